@@ -1,0 +1,123 @@
+#pragma once
+// DOV_statis: the library's statistics. Free functions without state, on the numerics'
+// TMatrix and TVector (1-based, element [column, row]).
+
+#include "DOV_matrix.h"
+#include "DOV_sdlbase.h"
+#include "DOV_vector.h"
+
+// ---- singular value decomposition and least squares ----------------------------------------
+//
+// One Golub-Reinsch decomposition A = U diag(W) V^T serves every least-squares routine. The
+// singular values come out unsorted (in the order the QR sweeps leave them) and not negative;
+// the signs of the singular vectors are those the Householder and QR steps give. Square roots
+// are plain sqrt(a^2 + b^2), so elements beyond about 1e150 in magnitude overflow.
+//
+// Progress: each of the four phases takes one step per column (4 n in all): ProcStat goes up by
+// one, MathFeedBackProc sees it, and a set AbortMathProc ends the routine with false before the
+// step's work. The flag is not cleared on entry, so an abort left set by an earlier routine
+// fails the next decomposition at once.
+//
+// A matrix with fewer rows than columns (m < n) is decomposed as if padded with zero rows up to
+// n: A keeps its m rows, holding the first m rows of U; at least n - m singular values are 0 and
+// the columns of U that belong to the non-zero ones are orthonormal. A = U diag(W) V^T holds.
+
+// Decomposes A (m x n) in place into U; V (n x n) and W (n) are sized by the caller and only
+// their overlap with n x n and n is written. False when aborted (A, V and W are then left as
+// they were) or when a singular value did not converge within 30 QR sweeps (the decomposition
+// is complete, the affected values inaccurate).
+bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W);
+
+// Least-squares solution X of A X = B from a decomposition: W[j] = 0 is skipped. DevX (may be
+// null) receives sqrt(sum_j V[i, j]^2 / W[j]^2) over the non-zero W[j], the deviations of the
+// solution for unit-variance data. X and DevX are not resized. Always true.
+bool SingValEquSolve(const TMatrix* U, const TMatrix* V, const TVector* W, const TVector* B,
+                     TVector* X, TVector* DevX);
+
+// Multiple linear regression without intercept. A is destroyed (it holds U afterwards);
+// singular values below 1e-14 of the largest are zeroed and set NearSingular. DevCoeffs may be
+// null. False only when the decomposition failed (Coeffs untouched then).
+bool MultiLinReg(TMatrix* A, const TVector* Y, TVector* Coeffs, TVector* DevCoeffs,
+                 bool& NearSingular);
+
+// Ridge regression by augmenting the standardised predictors with sqrt(Lambda) rows.
+// RegCoeff gets n + 1 elements: the coefficients of the standardised predictors and, last, the
+// mean of Y; StdDevCoeff, MeansX and StdDevsX get n. A negative Lambda raises ESDLMath2Error
+// "RidgeRegStd: Lambda must not be negative" before anything changes.
+bool RidgeRegStd(const TMatrix* X, const TVector* Y, double Lambda, TVector* RegCoeff,
+                 TVector* StdDevCoeff, TVector* MeansX, TVector* StdDevsX, bool& NearSingular);
+
+// Ridge regression with the coefficients on the scale of the data and the intercept last
+// (RegCoeff and StdDevCoeff sized n + 1; StdDevCoeff keeps the standardised deviations and its
+// last element is not written). Raises ESDLMath2Error before anything changes for a negative
+// Lambda ("RidgeReg: Lambda must not be negative") and for a predictor column without spread
+// ("RidgeReg: predictor column N is constant"), whose coefficient would be a division by 0.
+bool RidgeReg(const TMatrix* X, const TVector* Y, double Lambda, TVector* RegCoeff,
+              TVector* StdDevCoeff, bool& NearSingular);
+
+// Moore-Penrose inverse of A (unchanged) into APInv, resized to m columns x n rows. Singular
+// values at or below Threshold count as 0; Threshold 0 means max(n, m) * wmax * 1.2e-16. False
+// when the decomposition fails (APInv undefined then).
+bool PseudoInverse(const TMatrix* A, TMatrix* APInv, double Threshold);
+
+// ---- probability distributions and special functions ---------------------------------------
+//
+// Double precision throughout. The incomplete gamma and beta functions stop at a relative
+// change of 1e-8 (their continued fractions after 99 and 100 terms), and LnGamma is a six-term
+// Lanczos series (about 1e-10 relative), so every CDF is good to about 1e-8 and the quantiles,
+// found by bisection on these CDFs, to their tolerance of 1e-8 in the CDF. Every search is
+// bounded: a bisection stops when its bracket no longer shrinks or after 200 halvings and
+// returns the midpoint. Arguments outside a routine's domain give the fixed values named below;
+// the U distribution, FisherTransform, HyperGeoDistriDensity and BinomCoeff raise
+// ESDLStatisError.
+
+// Significance levels of the Kolmogorov-Smirnov tables: alpha 0.20, 0.15, 0.10, 0.05, 0.01.
+enum TSignifLevel { Dot20, Dot15, Dot10, Dot05, Dot01 };
+
+double LnGamma(double x);                                 // 0 for x <= 0
+double IncompleteGamma(double x, double a);               // P(a, x); 0 for x <= 0 or a <= 0
+double Erf(double x);                                     // sign(x) P(1/2, x^2)
+double ErfApprox(double x);                               // fixed rational approximation
+double LnBeta(double a, double b);                        // 0 when a or b is negative
+double IncompleteBeta(double x, double a, double b);      // I_x(a, b); 0 below 0, 1 above 1
+// Nearest integer (halves to even) to exp(LnBinomCoeff); 0 when n < 0, k < 0 or n < k. A
+// coefficient beyond 2147483647 raises "BinomCoeff: result exceeds the integer range".
+Integer BinomCoeff(Integer n, Integer k);
+double LnBinomCoeff(Integer n, Integer k);                // -1 when n < 0, k < 0 or n < k
+
+double nDistriDensity(double x);
+double nDistriIntegral(double x);
+double nDistriQuantile(double p);                         // 0 for p <= 0 or p >= 1
+double tDistriDensity(double t, Integer df);
+double tDistriIntegral(double t, Integer df);
+double tDistriQuantile(double p, Integer df);             // 0 for p <= 0, p >= 1, df < 1
+double Chi2DistriDensity(double x, Integer df);           // 0 for x <= 0
+double chi2DistriIntegral(double x, Integer df);
+double chi2DistriQuantile(double p, Integer df);          // 0 for p <= 0, p >= 1, df < 1
+double FDistriDensity(double x, Integer df1, Integer df2);  // 0 for x <= 0
+double FDistriIntegral(double x, Integer df1, Integer df2);
+double FDistriQuantile(double p, Integer df1, Integer df2);  // 0 for p <= 0, p >= 1, df < 1
+double WeibullDensity(double x, double beta, double eta);  // 0 for x <= 0 or eta <= 0
+// k successes in a sample of nsample from npop items, round(p * npop) of them successes.
+double HyperGeoDistriDensity(double p, Integer npop, Integer nsample, Integer k);
+
+// Mann-Whitney U distribution for samples of n1 and n2 (1 .. 300 each).
+double UDistriDensity(Integer U, Integer n1, Integer n2);   // P(U' = U)
+double UDistriIntegral(Integer U, Integer n1, Integer n2);  // P(U' < U)
+Integer UDistriQuantile(Integer n1, Integer n2, double alpha);  // largest U, P(U' <= U) < alpha
+
+// One-sample Kolmogorov-Smirnov and Lilliefors statistics. KSPValue costs O(m^3 log n) with
+// m = 2 n d + 1 below its asymptotic range (n d^2 <= 7.24, or <= 3.76 from n = 100 on). The
+// Lilliefors p-value formula is an approximation meant for small p values, with the constant
+// 0.97498 as this library has always used it (published forms differ there); above about 0.1
+// its values are biased, and it never exceeds 1.
+double KSPValue(Integer n, double d);                     // 1 for n < 1 or d <= 0
+double KolmogSmir1SampleTestStat(Integer n, TSignifLevel level);
+double KSQuantile(Integer n, TSignifLevel level);
+double LillieforsPValue(Integer n, double d);             // -1 for n < 6
+double LillieforsQuantile(Integer n, double alpha);
+
+double FisherTransform(double r);                         // raises outside -1 < r < 1
+double FisherTransformInv(double z);
+double ConfidenceInterval(double alpha, double stddev, Integer n);
+double CalcFishQ(double m1, double m2, double s1, double s2);
