@@ -396,7 +396,8 @@ double Anova1F(const TVector* Data, const TIntVector* Classes, double& SSBetween
   // SampleMeanVar does): an offset common to all values costs no digits. The sum between the
   // groups takes the same corrections, added to the difference of the rounded means (exact
   // for means close together) rather than to the means themselves.
-  std::vector<long double> dev(static_cast<std::size_t>(k), 0), devSq(static_cast<std::size_t>(k), 0);
+  std::vector<long double> dev(static_cast<std::size_t>(k), 0),
+      devSq(static_cast<std::size_t>(k), 0);
   long double e = 0, eSq = 0;
   for (Integer i = 1; i <= N; ++i) {
     const long double x = Data->GetVal(i);
@@ -424,8 +425,7 @@ double Anova1F(const TVector* Data, const TIntVector* Classes, double& SSBetween
     F = msb / msw;
     // The upper tail P(F' > F) = I_x(DfWithin / 2, DfBetween / 2), x = DfWithin / (DfWithin +
     // DfBetween F), taken directly: 1 - the distribution would round a small p to 0.
-    return IncompleteBeta(DfWithin / (DfWithin + DfBetween * F), DfWithin / 2.0,
-                          DfBetween / 2.0);
+    return IncompleteBeta(DfWithin / (DfWithin + DfBetween * F), DfWithin / 2.0, DfBetween / 2.0);
   }
   if (msb != 0) {
     F = double(uc_MaxReal);

@@ -385,16 +385,16 @@ TEST_F(RegressTest, Gauss) {
   const struct {
     double x0, s;
     bool beyond;
-  } scales[] = {{0, 1, false},        {0, 1e100, false},      {0, 1e150, false},
-                {0, 1e-100, false},   {0, 1e-150, false},     {0, 1e-154, true},
-                {0, 1e-170, true},    {1e200, 1e190, true},   {1e250, 1e240, true},
-                {1e300, 1e290, true}};
+  } scales[] = {{0, 1, false},        {0, 1e100, false},   {0, 1e150, false}, {0, 1e-100, false},
+                {0, 1e-150, false},   {0, 1e-154, true},   {0, 1e-170, true}, {1e200, 1e190, true},
+                {1e250, 1e240, true}, {1e300, 1e290, true}};
   for (const auto& sc : scales) {
-    Case c{testing::PrintToString(sc.x0) + " + " + testing::PrintToString(sc.s) + " u", {},
-           sc.beyond ? beyond : "", 3, sc.x0 + 2 * sc.s, 0.5 * sc.s * sc.s, 1};
+    TPoints peak;
     for (double u = 0.5; u <= 3.5; u += 0.25)
-      c.points.push_back({sc.x0 + u * sc.s, 3 * std::exp(-(u - 2) * (u - 2) / 0.5)});
-    cases.push_back(c);
+      peak.push_back({sc.x0 + u * sc.s, 3 * std::exp(-(u - 2) * (u - 2) / 0.5)});
+    const std::string name = testing::PrintToString(sc.x0) + " + " + testing::PrintToString(sc.s);
+    cases.push_back(
+        {name, peak, sc.beyond ? beyond : "", 3, sc.x0 + 2 * sc.s, 0.5 * sc.s * sc.s, 1});
   }
   // Data without a peak: ln y does not curve downward, or no more than its rounding makes it.
   TPoints flat, julian, expo, expoRounded, noisyUp, noisyDown, valley, hill;
@@ -430,7 +430,8 @@ TEST_F(RegressTest, Gauss) {
   cases.push_back({"valley", valley, noPeak});
   cases.push_back({"peak far from 0", hill, "", 1000000001.7612014045, 2.8454545507120661522,
                    509090896.9976859093, 0.77636766787884902691, 1e-6});
-  cases.push_back({"two values of x", {{1, 1}, {1, 2}, {2, 3}, {2, 4}},
+  cases.push_back({"two values of x",
+                   {{1, 1}, {1, 2}, {2, 3}, {2, 4}},
                    "CalcGaussFit: x must take at least three different values"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -716,4 +717,3 @@ TEST_F(RegressTest, ExponentialFitKeepsItsSlopeWhenRefused) {
   EXPECT_EQ(k0, 0);
   EXPECT_NEAR(k1, 5 * std::log(10.0), 0.1);
 }
-

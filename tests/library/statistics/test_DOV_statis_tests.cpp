@@ -374,10 +374,9 @@ TEST(Anova, OffsetDataAndStrongEffects) {
   // exact, so the data less the offset are the data at 0, and the sums of squares, F and p
   // are the same. By exact rational arithmetic, p = I_x(27/2, 1) with x = 27 / (27 + 2 F) by
   // mpmath at 60 digits.
-  const std::vector<int> moderate = {954,   -477, 9,    -1986, 1144,  -480,  505,  672,
-                                     542,   -73,  270,  1747,  -1158, -174,  -1049, 1136,
-                                     35,    -1282, -886, 665,  -321,  938,   789,  238,
-                                     2109,  2242, -846, 1533,  2226,  2239};
+  const std::vector<int> moderate = {
+      954,  -477, 9,     -1986, 1144, -480, 505, 672, 542, -73,  270,  1747, -1158, -174, -1049,
+      1136, 35,   -1282, -886,  665,  -321, 938, 789, 238, 2109, 2242, -846, 1533,  2226, 2239};
   const std::vector<int> strong = {-4,   -890, -2140, 1647, 354,  384,  -438, 230,  -1389, -910,
                                    3357, 3993, 3317,  3787, 3887, 4026, 5566, 2321, 4071,  4532,
                                    7944, 8752, 8175,  7346, 6400, 7479, 8004, 7991, 9083,  8194};
@@ -393,7 +392,8 @@ TEST(Anova, OffsetDataAndStrongEffects) {
     cases.push_back({&strong, offset, 324.77200400034586589, 20.751903629302978516,
                      345.5239076296488444, 211.27806548858450632, 3.2421106307775199975e-17});
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.offset << " + " << (c.data == &strong ? "strong" : "moderate"));
+    SCOPED_TRACE(testing::Message()
+                 << c.offset << " + " << (c.data == &strong ? "strong" : "moderate"));
     std::vector<double> x;
     auto labels = std::make_unique<TIntVector>(nullptr);
     labels->Resize(30);
@@ -536,8 +536,10 @@ TEST(TTest, StrongEffectsKeepTheirPValues) {
     bool oneSided;
     double p;
   } cases[] = {
-      {&a, &b, ttHomoScedastic, true, upper},     {&b, &a, ttHomoScedastic, true, upper},
-      {&a, &b, ttHomoScedastic, false, 2 * upper}, {&a, &b, ttHeteroScedastic, false, 2 * upper},
+      {&a, &b, ttHomoScedastic, true, upper},
+      {&b, &a, ttHomoScedastic, true, upper},
+      {&a, &b, ttHomoScedastic, false, 2 * upper},
+      {&a, &b, ttHeteroScedastic, false, 2 * upper},
   };
   for (const auto& c : cases) {
     double m1, m2, d1, d2, md, dd, t;
