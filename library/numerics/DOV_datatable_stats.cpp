@@ -311,40 +311,31 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, Integer LoC, Integer HiC, Integer 
     if (AbortMathProc.load(std::memory_order_relaxed)) return false;
     ProgressStep();
     for (Integer j = 1; j <= i; ++j) {
-      double sxy = 0, sx = 0, sy = 0, sxx = 0, syy = 0, m = 0;
-      for (Integer r = LoR; r <= HiR; ++r) {
-        double x, y;
-        if (!cell(LoC + i - 1, r, x) || !cell(LoC + j - 1, r, y)) continue;
-        m += 1;
-        switch (Mode) {
-          case 0: sxy += x * y; break;
-          case 1: sxy += (x - mean[i - 1]) * (y - mean[j - 1]); break;
-          case 2:
-          case 3:
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            syy += y * y;
-            sxy += x * y;
-            break;
-          case 4: sxy += (x - y) * (x - y); break;
-          default: break;
+      // The rows where both cells hold numbers.
+      auto forPairs = [&](auto f) {
+        for (Integer r = LoR; r <= HiR; ++r) {
+          double x, y;
+          if (cell(LoC + i - 1, r, x) && cell(LoC + j - 1, r, y)) f(x, y);
         }
-      }
+      };
       double e = 0;
-      switch (Mode) {
-        case 0:
-        case 1:
-        case 4: e = m >= 2 ? sxy / (m - 1) : 0; break;
-        case 2:
-        case 3:
-          if (m >= 3 && sxx > 0 && syy > 0) {
-            const double v = sxx - sx * sx / m, w = syy - sy * sy / m;
-            e = (v == 0 || w == 0) ? 0 : (sxy - sx * sy / m) / std::sqrt(std::fabs(v * w));
-            if (Mode == 3) e *= e;
+      if (Mode == 2 || Mode == 3) {
+        // Pearson's r about the means (DOV_math1.h): an offset common to a column costs no
+        // digits. 0 below three rows or without spread.
+        e = CorrelationOf(forPairs, 3);
+        if (Mode == 3) e *= e;
+      } else {
+        double sxy = 0, m = 0;
+        forPairs([&](double x, double y) {
+          m += 1;
+          switch (Mode) {
+            case 0: sxy += x * y; break;
+            case 1: sxy += (x - mean[i - 1]) * (y - mean[j - 1]); break;
+            case 4: sxy += (x - y) * (x - y); break;
+            default: break;
           }
-          break;
-        default: break;
+        });
+        if (Mode == 0 || Mode == 1 || Mode == 4) e = m >= 2 ? sxy / (m - 1) : 0;
       }
       if ((Mode == 2 || Mode == 3) && i == j) e = 1;
       CovarMat->SetVal(j, i, e);

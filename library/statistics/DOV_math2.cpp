@@ -290,7 +290,7 @@ double TCurveFit::StdDevDiff() const { return StdDev(FDev.ddd, FDev.dd); }
 
 // Extended precision holds the products of data anywhere in the double range (1e160 squared,
 // or 1e-170), so r needs no scaling; the clamp keeps rounding from taking it a last bit beyond
-// +-1 (exactly correlated points far from 0 gave 1.0000076 from the sums about 0).
+// +-1 for exactly correlated points.
 double TCurveFit::CorrCoeff() const {
   if (FNumData < 3 || FSums.sumxq <= 0 || FSums.sumyq <= 0) return 0;
   const Extended n = FNumData;

@@ -217,7 +217,9 @@ public:
   // False, with no output touched, unless NumData > nOrder >= 0, or when the decomposition
   // fails. kArray keeps its size when it holds nOrder + 1 elements (it grows otherwise); Alpha
   // is resized to nOrder + 1 and holds each coefficient's two-sided significance (0 without
-  // residual degrees of freedom). FitQual is r^2 of data and fit. Clears AbortMathProc first.
+  // residual degrees of freedom). FitQual is r^2 of data and fit; it, the significances and
+  // the deviation of the residuals behind them are free of the data's scale (y of 1e-300 as of
+  // 1e300), as in CalcCenteredPolyFit. Clears AbortMathProc first.
   bool CalcPolyFit(Integer nOrder, TDoubleArray& kArray, TDoubleArray& Alpha, double& FitQual,
                    bool& NearSingular);
   bool CalcPolyFit(Integer nOrder, TDoubleArray& kArray, double& FitQual, bool& NearSingular);
@@ -242,8 +244,16 @@ public:
   void CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
   // Algebraic least-squares circle from the sums of the deviations.
   void CalcCircleFit(double& r, double& dx, double& dy) const;
-  // y = k0 exp(-(x - k1)^2 / k2), the parabola of ln y, scaled as CalcParabolFit (with its two
-  // refusals besides those of its own).
+  // y = k0 exp(-(x - k1)^2 / k2), the parabola of ln y, scaled as CalcParabolFit. Only a
+  // parabola that opens downward is a peak: data whose ln y does not curve downward (y
+  // constant, y = e^x, a valley), or no more than the rounding of ln y makes it, raise
+  // "CalcGaussFit: no peak, ln y does not curve downward"; a peak higher than the largest double
+  // (far from the data, where ln y curves downward only slightly) "...: no peak within the
+  // double range"; x of fewer than three different values "...: x must take at least three
+  // different values"; a place or width beyond the double range, or a height below it, "...:
+  // result beyond the double range"; besides "...: not enough data points", "...: y values
+  // must not be negative" and "...: values must be finite". k0, k1 and FitQual are 0 and k2 is
+  // 1.7e38 until the fit succeeds. FitQual is r^2 of ln y.
   void CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual) const;
   // Models that are straight lines in transformed values, from the transformed values about
   // their means over the points. FitQual is r^2 of the transformed y. All transformed x equal

@@ -85,47 +85,49 @@ bool CalcCovar(const TMatrix* InMat, TMatrix* OutMat, Integer LoC, Integer HiC, 
   std::vector<TColumn> x(Ix(nv));
   for (Integer i = 0; i < nv; ++i)
     x[Ix(i)].assign(InMat->ColumnPtr(LoC + i) + (LoR - 1), InMat->ColumnPtr(LoC + i) + HiR);
-  TColumn mean(Ix(nv), 0), var(Ix(nv), 0);
+  TColumn mean(Ix(nv), 0);
   if (Mode > 0) {
-    TColumn sum(Ix(nv), 0), sumsq(Ix(nv), 0);
     for (Integer r = 0; r < n; ++r) {
-      for (Integer i = 0; i < nv; ++i) {
-        const double v = x[Ix(i)][Ix(r)];
-        sum[Ix(i)] += v;
-        sumsq[Ix(i)] += v * v;
-      }
+      for (Integer i = 0; i < nv; ++i) mean[Ix(i)] += x[Ix(i)][Ix(r)];
       ProgressStep();
     }
-    for (Integer i = 0; i < nv; ++i) {
-      mean[Ix(i)] = sum[Ix(i)] / n;
-      var[Ix(i)] = (sumsq[Ix(i)] - sum[Ix(i)] * sum[Ix(i)] / n) / (n - 1);
-    }
+    for (Integer i = 0; i < nv; ++i) mean[Ix(i)] /= n;
   }
   TRows out(Ix(nv), TColumn(Ix(nv), 0));
   for (Integer i = 0; i < nv; ++i)
     for (Integer j = 0; j <= i; ++j) {
       if (Aborted()) return false;
       const TColumn &a = x[Ix(i)], &b = x[Ix(j)];
-      const double ma = mean[Ix(i)], mb = mean[Ix(j)];
-      double s = 0;
-      for (Integer r = 0; r < n; ++r) {
-        const double u = a[Ix(r)], v = b[Ix(r)];
-        switch (Mode) {
-          case 0: s += u * v; break;
-          case 1:
-          case 2:
-          case 3: s += (u - ma) * (v - mb); break;
-          case 4: s += (u - v) * (u - v); break;
-          default: break;
-        }
-      }
-      double value = s / (n - 1);
+      double value = 0;
       if (Mode == 2 || Mode == 3) {
-        double scale = std::sqrt(var[Ix(i)] * var[Ix(j)]);
-        if (scale == 0) scale = 1e-38;
-        value /= scale;
-        if (Mode == 2 && i == j) value = 1;
+        // Pearson's r about the means in two passes (DOV_math1.h), so an offset common to a
+        // column costs no digits; 0 where a column has no spread, its own entry included.
+        value = CorrelationOf(
+            [&](auto f) {
+              for (Integer r = 0; r < n; ++r) f(a[Ix(r)], b[Ix(r)]);
+            },
+            2);
+        if (i == j && value != 0 && !std::isnan(value)) value = 1;
         if (Mode == 3) value *= value;
+      } else {
+        const double ma = mean[Ix(i)], mb = mean[Ix(j)];
+        double s = 0, sa = 0, sb = 0;
+        for (Integer r = 0; r < n; ++r) {
+          const double u = a[Ix(r)], v = b[Ix(r)];
+          switch (Mode) {
+            case 0: s += u * v; break;
+            case 1:
+              s += (u - ma) * (v - mb);
+              sa += u - ma;
+              sb += v - mb;
+              break;
+            case 4: s += (u - v) * (u - v); break;
+            default: break;
+          }
+        }
+        // The sums of the deviations take out the rounding of the means (as SampleMeanVar
+        // does), so the covariance of data far from 0 keeps its digits.
+        value = (s - sa * sb / n) / (n - 1);
       }
       out[Ix(i)][Ix(j)] = out[Ix(j)][Ix(i)] = value;
       ProgressStep(n);

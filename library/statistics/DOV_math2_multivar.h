@@ -19,9 +19,12 @@ class TIntVector;
 enum TKnnWMode { kwmGauss, kwmAverage, kwmMedian, kwmLinear, kwmBiQuad };
 
 // Mode 0 cross products, 1 covariance, 2 correlation (diagonal 1), 3 squared correlation,
-// 4 mean squared difference; other modes 0. All over n - 1. LoC = HiC = 0 (LoR = HiR = 0)
-// select all columns (rows). False when OutMat is smaller than nv x nv, fewer than two rows
-// are selected, or the run was aborted. Clears AbortMathProc on entry.
+// 4 mean squared difference; other modes 0. Modes 0, 1 and 4 over n - 1. The correlations are
+// formed about the means (CorrelationOf, DOV_math1.h), so an offset of a column changes none
+// of them; a column without spread has no correlation: its row and column, its diagonal
+// entry included, are 0, and the others stay those of the remaining columns. LoC = HiC = 0
+// (LoR = HiR = 0) select all columns (rows). False when OutMat is smaller than nv x nv, fewer
+// than two rows are selected, or the run was aborted. Clears AbortMathProc on entry.
 bool CalcCovar(const TMatrix* InMat, TMatrix* OutMat, Integer LoC, Integer HiC, Integer LoR,
                Integer HiR, Integer Mode);
 

@@ -4,7 +4,8 @@
 //
 // A fit that would divide by zero (all transformed x equal, degenerate Hoerl sums, no residual
 // degrees of freedom) raises instead of handing back infinite or undefined coefficients, and
-// so does an exponential coefficient beyond the double range.
+// so do an exponential coefficient beyond the double range and a Gaussian of data without a
+// peak: no fit hands back a model that misses the data as a success.
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,11 @@ constexpr double kNoValue = static_cast<double>(uc_MaxReal);
   throw ESDLMath2Error(String(routine) + ": " + reason);
 }
 
-// Two-sided significance of a coefficient from its t value, or 0 without residual spread.
+// Two-sided significance of a coefficient from its t value, or 0 without residual spread. The
+// tail beyond |t| is taken directly, so a small significance keeps its digits.
 double Significance(double coeff, double s, double dev, Integer dfres) {
   if (s == 0 || dev == 0) return 0;
-  return 2 * (1 - tDistriIntegral(std::fabs(coeff / s / dev), dfres));
+  return 2 * tDistriIntegral(-std::fabs(coeff / s / dev), dfres);
 }
 
 // Sums of squares and products of up to two predictors u, v and a response t about their means,
@@ -100,19 +102,28 @@ TCentredSums2 CentredLine(const TMatrix& data, Integer n, U u, T t) {
   return CentredSums2(data.ColumnPtr(1), data.ColumnPtr(2), n, u, Nothing, t);
 }
 
-// Pearson's r squared of observed and fitted values by the fits' rules: 0 unless both have
-// positive sums of squares and spread. About the means, so offset data keep their digits.
+// Pearson's r squared of observed and fitted values (CorrelationOf, DOV_math1.h): 0 unless both
+// have spread. About the means and scaled, so data far from 0 and data of any magnitude
+// (1e-300 as 1e300) give the r of the same data at a moderate scale.
 double SquaredCorrelation(const std::vector<double>& y, const std::vector<double>& f) {
-  double sy2 = 0, sf2 = 0;
-  for (std::size_t i = 0; i < y.size(); ++i) {
-    sy2 += y[i] * y[i];
-    sf2 += f[i] * f[i];
-  }
-  if (!(sy2 > 0 && sf2 > 0)) return 0;
-  const TCentredSums2 c =
-      CentredSums2(f.data(), y.data(), static_cast<Integer>(y.size()), Same, Nothing, Same);
-  if (c.Stt == 0 || c.Suu == 0) return 0;
-  return static_cast<double>(c.Sut * c.Sut / (c.Suu * c.Stt));
+  const double r = CorrelationOf(
+      [&](auto g) {
+        for (std::size_t i = 0; i < y.size(); ++i) g(y[i], f[i]);
+      },
+      2);
+  return r * r;
+}
+
+// The deviation of the residuals, sqrt(RSS / dfres) with RSS scaled as hypot scales (so
+// residuals of 1e-170 or 1e300 neither under- nor overflow), or 0 without residual degrees of
+// freedom.
+double ResidualDeviation(const std::vector<double>& y, const std::vector<double>& f,
+                         Integer dfres) {
+  if (dfres <= 0) return 0;
+  const double root = RootSumSquares([&](auto g) {
+    for (std::size_t i = 0; i < y.size(); ++i) g(f[i] - y[i]);
+  });
+  return root / std::sqrt(static_cast<double>(dfres));
 }
 
 // Least squares of y on the columns u^1 .. u^order and a constant: coefficients C (constant
@@ -152,10 +163,6 @@ std::vector<double> Fitted(const std::vector<double>& u, const TVector& C, Integ
   return f;
 }
 
-double ResidualDeviation(double rss, Integer dfres) {
-  return dfres > 0 ? std::sqrt(rss / dfres) : 0;
-}
-
 void EnsureSize(TDoubleArray& a, Integer n) {
   if (static_cast<Integer>(a.size()) < n) a.resize(static_cast<std::size_t>(n), 0.0);
 }
@@ -175,10 +182,8 @@ bool TCurveFit::CalcPolyFit(Integer nOrder, TDoubleArray& kArray, TDoubleArray& 
   bool near = false;
   if (!SolvePolynomial(x, y, nOrder, C, D, near)) return false;
   const std::vector<double> f = Fitted(x, C, nOrder);
-  double rss = 0;
-  for (Integer i = 0; i < n; ++i) rss += (f[i] - y[i]) * (f[i] - y[i]);
   const Integer dfres = n - nOrder - 1;
-  const double s = ResidualDeviation(rss, dfres);
+  const double s = ResidualDeviation(y, f, dfres);
   NearSingular = near;
   FitQual = SquaredCorrelation(y, f);
   EnsureSize(kArray, nOrder + 1);
@@ -241,10 +246,8 @@ bool TCurveFit::CalcCenteredPolyFit(Integer nOrder, TDoubleArray& kArray, TDoubl
   for (double v : k)
     if (!std::isfinite(v)) return false;
   const std::vector<double> f = Fitted(u, C, nOrder);
-  double rss = 0;
-  for (Integer i = 0; i < n; ++i) rss += (f[i] - yc[i]) * (f[i] - yc[i]);
   const Integer dfres = n - nOrder - 1;
-  const double s = ResidualDeviation(rss, dfres);
+  const double s = ResidualDeviation(yc, f, dfres);
   XShift = shift;
   NearSingular = near;
   FitQual = SquaredCorrelation(yc, f);
@@ -350,60 +353,66 @@ void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) const {
 }
 
 // The parabola of ln y on the scaled deviations of x (as CalcParabolFit), so x at any scale
-// gives the peak it gives at a moderate one.
+// gives the peak it gives at a moderate one. Only a parabola that opens downward is a peak: data
+// that do not curve downward in ln y (y constant, y = e^x, a valley) are refused, as is a
+// curvature no larger than what the rounding of ln y alone could give.
 void TCurveFit::CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   k2 = kNoValue;
   const Integer n = FNumData;
   if (n < 3) Refuse("CalcGaussFit", "not enough data points");
   if (FErrIndic.Contains(cfeYLE0)) Refuse("CalcGaussFit", "y values must not be negative");
+  const double* xs = FData->ColumnPtr(1);
   std::vector<double> lny(static_cast<std::size_t>(n));
   for (Integer i = 0; i < n; ++i) lny[i] = std::log(FData->ColumnPtr(2)[i]);
   TScaledMoments m;
-  if (!ScaledMoments(FData->ColumnPtr(1), lny.data(), n, m))
-    Refuse("CalcGaussFit", "values must be finite");
+  if (!ScaledMoments(xs, lny.data(), n, m)) Refuse("CalcGaussFit", "values must be finite");
+  // Two values of x leave every curvature open.
+  const double* other = std::find_if(xs, xs + n, [&](double x) { return x != xs[0]; });
+  if (other == xs + n ||
+      std::find_if(other, xs + n, [&](double x) { return x != xs[0] && x != *other; }) == xs + n)
+    Refuse("CalcGaussFit", "x must take at least three different values");
   const auto [C, e, f, g, h] = ParabolaTerms(m, n);
-  // Without a unique parabola the coefficient stands at 1.7e38 in the data's units.
-  const bool noA2 = f * f == C * h, noA1 = C == 0;
-  auto substitute = [](int e) {
-    return std::min(std::scalbn(kNoValue, e), std::numeric_limits<double>::max());
-  };
-  const double a2 = noA2 ? substitute(m.Et - 2 * m.Eu) : (C * e - f * g) / (C * h - f * f);
-  const double a1 = noA1 ? substitute(m.Et - m.Eu) : (g - f * a2) / C;
+  const double den = C * h - f * f;
+  // a2 = sum of w_i t_i over the scaled deviations t_i of ln y, with
+  // w_i = (C (n du_i^2 - Suu) - f (n du_i - Su)) / den. Each ln y carries a rounding of a few
+  // units in the last place of 1 + |ln y| (its own and that of y), which moves a2 by up to
+  // sum |w_i| times that.
+  double um, sumW = 0, lnyMax = 0;
+  int eu;
+  std::vector<double> du;  // as ScaledMoments forms them
+  ScaledDeviations(xs, n, um, eu, du);
+  for (Integer i = 0; i < n; ++i) {
+    sumW += std::fabs(C * (n * du[i] * du[i] - m.Suu) - f * (n * du[i] - m.Su));
+    lnyMax = std::max(lnyMax, std::fabs(lny[i]));
+  }
+  const double rounding =
+      sumW / den * std::scalbn(4 * std::numeric_limits<double>::epsilon() * (1 + lnyMax), m.Et);
+  const double a2 = (C * e - f * g) / den;
+  if (!(den > 0) || !(a2 < -rounding))
+    Refuse("CalcGaussFit", "no peak, ln y does not curve downward");
+  const double a1 = (g - f * a2) / C;
   const double a0 = (m.St - a1 * m.Su - a2 * m.Suu) / n;
-  const double W = m.Stt - m.St * m.St / n;
-  FitQual = W != 0 ? (m.St * a0 + a1 * m.Sut + a2 * m.Su2t - m.St * m.St / n) / W : 1;
   // ln y - tm = 2^-Et (a0 + a1 du + a2 du^2), du = (x - xm) 2^Eu. The peak's height, place and
   // width come from the scaled coefficients and only then go to the data's units, so the
   // coefficients of data far from 1 (x = 1e-170 u, or 1e250 + 1e240 u) neither under- nor
-  // overflow on the way; a width beyond the double range is refused, not rounded to 0 or
-  // infinity. The substitute stands in the data's units, where it is defined.
-  if (noA2 || a2 != 0) {
-    double c0, c1, c2;
-    if (noA2) {
-      const double A1 = noA1 ? kNoValue : std::scalbn(a1, m.Eu - m.Et);
-      const double A0 = std::scalbn(a0, -m.Et) + m.tm;
-      c0 = std::exp(A0 - A1 * (A1 / (4 * kNoValue)));
-      c1 = -0.5 * (A1 / kNoValue) + m.um;
-      c2 = -1 / kNoValue;
-    } else {
-      c0 = std::exp(m.tm + std::scalbn(a0 - a1 * (a1 / (4 * a2)), -m.Et));
-      c1 = std::scalbn(-0.5 * (a1 / a2), -m.Eu) + m.um;
-      c2 = std::scalbn(-1 / a2, m.Et - 2 * m.Eu);
-    }
-    const auto representable = [](double c) {
-      return std::isfinite(c) && std::fabs(c) >= std::numeric_limits<double>::min();
-    };
-    if (!representable(c0) || !std::isfinite(c1) || !representable(c2))
-      Refuse("CalcGaussFit", "result beyond the double range");
-    k0 = c0;
-    k1 = c1;
-    k2 = c2;
-  } else {
-    k2 = -kNoValue;
-    k1 = 0;
-    k0 = 0;
-  }
+  // overflow on the way; a height, place or width beyond the double range is refused, not
+  // rounded to 0 or infinity. A height beyond it belongs to a peak far from the data, where
+  // ln y curves downward only slightly.
+  const double c0 = std::exp(m.tm + std::scalbn(a0 - a1 * (a1 / (4 * a2)), -m.Et));
+  const double c1 = std::scalbn(-0.5 * (a1 / a2), -m.Eu) + m.um;
+  const double c2 = std::scalbn(-1 / a2, m.Et - 2 * m.Eu);
+  if (std::isinf(c0)) Refuse("CalcGaussFit", "no peak within the double range");
+  const auto representable = [](double c) {
+    return std::isfinite(c) && std::fabs(c) >= std::numeric_limits<double>::min();
+  };
+  if (!representable(c0) || !std::isfinite(c1) || !representable(c2))
+    Refuse("CalcGaussFit", "result beyond the double range");
+  k0 = c0;
+  k1 = c1;
+  k2 = c2;
+  const double W = m.Stt - m.St * m.St / n;
+  FitQual = W != 0 ? (m.St * a0 + a1 * m.Sut + a2 * m.Su2t - m.St * m.St / n) / W : 1;
 }
 
 // ---- linearised models -----------------------------------------------------------------------

@@ -132,9 +132,9 @@ Integer UDistriQuantile(Integer n1, Integer n2, double alpha);  // largest U, P(
 
 // One-sample Kolmogorov-Smirnov and Lilliefors statistics. KSPValue costs O(m^3 log n) with
 // m = 2 n d + 1 below its asymptotic range (n d^2 <= 7.24, or <= 3.76 from n = 100 on). The
-// Lilliefors p-value formula is an approximation meant for small p values, with the constant
-// 0.97498 as this library has always used it (published forms differ there); above about 0.1
-// its values are biased, and it never exceeds 1.
+// Lilliefors p-value formula is an approximation meant for small p values, with this
+// library's constant 0.97498 (published forms differ there); above about 0.1 its values are
+// biased, and it never exceeds 1.
 double KSPValue(Integer n, double d);                             // 1 for n < 1 or d <= 0
 double KolmogSmir1SampleTestStat(Integer n, TSignifLevel level);  // 1 for n < 1
 double KSQuantile(Integer n, TSignifLevel level);

@@ -1,10 +1,10 @@
 // Probability distributions and the special functions behind them.
 //
-// LnGamma keeps the library's long-standing six-term Lanczos series. The incomplete gamma and
-// beta functions are the CDFs' own tails below: continued fractions stopped after 100 terms, as
-// they once were, fall far short for large parameters, which need thousands (P(1e6, 1000002)
-// came out 0.166 instead of 0.501), and a prefactor from two large logarithms loses digits
-// there too.
+// LnGamma is the library's six-term Lanczos series. The incomplete gamma and beta functions are
+// the CDFs' own tails below: their series and continued fractions run until they converge,
+// which for large parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and their
+// prefactors are formed without the difference of two large logarithms, which would cost the
+// digits there.
 // The CDFs and the quantiles are computed on both tails to the last digits (below), the smaller
 // tail each time, so they hold their relative accuracy far into either tail and for large
 // degrees of freedom, where the Lanczos series alone would cost every digit. Every search ends:
@@ -143,7 +143,8 @@ TTails GammaTailsExact(double a, double x, double lnx) {
 // evaluated from the front (modified Lentz); y = 1 - x. Every partial denominator is formed
 // from a y - b x + 1 and 2 - x, never from 1 minus a number near 1: the textbook form of this
 // fraction subtracts numbers near 1 at every step when x is close to 1 and a is large, and
-// loses most of its digits there (I_x(5e13, 1/2) at x = 1 - 4e-14 was off by 1e-3 of its value).
+// loses most of its digits there (I_x(5e13, 1/2) at x = 1 - 4e-14 would be off by 1e-3 of its
+// value).
 // The fraction is evaluated divided by a (its first two terms carry the factor a), so that the
 // smallest a, down to the subnormal ones, keep it off 0.
 double LnBetaFraction(double a, double b, double x, double y, bool& Converged) {
@@ -625,7 +626,7 @@ TSquare Product(const TSquare& A, const TSquare& B, int m) {
 
 // H^n with a decimal exponent beside it, rescaled by 1e-140 whenever the element
 // [m/2, m/2] (1-based) exceeds 1e140. The published method watches the 0-based centre
-// element instead; this library has always used the 1-based one, which changes only when the
+// element instead; this library watches the 1-based one, which changes only when the
 // rescaling happens, not the value beyond rounding.
 void Power(const TSquare& H, int m, Integer n, TSquare& V, int& eV) {
   if (n == 1) {
@@ -712,8 +713,8 @@ double LillieforsPValue(Integer n, double d) {
     nn = 100;
   }
   const double r = nn + 2.78019;
-  // 0.97498 is this library's constant; published forms of this approximation differ there and
-  // switch to another formula above small p values. Kept as it always was.
+  // 0.97498 is this library's constant, used for every p; published forms of this
+  // approximation differ there and switch to another formula above small p values.
   double g = -7.01256 * d * d * r + 2.99587 * d * std::sqrt(r) - 0.122119 +
              0.97498 / std::sqrt(nn) + 1.67997 / nn;
   if (g > 0) g = 0;
@@ -745,8 +746,10 @@ double FisherTransformInv(double z) {
   return (e - 1) / (e + 1);
 }
 
+// The normal quantile of 1 - alpha / 2 as that of the lower tail alpha / 2, negated, so a small
+// alpha is not rounded away.
 double ConfidenceInterval(double alpha, double stddev, Integer n) {
-  return nDistriQuantile(1 - alpha / 2) * stddev / std::sqrt(static_cast<double>(n));
+  return -nDistriQuantile(alpha / 2) * stddev / std::sqrt(static_cast<double>(n));
 }
 
 double CalcFishQ(double m1, double m2, double s1, double s2) {

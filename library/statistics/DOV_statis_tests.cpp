@@ -94,7 +94,9 @@ Integer DeanDixonTest(const TVector* Data, TSignifLevelEx level, double& Q) {
 
 double GrubbsCriticalValues(Integer n, double alpha, bool TwoSided) {
   if (!(alpha > 0 && alpha < 1) || n <= 2) return -1;
-  const double t = tDistriQuantile(1 - alpha / ((TwoSided ? 2.0 : 1.0) * n), n - 2);
+  // The t distribution is symmetric: the quantile of the lower tail alpha / (2 n), negated,
+  // keeps a small alpha that 1 - alpha / (2 n) would round away.
+  const double t = -tDistriQuantile(alpha / ((TwoSided ? 2.0 : 1.0) * n), n - 2);
   return (n - 1) / std::sqrt(double(n)) * std::sqrt(t * t / (n - 2 + t * t));
 }
 
@@ -365,41 +367,65 @@ double Anova1F(const TVector* Data, const TIntVector* Classes, double& SSBetween
                double& SSTotal, Integer& DfBetween, Integer& DfWithin, Integer& DfTotal,
                double& F) {
   const Integer N = Data->NrOfElem();
-  std::vector<Integer> labels;
-  std::vector<long double> totals;
-  std::vector<Integer> counts;
-  long double sumsq = 0, total = 0;
+  std::vector<Integer> labels, counts;
+  std::vector<std::size_t> group(static_cast<std::size_t>(std::max<Integer>(N, 0)));
+  std::vector<long double> means;
+  long double grand = 0;
   for (Integer i = 1; i <= N; ++i) {
     const Integer label = Classes->GetVal(i);
     const long double x = Data->GetVal(i);
     auto it = std::find(labels.begin(), labels.end(), label);
-    std::size_t g = static_cast<std::size_t>(it - labels.begin());
+    const std::size_t g = static_cast<std::size_t>(it - labels.begin());
     if (it == labels.end()) {
       labels.push_back(label);
-      totals.push_back(0);
+      means.push_back(0);
       counts.push_back(0);
     }
-    totals[g] += x;
+    group[static_cast<std::size_t>(i - 1)] = g;
+    means[g] += x;
     counts[g] += 1;
-    sumsq += x * x;
-    total += x;
+    grand += x;
   }
   const Integer k = static_cast<Integer>(labels.size());
   if (k < 2) return -1;
   if (k >= N) return -2;
-  long double between = 0;
-  for (Integer g = 0; g < k; ++g) between += totals[g] * totals[g] / counts[g];
-  const long double correction = total * total / N;
-  SSTotal = double(sumsq - correction);
-  SSBetween = double(between - correction);
-  SSWithin = double(sumsq - between);
+  for (Integer g = 0; g < k; ++g) means[g] /= counts[g];
+  grand /= N;
+  // The sums of squares about the group means and the grand mean, less the square of the
+  // deviations' sum over the count, which takes out the rounding of each mean (as
+  // SampleMeanVar does): an offset common to all values costs no digits. The sum between the
+  // groups takes the same corrections, added to the difference of the rounded means (exact
+  // for means close together) rather than to the means themselves.
+  std::vector<long double> dev(static_cast<std::size_t>(k), 0),
+      devSq(static_cast<std::size_t>(k), 0);
+  long double e = 0, eSq = 0;
+  for (Integer i = 1; i <= N; ++i) {
+    const long double x = Data->GetVal(i);
+    const std::size_t g = group[static_cast<std::size_t>(i - 1)];
+    const long double d = x - means[g], t = x - grand;
+    dev[g] += d;
+    devSq[g] += d * d;
+    e += t;
+    eSq += t * t;
+  }
+  long double within = 0, between = 0;
+  for (Integer g = 0; g < k; ++g) {
+    within += devSq[g] - dev[g] * dev[g] / counts[g];
+    const long double m = (means[g] - grand) + (dev[g] / counts[g] - e / N);
+    between += counts[g] * m * m;
+  }
+  SSTotal = double(std::max<long double>(eSq - e * e / N, 0));
+  SSBetween = double(between);
+  SSWithin = double(std::max<long double>(within, 0));
   DfBetween = k - 1;
   DfWithin = N - k;
   DfTotal = N - 1;
   const double msb = SSBetween / DfBetween, msw = SSWithin / DfWithin;
   if (msw != 0) {
     F = msb / msw;
-    return 1 - FDistriIntegral(F, DfBetween, DfWithin);
+    // The upper tail P(F' > F) = I_x(DfWithin / 2, DfBetween / 2), x = DfWithin / (DfWithin +
+    // DfBetween F), taken directly: 1 - the distribution would round a small p to 0.
+    return IncompleteBeta(DfWithin / (DfWithin + DfBetween * F), DfWithin / 2.0, DfBetween / 2.0);
   }
   if (msb != 0) {
     F = double(uc_MaxReal);
@@ -451,7 +477,7 @@ bool RunsTest(const TBitFld* Bits, double& p) {
       return true;
     }
     const double z = (runs - 2 * a * b / (a + b) - 1) / s;
-    p = z <= 0 ? nDistriIntegral(z) : 1 - nDistriIntegral(z);
+    p = nDistriIntegral(-std::fabs(z));  // the tail beyond z, taken directly
   } else {
     p = ExactRunsTest(n0, n1, runs);
   }
@@ -559,8 +585,8 @@ double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVer
     // Welch's degrees of freedom lie between min(n1, n2) - 1 and n1 + n2 - 2.
     df = static_cast<Integer>(std::trunc(v * v / (v1 * v1 / (n1 - 1) + v2 * v2 / (n2 - 1))));
   }
-  double p = tDistriIntegral(t, df);
-  if (p > 0.5) p = 1 - p;
+  // The tail beyond |t|, taken directly: 1 - the distribution would round a small p to 0.
+  const double p = tDistriIntegral(-std::fabs(t), df);
   return OneSided ? p : 2 * p;
 }
 

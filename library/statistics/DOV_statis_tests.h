@@ -66,7 +66,10 @@ Integer WilcoxonSRQuantile(Integer n, double alpha, bool TwoSided);
 
 // One-way analysis of variance of Data by the labels in Classes (groups in order of first
 // appearance). Result: the p-value; -1 fewer than two groups, -2 as many groups as values
-// (no output written on both), -3 no variance at all (F = 0). Sums in extended precision.
+// (no output written on both), -3 no variance at all (F = 0). The sums of squares are taken
+// about the group means and the grand mean, in extended precision, so an offset common to all
+// values changes nothing; the p-value is the F distribution's upper tail itself, so it keeps
+// its digits far below 1e-16.
 double Anova1F(const TVector* Data, const TIntVector* Classes, double& SSBetween, double& SSWithin,
                double& SSTotal, Integer& DfBetween, Integer& DfWithin, Integer& DfTotal, double& F);
 // P(R <= r) for the number of runs R of n1 and n2 items of two kinds in random order.
@@ -83,9 +86,10 @@ bool RunsTestSerial(const TVector* Data, double& p);
 double PerformMannWhitneyUTest(const TVector* Data1, const TVector* Data2, bool OneSided,
                                double& U);
 // Two-sample t tests; the deviations are sample deviations (n - 1) from two values on, and t and
-// df are formed in extended precision, so data of any scale give the same answer. Raises for
-// unequal lengths (paired), empty samples, samples of one value, NaN or infinite data ("...: data
-// contain a value that is not finite") and zero deviations.
+// df are formed in extended precision, so data of any scale give the same answer. The p-value
+// is the tail beyond |t| itself (doubled when two-sided), so a small one keeps its digits.
+// Raises for unequal lengths (paired), empty samples, samples of one value, NaN or infinite
+// data ("...: data contain a value that is not finite") and zero deviations.
 double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVersion Version,
                            bool OneSided, double& Mean1, double& Mean2, double& Dev1, double& Dev2,
                            double& MeanDiff, double& DevDiff, double& t, Integer& df);

@@ -737,3 +737,54 @@ TEST(TDataTableDescription, LoadedFromAWindowDescription) {
   EXPECT_EQ(band->NrOfColumns(), 11);
   EXPECT_EQ(band->NrOfRows(), 5000);
 }
+
+// ---- statistics ------------------------------------------------------------------------------
+
+TEST(DataTableStats, CorrelationsOfOffsetAndScaledColumns) {
+  // Columns A, B and D of 30 rows in steps of 1/1024 (A and D drawn from N(0, 1), B = 0.6 A +
+  // 0.8 N(0, 1)), C = 0.1 throughout, then offset or scaled. Pearson's r of A, B and D by exact
+  // rational arithmetic (the square roots with mpmath at 50 digits): an offset or a scale
+  // changes none of them, and C, without spread, correlates with nothing.
+  const int kA[30] = {-1595, -1445, -1554, 436,  1146, -479, -167, -1644, 176,  -218,
+                      1694,  3049,  -16,   -796, -30,  -623, -705, 850,   74,   554,
+                      -1476, -70,   -626,  1368, 343,  -39,  -79,  439,   -466, -948};
+  const int kB[30] = {-1530, -638, -699, -1100, -759, 209,  -11,   -239, 674, -285,
+                      1146,  1994, -722, -1819, 867,  -75,  -1004, 952,  121, 1136,
+                      282,   1392, -57,  1784,  -554, -951, -1031, 424,  186, -766};
+  const int kD[30] = {265,  827,  -66,  -1073, -317, 262,  1043, 1060, 150,  1128,
+                      68,   881,  805,  2087,  -842, -831, 257,  1932, -508, -207,
+                      1059, 2272, -460, 948,   1713, 1185, 37,   1319, -213, -1255};
+  const double rAB = 0.60793779349987897588, rAD = 0.066949207028030862776,
+               rBD = 0.12136847223636858849;
+  const double corr[3][3] = {{1, rAB, rAD}, {rAB, 1, rBD}, {rAD, rBD, 1}};
+  const Integer col[3] = {1, 2, 4};
+  const struct {
+    double offset, scale;
+  } cases[] = {{0, 1}, {1e6, 1}, {1e8, 1}, {1e12, 1}, {0, 1e-170}, {0, 1e-300}, {0, 1e200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " + " << c.scale << " x");
+    TDataTable t(nullptr);
+    t.Resize(4, 30);
+    for (Integer r = 1; r <= 30; ++r) {
+      t.NumericData->SetVal(1, r, c.offset + c.scale * (kA[r - 1] / 1024.0));
+      t.NumericData->SetVal(2, r, c.offset + c.scale * (kB[r - 1] / 1024.0));
+      t.NumericData->SetVal(3, r, c.offset + c.scale * 0.1);
+      t.NumericData->SetVal(4, r, c.offset + c.scale * (kD[r - 1] / 1024.0));
+    }
+    TMatrix m(nullptr);
+    m.Resize(4, 4);
+    for (Integer mode : {2, 3}) {
+      SCOPED_TRACE(mode);
+      EXPECT_TRUE(t.CalcCovar(&m, 1, 4, 1, 30, mode));
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          EXPECT_NEAR(m.GetVal(col[i], col[j]), mode == 2 ? corr[i][j] : corr[i][j] * corr[i][j],
+                      1e-13)
+              << i << " " << j;
+      for (Integer k : {1, 2, 4}) {
+        EXPECT_EQ(m.GetVal(3, k), 0) << k;
+        EXPECT_EQ(m.GetVal(k, 3), 0) << k;
+      }
+    }
+  }
+}

@@ -90,6 +90,68 @@ TEST_F(MultivarTest, CovarianceModes) {
   EXPECT_TRUE(CalcCovar(&in, &two, 1, 2, 0, 0, 1));
 }
 
+TEST_F(MultivarTest, CorrelationsOfOffsetColumnsAndOfAConstantOne) {
+  // 30 rows: A and D drawn from N(0, 1), B = 0.6 A + 0.8 N(0, 1), all in steps of 1/1024 so
+  // that A + offset, B + offset and D + offset are exact for every offset below, and C = 0.1
+  // throughout. The correlations, covariances and eigenvalues are those of A, B and D alone,
+  // by exact rational arithmetic (the square roots and eigenvalues with mpmath at 50 digits):
+  // an offset changes none of them, and the column without spread is 0 in every entry of its
+  // row and column without disturbing the others.
+  const int kA[30] = {-1595, -1445, -1554, 436,  1146, -479, -167, -1644, 176,  -218,
+                      1694,  3049,  -16,   -796, -30,  -623, -705, 850,   74,   554,
+                      -1476, -70,   -626,  1368, 343,  -39,  -79,  439,   -466, -948};
+  const int kB[30] = {-1530, -638, -699, -1100, -759, 209,  -11,   -239, 674, -285,
+                      1146,  1994, -722, -1819, 867,  -75,  -1004, 952,  121, 1136,
+                      282,   1392, -57,  1784,  -554, -951, -1031, 424,  186, -766};
+  const int kD[30] = {265,  827,  -66,  -1073, -317, 262,  1043, 1060, 150,  1128,
+                      68,   881,  805,  2087,  -842, -831, 257,  1932, -508, -207,
+                      1059, 2272, -460, 948,   1713, 1185, 37,   1319, -213, -1255};
+  const double rAB = 0.60793779349987897588, rAD = 0.066949207028030862776,
+               rBD = 0.12136847223636858849;
+  const double cov[3][3] = {
+      {1.0497121712257122171, 0.58686701347087991649, 0.063260354666874326509},
+      {0.58686701347087991649, 0.88775040747105390176, 0.10546355192688689835},
+      {0.063260354666874326509, 0.10546355192688689835, 0.85055448159404184626}};
+  const double corr[3][3] = {{1, rAB, rAD}, {rAB, 1, rBD}, {rAD, rBD, 1}};
+  // The eigenvalues of corr, largest first, over their sum 3.
+  const double pca[3] = {0.54529189882993856952, 0.32484902886047696903, 0.12985907230958446145};
+  const Integer col[3] = {1, 2, 4};  // A, B, D; C is column 3
+  for (double offset : {0.0, 1e6, 1e7, 1e8, 1e12}) {
+    SCOPED_TRACE(offset);
+    TMatrix in(nullptr), out(nullptr);
+    in.Resize(4, 30);
+    for (Integer r = 1; r <= 30; ++r) {
+      in.SetVal(1, r, offset + kA[r - 1] / 1024.0);
+      in.SetVal(2, r, offset + kB[r - 1] / 1024.0);
+      in.SetVal(3, r, 0.1);
+      in.SetVal(4, r, offset + kD[r - 1] / 1024.0);
+    }
+    out.Resize(4, 4);
+    for (Integer mode : {1, 2, 3}) {
+      SCOPED_TRACE(mode);
+      EXPECT_TRUE(CalcCovar(&in, &out, 0, 0, 0, 0, mode));
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          const double want = mode == 1   ? cov[i][j]
+                              : mode == 2 ? corr[i][j]
+                                          : corr[i][j] * corr[i][j];
+          EXPECT_NEAR(out.GetVal(col[i], col[j]), want, 1e-13) << i << " " << j;
+        }
+      for (Integer k = 1; k <= 4; ++k) {  // the covariances within the means' rounding
+        EXPECT_NEAR(out.GetVal(3, k), 0, mode == 1 ? 1e-30 : 0) << k;
+        EXPECT_NEAR(out.GetVal(k, 3), 0, mode == 1 ? 1e-30 : 0) << k;
+      }
+    }
+    // Principal components of the correlations: those of A, B and D, then C's 0.
+    EXPECT_TRUE(CalcPrincComp(&in, 0, 0, 0, 0, 2));
+    for (Integer k = 1; k <= 3; ++k) {
+      EXPECT_NEAR(GetEigenResult(k, 0), pca[k - 1], 1e-13) << k;
+      EXPECT_NEAR(GetEigenResult(k, 3), 0, 1e-13) << k;  // C takes no part in them
+    }
+    EXPECT_NEAR(GetEigenResult(4, 0), 0, 1e-13);
+  }
+}
+
 TEST_F(MultivarTest, JacobiEigenvalues) {
   TMatrix diag(nullptr);
   Fill(diag, {{3, 0, 0}, {0, -1, 0}, {0, 0, 2}});

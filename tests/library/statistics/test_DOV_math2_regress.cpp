@@ -129,6 +129,50 @@ TEST_F(RegressTest, PolyFitResultsAndAbortFlag) {
   EXPECT_EQ(shortK.size(), 3u);
 }
 
+TEST_F(RegressTest, StraightLinesOfBothPolynomialFitsAtAnyScale) {
+  // x = 1 .. 10, y = s v + w x. By exact rational arithmetic the least-squares line of
+  // v = {3, 7, 1, 8, 2, 9, 4, 4, 6, 5} is 21/5 + 7/55 x, or 49/10 + 7/55 (x - 11/2), with
+  // r^2 = 7/319 = 0.0219435736677116; of 3 x + v / 1024 it is 21/5120 + 168967/56320 x with
+  // r^2 = 28549847089/28549849273. The two-sided significances come from the t distribution
+  // with 8 degrees of freedom (mpmath, 50 digits); the centred intercept is exactly 0 (its
+  // significance 1). The scale s changes none of them but the coefficients, which it
+  // multiplies: squares of 1e-170 and below underflow, those of 1e300 overflow.
+  struct Case {
+    double s, w;  // scale of v, slope added
+    double k0, k1, centredK0, quality, alpha0, alpha1;
+  };
+  const double v[10] = {3, 7, 1, 8, 2, 9, 4, 4, 6, 5};
+  const double q = 7.0 / 319, a0 = 0.054295256126179575906, a1 = 0.68297519052208737831;
+  std::vector<Case> cases;
+  for (double s : {1.0, 1e-170, 1e-200, 1e-300, 1e150, 1e300})
+    cases.push_back({s, 0, 21.0 / 5 * s, 7.0 / 55 * s, 49.0 / 10 * s, q, a0, a1});
+  cases.push_back({1.0 / 1024, 3, 21.0 / 5120, 168967.0 / 56320, 16.5 + 49.0 / 10240,
+                   28549847089.0 / 28549849273, a0, 9.3638262179554685083e-30});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.s << " v + " << c.w << " x");
+    TCurveFit fit(nullptr);
+    for (int i = 1; i <= 10; ++i) fit.EnterStatValue(i, c.s * v[i - 1] + c.w * i);
+    TDoubleArray k(2), alpha;
+    double fq = -1;
+    bool near;
+    ASSERT_TRUE(fit.CalcPolyFit(1, k, alpha, fq, near));
+    EXPECT_NEAR(fq, c.quality, 1e-13);
+    EXPECT_NEAR(k[0], c.k0, 1e-12 * std::fabs(c.k0));
+    EXPECT_NEAR(k[1], c.k1, 1e-12 * std::fabs(c.k1));
+    EXPECT_NEAR(alpha[0], c.alpha0, 1e-9 * c.alpha0);
+    EXPECT_NEAR(alpha[1], c.alpha1, 1e-9 * c.alpha1);
+    double shift = 0;
+    fq = -1;
+    ASSERT_TRUE(fit.CalcCenteredPolyFit(1, k, alpha, shift, fq, near));
+    EXPECT_EQ(shift, 5.5);
+    EXPECT_NEAR(fq, c.quality, 1e-13);
+    EXPECT_NEAR(k[0], c.centredK0, 1e-12 * std::fabs(c.centredK0));
+    EXPECT_NEAR(k[1], c.k1, 1e-12 * std::fabs(c.k1));
+    EXPECT_NEAR(alpha[0], 1, 1e-9);
+    EXPECT_NEAR(alpha[1], c.alpha1, 1e-9 * c.alpha1);
+  }
+}
+
 TEST_F(RegressTest, CenteredPolyFit) {
   // Data far from 0, where powers of x itself are badly conditioned.
   const TPoints pts =
@@ -324,34 +368,88 @@ TEST_F(RegressTest, Circle) {
 
 TEST_F(RegressTest, Gauss) {
   double k0, k1, k2, fq;
-  // The peak on x = x0 + s u: centre x0 + 2 s, width 0.5 s^2 (fourth powers of x beyond the
-  // double range at 1e100, below it at 1e-100). A width beyond the double range (above the
-  // largest double, or below the smallest normal one) is refused, not rounded to 0 or infinity.
   const std::string beyond = "CalcGaussFit: result beyond the double range";
+  const std::string noPeak = "CalcGaussFit: no peak, ln y does not curve downward";
   struct Case {
-    double x0, s;
+    std::string name;
+    TPoints points;
     std::string error;
+    double k0 = 0, k1 = 0, k2 = 0, fq = 0;  // wanted, with the relative tolerance tol
+    double tol = 1e-12;
   };
-  for (const Case& c : std::vector<Case>{{0, 1, ""},
-                                         {0, 1e100, ""},
-                                         {0, 1e150, ""},
-                                         {0, 1e-100, ""},
-                                         {0, 1e-150, ""},
-                                         {0, 1e-154, beyond},
-                                         {0, 1e-170, beyond},
-                                         {1e200, 1e190, beyond},
-                                         {1e250, 1e240, beyond},
-                                         {1e300, 1e290, beyond}}) {
-    SCOPED_TRACE(testing::Message() << c.x0 << " + " << c.s << " u");
-    TCurveFit fit(nullptr);
+  std::vector<Case> cases;
+  // The peak on x = x0 + s u: height 3, centre x0 + 2 s, width 0.5 s^2 (fourth powers of x
+  // beyond the double range at 1e100, below it at 1e-100). A width beyond the double range
+  // (above the largest double, or below the smallest normal one) is refused, not rounded to 0
+  // or infinity.
+  const struct {
+    double x0, s;
+    bool beyond;
+  } scales[] = {{0, 1, false},        {0, 1e100, false},   {0, 1e150, false}, {0, 1e-100, false},
+                {0, 1e-150, false},   {0, 1e-154, true},   {0, 1e-170, true}, {1e200, 1e190, true},
+                {1e250, 1e240, true}, {1e300, 1e290, true}};
+  for (const auto& sc : scales) {
+    TPoints peak;
     for (double u = 0.5; u <= 3.5; u += 0.25)
-      fit.EnterStatValue(c.x0 + u * c.s, 3 * std::exp(-(u - 2) * (u - 2) / 0.5));
-    ASSERT_EQ(Raised([&] { fit.CalcGaussFit(k0, k1, k2, fq); }), c.error);
-    if (!c.error.empty()) continue;
-    EXPECT_NEAR(k0, 3, 1e-12);
-    EXPECT_NEAR(k1, c.x0 + 2 * c.s, 1e-12 * c.s);
-    EXPECT_NEAR(k2, 0.5 * c.s * c.s, 1e-12 * c.s * c.s);
-    EXPECT_NEAR(fq, 1, 1e-12);
+      peak.push_back({sc.x0 + u * sc.s, 3 * std::exp(-(u - 2) * (u - 2) / 0.5)});
+    const std::string name = testing::PrintToString(sc.x0) + " + " + testing::PrintToString(sc.s);
+    cases.push_back(
+        {name, peak, sc.beyond ? beyond : "", 3, sc.x0 + 2 * sc.s, 0.5 * sc.s * sc.s, 1});
+  }
+  // Data without a peak: ln y does not curve downward, or no more than its rounding makes it.
+  TPoints flat, julian, expo, expoRounded, noisyUp, noisyDown, valley, hill;
+  for (int i = 1; i <= 5; ++i) {
+    flat.push_back({double(i), 5});
+    julian.push_back({2460000.5 + i, 5});
+    expo.push_back({double(i), std::exp(double(i))});
+  }
+  for (int i = 0; i < 9; ++i) expoRounded.push_back({2 + 0.1 * i, std::exp(0.3 * (2 + 0.1 * i))});
+  // Exponential data with 0.1 % of scatter: ln y curves up, or down so slightly that the peak
+  // lies far away, higher than the largest double.
+  for (int i = 0; i < 20; ++i) {
+    const double x = 1 + 0.5 * i;
+    noisyUp.push_back({x, std::exp(0.3 * x) * (1 + 1e-3 * std::sin(7.3 * i + 1))});
+    noisyDown.push_back({x, std::exp(0.3 * x) * (1 + 1e-3 * std::sin(7.3 * i + 4))});
+  }
+  // y = 1e9 + {1, 2, 3, 4, 5, 6, 40} is a valley in ln y; 1e9 less the same values a peak far
+  // from 0, whose ln y differ by 4e-8 at most. Its values are the least-squares parabola of
+  // the exact logarithms of these doubles, with mpmath at 60 digits; the logarithms the fit
+  // takes carry a rounding of 3.6e-15, which leaves some 7 digits of the curvature.
+  const double v[7] = {1, 2, 3, 4, 5, 6, 40};
+  for (int i = 0; i < 7; ++i) {
+    valley.push_back({i + 1.0, 1e9 + v[i]});
+    hill.push_back({i + 1.0, 1e9 - v[i]});
+  }
+  cases.push_back({"y = 5", flat, noPeak});
+  cases.push_back({"y = 5 at Julian dates", julian, noPeak});
+  cases.push_back({"y = e^x", expo, noPeak});
+  cases.push_back({"y = e^(0.3 x), x = 2 .. 2.8", expoRounded, noPeak});
+  cases.push_back({"noisy exponential curving up", noisyUp, noPeak});
+  cases.push_back({"noisy exponential curving down", noisyDown,
+                   "CalcGaussFit: no peak within the double range"});
+  cases.push_back({"valley", valley, noPeak});
+  cases.push_back({"peak far from 0", hill, "", 1000000001.7612014045, 2.8454545507120661522,
+                   509090896.9976859093, 0.77636766787884902691, 1e-6});
+  cases.push_back({"two values of x",
+                   {{1, 1}, {1, 2}, {2, 3}, {2, 4}},
+                   "CalcGaussFit: x must take at least three different values"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCurveFit fit(nullptr);
+    for (const auto& [x, y] : c.points) fit.EnterStatValue(x, y);
+    k0 = k1 = k2 = fq = -1;
+    EXPECT_EQ(Raised([&] { fit.CalcGaussFit(k0, k1, k2, fq); }), c.error);
+    if (!c.error.empty()) {  // nothing but the values set before the checks
+      EXPECT_EQ(k0, 0);
+      EXPECT_EQ(k1, 0);
+      EXPECT_EQ(k2, static_cast<double>(1.7e38L));
+      EXPECT_EQ(fq, 0);
+      continue;
+    }
+    EXPECT_NEAR(k0, c.k0, c.tol * c.k0);
+    EXPECT_NEAR(k1, c.k1, c.tol * std::fabs(c.k1 == 0 ? 1 : c.k1));
+    EXPECT_NEAR(k2, c.k2, c.tol * c.k2);
+    EXPECT_NEAR(fq, c.fq, c.tol);
   }
   for (double x = 0.5; x <= 3.5; x += 0.25)
     cf.EnterStatValue(x, 3 * std::exp(-(x - 2) * (x - 2) / 0.5));
@@ -430,6 +528,7 @@ TEST_F(RegressTest, QualityOfDataFarFromZero) {
   // quality must still be r^2 of the fit. The values are r^2 = 1 - RSS / TSS of each model's
   // least-squares fit on the transformed data, computed with mpmath at 50 digits from these
   // very doubles.
+  // (In ln y these data are a valley, which the Gaussian refuses: see Gauss.)
   for (int i = 1; i <= 7; ++i) cf.EnterStatValue(i, 1e9 + (i < 7 ? i : 40));
   struct Case {
     const char* name;
@@ -469,7 +568,6 @@ TEST_F(RegressTest, QualityOfDataFarFromZero) {
       {"ReciLog", line(&TCurveFit::CalcReciLogFit), 0.32517074895033895},
       {"Power", line(&TCurveFit::CalcPowerFit), 0.32517074692647783},
       {"Exponential", line(&TCurveFit::CalcExponentialFit), 0.49682725702554677},
-      {"Gauss", three(&TCurveFit::CalcGaussFit), 0.77636766972588235},
       {"Hoerl", three(&TCurveFit::CalcHoerlFit), 0.65757125691247284},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.quality(cf), c.want, 1e-8) << c.name;

@@ -651,6 +651,9 @@ TEST(SmallHelpers, FisherTransformRoundTripAndRange) {
 
 TEST(SmallHelpers, ConfidenceIntervalAndFisherSeparation) {
   EXPECT_TRUE(Near(ConfidenceInterval(0.05, 2, 16), 1.959964 * 2 / 4, 1e-6));
+  // A level far below 1e-16, which 1 - alpha / 2 would round away: the normal quantile of
+  // 1 - 5e-21 by mpmath at 50 digits.
+  EXPECT_TRUE(Near(ConfidenceInterval(1e-20, 2, 16), 9.3360448492340600354 * 2 / 4, 1e-12));
   EXPECT_EQ(CalcFishQ(1, 1, 3, 4), 0);
   EXPECT_DOUBLE_EQ(CalcFishQ(3, 1, 0, 0), 4 / 1e-6);
   EXPECT_DOUBLE_EQ(CalcFishQ(3, 1, 1, 1), 2);

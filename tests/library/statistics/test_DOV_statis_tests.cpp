@@ -143,6 +143,9 @@ TEST(Grubbs, CriticalValueFollowsTheTQuantileAndTheTestFindsTheOutlier) {
     const double want = (n - 1) / std::sqrt(double(n)) * std::sqrt(t * t / (n - 2 + t * t));
     EXPECT_NEAR(GrubbsCriticalValues(n, 0.05, true), want, 1e-5) << n;  // quantile to 1e-8 in p
   }
+  // A level far below 1e-16, which 1 - alpha / (2 n) would round away (t quantile and G by
+  // mpmath at 60 digits).
+  EXPECT_NEAR(GrubbsCriticalValues(10, 1e-20, true), 2.8460388279518797753, 1e-13);
   EXPECT_EQ(GrubbsCriticalValues(2, 0.05, true), -1);
   EXPECT_EQ(GrubbsCriticalValues(10, 0, true), -1);
   EXPECT_EQ(GrubbsCriticalValues(10, 1, true), -1);
@@ -365,6 +368,52 @@ TEST(Anova, BadlyCentredDataKeepTheirWithinSumOfSquares) {
   EXPECT_NEAR(ssb, 1.5, 1e-3);
 }
 
+TEST(Anova, OffsetDataAndStrongEffects) {
+  // Three groups of ten in steps of 1/1024: N(0, 1) draws, the third group shifted by 0.9
+  // ("moderate") or the groups by 0, 4 and 8 ("strong"). Every value plus the offsets below is
+  // exact, so the data less the offset are the data at 0, and the sums of squares, F and p
+  // are the same. By exact rational arithmetic, p = I_x(27/2, 1) with x = 27 / (27 + 2 F) by
+  // mpmath at 60 digits.
+  const std::vector<int> moderate = {
+      954,  -477, 9,     -1986, 1144, -480, 505, 672, 542, -73,  270,  1747, -1158, -174, -1049,
+      1136, 35,   -1282, -886,  665,  -321, 938, 789, 238, 2109, 2242, -846, 1533,  2226, 2239};
+  const std::vector<int> strong = {-4,   -890, -2140, 1647, 354,  384,  -438, 230,  -1389, -910,
+                                   3357, 3993, 3317,  3787, 3887, 4026, 5566, 2321, 4071,  4532,
+                                   7944, 8752, 8175,  7346, 6400, 7479, 8004, 7991, 9083,  8194};
+  struct Case {
+    const std::vector<int>* data;
+    double offset, ssb, ssw, sst, F, p;
+  };
+  std::vector<Case> cases;
+  for (double offset : {0.0, 1e8, 1.42e9})
+    cases.push_back({&moderate, offset, 7.9275211970011393229, 27.672443866729736328,
+                     35.599965063730875651, 3.867440717376832527, 0.033348187577203406653});
+  for (double offset : {0.0, 1.42e9})
+    cases.push_back({&strong, offset, 324.77200400034586589, 20.751903629302978516,
+                     345.5239076296488444, 211.27806548858450632, 3.2421106307775199975e-17});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.offset << " + " << (c.data == &strong ? "strong" : "moderate"));
+    std::vector<double> x;
+    auto labels = std::make_unique<TIntVector>(nullptr);
+    labels->Resize(30);
+    for (int i = 0; i < 30; ++i) {
+      x.push_back(c.offset + (*c.data)[std::size_t(i)] / 1024.0);
+      labels->SetVal(i + 1, 7 - i / 10);
+    }
+    double ssb, ssw, sst, F;
+    Integer dfb, dfw, dft;
+    const double p = Anova1F(Vec(x).get(), labels.get(), ssb, ssw, sst, dfb, dfw, dft, F);
+    EXPECT_NEAR(ssb, c.ssb, 1e-13 * c.ssb);
+    EXPECT_NEAR(ssw, c.ssw, 1e-13 * c.ssw);
+    EXPECT_NEAR(sst, c.sst, 1e-13 * c.sst);
+    EXPECT_NEAR(F, c.F, 1e-12 * c.F);
+    EXPECT_NEAR(p, c.p, 1e-9 * c.p);
+    EXPECT_EQ(dfb, 2);
+    EXPECT_EQ(dfw, 27);
+  }
+}
+
 // ---- runs ----------------------------------------------------------------------------------
 
 namespace {
@@ -401,6 +450,10 @@ TEST(Runs, NormalBranchBeyondTwentyFiveOfAKind) {
   const double a = 30, b = 30;
   const double s = std::sqrt(2 * a * b * (2 * a * b - a - b) / ((a + b) * (a + b) * (a + b - 1)));
   EXPECT_NEAR(p, bm::cdf(bm::normal(), (2 - 2 * a * b / (a + b) - 1) / s), 1e-9);
+  // Alternating: 60 runs, z = 7.552 in the upper tail, p = Phi(-z) by mpmath at 60 digits.
+  for (int i = 0; i < 60; ++i) bits[std::size_t(i)] = i % 2;
+  EXPECT_TRUE(RunsTest(Bits(bits).get(), p));
+  EXPECT_NEAR(p, 2.1424367378994010452e-14, 1e-9 * 2.1424367378994010452e-14);
 }
 
 TEST(Runs, SerialTestReadsExactlyOneBitPerValue) {
@@ -469,6 +522,34 @@ TEST(TTest, ThreeVersionsAgainstTheTDistribution) {
   EXPECT_NEAR(t, std::fabs(Mean(a) - Mean(c)) / std::sqrt(v1 + v2), 1e-10);
   EXPECT_EQ(df, Integer(std::trunc((v1 + v2) * (v1 + v2) / (v1 * v1 / 5 + v2 * v2 / 3))));
   EXPECT_NEAR(p, 2 * bm::cdf(bm::complement(bm::students_t(df), t)), 1e-7);
+}
+
+TEST(TTest, StrongEffectsKeepTheirPValues) {
+  // {1 .. 5} against {1001 .. 1005}: t = 1000 with 8 degrees of freedom in both versions (the
+  // variances are equal, Welch's df 1 / (0.25/4 + 0.25/4) = 8); P(T > 1000) by mpmath at 60
+  // digits. Which sample comes first changes only the sign of t.
+  const double upper = 5.599838722956756071e-22;
+  const std::vector<double> a = {1, 2, 3, 4, 5}, b = {1001, 1002, 1003, 1004, 1005};
+  const struct {
+    const std::vector<double>*first, *second;
+    TtTestVersion version;
+    bool oneSided;
+    double p;
+  } cases[] = {
+      {&a, &b, ttHomoScedastic, true, upper},
+      {&b, &a, ttHomoScedastic, true, upper},
+      {&a, &b, ttHomoScedastic, false, 2 * upper},
+      {&a, &b, ttHeteroScedastic, false, 2 * upper},
+  };
+  for (const auto& c : cases) {
+    double m1, m2, d1, d2, md, dd, t;
+    Integer df;
+    const double p = Perform2SampleTTest(Vec(*c.first).get(), Vec(*c.second).get(), c.version,
+                                         c.oneSided, m1, m2, d1, d2, md, dd, t, df);
+    EXPECT_EQ(std::fabs(t), 1000);
+    EXPECT_EQ(df, 8);
+    EXPECT_NEAR(p, c.p, 1e-9 * c.p) << c.version << " " << c.oneSided;
+  }
 }
 
 TEST(TTest, TwoValueSamplesHaveTheirSpread) {
