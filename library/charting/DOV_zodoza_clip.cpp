@@ -137,6 +137,23 @@ bool ClipSegment(TPointDouble& A, TPointDouble& B, const TClipBox& Box) {
   return true;
 }
 
+TPointDouble SegmentHeading(const TLinePoint& A, const TLinePoint& B) {
+  // Under one transform the difference comes from U and V, so that the offsets D, which may
+  // be far larger than the line's length on the canvas, do not blur it. 80 bits hold the
+  // product of any two doubles: nothing overflows before the scaling.
+  long double dx = 0, dy = 0;
+  if (A.SameTransform(B)) {
+    dx = A.KX * (B.U - A.U);
+    dy = A.KY * (B.V - A.V);
+  } else {
+    dx = B.X() - A.X();
+    dy = B.Y() - A.Y();
+  }
+  if (!(std::isfinite(dx) && std::isfinite(dy)) || (dx == 0 && dy == 0)) return {0, 0};
+  const int e = std::ilogb(std::max(std::fabs(dx), std::fabs(dy)));
+  return {static_cast<Double>(std::scalbn(dx, -e)), static_cast<Double>(std::scalbn(dy, -e))};
+}
+
 // The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
 // (0 < Sweep <= 2 pi), drawn as polylines of the parts whose pixels lie in the picture: the
 // work follows the pixels drawn, however large the ellipse.

@@ -26,6 +26,8 @@
 //    reversed. Ends under two transforms (two layers) meet as 80-bit canvas positions: exact
 //    near the picture, that precision of their distance far away. An end that is not finite
 //    shows nothing.
+//  - SegmentHeading gives the direction from A to B without overflow, for ends at any
+//    distance (an arrow's head points along its shaft however far its tail lies).
 //  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
 //    lie inside the ellipse or on it (up to rounding where a centre lies on it); their work is
 //    bounded by the picture's size, not by the ellipse's.
@@ -80,6 +82,10 @@ struct TLinePoint {
 // however far away both ends lie and in whichever order they come.
 bool ClipSegment(const TLinePoint& A, const TLinePoint& B, const TClipBox& Box,
                  TPointDouble& From, TPointDouble& To);
+// The direction from A to B on the canvas, B - A scaled by a power of two (which keeps the
+// ratio of its parts exact) so that the larger part's size lies in [1, 2); {0, 0} when the
+// ends coincide or one is not finite.
+TPointDouble SegmentHeading(const TLinePoint& A, const TLinePoint& B);
 // The corners of Box passed on the shorter way along its edge from From to To (both on the
 // edge); returns how many it wrote to Corners. A line that leaves the box and comes back goes
 // this way round, outside the picture, and stays one polyline.
