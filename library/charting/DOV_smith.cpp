@@ -9,6 +9,7 @@
 
 #include "DOV_univconst.h"
 #include "DOV_zodozaPub.h"
+#include "DOV_zodoza_clip.h"
 
 namespace {
 

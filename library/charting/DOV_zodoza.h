@@ -11,6 +11,8 @@
 //    layer and layer visibility;
 //  - the plain settings (margins, colours, caption, grid, modes) as one TZOdozaSettings value
 //    in DOV_zodoza_settings.h, which a reset replaces and a copy copies whole.
+//  - the geometry that cuts its figures to the picture (ZOdozaMath::ClipSegment, TLinePoint,
+//    the clipped arc and disc), in DOV_zodoza_clip.h.
 //
 // Painting is synchronous and batched by SuppressPaint: operations that change many settings
 // save it, set it and restore it through SetSuppressPaint, and clearing it paints once. Every
@@ -32,6 +34,7 @@
 #include "DOV_sdlbase.h"
 #include "DOV_sdlbase_draw.h"
 #include "DOV_textlabel.h"
+#include "DOV_zodoza_clip.h"
 #include "DOV_zodoza_helpers.h"
 #include "DOV_zodoza_settings.h"
 
@@ -145,63 +148,6 @@ Integer RoundDown(Double x);           // nearest (half to even), minus 1 when t
 // d >= 0: width w, d decimals; d = -1: the exponent form of width w (two exponent digits), or
 // asterisks when the exponent needs more.
 String FixedWidthNumber(Double x, Integer w, Integer d);
-// A box of canvas positions, Left ... Right, Top ... Bottom (inclusive). Lines drawn on a
-// picture are cut to a box a margin larger than the picture: far ends (a zoomed chart puts
-// them millions of pixels away) then reach the canvas as nearby points on the same line.
-struct TClipBox {
-  Double Left = 0, Top = 0, Right = -1, Bottom = -1;
-  bool Holds(Double x, Double y) const {
-    return x >= Left && x <= Right && y >= Top && y <= Bottom;
-  }
-  // The picture Left ... Left + Width - 1, Top ... Top + Height - 1 and Margin around it.
-  static TClipBox Around(Double Left, Double Top, Double Width, Double Height, Double Margin) {
-    return {Left - Margin, Top - Margin, Left + Width - 1 + Margin, Top + Height - 1 + Margin};
-  }
-};
-// Cuts the segment A-B to its part inside Box (the ends move along the segment, so it keeps
-// its place and direction); false, with A and B unchanged, when no part of it lies inside or
-// an end is not a number.
-bool ClipSegment(TPointDouble& A, TPointDouble& B, const TClipBox& Box);
-// An end of a line on the canvas as K * U + D per axis. A far end keeps the coordinates it had
-// before the transform (world, or their logarithm): no float holds a position 1e20 pixels
-// away to the pixel, but the line through two such ends is found from them exactly. A near
-// end is its pixel (K = 1, D = 0).
-struct TLinePoint {
-  long double U = 0, V = 0, KX = 1, DX = 0, KY = 1, DY = 0;
-  static TLinePoint At(TPointDouble P) { return {P.X, P.Y, 1, 0, 1, 0}; }
-  long double X() const { return KX * U + DX; }
-  long double Y() const { return KY * V + DY; }
-  TPointDouble Position() const {  // to double: exact only near the picture
-    return {static_cast<Double>(X()), static_cast<Double>(Y())};
-  }
-  bool SameTransform(const TLinePoint& P) const {
-    return KX == P.KX && DX == P.DX && KY == P.KY && DY == P.DY;
-  }
-};
-// The part of the segment A-B inside Box, into From and To (From on A's side); false when none
-// is. Where it is cut, the cut point lies within a small part of a pixel of the true line
-// however far away both ends lie and in whichever order they come.
-bool ClipSegment(const TLinePoint& A, const TLinePoint& B, const TClipBox& Box,
-                 TPointDouble& From, TPointDouble& To);
-// The corners of Box passed on the shorter way along its edge from From to To (both on the
-// edge); returns how many it wrote to Corners. A line that leaves the box and comes back goes
-// this way round, outside the picture, and stays one polyline.
-int BoxDetour(const TClipBox& Box, TPointDouble From, TPointDouble To, TPointDouble* Corners);
-// The edges of Box that P lies beyond: 1 left, 2 right, 4 top, 8 bottom.
-inline int SideOfBox(const TClipBox& Box, TPointDouble P) {
-  return (P.X < Box.Left ? 1 : 0) | (P.X > Box.Right ? 2 : 0) | (P.Y < Box.Top ? 4 : 0) |
-         (P.Y > Box.Bottom ? 8 : 0);
-}
-// P moved onto the box's edge (its nearest point when P lies outside).
-TPointDouble OntoBox(const TClipBox& Box, TPointDouble P);
-// The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
-// (0 < Sweep <= 2 pi), as polylines in the pen of the parts that lie in Pic; and the pixels of
-// Pic inside the ellipse centred on (X0, Y0) with half axes ax, ay, filled with the brush.
-// The work follows the pixels drawn, however large the ellipse.
-void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double Rx, Double Ry,
-                Double T0, Double Sweep);
-void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
-                 Double ay);
 // Widens an extent by Margin per cent of its span (of its decades on a logarithmic axis), then
 // by MinRange per cent of its centre when that exceeds the span. With BothEndsPositive a
 // logarithmic extent with an end <= 0 keeps its ends.

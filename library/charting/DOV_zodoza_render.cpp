@@ -1739,20 +1739,27 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
         Dot(a);
         break;
       }
-      ClippedSegment(Canvas, pa, pb, LineClipBox(OrigX, OrigY, FLastLWidth));
+      const ZOdozaMath::TClipBox box = LineClipBox(OrigX, OrigY, FLastLWidth);
+      ClippedSegment(Canvas, pa, pb, box);
       if (it.Param1 < 1) break;
-      // The heads point along the shaft, wherever its far end lies.
-      const auto dx = static_cast<Double>(pb.X() - pa.X()),
-                 dy = static_cast<Double>(pb.Y() - pa.Y());
+      // The heads point along the shaft, wherever its far end lies: the direction comes from
+      // the ends' exact positions, scaled into range.
+      const TPointDouble heading = ZOdozaMath::SegmentHeading(pa, pb);
+      const Double dx = heading.X, dy = heading.Y;
       Double dir;
       if (dx == 0)
-        dir = dy < 1 ? 2 * M_PI : M_PI;
+        dir = dy < 0 ? 2 * M_PI : M_PI;
       else if (dx < 0)
         dir = std::atan(dy / dx) + 3 * M_PI / 2;
       else
         dir = std::atan(dy / dx) + M_PI / 2;
       const Double H = it.Param1;
-      const auto Head = [&](TPoint tip, Double sign) {
+      const auto Head = [&](TPoint tip, const ZOdozaMath::TLinePoint& exact, Double sign) {
+        // A head whose tip lies farther beyond the box than its length shows nothing (its
+        // limited tip would put it elsewhere).
+        const long double x = exact.X(), y = exact.Y();
+        if (!(x >= box.Left - H && x <= box.Right + H && y >= box.Top - H && y <= box.Bottom + H))
+          return;
         TPoint barb[2];
         for (int k = 0; k < 2; ++k) {
           const Double t = dir + (k == 0 ? kArrowBarbAngle : -kArrowBarbAngle);
@@ -1768,8 +1775,8 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
           Canvas->Polygon(tri, 3);
         }
       };
-      Head(b, 1);
-      if (kind == tkDoubleArrow) Head(a, -1);
+      Head(b, pb, 1);
+      if (kind == tkDoubleArrow) Head(a, pa, -1);
       break;
     }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "DOV_streams.h"
@@ -16,6 +17,7 @@
 #include "DOV_zodozaPub.h"
 #include "Dialogs.h"
 #include "DocumentReaders.h"
+#include "Metafile.h"
 #include "TestSupport.h"
 
 namespace {
@@ -383,6 +385,103 @@ TEST(ChartRender, NonFiniteCoordinatesLeaveAGap) {
 }
 
 TEST(ChartRender, ArrowHeadsPointAlongTheShaft) {
+  // Heads whose tip is on the picture; the direction on the canvas is worked out by hand:
+  // the data area is 340 x 250 pixels and every window is square, so a world direction
+  // (wx, wy) is the pixel direction (340 wx, -250 wy). The head's barbs lie H pixels back from
+  // the tip, 20 degrees either side of the shaft; a point 0.7 H back on the shaft lies inside
+  // the solid head (fill colour), one 4 pixels ahead of the tip on nothing. Checked on the
+  // screen's bitmap along both paint paths and on a metafile.
+  struct Case {
+    const char* Name;
+    Double Lo, Hi;  // both axes
+    std::function<void(TCustomZOdoza&)> Draw;
+    TPointDouble Tip;    // world
+    TPointDouble Ahead;  // pixel direction the head points to
+    Double H;
+  } cases[] = {
+      {"the tail 1e300 away, seen through a 1e-6 window", 5 - 5e-7, 5 + 5e-7,
+       [](TCustomZOdoza& c) { c.Arrow(-1e300, -1e300, 5.0, 5.0, 12); }, {5, 5}, {340, -250}, 12},
+      {"a steep tail 3e300 away below right", 5 - 5e-7, 5 + 5e-7,
+       [](TCustomZOdoza& c) { c.Arrow(1e300, -3e300, 5.0, 5.0, 12); }, {5, 5}, {-340, -750}, 12},
+      {"a double arrow, its other end 1e300 away", 5 - 5e-7, 5 + 5e-7,
+       [](TCustomZOdoza& c) { c.DoubleArrow(5.0, 5.0, 1e300, 1e300, 12); }, {5, 5}, {-340, 250},
+       12},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Chart ch(k.Lo, k.Hi);
+    ch.c.SetDataCol(kBlack);
+    ch.c.SetFillCol(kRed);
+    k.Draw(ch.c);
+    ch.Show();
+    const TPoint tip = ch.G(k.Tip.X, k.Tip.Y);
+    const Double len = std::hypot(k.Ahead.X, k.Ahead.Y), ux = k.Ahead.X / len, uy = k.Ahead.Y / len;
+    const auto Back = [&](Double d, Double Turn) {  // d pixels back, turned by Turn
+      const Double c = std::cos(Turn), s = std::sin(Turn);
+      return Point(tip.X - static_cast<Integer>(std::nearbyint(d * (c * ux - s * uy))),
+                   tip.Y - static_cast<Integer>(std::nearbyint(d * (s * ux + c * uy))));
+    };
+    constexpr Double kBarb = 20 * M_PI / 180;
+    const auto Near = [](const auto& At, TPoint p, TColor Colour) {  // within a pixel
+      for (Integer d = 0; d < 9; ++d)
+        if (At(p.X - 1 + d % 3, p.Y - 1 + d / 3) == Colour) return true;
+      return false;
+    };
+    const auto Check = [&](const std::function<TColor(Integer, Integer)>& At, const char* Where) {
+      SCOPED_TRACE(Where);
+      for (const Double turn : {kBarb, -kBarb})
+        EXPECT_TRUE(Near(At, Back(k.H, turn), kBlack)) << "barb at " << turn;
+      const TPoint inside = Back(0.7 * k.H, 0), ahead = Back(-4, 0);
+      EXPECT_EQ(At(inside.X, inside.Y), kRed) << inside.X << ", " << inside.Y;
+      EXPECT_EQ(At(ahead.X, ahead.Y), kWhite) << ahead.X << ", " << ahead.Y;
+    };
+    Check([&](Integer x, Integer y) { return ch.At(x, y); }, "with shortcuts");
+    ch.c.SetDrawShortcutsForTesting(false);
+    ch.c.Repaint();
+    Check([&](Integer x, Integer y) { return ch.At(x, y); }, "item by item");
+    // On a device the head is one filled figure: the tip, then the barbs.
+    TMetafile metafile;
+    {
+      TMetafileCanvas canvas(&metafile);
+      ch.c.ConstructDataBmpCanvas(&canvas, 0, 0, false, 0);
+    }
+    const std::string svg = testsupport::EmfToSvg(metafile.Data());
+    static const std::regex head(R"re(<path d="M ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+))re"
+                                 R"re( L ([-0-9.]+),([-0-9.]+) Z"[^>]*fill="#FF0000")re");
+    std::vector<TPointDouble> heads;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), head); m != std::sregex_iterator();
+         ++m)
+      for (int v = 0; v < 3; ++v)
+        heads.push_back({std::stod((*m)[1 + 2 * v]), std::stod((*m)[2 + 2 * v])});
+    EXPECT_EQ(heads.size(), 3u) << svg;
+    if (heads.size() != 3u) continue;
+    EXPECT_EQ(heads[0].X, tip.X);
+    EXPECT_EQ(heads[0].Y, tip.Y);
+    for (const Double turn : {kBarb, -kBarb}) {
+      const TPoint b = Back(k.H, turn);
+      const auto Close = [&](TPointDouble q) {
+        return std::fabs(q.X - b.X) <= 1 && std::fabs(q.Y - b.Y) <= 1;
+      };
+      EXPECT_TRUE(Close(heads[1]) || Close(heads[2])) << "barb at " << turn << "\n" << svg;
+    }
+  }
+  // A head whose tip lies farther beyond the picture than its length shows nothing, however
+  // long it is (3.4e6 and 3.4e301 pixels away, a head of 1e5 pixels).
+  for (const Double far : {1e5, 1e300}) {
+    SCOPED_TRACE(far);
+    Chart ch;
+    ch.c.SetDataCol(kBlack);
+    ch.c.SetFillCol(kRed);
+    ch.c.Arrow(5.0, 5.0, far, far, 100000);
+    ch.Show();
+    const TBitmap* g = ch.c.GrafBmp();
+    Integer red = 0;
+    for (Integer y = 0; y < g->Height(); ++y)
+      for (Integer x = 0; x < g->Width(); ++x) red += ch.At(x, y) == kRed;
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(ch.At(ch.G(8, 8)), kBlack);  // the shaft
+  }
+  // An arrow of usual size, to the pixel.
   Chart ch;
   ch.c.SetDataCol(kBlack);
   ch.c.SetFillCol(kRed);

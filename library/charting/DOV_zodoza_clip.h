@@ -1,0 +1,109 @@
+#pragma once
+// Cutting the chart's figures to the picture (namespace ZOdozaMath): the geometry by which a
+// line, an arc or a filled ellipse whose ends or size lie far beyond the canvas draws the part
+// of it that lies in the picture, in its true place, with work that follows the pixels drawn.
+// The chart draws its lines, line-to runs, arrows, ellipses, arcs and mouse trace through it
+// (DOV_zodoza_render.cpp, DOV_zodoza_paint.cpp), the Smith chart its grid (DOV_smith.cpp).
+//
+// Coordinates are canvas pixels, x to the right and y downwards. A TClipBox holds the
+// positions Left ... Right, Top ... Bottom, its edges included (one with Right < Left holds
+// nothing). The chart cuts lines to a box a few pixels larger than its data area, so that
+// wide pens and line ends beyond the edge still draw as they would on a larger canvas.
+//
+// Far ends: a chart zoomed into a small window puts the ends of its lines up to about 1e310
+// pixels away (a world coordinate of 1e300 at 1e10 pixels per unit). No double holds such a
+// position, and none holds one 1e20 pixels away to the pixel. An end is therefore given as a
+// TLinePoint, K * U + D per axis, where U and V are the end's coordinates before the transform
+// (world, or their logarithm on a logarithmic axis), kept as they came; a near end is its
+// pixel (K = 1, D = 0). The line through two ends under one transform is found from U and V.
+//
+// What the routines promise:
+//  - ClipSegment cuts the segment A-B to the box along itself: the cut points lie in the box,
+//    From on A's side, and off the line through the ends (as their transform places them) by
+//    no more than the rounding of an 80-bit number the size of the cut's distance from the
+//    transform's offset D, the precision to which the transform places any single point. That
+//    is a small part of a pixel however far either or both ends lie; B-A gives A-B's cut
+//    reversed. Ends under two transforms (two layers) meet as 80-bit canvas positions: exact
+//    near the picture, that precision of their distance far away. An end that is not finite
+//    shows nothing.
+//  - SegmentHeading gives the direction from A to B without overflow, for ends at any
+//    distance (an arrow's head points along its shaft however far its tail lies).
+//  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
+//    lie inside the ellipse or on it (up to rounding where a centre lies on it); their work is
+//    bounded by the picture's size, not by the ellipse's.
+//
+// Why exact sums: the crossing of a line with an edge, worked out the usual way (one end plus
+// a part of the difference), carries the rounding of a number the size of the ends' distance:
+// several pixels for ends 1e20 pixels away in 80 bits, anything at all for ends 1e300 away.
+// Here its numerator is summed as an exact expansion, whose rounding is a small part of the
+// result rather than of the ends.
+
+#include "DOV_sdlbase.h"
+
+class TCanvas;
+
+namespace ZOdozaMath {
+
+// A box of canvas positions, Left ... Right, Top ... Bottom (inclusive). Lines drawn on a
+// picture are cut to a box a margin larger than the picture: far ends (a zoomed chart puts
+// them millions of pixels away) then reach the canvas as nearby points on the same line.
+struct TClipBox {
+  Double Left = 0, Top = 0, Right = -1, Bottom = -1;
+  bool Holds(Double x, Double y) const {
+    return x >= Left && x <= Right && y >= Top && y <= Bottom;
+  }
+  // The picture Left ... Left + Width - 1, Top ... Top + Height - 1 and Margin around it.
+  static TClipBox Around(Double Left, Double Top, Double Width, Double Height, Double Margin) {
+    return {Left - Margin, Top - Margin, Left + Width - 1 + Margin, Top + Height - 1 + Margin};
+  }
+};
+// Cuts the segment A-B to its part inside Box (the ends move along the segment, so it keeps
+// its place and direction); false, with A and B unchanged, when no part of it lies inside or
+// an end is not a number.
+bool ClipSegment(TPointDouble& A, TPointDouble& B, const TClipBox& Box);
+// An end of a line on the canvas as K * U + D per axis. A far end keeps the coordinates it had
+// before the transform (world, or their logarithm): no float holds a position 1e20 pixels
+// away to the pixel, but the line through two such ends is found from them exactly. A near
+// end is its pixel (K = 1, D = 0).
+struct TLinePoint {
+  long double U = 0, V = 0, KX = 1, DX = 0, KY = 1, DY = 0;
+  static TLinePoint At(TPointDouble P) { return {P.X, P.Y, 1, 0, 1, 0}; }
+  long double X() const { return KX * U + DX; }
+  long double Y() const { return KY * V + DY; }
+  TPointDouble Position() const {  // to double: exact only near the picture
+    return {static_cast<Double>(X()), static_cast<Double>(Y())};
+  }
+  bool SameTransform(const TLinePoint& P) const {
+    return KX == P.KX && DX == P.DX && KY == P.KY && DY == P.DY;
+  }
+};
+// The part of the segment A-B inside Box, into From and To (From on A's side); false when none
+// is. Where it is cut, the cut point lies within a small part of a pixel of the true line
+// however far away both ends lie and in whichever order they come.
+bool ClipSegment(const TLinePoint& A, const TLinePoint& B, const TClipBox& Box,
+                 TPointDouble& From, TPointDouble& To);
+// The direction from A to B on the canvas, B - A scaled by a power of two (which keeps the
+// ratio of its parts exact) so that the larger part's size lies in [1, 2); {0, 0} when the
+// ends coincide or one is not finite.
+TPointDouble SegmentHeading(const TLinePoint& A, const TLinePoint& B);
+// The corners of Box passed on the shorter way along its edge from From to To (both on the
+// edge); returns how many it wrote to Corners. A line that leaves the box and comes back goes
+// this way round, outside the picture, and stays one polyline.
+int BoxDetour(const TClipBox& Box, TPointDouble From, TPointDouble To, TPointDouble* Corners);
+// The edges of Box that P lies beyond: 1 left, 2 right, 4 top, 8 bottom.
+inline int SideOfBox(const TClipBox& Box, TPointDouble P) {
+  return (P.X < Box.Left ? 1 : 0) | (P.X > Box.Right ? 2 : 0) | (P.Y < Box.Top ? 4 : 0) |
+         (P.Y > Box.Bottom ? 8 : 0);
+}
+// P moved onto the box's edge (its nearest point when P lies outside).
+TPointDouble OntoBox(const TClipBox& Box, TPointDouble P);
+// The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
+// (0 < Sweep <= 2 pi), as polylines in the pen of the parts that lie in Pic; and the pixels of
+// Pic inside the ellipse centred on (X0, Y0) with half axes ax, ay, filled with the brush.
+// The work follows the pixels drawn, however large the ellipse.
+void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double Rx, Double Ry,
+                Double T0, Double Sweep);
+void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
+                 Double ay);
+
+}  // namespace ZOdozaMath
