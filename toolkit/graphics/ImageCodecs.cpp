@@ -237,8 +237,8 @@ void JpegMessage(j_common_ptr cinfo, int Level) {
 
 // Decodes into *Out, or with Out null reads the header only (markers up to the first scan) and
 // checks the size; false with Message set on failure (a file cut short or with damaged
-// compressed data included). Only plain data lives in this frame,
-// because libjpeg reports errors by a long jump back into it.
+// compressed data included). Only plain data lives in this frame, because libjpeg reports
+// errors by a long jump back into it.
 bool JpegDecode(const Byte* Data, std::size_t Size, QImage* Out, char* Message,
                 std::size_t MessageSize) {
   jpeg_decompress_struct cinfo;
