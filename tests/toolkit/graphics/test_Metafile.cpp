@@ -292,6 +292,55 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
   }
 }
 
+// A text on a brush fills its cell (or, drawn into a rectangle, that rectangle) once, before
+// its first stretch: a reader that filled it again for each stretch would paint over the
+// stretches drawn before. Drawn into a rectangle, every stretch is cut to it.
+TEST(Metafile, AnOpaqueTextIsFilledOnceAndEveryStretchIsClipped) {
+  struct Case {
+    const char* what;
+    const char* text;
+    bool intoRectangle;
+    std::size_t stretches;
+  };
+  const char* latin = "Flux 42";
+  const char* mixed = "x \u2245 y \u0662\u0660";
+  const Case cases[] = {
+      {"one face", latin, false, 1},
+      {"one face, into a rectangle", latin, true, 1},
+      {"three faces", mixed, false, 4},
+      {"three faces, into a rectangle", mixed, true, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const TRect rect{12, 18, 40, 30};
+    TMetafile mf;
+    TSize cell;
+    {
+      TMetafileCanvas c(&mf);
+      c.Brush()->SetColor(clYellow);
+      cell = c.TextExtent(k.text);
+      if (k.intoRectangle)
+        c.TextRect(rect, 10, 20, k.text);
+      else
+        c.TextOut(10, 20, k.text);
+    }
+    const String& emf = mf.Data();
+    const std::vector<TextRecord> texts = TextRecords(emf);
+    ASSERT_EQ(texts.size(), k.stretches);
+    EXPECT_EQ(OfType(Records(emf), 25).size(), 1u) << "one background colour";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ((texts[i].options & 0x2u) != 0, i == 0) << "opaque";
+      EXPECT_EQ((texts[i].options & 0x4u) != 0, k.intoRectangle) << "clipped";
+      // The first stretch's rectangle is what it fills.
+      const TRect fill = k.intoRectangle ? rect : TRect{10, 20, 10 + cell.cx, 20 + cell.cy};
+      if (i == 0 || k.intoRectangle) {
+        EXPECT_EQ(texts[i].box, fill);
+      }
+    }
+  }
+}
+
 TEST(Metafile, MappingAndClipReachTheFileInItsUnits) {
   // 192 device units per inch; logical units are screen pixels (96 per inch).
   TMetafile mf;
