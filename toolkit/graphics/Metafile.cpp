@@ -182,10 +182,9 @@ std::vector<TFaceStretch> FaceStretches(const TFont& Font, const QString& Text,
       SplitByFace(Text, QFontMetrics(face), QFontMetrics(FallbackQFont(Font)));
   const auto n = static_cast<int>(Text.size());
   if (runs.size() <= 1) {
-    TFaceStretch whole{!runs.empty() && runs[0].Fallback,
-                       0,
-                       std::accumulate(Advances.begin(), Advances.end(), 0),
-                       {}};
+    TFaceStretch whole;
+    whole.Fallback = !runs.empty() && runs[0].Fallback;
+    whole.Width = std::accumulate(Advances.begin(), Advances.end(), 0);
     whole.Units.resize(static_cast<std::size_t>(n));
     std::iota(whole.Units.begin(), whole.Units.end(), 0);
     return {whole};
