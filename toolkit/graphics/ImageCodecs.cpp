@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "GraphicsPrivate.h"
@@ -214,9 +215,30 @@ void JpegErrorExit(j_common_ptr cinfo) {
 
 void JpegSilence(j_common_ptr) {}
 
+// libjpeg goes on past missing or garbled compressed data, filling what it could not decode,
+// and only warns. Such a picture is refused as damaged; the warnings about other things (an
+// unknown colour transform or format revision, stray bytes between segments, a bad colour
+// profile) leave the pixels whole and are passed over.
+void JpegMessage(j_common_ptr cinfo, int Level) {
+  if (Level >= 0) return;  // tracing
+  switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(C_ARITH_CODING_SUPPORTED) || defined(D_ARITH_CODING_SUPPORTED)
+    case JWRN_ARITH_BAD_CODE:
+#endif
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION: JpegErrorExit(cinfo); break;
+    default: ++cinfo->err->num_warnings; break;
+  }
+}
+
 // Decodes into *Out, or with Out null reads the header only (markers up to the first scan) and
-// checks the size; false with Message set on failure. Only plain data lives in this frame,
-// because libjpeg reports errors by a long jump back into it.
+// checks the size; false with Message set on failure (a file cut short or with damaged
+// compressed data included). Only plain data lives in this frame, because libjpeg reports
+// errors by a long jump back into it.
 bool JpegDecode(const Byte* Data, std::size_t Size, QImage* Out, char* Message,
                 std::size_t MessageSize) {
   jpeg_decompress_struct cinfo;
@@ -224,6 +246,7 @@ bool JpegDecode(const Byte* Data, std::size_t Size, QImage* Out, char* Message,
   cinfo.err = jpeg_std_error(&err.Mgr);
   err.Mgr.error_exit = JpegErrorExit;
   err.Mgr.output_message = JpegSilence;
+  err.Mgr.emit_message = JpegMessage;
   err.Message[0] = 0;
   if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&cinfo);

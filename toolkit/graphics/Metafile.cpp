@@ -1,12 +1,15 @@
 // The metafile canvas: an EMF writer built from the public description of the format. Every
-// canvas call becomes one drawing record in logical units; the canvas mapping becomes the
-// isotropic mapping-mode records, the clip a device-unit clip region, so a reader replays
-// the picture as the canvas drew it. Pens, brushes and fonts are created as objects when the
-// canvas's values change and deleted when replaced; one of each is alive at a time.
+// canvas call becomes one drawing record in logical units (a text drawn partly with the
+// fallback face one record per stretch of one face); the canvas mapping becomes the isotropic
+// mapping-mode records, and a clip the default clip again followed by a clip rectangle, so a
+// reader replays the picture as the canvas drew it. Pens, brushes and fonts are created as
+// objects when the canvas's values change and deleted when replaced; one of each is alive at a
+// time.
 
 #include "Metafile.h"
 
 #include <QString>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "CanvasDevice.h"
@@ -39,6 +43,7 @@ enum : std::uint32_t {
   EMR_SETPOLYFILLMODE = 19,
   EMR_SETTEXTALIGN = 22,
   EMR_SETTEXTCOLOR = 24,
+  EMR_INTERSECTCLIPRECT = 30,
   EMR_SELECTOBJECT = 37,
   EMR_CREATEPEN = 38,
   EMR_CREATEBRUSHINDIRECT = 39,
@@ -152,6 +157,100 @@ std::int32_t Clamp32(long long v) {
   return static_cast<std::int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+bool HasLeftToRightLetter(const QString& Text) {
+  for (const char32_t c : Text.toUcs4())
+    if (QChar::direction(c) == QChar::DirL) return true;
+  return false;
+}
+
+// A stretch of a text that one face draws: its UTF-16 units (in the text's order) and where it
+// lies from the text's left edge, in whole pixels.
+struct TFaceStretch {
+  bool Fallback = false;
+  int Left = 0, Width = 0;
+  std::vector<int> Units;
+};
+
+// The text cut where the canvas changes faces (TFont's face, its fallback face), the stretches
+// from left to right as the screen shows them. Advances are the units' whole-pixel advances in
+// the canvas's layout (CanvasTextAdvances). The reading order does not depend on the face, so
+// a layout of the text in one face tells in which order the characters stand.
+std::vector<TFaceStretch> FaceStretches(const TFont& Font, const QString& Text,
+                                        const std::vector<int>& Advances) {
+  const QFont face = ToQFont(Font);
+  const std::vector<TFaceRun> runs =
+      SplitByFace(Text, QFontMetrics(face), QFontMetrics(FallbackQFont(Font)));
+  const auto n = static_cast<int>(Text.size());
+  if (runs.size() <= 1) {
+    TFaceStretch whole;
+    whole.Fallback = !runs.empty() && runs[0].Fallback;
+    whole.Width = std::accumulate(Advances.begin(), Advances.end(), 0);
+    whole.Units.resize(static_cast<std::size_t>(n));
+    std::iota(whole.Units.begin(), whole.Units.end(), 0);
+    return {whole};
+  }
+  std::vector<int> runOf;
+  for (std::size_t r = 0; r < runs.size(); ++r)
+    runOf.insert(runOf.end(), static_cast<std::size_t>(runs[r].Text.size()), static_cast<int>(r));
+
+  // Laid out as the canvas lays a text out: unwrapped, trailing blanks kept, a line or
+  // paragraph separator starting another line that follows on the same line.
+  QTextLayout layout(Text, face);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(option);
+  std::vector<QTextLine> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setNumColumns(n);
+    lines.push_back(line);
+  }
+  layout.endLayout();
+
+  // Each character (a unit and the units inside it) where its glyphs start; one without a
+  // glyph of its own stands with the character before it.
+  struct TCharacter {
+    int From, To;
+    std::size_t Line;
+    double X;
+    int Advance;
+  };
+  std::vector<TCharacter> chars;
+  std::size_t l = 0;
+  for (int i = 0; i < n;) {
+    int next = i + 1;
+    while (next < n && !layout.isValidCursorPosition(next)) ++next;
+    while (l + 1 < lines.size() && i >= lines[l].textStart() + lines[l].textLength()) ++l;
+    double x = std::numeric_limits<double>::infinity();
+    if (l < lines.size())
+      for (const QGlyphRun& run : lines[l].glyphRuns(i, next - i))
+        for (const QPointF& at : run.positions()) x = std::min(x, at.x());
+    if (!std::isfinite(x))
+      x = chars.empty() ? -std::numeric_limits<double>::infinity() : chars.back().X;
+    int advance = 0;
+    for (int u = i; u < next; ++u) advance += Advances[static_cast<std::size_t>(u)];
+    chars.push_back({i, next, l, x, advance});
+    i = next;
+  }
+  std::stable_sort(chars.begin(), chars.end(), [](const TCharacter& a, const TCharacter& b) {
+    return a.Line != b.Line ? a.Line < b.Line : a.X < b.X;
+  });
+  std::vector<TFaceStretch> out;
+  int left = 0, lastRun = -1;
+  for (const TCharacter& c : chars) {
+    const int run = runOf[static_cast<std::size_t>(c.From)];
+    if (out.empty() || run != lastRun)
+      out.push_back({runs[static_cast<std::size_t>(run)].Fallback, left, 0, {}});
+    lastRun = run;
+    for (int u = c.From; u < c.To; ++u) out.back().Units.push_back(u);
+    out.back().Width += c.Advance;
+    left += c.Advance;
+  }
+  for (TFaceStretch& s : out) std::sort(s.Units.begin(), s.Units.end());
+  return out;
+}
+
 }  // namespace
 
 class TMetafileCanvas::TRecorder final : public TCanvasDevice {
@@ -167,27 +266,30 @@ public:
   void SetMapping(const TCanvasMapping& M) override {
     MappingScale(M, FSx, FSy);
     FOrg = M.ViewportOrg;
+    FMapping = M;
     Emit(TRecord(EMR_SETMAPMODE).U32(kMmIsotropic));
-    Emit(TRecord(EMR_SETWINDOWEXTEX).I32(M.WindowExt.cx).I32(M.WindowExt.cy));
-    Emit(TRecord(EMR_SETVIEWPORTEXTEX).I32(M.ViewportExt.cx).I32(M.ViewportExt.cy));
-    Emit(TRecord(EMR_SETVIEWPORTORGEX).Point(M.ViewportOrg));
+    EmitExtents(M);
   }
 
+  // Each clip replaces the one before, as on the canvas: the default clip (none) again, then
+  // the rectangle intersected with it. Readers apply that pair, where some pass over a region
+  // record that sets a clip directly. The rectangle's record is in logical units: it is
+  // written under a mapping of one logical unit to one device unit, which holds it in place
+  // when the canvas's mapping comes back. Nothing is drawn while the clip is empty.
   void SetClip(const TRect* R) override {
     FClipped = R != nullptr;
     if (FClipped) FClip = *R;
-    TRecord r(EMR_EXTSELECTCLIPRGN);
-    if (R == nullptr) {
-      r.U32(0).U32(kRgnCopy);  // no region: the default clip again
-    } else {
-      r.U32(48).U32(kRgnCopy);
-      r.U32(32).U32(1).U32(1).U32(16).Rect(*R);  // region header: one rectangle, its bounds
-      r.Rect(*R);
-    }
-    Emit(std::move(r));
+    FClipEmpty = FClipped && (FClip.Left >= FClip.Right || FClip.Top >= FClip.Bottom);
+    Emit(TRecord(EMR_EXTSELECTCLIPRGN).U32(0).U32(kRgnCopy));
+    if (!FClipped || FClipEmpty) return;
+    const bool mapped = FSx != 1 || FSy != 1 || FOrg != TPoint{};
+    if (mapped) EmitExtents(TCanvasMapping{TPoint{}, TSize{1, 1}, TSize{1, 1}});
+    Emit(TRecord(EMR_INTERSECTCLIPRECT).Rect(*R));
+    if (mapped) EmitExtents(FMapping);
   }
 
   void Poly(const TCanvas& C, const TPoint* P, int N, bool Closed) override {
+    if (FClipEmpty) return;
     SelectPen(*C.Pen());
     if (Closed) SelectBrush(*C.Brush());
     bool small = true;
@@ -209,6 +311,7 @@ public:
   }
 
   void Shape(const TCanvas& C, TShape Kind, const TRect& B, TSize Corner) override {
+    if (FClipEmpty) return;
     SelectPen(*C.Pen());
     SelectBrush(*C.Brush());
     const std::uint32_t type = Kind == TShape::Rectangle ? EMR_RECTANGLE
@@ -222,12 +325,14 @@ public:
   }
 
   void Arc(const TCanvas& C, const TRect& B, TPoint Start, TPoint End) override {
+    if (FClipEmpty) return;
     SelectPen(*C.Pen());
     Emit(TRecord(EMR_ARC).Rect(B).Point(Start).Point(End));
     AddBox(B);
   }
 
   void Fill(const TCanvas& C, const TRect& R) override {
+    if (FClipEmpty) return;
     // A pen-less rectangle fills one unit less to the right and bottom: widen it by that.
     SelectNullPen();
     SelectBrush(*C.Brush());
@@ -236,55 +341,77 @@ public:
   }
 
   void Pixels(const TPoint* P, int N, TColor Color) override {
+    if (FClipEmpty) return;
     for (int i = 0; i < N; ++i) {
       Emit(TRecord(EMR_SETPIXELV).Point(P[i]).U32(ColorRef(Color)));
       AddLogical(P[i].X, P[i].Y, P[i].X, P[i].Y);
     }
   }
 
+  // A text drawn partly with the fallback face becomes one record per stretch of one face,
+  // each naming its face and starting where the canvas draws it, so that a reader draws every
+  // character with a face that has it, in the places the screen shows.
   void Text(const TCanvas& C, int X, int Y, const String& S, const TRect* Clip) override {
-    if (S.empty() && Clip == nullptr) return;
-    SelectFont(*C.Font());
+    if (FClipEmpty || (S.empty() && Clip == nullptr)) return;
     const std::uint32_t color = ColorRef(C.Font()->Color());
-    if (color != FTextColor) {
-      Emit(TRecord(EMR_SETTEXTCOLOR).U32(color));
-      FTextColor = color;
-    }
     const QString q = QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
     const TSize extent = C.TextExtent(S);
     const bool opaque = C.Brush()->Style() != bsClear;
     // A text whose first letter with a direction reads right to left reads so as a whole, as
-    // the canvas lays it out; a reader lays it out again from the characters.
-    std::uint32_t options = q.isRightToLeft() ? kEtoRtlReading : 0;
-    TRect box{X, Y, X + extent.cx, Y + extent.cy};
-    if (Clip != nullptr) {
-      options |= kEtoClipped;
-      box = *Clip;
+    // the canvas lays it out. A reader lays each stretch out again from its characters alone:
+    // one reads in the direction of its own first letter with a direction, and one without
+    // such a letter (digits, blanks) in the text's, so that its characters take the order they
+    // have on the screen.
+    const bool rightToLeft = q.isRightToLeft();
+    const TRect cell{X, Y, X + extent.cx, Y + extent.cy};
+    // The advances of the characters as the canvas places their glyphs.
+    const std::vector<int> advances = CanvasTextAdvances(C, S);
+    const std::vector<TFaceStretch> stretches = FaceStretches(*C.Font(), q, advances);
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      const TFaceStretch& part = stretches[k];
+      SelectFont(*C.Font(), part.Fallback);
+      if (color != FTextColor) {
+        Emit(TRecord(EMR_SETTEXTCOLOR).U32(color));
+        FTextColor = color;
+      }
+      QString chars;
+      for (const int u : part.Units) chars += q.at(u);
+      std::uint32_t options = chars.isRightToLeft() || (rightToLeft && !HasLeftToRightLetter(chars))
+                                  ? kEtoRtlReading
+                                  : 0;
+      const int x = X + part.Left;
+      TRect box{x, Y, x + part.Width, Y + extent.cy};
+      if (Clip != nullptr) {
+        options |= kEtoClipped;
+        box = *Clip;
+      }
+      // The background (the cell, or the clip) is filled once, before the first stretch.
+      if (opaque && k == 0) {
+        options |= kEtoOpaque;
+        if (Clip == nullptr) box = cell;
+        // The background colour of an opaque text is the brush's.
+        Emit(TRecord(25 /* EMR_SETBKCOLOR */).U32(ColorRef(C.Brush()->Color())));
+      }
+      const auto n = static_cast<std::uint32_t>(part.Units.size());
+      TRecord r(EMR_EXTTEXTOUTW);
+      r.Rect(box).U32(1 /* GM_COMPATIBLE */);
+      const float scale = static_cast<float>(2540.0 / FDpi);  // device unit to 0.01 mm
+      r.F32(scale).F32(scale);
+      // The text object: reference point, characters, string offset, options, rectangle,
+      // offset of the advances; the fixed part ends at byte 76 of the record.
+      constexpr std::uint32_t kFixed = 76;
+      const std::uint32_t stringBytes = (n * 2 + 3) / 4 * 4;
+      r.Point(TPoint{x, Y}).U32(n).U32(kFixed).U32(options).Rect(box).U32(kFixed + stringBytes);
+      for (const QChar c : chars) r.U16(c.unicode());
+      r.Pad4();
+      for (const int u : part.Units) r.I32(advances[static_cast<std::size_t>(u)]);
+      Emit(std::move(r));
     }
-    if (opaque) {
-      options |= kEtoOpaque;
-      // The background colour of an opaque text is the brush's.
-      Emit(TRecord(25 /* EMR_SETBKCOLOR */).U32(ColorRef(C.Brush()->Color())));
-    }
-    const auto n = static_cast<std::uint32_t>(q.size());
-    TRecord r(EMR_EXTTEXTOUTW);
-    r.Rect(box).U32(1 /* GM_COMPATIBLE */);
-    const float scale = static_cast<float>(2540.0 / FDpi);  // device unit to 0.01 mm
-    r.F32(scale).F32(scale);
-    // The text object: reference point, characters, string offset, options, rectangle, offset
-    // of the advances; the fixed part ends at byte 76 of the record.
-    constexpr std::uint32_t kFixed = 76;
-    const std::uint32_t stringBytes = (n * 2 + 3) / 4 * 4;
-    r.Point(TPoint{X, Y}).U32(n).U32(kFixed).U32(options).Rect(box).U32(kFixed + stringBytes);
-    for (qsizetype i = 0; i < q.size(); ++i) r.U16(q.at(i).unicode());
-    r.Pad4();
-    // The advances of the characters as the canvas places their glyphs, fallback face included.
-    for (const int advance : CanvasTextAdvances(C, S)) r.I32(advance);
-    Emit(std::move(r));
-    AddBox(box);
+    AddBox(Clip != nullptr ? *Clip : cell);
   }
 
   void Image(const QImage& Img, const TRect& S, const TRect& D) override {
+    if (FClipEmpty) return;
     // The source part as a 24-bit bottom-up device-independent bitmap of its own.
     const QImage part = Img.copy(std::min(S.Left, S.Right), std::min(S.Top, S.Bottom),
                                  std::abs(S.Right - S.Left), std::abs(S.Bottom - S.Top))
@@ -341,6 +468,11 @@ private:
     FBody += R.Finish();
     ++FCount;
   }
+  void EmitExtents(const TCanvasMapping& M) {
+    Emit(TRecord(EMR_SETWINDOWEXTEX).I32(M.WindowExt.cx).I32(M.WindowExt.cy));
+    Emit(TRecord(EMR_SETVIEWPORTEXTEX).I32(M.ViewportExt.cx).I32(M.ViewportExt.cy));
+    Emit(TRecord(EMR_SETVIEWPORTORGEX).Point(M.ViewportOrg));
+  }
 
   // Handles 1, 2, 3 for pen, brush and font: the replaced object is deleted after the new
   // one is selected, so a slot can be reused at once.
@@ -394,8 +526,8 @@ private:
     FBrushHatch = hatch;
   }
 
-  void SelectFont(const TFont& F) {
-    const String family = TFont::DrawnFamily(F.Name());
+  void SelectFont(const TFont& F, bool Fallback) {
+    const String family = Fallback ? TFont::FallbackFamily(F.Name()) : TFont::DrawnFamily(F.Name());
     if (FFont != 0 && family == FFontFamily && F.Height() == FFontHeight &&
         F.Style().Bits() == FFontStyle)
       return;
@@ -450,7 +582,8 @@ private:
   double FSx = 1, FSy = 1;
   TPoint FOrg;
   TBounds FBounds;
-  bool FClipped = false;
+  TCanvasMapping FMapping;
+  bool FClipped = false, FClipEmpty = false;
   TRect FClip;  // device units, right and bottom excluded
   std::uint32_t FPen = 0, FBrush = 0, FFont = 0;
   bool FPenValid = false;

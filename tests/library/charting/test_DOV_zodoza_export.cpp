@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -330,16 +331,15 @@ TEST(ChartExport, CopiesAreTheControlAtAnyZoom) {
                 (std::vector<std::int32_t>{0, 0, 399, 299}))
           << k.what;
       EXPECT_FALSE(testsupport::EmfToSvg(emf).empty()) << k.what;
-      // The last clip set (the items', the frame drawn last inside it): one rectangle in
-      // device units, right and bottom excluded.
+      // The last clip set (the items', the frame drawn last inside it): a clip rectangle, in
+      // device units as the metafile maps one logical unit to one, right and bottom excluded.
       std::int32_t clip[4] = {0, 0, 0, 0};
       for (size_t at = 0; at + 8 <= emf.size();) {
-        std::uint32_t type = 0, size = 0, region = 0;
+        std::uint32_t type = 0, size = 0;
         std::memcpy(&type, emf.data() + at, 4);
         std::memcpy(&size, emf.data() + at + 4, 4);
         if (size < 8) break;
-        if (type == 75 && size >= 64) std::memcpy(&region, emf.data() + at + 8, 4);
-        if (type == 75 && region == 48) std::memcpy(clip, emf.data() + at + 48, sizeof clip);
+        if (type == 30 && size == 24) std::memcpy(clip, emf.data() + at + 8, sizeof clip);
         at += size;
       }
       EXPECT_LE(clip[0], L) << k.what;
@@ -568,20 +568,45 @@ std::string FromBase64(const std::string& Text) {
   return out;
 }
 
+// The rectangular clip paths of an SVG picture by their names (libemf2svg makes one of each
+// clip rectangle): left, top, right, bottom.
+std::map<std::string, TRect> SvgClipPaths(const std::string& Svg) {
+  static const std::regex path(
+      R"re(<clipPath id="([^"]+)"><path d="M ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) L)re");
+  std::map<std::string, TRect> out;
+  for (auto m = std::sregex_iterator(Svg.begin(), Svg.end(), path); m != std::sregex_iterator();
+       ++m) {
+    const auto V = [&](int i) { return static_cast<Integer>(std::lround(std::stod((*m)[i]))); };
+    out[(*m)[1]] = TRect{V(2), V(3), V(6), V(7)};
+  }
+  return out;
+}
+
+// The clip path an element's attributes name, if any.
+std::optional<TRect> ClipOf(const std::string& Attributes,
+                            const std::map<std::string, TRect>& Paths) {
+  static const std::regex name(R"re(clip-path="url\(#([^)]+)\)")re");
+  std::smatch m;
+  if (!std::regex_search(Attributes, m, name) || !Paths.count(m[1])) return std::nullopt;
+  return Paths.at(m[1]);
+}
+
 // The colour of the last filled rectangle, ellipse or embedded bitmap of an SVG picture whose
-// area holds the centre of pixel (x, y), or -1 when none does; lines, arcs and texts are not
-// looked at.
+// area holds the centre of pixel (x, y) inside its clip path, or -1 when none does; lines,
+// arcs and texts are not looked at.
 struct SvgShapes {
   struct Shape {
     enum { Rect, Ellipse, Image } kind;
     double a, b, c, d;  // x, y, width, height; for an ellipse cx, cy, rx, ry
     long colour;
     std::shared_ptr<TBitmap> image;
+    std::optional<TRect> clip = std::nullopt;
   };
   std::vector<Shape> shapes;
   explicit SvgShapes(const std::string& Svg) {
     static const std::regex element(R"(<(rect|ellipse|image)(\s[^>]*)/>)");
     static const std::regex attribute(R"re(\s([a-z:-]+)="([^"]*)")re");
+    const std::map<std::string, TRect> paths = SvgClipPaths(Svg);
     for (auto e = std::sregex_iterator(Svg.begin(), Svg.end(), element);
          e != std::sregex_iterator(); ++e) {
       std::map<std::string, std::string> at;
@@ -598,6 +623,7 @@ struct SvgShapes {
         bitmap->LoadFromEncoded(FromBase64(href.substr(comma + 1)));
         shapes.push_back(
             {Shape::Image, Num("x"), Num("y"), Num("width"), Num("height"), 0, bitmap});
+        shapes.back().clip = ClipOf(attrs, paths);
         continue;
       }
       if (at["fill"].size() != 7 || at["fill"][0] != '#') continue;
@@ -608,22 +634,15 @@ struct SvgShapes {
       else
         shapes.push_back(
             {Shape::Rect, Num("x"), Num("y"), Num("width"), Num("height"), colour, {}});
+      shapes.back().clip = ClipOf(attrs, paths);
     }
   }
-  // Outside Clip, a shape that reaches into it without covering it whole is left out: it
-  // belongs to what is drawn there, which the copy clips to it (the reader does not apply
-  // clip regions).
-  long At(int x, int y, const TRect& Clip) const {
+  long At(int x, int y) const {
     const double px = x + 0.5, py = y + 0.5;
-    const bool outside = x < Clip.Left || x >= Clip.Right || y < Clip.Top || y >= Clip.Bottom;
     for (auto s = shapes.rbegin(); s != shapes.rend(); ++s) {
-      const double l = s->kind == Shape::Ellipse ? s->a - s->c : s->a;
-      const double t = s->kind == Shape::Ellipse ? s->b - s->d : s->b;
-      const double r = s->kind == Shape::Ellipse ? s->a + s->c : s->a + s->c;
-      const double b = s->kind == Shape::Ellipse ? s->b + s->d : s->b + s->d;
-      const bool reaches = l < Clip.Right && r > Clip.Left && t < Clip.Bottom && b > Clip.Top;
-      const bool covers = l <= Clip.Left && r >= Clip.Right && t <= Clip.Top && b >= Clip.Bottom;
-      if (outside && reaches && !covers) continue;
+      if (s->clip &&
+          !(x >= s->clip->Left && x < s->clip->Right && y >= s->clip->Top && y < s->clip->Bottom))
+        continue;
       if (s->kind == Shape::Ellipse) {
         if (std::pow((px - s->a) / s->c, 2) + std::pow((py - s->b) / s->d, 2) < 1) return s->colour;
         continue;
@@ -819,17 +838,15 @@ void CompareCopiesWithTheScreen(Chart& c, const testsupport::TempDir& dir) {
     for (const MetafileCase& k : metafiles) {
       const std::string text = testsupport::EmfToSvg(k.copy(c));
       const SvgShapes svg(text);
-      const TRect dataArea{L, T, L + dw, T + dh};
       for (const auto* set : {&probes, &margins}) {
         Integer wrong = 0;
         for (const TPoint& p : *set)
-          if (svg.At(p.X, p.Y, dataArea) != static_cast<long>(screen.Canvas()->GetPixel(p.X, p.Y)))
-            ++wrong;
+          if (svg.At(p.X, p.Y) != static_cast<long>(screen.Canvas()->GetPixel(p.X, p.Y))) ++wrong;
         EXPECT_EQ(wrong, 0) << k.what << ": probes of " << set->size() << " in another colour"
                             << (set == &margins ? " outside the data area" : "");
       }
-      // Each text of the copy stands where the screen shows some of its pixels (the reader
-      // does not apply clip regions, so a text the screen cannot show must not be there).
+      // Each text of the copy stands where the screen shows some of its pixels: a text the
+      // screen cannot show is not written.
       for (const SvgText& t : SvgTexts(text)) {
         const Integer x0 = static_cast<Integer>(std::floor(t.x));
         const Integer x1 = static_cast<Integer>(std::ceil(t.x + 0.7 * t.size * t.text.size()));
@@ -905,4 +922,98 @@ TEST(ChartExport, ContourAndSmithCopiesLookLikeTheControl) {
     SCOPED_TRACE(what);
     compare();
   }
+}
+
+// A chart zoomed onto a filled ellipse far larger than its data area, with labels that run out
+// of the data area and a text in Arabic with both kinds of digits. The metafile sets each clip
+// with records that every reader applies (the default clip again, then a clip rectangle), so a
+// reader shows the ellipse and the labels inside the data area only, and the caption and the
+// scales around it, as the screen does; the characters the screen draws with the fallback face
+// stand in texts that name it.
+TEST(ChartExport, AZoomedChartsMetafileClipsAsTheScreenAndNamesTheFacesItDrawsWith) {
+  testsupport::TempDir dir;
+  Chart ch;
+  ch.c.SetFillCol(0x80FFFF);
+  ch.c.Ellipse(5.0, 5.0, 3.0, 2.0);
+  ch.c.Text(5.6, 5.5, 9, "Flux density 42");
+  ch.c.Text(3.9, 4.3, 9, "left label");
+  ch.c.Text(4.3, 4.8, 12, "\u0633\u0646\u0629 \u0662\u0660\u0662\u0664 \u0648 2025");
+  ch.c.ForceRange(1, 4, 4, 6, 6);
+  const auto screen = ch.Screen();
+  const Integer L = ch.c.LRim(), T = ch.c.TRim();
+  const TRect dataArea{L, T, L + ch.c.GrafBmp()->Width(), T + ch.c.GrafBmp()->Height()};
+  ch.c.CopyToWMF("zoomed", false);
+  const std::string emf = dir.read("zoomed.wmf");
+
+  // The clip records: region records only to bring the default clip back (no region, copy
+  // mode), the clips themselves as clip rectangles: the control's and the data area's.
+  std::vector<TRect> clips;
+  Integer regions = 0;
+  for (size_t at = 0; at + 16 <= emf.size();) {
+    std::uint32_t type = 0, size = 0, field[2] = {0, 0};
+    std::memcpy(&type, emf.data() + at, 4);
+    std::memcpy(&size, emf.data() + at + 4, 4);
+    std::memcpy(field, emf.data() + at + 8, sizeof field);
+    if (size < 8 || at + size > emf.size()) break;
+    if (type == 75 && !(field[0] == 0 && field[1] == 5)) ++regions;
+    if (type == 30 && size == 24) {
+      std::int32_t r[4];
+      std::memcpy(r, emf.data() + at + 8, sizeof r);
+      clips.push_back(TRect{r[0], r[1], r[2], r[3]});
+    }
+    at += size;
+  }
+  EXPECT_EQ(regions, 0) << "clip regions set directly";
+  EXPECT_NE(std::find(clips.begin(), clips.end(), TRect{0, 0, Chart::W, Chart::H}), clips.end());
+  EXPECT_NE(std::find(clips.begin(), clips.end(), dataArea), clips.end());
+
+  const std::string svg = testsupport::EmfToSvg(emf);
+  ASSERT_FALSE(svg.empty());
+  // The filled shapes through their clips, at pixels where the screen shows one colour around
+  // them: inside the data area the ellipse, outside it the margins, caption and scales.
+  const SvgShapes shapes(svg);
+  Integer inside = 0, wrongInside = 0, outside = 0, wrongOutside = 0;
+  for (Integer y = 1; y < Chart::H - 1; y += 2)
+    for (Integer x = 1; x < Chart::W - 1; x += 2) {
+      const TColor p = screen->Canvas()->GetPixel(x, y);
+      bool uniform = true;
+      for (Integer d = 0; d < 9; ++d)
+        uniform = uniform && screen->Canvas()->GetPixel(x - 1 + d % 3, y - 1 + d / 3) == p;
+      if (!uniform) continue;
+      const bool in =
+          x >= dataArea.Left && x < dataArea.Right && y >= dataArea.Top && y < dataArea.Bottom;
+      const bool wrong = shapes.At(x, y) != static_cast<long>(p);
+      (in ? inside : outside) += 1;
+      (in ? wrongInside : wrongOutside) += wrong;
+    }
+  ASSERT_GT(inside, 5000);
+  ASSERT_GT(outside, 5000);
+  EXPECT_EQ(wrongInside, 0) << "of " << inside << " pixels inside the data area";
+  EXPECT_EQ(wrongOutside, 0) << "of " << outside << " pixels outside the data area";
+
+  // The labels of the data area (red) are clipped to it.
+  const std::map<std::string, TRect> paths = SvgClipPaths(svg);
+  static const std::regex text(
+      R"re(<text([^>]*)font-family="([^"]*)"[^>]*fill="#([0-9A-F]{6})"[^>]*><!\[CDATA\[([^\]]*)\]\]>)re");
+  std::map<std::string, std::string> faces;  // of the texts by their characters
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), text); m != std::sregex_iterator();
+       ++m) {
+    faces[(*m)[4]] = (*m)[2];
+    if ((*m)[3] != "FF0000") continue;
+    const std::optional<TRect> clip = ClipOf((*m)[0], paths);
+    if (!clip) {
+      ADD_FAILURE() << "\"" << (*m)[4] << "\" is not clipped";
+      continue;
+    }
+    EXPECT_TRUE(clip->Left >= dataArea.Left && clip->Top >= dataArea.Top &&
+                clip->Right <= dataArea.Right && clip->Bottom <= dataArea.Bottom)
+        << (*m)[4];
+  }
+  // The Arabic letters and the Arabic-Indic digits in the fallback face, the rest in the
+  // chart's.
+  EXPECT_EQ(faces["\u0633\u0646\u0629"], "DejaVu Sans");
+  EXPECT_EQ(faces["\u0662\u0660\u0662\u0664"], "DejaVu Sans");
+  EXPECT_EQ(faces["\u0648"], "DejaVu Sans");
+  EXPECT_EQ(faces[" 2025"], "Liberation Sans");
+  EXPECT_EQ(faces["Flux density 42"], "Liberation Sans");
 }

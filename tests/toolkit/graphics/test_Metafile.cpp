@@ -3,10 +3,13 @@
 // reach the file in the units the format defines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
+#include <regex>
 #include <string>
 
 #include <QString>
@@ -59,6 +62,57 @@ std::vector<const Record*> OfType(const std::vector<Record>& rs, std::uint32_t t
   std::vector<const Record*> out;
   for (const Record& r : rs)
     if (r.type == type) out.push_back(&r);
+  return out;
+}
+
+// A text record as a reader takes it: the face of the font selected for it, its options, its
+// reference point, its rectangle, its characters and their advances.
+struct TextRecord {
+  std::string face;
+  std::uint32_t options;
+  TPoint at;
+  TRect box;
+  std::u16string chars;
+  std::vector<std::int32_t> advances;
+  int width() const {
+    int w = 0;
+    for (const std::int32_t a : advances) w += a;
+    return w;
+  }
+};
+std::vector<TextRecord> TextRecords(const String& emf) {
+  std::map<std::uint32_t, std::string> fonts;
+  std::string face;
+  std::vector<TextRecord> out;
+  for (const Record& r : Records(emf)) {
+    const size_t at = r.offset;
+    if (r.type == 82) {  // a font: its handle, then the logical font with the face at byte 28
+      std::u16string name;
+      for (size_t i = 0; i < 32; ++i) {
+        std::uint16_t u = 0;
+        std::memcpy(&u, emf.data() + at + 12 + 28 + 2 * i, 2);
+        if (u == 0) break;
+        name += static_cast<char16_t>(u);
+      }
+      fonts[U32(emf, at + 8)] = QString::fromStdU16String(name).toStdString();
+    }
+    if (r.type == 37 && fonts.count(U32(emf, at + 8))) face = fonts[U32(emf, at + 8)];
+    if (r.type != 84) continue;
+    TextRecord t{face,
+                 U32(emf, at + 52),
+                 TPoint{I32(emf, at + 36), I32(emf, at + 40)},
+                 TRect{I32(emf, at + 56), I32(emf, at + 60), I32(emf, at + 64), I32(emf, at + 68)},
+                 {},
+                 {}};
+    const std::uint32_t n = U32(emf, at + 44);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint16_t u = 0;
+      std::memcpy(&u, emf.data() + at + U32(emf, at + 48) + 2 * i, 2);
+      t.chars += static_cast<char16_t>(u);
+      t.advances.push_back(I32(emf, at + U32(emf, at + 72) + 4 * i));
+    }
+    out.push_back(t);
+  }
   return out;
 }
 
@@ -115,32 +169,85 @@ TEST(Metafile, TheReaderRedrawsLinesShapesAndTexts) {
   EXPECT_EQ(testsupport::CountOf(svg, "fill=\"#FFFF00\""), 3) << "rectangle, ellipse, triangle";
 }
 
-// A text record's advances are those of the text as the screen draws it: in the text's own
-// order, one per UTF-16 unit, adding up to the width the screen gives the text (fallback face
-// included), for right-to-left and joining scripts too. A text whose first letter with a
-// direction reads right to left carries the right-to-left reading option, so that a reader
-// orders it as the screen does. The reader keeps the characters as typed, at the text's place.
+// A text becomes one record per stretch that one face draws on the screen, left to right, each
+// naming its face (the font's, or its fallback face for the characters the font lacks) and
+// starting where the one before it ends, so that a reader draws every character with a face
+// that has it, where the screen shows it. A record's advances are those of the text as the
+// screen draws it: in the text's own order, one per UTF-16 unit; together they add up to the
+// width the screen gives the text, for right-to-left and joining scripts too. A record reads
+// right to left where its first letter with a direction does, or, without such a letter, where
+// the text's first one does, so that a reader orders its characters as the screen does. The
+// reader keeps the characters as typed, at their place.
 TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
+  struct Stretch {
+    const char* face;
+    const char* text;
+    bool rightToLeft = false;
+  };
   struct Case {
     const char* what;
     const char* text;
+    std::vector<Stretch> stretches;  // left to right
     const char* name = "Arial";
     int size = 8;
-    bool rightToLeft = false;
   };
+  const char* sans = "Liberation Sans";
+  const char* dejaVu = "DejaVu Sans";
   const Case cases[] = {
-      {"latin", "Flux 42"},
-      {"hebrew", "\u05D0\u05D5", "Arial", 8, true},
-      {"arabic, joined", "\u0628\u0628\u0628", "Arial", 8, true},
-      {"arabic word", "\u0633\u0644\u0627\u0645", "Arial", 8, true},
-      {"mixed directions", "S \u05D0\u05D1\u05D2 42 \u0628\u0628 end"},
-      {"beyond 16 bits", "a\U0001F600b"},
-      {"composed mark", "a\u0301b"},
-      {"arabic from the fallback face, 20 pt", "\u0633\u0633\u0633", "Arial", 20, true},
-      {"arabic word, 20 pt", "\u0633\u0644\u0627\u0645", "Arial", 20, true},
-      {"arabic marks", "\u0628\u064E\u0628\u0650", "Arial", 16, true},
-      {"a symbol from the fallback face", "x \u2245 y", "Times New Roman", 14},
-      {"hebrew first, then a number", "\u05E9\u05DC\u05D5\u05DD, 42", "Arial", 12, true},
+      {"latin", "Flux 42", {{sans, "Flux 42"}}},
+      {"hebrew", "\u05D0\u05D5", {{sans, "\u05D0\u05D5", true}}},
+      {"arabic, joined", "\u0628\u0628\u0628", {{dejaVu, "\u0628\u0628\u0628", true}}},
+      {"arabic word", "\u0633\u0644\u0627\u0645", {{dejaVu, "\u0633\u0644\u0627\u0645", true}}},
+      {"mixed directions",
+       "S \u05D0\u05D1\u05D2 42 \u0628\u0628 end",
+       {{sans, "S "},
+        {dejaVu, "\u0628\u0628", true},
+        {sans, "\u05D0\u05D1\u05D2 42 ", true},
+        {sans, " end"}}},
+      {"beyond 16 bits", "a\U0001F600b", {{sans, "a"}, {dejaVu, "\U0001F600"}, {sans, "b"}}},
+      {"composed mark", "a\u0301b", {{sans, "a\u0301b"}}},
+      {"arabic from the fallback face, 20 pt",
+       "\u0633\u0633\u0633",
+       {{dejaVu, "\u0633\u0633\u0633", true}},
+       "Arial",
+       20},
+      {"arabic word, 20 pt",
+       "\u0633\u0644\u0627\u0645",
+       {{dejaVu, "\u0633\u0644\u0627\u0645", true}},
+       "Arial",
+       20},
+      {"arabic marks",
+       "\u0628\u064E\u0628\u0650",
+       {{dejaVu, "\u0628\u064E\u0628\u0650", true}},
+       "Arial",
+       16},
+      {"a symbol from the fallback face",
+       "x \u2245 y",
+       {{"Liberation Serif", "x "}, {dejaVu, "\u2245"}, {"Liberation Serif", " y"}},
+       "Times New Roman",
+       14},
+      {"hebrew first, then a number",
+       "\u05E9\u05DC\u05D5\u05DD, 42",
+       {{sans, "\u05E9\u05DC\u05D5\u05DD, 42", true}},
+       "Arial",
+       12},
+      // The year in Arabic and in Arabic-Indic digits: the number at the left end, the word
+      // for "year" at the right; the letters and the Arabic-Indic digits from the fallback face.
+      {"arabic with both kinds of digits",
+       "\u0633\u0646\u0629 \u0662\u0660\u0662\u0664 \u0648 2025",
+       {{sans, " 2025", true},
+        {dejaVu, "\u0648", true},
+        {sans, " ", true},
+        {dejaVu, "\u0662\u0660\u0662\u0664", true},
+        {sans, " ", true},
+        {dejaVu, "\u0633\u0646\u0629", true}},
+       "Arial",
+       12},
+      {"a monospaced text",
+       "x \u2245 0",
+       {{"Liberation Mono", "x "}, {"DejaVu Sans Mono", "\u2245"}, {"Liberation Mono", " 0"}},
+       "Courier New",
+       10},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -156,33 +263,81 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
       c.TextOut(10, 20, k.text);
     }
     const String& emf = mf.Data();
-    const std::vector<Record> rs = Records(emf);
-    const std::vector<const Record*> texts = OfType(rs, 84);
-    ASSERT_EQ(texts.size(), 1u);
-    const size_t at = texts[0]->offset;
-    const std::uint32_t n = U32(emf, at + 44), offDx = U32(emf, at + 72);
-    const TRect box{I32(emf, at + 56), I32(emf, at + 60), I32(emf, at + 64), I32(emf, at + 68)};
-    EXPECT_EQ(U32(emf, at + 52) & 0x80u, k.rightToLeft ? 0x80u : 0u) << "right-to-left reading";
-    // The characters themselves, in the order typed.
-    const std::u16string units = QString::fromUtf8(k.text).toStdU16String();
-    ASSERT_EQ(n, units.size());
-    for (std::uint32_t i = 0; i < n; ++i) {
-      std::uint16_t u = 0;
-      std::memcpy(&u, emf.data() + at + U32(emf, at + 48) + 2 * i, 2);
-      EXPECT_EQ(u, units[i]) << i;
-    }
-    std::int64_t sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::int32_t dx = I32(emf, at + offDx + 4 * i);
-      EXPECT_GE(dx, 0) << i;
-      sum += dx;
-    }
-    const int width = screen.Canvas()->TextWidth(k.text);
-    EXPECT_EQ(sum, width);
-    EXPECT_EQ(box.Right - box.Left, width);
+    const std::vector<TextRecord> texts = TextRecords(emf);
+    EXPECT_EQ(texts.size(), k.stretches.size());
     const std::string svg = testsupport::EmfToSvg(emf);
-    EXPECT_NE(svg.find("x=\"10.0000\""), std::string::npos) << svg;
-    EXPECT_NE(svg.find(std::string("<![CDATA[") + k.text + "]]>"), std::string::npos) << svg;
+    int x = 10;
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < std::min(texts.size(), k.stretches.size()); ++i) {
+      SCOPED_TRACE(i);
+      const TextRecord& t = texts[i];
+      const Stretch& want = k.stretches[i];
+      EXPECT_EQ(t.face, want.face);
+      // The characters themselves, in the order typed.
+      EXPECT_EQ(t.chars, QString::fromUtf8(want.text).toStdU16String());
+      EXPECT_EQ(t.options & 0x80u, want.rightToLeft ? 0x80u : 0u) << "right-to-left reading";
+      EXPECT_EQ(t.at, (TPoint{x, 20}));
+      for (const std::int32_t dx : t.advances) EXPECT_GE(dx, 0);
+      EXPECT_EQ(t.box, (TRect{x, 20, x + t.width(), 20 + screen.Canvas()->TextHeight(k.text)}));
+      x += t.width();
+      sum += t.width();
+      const std::string at = "x=\"" + std::to_string(t.at.X) + ".0000\"";
+      const std::regex element("<text[^>]*font-family=\"" + std::string(want.face) + "\"[^>]*" +
+                               at + "[^>]*><!\\[CDATA\\[" + want.text + "\\]\\]>");
+      EXPECT_TRUE(std::regex_search(svg, element)) << svg;
+    }
+    if (texts.size() == k.stretches.size()) {
+      EXPECT_EQ(sum, screen.Canvas()->TextWidth(k.text));
+    }
+  }
+}
+
+// A text on a brush fills its cell (or, drawn into a rectangle, that rectangle) once, before
+// its first stretch: a reader that filled it again for each stretch would paint over the
+// stretches drawn before. Drawn into a rectangle, every stretch is cut to it.
+TEST(Metafile, AnOpaqueTextIsFilledOnceAndEveryStretchIsClipped) {
+  struct Case {
+    const char* what;
+    const char* text;
+    bool intoRectangle;
+    std::size_t stretches;
+  };
+  const char* latin = "Flux 42";
+  const char* mixed = "x \u2245 y \u0662\u0660";
+  const Case cases[] = {
+      {"one face", latin, false, 1},
+      {"one face, into a rectangle", latin, true, 1},
+      {"three faces", mixed, false, 4},
+      {"three faces, into a rectangle", mixed, true, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const TRect rect{12, 18, 40, 30};
+    TMetafile mf;
+    TSize cell;
+    {
+      TMetafileCanvas c(&mf);
+      c.Brush()->SetColor(clYellow);
+      cell = c.TextExtent(k.text);
+      if (k.intoRectangle)
+        c.TextRect(rect, 10, 20, k.text);
+      else
+        c.TextOut(10, 20, k.text);
+    }
+    const String& emf = mf.Data();
+    const std::vector<TextRecord> texts = TextRecords(emf);
+    ASSERT_EQ(texts.size(), k.stretches);
+    EXPECT_EQ(OfType(Records(emf), 25).size(), 1u) << "one background colour";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ((texts[i].options & 0x2u) != 0, i == 0) << "opaque";
+      EXPECT_EQ((texts[i].options & 0x4u) != 0, k.intoRectangle) << "clipped";
+      // The first stretch's rectangle is what it fills.
+      const TRect fill = k.intoRectangle ? rect : TRect{10, 20, 10 + cell.cx, 20 + cell.cy};
+      if (i == 0 || k.intoRectangle) {
+        EXPECT_EQ(texts[i].box, fill);
+      }
+    }
   }
 }
 
@@ -204,14 +359,157 @@ TEST(Metafile, MappingAndClipReachTheFileInItsUnits) {
   EXPECT_EQ(Bounds(emf), (TRect{20, 20, 119, 59}));
   ASSERT_EQ(OfType(rs, 17).size(), 1u);
   EXPECT_EQ(U32(emf, OfType(rs, 17)[0]->offset + 8), 7u);  // isotropic
-  const auto clips = OfType(rs, 75);
-  ASSERT_EQ(clips.size(), 2u);
-  // Set: one rectangle in device units; removed: no region.
-  EXPECT_EQ(U32(emf, clips[0]->offset + 8), 48u);
-  EXPECT_EQ(I32(emf, clips[0]->offset + 16 + 32), 20);
-  EXPECT_EQ(I32(emf, clips[0]->offset + 16 + 40), 120);
-  EXPECT_EQ(U32(emf, clips[1]->offset + 8), 0u);
+  // Set: the default clip again (a region record without a region, copy mode), then the
+  // rectangle in device units, written under a mapping of one unit to one; removed: the
+  // default clip again.
+  const auto resets = OfType(rs, 75);
+  ASSERT_EQ(resets.size(), 2u);
+  for (const Record* r : resets) {
+    EXPECT_EQ(U32(emf, r->offset + 8), 0u);
+    EXPECT_EQ(U32(emf, r->offset + 12), 5u);
+  }
+  const auto rects = OfType(rs, 30);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(I32(emf, rects[0]->offset + 8), 20);
+  EXPECT_EQ(I32(emf, rects[0]->offset + 12), 20);
+  EXPECT_EQ(I32(emf, rects[0]->offset + 16), 120);
+  EXPECT_EQ(I32(emf, rects[0]->offset + 20), 60);
   EXPECT_FALSE(testsupport::EmfToSvg(emf).empty());
+}
+
+namespace {
+// The clip each drawing record of a file is drawn with, as the readers replay it (device
+// units, right and bottom excluded; none where there is no clip): a region record without a
+// region in copy mode brings the default clip back, a clip rectangle is mapped to device
+// units with the mapping then in force and cuts the clip down. Any other clip record counts
+// as one the readers do not apply.
+struct ReplayedClips {
+  std::vector<std::optional<TRect>> drawn;
+  int unapplied = 0;
+  explicit ReplayedClips(const String& emf) {
+    TSize window{1, 1}, viewport{1, 1};
+    TPoint origin;
+    std::optional<TRect> clip;
+    for (const Record& r : Records(emf)) {
+      const size_t at = r.offset;
+      switch (r.type) {
+        case 9: window = TSize{I32(emf, at + 8), I32(emf, at + 12)}; break;
+        case 11: viewport = TSize{I32(emf, at + 8), I32(emf, at + 12)}; break;
+        case 12: origin = TPoint{I32(emf, at + 8), I32(emf, at + 12)}; break;
+        case 75:
+          if (U32(emf, at + 8) == 0 && U32(emf, at + 12) == 5)
+            clip.reset();
+          else
+            ++unapplied;
+          break;
+        case 30: {
+          // Isotropic: the smaller scale serves both axes.
+          const double sx = double(viewport.cx) / window.cx, sy = double(viewport.cy) / window.cy;
+          const double scale = std::min(std::fabs(sx), std::fabs(sy));
+          const auto X = [&](int v) {
+            return int(std::lround(origin.X + v * std::copysign(scale, sx)));
+          };
+          const auto Y = [&](int v) {
+            return int(std::lround(origin.Y + v * std::copysign(scale, sy)));
+          };
+          TRect c{X(I32(emf, at + 8)), Y(I32(emf, at + 12)), X(I32(emf, at + 16)),
+                  Y(I32(emf, at + 20))};
+          if (clip)
+            c = TRect{std::max(c.Left, clip->Left), std::max(c.Top, clip->Top),
+                      std::min(c.Right, clip->Right), std::min(c.Bottom, clip->Bottom)};
+          clip = c;
+          break;
+        }
+        case 43: drawn.push_back(clip); break;
+        default: break;
+      }
+    }
+  }
+};
+
+// The clip paths of the filled rectangles of libemf2svg's picture, in order (none for a
+// rectangle drawn without one).
+std::vector<std::optional<TRect>> SvgRectangleClips(const std::string& svg) {
+  std::map<std::string, TRect> paths;
+  static const std::regex path(
+      R"re(<clipPath id="([^"]+)"><path d="M ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) L)re");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), path); m != std::sregex_iterator();
+       ++m) {
+    const auto V = [&](int i) { return int(std::lround(std::stod((*m)[i]))); };
+    paths[(*m)[1]] = TRect{V(2), V(3), V(6), V(7)};
+  }
+  std::vector<std::optional<TRect>> out;
+  static const std::regex rect(R"re(<rect ([^>]*)/>)re");
+  static const std::regex clipPath(R"re(clip-path="url\(#([^)]+)\)")re");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), rect); m != std::sregex_iterator();
+       ++m) {
+    const std::string attrs = (*m)[1];
+    std::smatch id;
+    if (std::regex_search(attrs, id, clipPath) && paths.count(id[1]))
+      out.push_back(paths[id[1]]);
+    else
+      out.push_back(std::nullopt);
+  }
+  return out;
+}
+}  // namespace
+
+// Every clip call keeps its meaning in the file as the readers replay it: a clip replaces the
+// one before (a smaller one inside it, the outer one again, one beside it), removing it brings
+// back the whole picture, a clip stays where it was set in device units when the mapping
+// changes, and an empty clip shows nothing. Only clip records both readers apply are written.
+TEST(Metafile, ClipsAreReplayedAsTheCanvasSetsThem) {
+  using Step = std::function<void(TCanvas&)>;
+  const auto Clip = [](TRect R) { return Step([R](TCanvas& c) { c.SetClipRect(R); }); };
+  const Step none = [](TCanvas& c) { c.ResetClipRect(); };
+  struct Case {
+    const char* what;
+    TCanvasMapping mapping;
+    std::vector<Step> steps;  // each followed by a fill of the whole picture
+  };
+  const TCanvasMapping one{TPoint{}, TSize{96, 96}, TSize{96, 96}};
+  const TCanvasMapping twoWithOrigin{TPoint{7, 3}, TSize{96, 96}, TSize{192, 192}};
+  const Case cases[] = {
+      {"a clip, then none", one, {Clip({10, 20, 60, 70}), none}},
+      {"a smaller clip inside, then the outer one again",
+       one,
+       {Clip({10, 10, 190, 190}), Clip({50, 60, 100, 110}), Clip({10, 10, 190, 190}), none}},
+      {"a clip beside the one before", one, {Clip({10, 10, 50, 50}), Clip({100, 100, 150, 150})}},
+      {"an empty clip, then another clip",
+       one,
+       {Clip({10, 10, 50, 50}), Clip({30, 30, 30, 80}), Clip({20, 20, 40, 40}), none}},
+      {"two device units to the logical one, with an origin",
+       twoWithOrigin,
+       {Clip({11, 21, 151, 181}), Clip({40, 40, 41, 43}), none}},
+      {"the mapping changed after the clip",
+       twoWithOrigin,
+       {Clip({11, 21, 151, 181}), [one](TCanvas& c) { c.SetMapping(one); }, Clip({5, 5, 77, 99})}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TMetafile mf;
+    std::vector<std::optional<TRect>> want;
+    {
+      TMetafileCanvas c(&mf, 192);
+      c.SetMapping(k.mapping);
+      c.Brush()->SetColor(clRed);
+      for (const Step& step : k.steps) {
+        step(c);
+        const TRect clip = c.ClipRect();
+        const bool clipped = clip != TRect{};
+        if (clipped && (clip.Left == clip.Right || clip.Top == clip.Bottom)) {
+          c.FillRect(TRect{0, 0, 200, 200});  // draws nothing
+          continue;
+        }
+        want.push_back(clipped ? std::optional<TRect>(clip) : std::nullopt);
+        c.FillRect(TRect{0, 0, 200, 200});
+      }
+    }
+    const ReplayedClips replayed(mf.Data());
+    EXPECT_EQ(replayed.unapplied, 0);
+    EXPECT_EQ(replayed.drawn, want);
+    EXPECT_EQ(SvgRectangleClips(testsupport::EmfToSvg(mf.Data())), want);
+  }
 }
 
 TEST(Metafile, TheExtentIsWhatShowsThroughTheClip) {
@@ -235,11 +533,14 @@ TEST(Metafile, TheExtentIsWhatShowsThroughTheClip) {
          c->Polyline(p, 3);
        },
        {120, 80, 199, 120}},
-      {"a rectangle partly inside", [](TCanvas* c) { c->Rectangle(90, 60, 120, 200); },
+      {"a rectangle partly inside",
+       [](TCanvas* c) { c->Rectangle(90, 60, 120, 200); },
        {150, 100, 199, 149}},
-      {"an ellipse wholly outside", [](TCanvas* c) { c->Ellipse(0, 0, 20, 20); },
+      {"an ellipse wholly outside",
+       [](TCanvas* c) { c->Ellipse(0, 0, 20, 20); },
        {150, 100, 150, 100}},
-      {"a text running out of the clip", [](TCanvas* c) { c->TextOut(90, 70, "Flux 42"); },
+      {"a text running out of the clip",
+       [](TCanvas* c) { c->TextOut(90, 70, "Flux 42"); },
        {150, 100, 199, 149}},
       {"pixels inside and outside",
        [](TCanvas* c) {

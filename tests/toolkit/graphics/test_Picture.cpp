@@ -166,6 +166,120 @@ TEST(Picture, JpegInFourColours) {
   }
 }
 
+// A colour picture written by libjpeg: sequential or progressive, with restart markers every
+// Restart rows of blocks (0: none).
+std::string JpegOf(const QImage& Picture, bool Progressive, int Restart = 0) {
+  const QImage img = Picture.convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(img.width());
+  c.image_height = static_cast<JDIMENSION>(img.height());
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (Progressive) jpeg_simple_progression(&c);
+  c.restart_in_rows = Restart;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    auto* row = const_cast<JSAMPROW>(img.constScanLine(static_cast<int>(c.next_scanline)));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string s(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return s;
+}
+
+// A JPEG cut halfway between the start of its compressed pixels (its first scan) and its end.
+std::string CutInItsPixels(const std::string& Jpeg) {
+  const std::size_t scan = Jpeg.find("\xFF\xDA");
+  EXPECT_NE(scan, std::string::npos);
+  const std::size_t pixels = scan + 2 + ((Byte(Jpeg[scan + 2]) << 8) | Byte(Jpeg[scan + 3]));
+  EXPECT_LT(pixels + 8, Jpeg.size());
+  return Jpeg.substr(0, (pixels + Jpeg.size()) / 2);
+}
+
+// Whole JPEGs decode however they are written; one cut short anywhere, or whose compressed
+// data is garbled, is refused at once (read eagerly), or found damaged when its pixels are
+// first asked for (kept encoded): the missing part is never made up.
+TEST(Picture, JpegIsDecodedWholeOrRefused) {
+  QImage picture(40, 24, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x * 6, y * 10, (x * y) % 256));
+  const std::string baseline = JpegOf(picture, false);
+  const std::string end("\xFF\xD9", 2);
+  ASSERT_EQ(baseline.substr(baseline.size() - 2), end);
+  const std::string progressive = JpegOf(picture, true);
+  const std::string scan("\xFF\xDA", 2);
+  ASSERT_LT(progressive.find(scan, progressive.find(scan) + 2), 900u);  // the second scan
+  ASSERT_GT(progressive.size(), 900u);
+  std::string garbled = baseline;
+  for (std::size_t i = garbled.size() - 60; i < garbled.size() - 20; ++i)
+    garbled[i] = static_cast<char>(0xA5);
+  // Read eagerly it raises; kept encoded it raises when the header shows the damage, else its
+  // pixels come out empty.
+  const auto Refused = [](const std::string& Data) {
+    TBitmap eager;
+    EXPECT_THROW(eager.LoadFromBytes(Data.data(), Data.size()), EInvalidGraphic);
+    EXPECT_EQ(eager.Width(), 0);
+    TBitmap lazy;
+    try {
+      lazy.LoadFromEncoded(Data);
+    } catch (const EInvalidGraphic&) {
+      return;
+    }
+    EXPECT_TRUE(lazy.Empty());
+  };
+  struct Case {
+    const char* what;
+    std::string data;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"sequential", baseline, true},
+      {"progressive", progressive, true},
+      {"with restart markers", JpegOf(picture, false, 1), true},
+      {"bytes after the end marker", baseline + "trailing text, not a picture", true},
+      {"fill bytes before the end marker",
+       baseline.substr(0, baseline.size() - 2) + std::string(5, '\xFF') + end, true},
+      {"without its end marker", baseline.substr(0, baseline.size() - 2), false},
+      {"cut in its pixels", CutInItsPixels(baseline), false},
+      {"progressive, cut halfway", CutInItsPixels(progressive), false},
+      {"progressive, cut after some scans", progressive.substr(0, 900), false},
+      {"garbled pixels", garbled, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (!k.whole) {
+      Refused(k.data);
+      continue;
+    }
+    TBitmap eager;
+    eager.LoadFromBytes(k.data.data(), k.data.size());
+    ASSERT_EQ(eager.Width(), 40);
+    ASSERT_EQ(eager.Height(), 24);
+    for (const TPoint p : {TPoint{2, 2}, TPoint{37, 3}, TPoint{20, 21}}) {
+      const QRgb q = picture.pixel(p.X, p.Y);
+      EXPECT_TRUE(Near(eager.Canvas()->GetPixel(p.X, p.Y), RGB(qRed(q), qGreen(q), qBlue(q)), 24))
+          << p.X << "," << p.Y;
+    }
+  }
+  // Cut at every length, both ways of reading refuse it.
+  for (const std::string& whole : {baseline, progressive})
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+      SCOPED_TRACE("cut to " + std::to_string(n) + " of " + std::to_string(whole.size()));
+      Refused(whole.substr(0, n));
+    }
+}
+
 TEST(Picture, LoadsFilesByTheirContentNotTheirName) {
   TempDir dir;
   std::string png = Encode(Blocks(), "PNG");
@@ -200,6 +314,8 @@ TEST(Picture, DamagedDataRaisesAndKeepsThePicture) {
       {"png damaged header", badPng},
       {"jpeg signature only", std::string("\xFF\xD8\xFF", 3)},
       {"jpeg header garbage", jpg.substr(0, 4) + std::string(40, '\x11')},
+      {"jpeg cut in its pixels", CutInItsPixels(jpg)},
+      {"jpeg without its end marker", jpg.substr(0, jpg.size() - 2)},
   };
   TPicture pic;
   pic.LoadFromBytes(png.data(), png.size());
