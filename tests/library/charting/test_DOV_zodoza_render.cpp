@@ -657,10 +657,16 @@ TEST(ChartRender, TextsDrawEveryCharacterGiven) {
     };
     EXPECT_EQ(!samePixels(chart->ChartBmp(), lossy->ChartBmp()), differs);
     EXPECT_EQ(!samePixels(&copy, &lossyCopy), differs);
-    // The metafile's text record holds the characters themselves.
+    // The metafile's text records hold the characters themselves (one record per stretch that
+    // one face draws, so the text is their characters joined).
     const std::string svg = testsupport::EmfToSvg(dir.read("given.wmf"));
     ASSERT_FALSE(svg.empty());
-    EXPECT_NE(svg.find(k.text), std::string::npos) << svg;
+    std::string texts;
+    static const std::regex cdata(R"(<!\[CDATA\[([^\]]*)\]\]>)");
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), cdata); m != std::sregex_iterator();
+         ++m)
+      texts += (*m)[1];
+    EXPECT_NE(texts.find(k.text), std::string::npos) << svg;
   }
 }
 
