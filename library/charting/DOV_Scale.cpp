@@ -77,8 +77,9 @@ Double LabelValue(const String& Text) {
   const size_t to = Text.find_last_not_of(' ') + 1;
   Double v = 0;
   const auto r = std::from_chars(Text.data() + from, Text.data() + to, v);
-  return r.ec == std::errc() && r.ptr == Text.data() + to ? v
-                                                            : std::numeric_limits<Double>::quiet_NaN();
+  return r.ec == std::errc() && r.ptr == Text.data() + to
+             ? v
+             : std::numeric_limits<Double>::quiet_NaN();
 }
 
 // Whether Text reads as Value within Tolerance.
@@ -1034,8 +1035,9 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
     for (size_t i = 0; i < ticks.size(); ++i) {
       if (!ticks[i].isLong) continue;
       ++n;
-      labels[i] = FLabelType == ftUserText ? ScaleText::ExtractUserText(FUserTicktext, n)
-                                            : ScaleText::AddScaleInscription(labels[i], FScaleInscript);
+      labels[i] = FLabelType == ftUserText
+                      ? ScaleText::ExtractUserText(FUserTicktext, n)
+                      : ScaleText::AddScaleInscription(labels[i], FScaleInscript);
     }
   }
   // On a horizontal axis labels that would run into each other go: first those of the 2 and 5

@@ -267,20 +267,21 @@ private:
   void DrawCaption(TCanvas* Canvas, Integer Base);
   // Draws the axis with its base line onto Canvas, offset across the axis by (OffX, OffY).
   void RenderOnto(TCanvas* Canvas, Integer OffX, Integer OffY);
-  // Numeric tick labels. Every label reads back within half the distance to the next labelled
-  // tick, neighbouring labels differ and no two labels of a horizontal axis run into each
-  // other (a blank's width apart at least): the linear labels take the form the range's
-  // span gives (AutoDecPlacesLin, AutoExponentDecimals), on every tick where that keeps these
-  // rules, else on every 2nd, 3rd, ... tick (on multiples of that many steps); where it
-  // cannot keep them, the fixed form with the decimals that distance needs, then the exponent
-  // form with its digits, each on as few ticks as needed; where no label of at most 14
-  // characters reads right, none is drawn. Decimals or the exponent form set by the user are
-  // kept on every tick (a fixed label longer than 14 characters takes fewer decimals,
-  // rounded, never cut; an exponent that two digits do not hold gets four, never asterisks);
-  // user texts are thinned on a horizontal axis. Logarithmic axes label 1, 2 and 5 times
-  // powers of ten exactly (with automatic decimals all in the exponent form where the fixed
-  // one cannot write every one of them) and thin their labels on a horizontal axis: first
-  // those of the 2 and 5 ticks, then all decades' but every 2nd, 5th, 10th, ... one.
+  // Numeric tick labels with automatic decimals (DecPlaces -2, -3): each reads back within
+  // half the distance to the next labelled tick, neighbouring labels differ, and no two labels
+  // of a horizontal axis run into each other (a blank's width apart at least). The linear
+  // labels take the form the range's span gives (AutoDecPlacesLin, AutoExponentDecimals), on
+  // every tick where that keeps these rules, else on every 2nd, 3rd, ... tick (on multiples of
+  // that many steps); where it cannot keep them, the fixed form with the decimals that
+  // distance needs, then the exponent form with its digits, each on as few ticks as needed;
+  // where no label of at most 14 characters reads right, none is drawn. Decimals or the
+  // exponent form set by the user are kept, on every tick (a fixed label longer than 14
+  // characters takes fewer decimals, rounded, never cut; an exponent that two digits do not
+  // hold gets four, never asterisks); user texts are thinned on a horizontal axis.
+  // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
+  // the exponent form where the fixed one cannot write every one of them within the length)
+  // and thin their labels on a horizontal axis: first those of the 2 and 5 ticks, then all
+  // decades' but every 2nd, 5th, 10th, ... one.
   struct TLabelForm {
     bool Exponent = false;
     Integer Decimals = 0;  // after the point, of the mantissa in the exponent form
@@ -296,6 +297,8 @@ private:
   // The number of a linear tick's label; the zero tick's v becomes exactly 0.
   String LinearNumber(Double& v, TLabelForm Form) const;
   String LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const;
+  // Whether labels of Form on every Every-th of the linear Ticks keep the rules (the numbers'
+  // rules only with CheckNumbers) and at least one tick is labelled.
   bool LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step, TLabelForm Form,
                  Integer Every, bool CheckNumbers) const;
   TLabelPlan PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,

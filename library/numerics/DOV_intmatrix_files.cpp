@@ -201,8 +201,9 @@ Integer TIntMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     case xmlMatEnd:
       if (!FirstCell) {
         if (FSparse) Resize(nc, nr);  // the announced size, beyond the highest cell
-      } else if (FSparse || (FXmlSize[0] >= 1 && FXmlSize[1] >= 1 &&
-                             static_cast<Int64>(FXmlSize[0]) * FXmlSize[1] <= MaxXmlMatrixElements)) {
+      } else if (FSparse ||
+                 (FXmlSize[0] >= 1 && FXmlSize[1] >= 1 &&
+                  static_cast<Int64>(FXmlSize[0]) * FXmlSize[1] <= MaxXmlMatrixElements)) {
         takeSize();  // a document without cells: a matrix of zeros
       }
       return 1;

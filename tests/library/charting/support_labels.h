@@ -33,8 +33,9 @@ inline Double ReadBack(const String& Text) {
   Double v = std::numeric_limits<Double>::quiet_NaN();
   if (from == String::npos) return v;
   const auto r = std::from_chars(Text.data() + from, Text.data() + to, v);
-  return r.ec == std::errc() && r.ptr == Text.data() + to ? v
-                                                            : std::numeric_limits<Double>::quiet_NaN();
+  return r.ec == std::errc() && r.ptr == Text.data() + to
+             ? v
+             : std::numeric_limits<Double>::quiet_NaN();
 }
 
 // The first rule the labels break, told in words; empty when they keep all three. A label's
@@ -48,7 +49,8 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
     const TShownLabel& l = Shown[i];
     Double distance = std::numeric_limits<Double>::infinity();
     if (i > 0) distance = std::fabs(l.Value - Shown[i - 1].Value);
-    if (i + 1 < Shown.size()) distance = std::min(distance, std::fabs(Shown[i + 1].Value - l.Value));
+    if (i + 1 < Shown.size())
+      distance = std::min(distance, std::fabs(Shown[i + 1].Value - l.Value));
     if (Shown.size() == 1) distance = 2 * std::fabs(Scale.RangeHigh() - Scale.RangeLow());
     const Double read = ReadBack(l.Text);
     if (!(std::fabs(read - l.Value) <= distance / 2)) {
@@ -76,7 +78,8 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
     if (p + w / 2 >= Scale.Width() - 2) left = Scale.Width() - 2 * (w / 2) - 2;
     boxes.push_back({left, left + w - 1, l.Text});
   }
-  std::sort(boxes.begin(), boxes.end(), [](const TBox& a, const TBox& b) { return a.left < b.left; });
+  std::sort(boxes.begin(), boxes.end(),
+            [](const TBox& a, const TBox& b) { return a.left < b.left; });
   for (size_t i = 1; i < boxes.size(); ++i)
     if (boxes[i].left <= boxes[i - 1].right) {
       why << "\"" << boxes[i - 1].text << "\" ends at x " << boxes[i - 1].right << ", \""

@@ -488,7 +488,9 @@ TEST(ScaleTicks, LongLabelsNeverRunIntoEachOther) {
       {1.415e9, 1.425e9, 200, {}},
       {1e9, 1.01e9, 150, {}},
       // 100 Hz at the hydrogen line in MHz: the fixed form with the digits the step needs.
-      {1420.4057, 1420.4058, 400,
+      {1420.4057,
+       1420.4058,
+       400,
        {"1420.40570", "1420.40572", "1420.40574", "1420.40576", "1420.40578", "1420.40580"}},
       // Ticks 0.2 apart at 1e12 need 15 characters: only the whole numbers are labelled.
       {1e12, 1e12 + 1, 400, {"1000000000000", "1000000000001"}},
@@ -746,10 +748,14 @@ TEST(ScalePicture, LabelsOfHardRangesIntoAPNG) {
     int length;
   };
   const Axis axes[] = {
-      {1420.4057, 1420.4058, false, 400}, {1420.4057, 1420.4058, false, 200},
-      {1e12, 1e12 + 1, false, 400},       {1420.40, 1420.41, false, 200},
-      {5 - 5e-6, 5 + 5e-6, false, 400},   {-1.7e308, -1e308, false, 400},
-      {1e-20, 1, true, 400},              {1e-100, 1e300, true, 600},
+      {1420.4057, 1420.4058, false, 400},
+      {1420.4057, 1420.4058, false, 200},
+      {1e12, 1e12 + 1, false, 400},
+      {1420.40, 1420.41, false, 200},
+      {5 - 5e-6, 5 + 5e-6, false, 400},
+      {-1.7e308, -1e308, false, 400},
+      {1e-20, 1, true, 400},
+      {1e-100, 1e300, true, 600},
   };
   TBitmap bmp(640, 60 * static_cast<int>(std::size(axes)));
   bmp.Canvas()->Brush()->SetColor(clWhite);

@@ -150,9 +150,13 @@ TEST(ExtractFromStream, LoopsRunTheirBodyCountedTimes) {
   };
   const Case cases[] = {
       {"three passes", "0123456789", {"label 0", "insert x", "loop 0 3"}, "xxx"},
-      {"no count: up to the source's last byte", "0123", {"label 1", "copyrel 1", "loop 1 0"},
+      {"no count: up to the source's last byte",
+       "0123",
+       {"label 1", "copyrel 1", "loop 1 0"},
        "012"},
-      {"no label: back to the first line", "0123", {"insert a", "label x", "insert b", "loop 0 2"},
+      {"no label: back to the first line",
+       "0123",
+       {"insert a", "label x", "insert b", "loop 0 2"},
        "abab"},
       {"a mark that is no number", "0123", {"insert a", "loop x 3"}, "a"},
       {"a mark beyond 9", "0123", {"insert a", "loop 12 3"}, "a"},
@@ -160,9 +164,12 @@ TEST(ExtractFromStream, LoopsRunTheirBodyCountedTimes) {
       {"no count and no move: one pass", "0123", {"label 0", "insert a", "loop 0 0"}, "a"},
       {"no count, no label and no move", "0123", {"insert a", "loop 0 0"}, "a"},
       {"no count: on while a pass moves", "0123123", {"find 1", "insert a", "loop 0 0"}, "aaa"},
-      {"no count: a pass that moves back ends it", "0123456",
-       {"incpos 3", "label 0", "copyrel 1", "incpos -2", "loop 0 0"}, "3"},
-      {"an inner loop without a count in every outer pass", "a1a2zz",
+      {"no count: a pass that moves back ends it",
+       "0123456",
+       {"incpos 3", "label 0", "copyrel 1", "incpos -2", "loop 0 0"},
+       "3"},
+      {"an inner loop without a count in every outer pass",
+       "a1a2zz",
        {"label 1", "resetpos", "label 0", "find a", "iffound", "copyrel 1", "endif", "loop 0 0",
         "insert |", "loop 1 2"},
        "12|12|"},
@@ -179,13 +186,15 @@ TEST(ExtractFromStream, MarksAndBytesAreWholeWords) {
     std::string out;
   };
   const Case cases[] = {
-      {"setmark x", {"incpos 3", "setmark 0", "incpos 3", "setmark x", "moveto 0", "copyrel 1"},
+      {"setmark x",
+       {"incpos 3", "setmark 0", "incpos 3", "setmark x", "moveto 0", "copyrel 1"},
        "3"},
       {"moveto 0x", {"incpos 2", "setmark 0", "incpos 5", "moveto 0x", "copyrel 1"}, "7"},
       {"copyabs x 1", {"incpos 4", "setmark 0", "setmark 1", "copyabs x 1"}, ""},
       {"copyabs 0 1", {"incpos 4", "setmark 0", "incpos 1", "setmark 1", "copyabs 0 1"}, "45"},
       {"insertbyte x", {"insertbyte x", "insertbyte 65"}, "A"},
-      {"convertbyte 50 x", {"convertbyte 50 x", "convertbyte 51x 65", "incpos 2", "copyrel 2"},
+      {"convertbyte 50 x",
+       {"convertbyte 50 x", "convertbyte 51x 65", "incpos 2", "copyrel 2"},
        "23"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunScript("0123456789", c.script), c.out) << c.what;
@@ -234,10 +243,10 @@ TEST(StreamTextEngines, RandomInputStayInsideTheirBounds) {
   };
   const std::string tmplChars = "@@@IDBZVYLUx0123$\\#4";
   const char* const commands[] = {
-      "incpos",      "resetpos", "find ",      "findwithin ", "insert ",   "insertbyte", "dellast",
-      "copyrel",     "endpos",   "setmark",    "moveto",      "makeupper", "copyabs",    "copyall",
-      "convertbyte", "iffound",  "ifnotfound", "endif",       "label",     "insert $",   "$",
-      "loop",        "loop",     "label"};
+      "incpos",  "resetpos", "find ",       "findwithin ", "insert ",    "insertbyte",
+      "dellast", "copyrel",  "endpos",      "setmark",     "moveto",     "makeupper",
+      "copyabs", "copyall",  "convertbyte", "iffound",     "ifnotfound", "endif",
+      "label",   "insert $", "$",           "loop",        "loop",       "label"};
   const char* const words[] = {"x", "3x", "-", "12", "0", "1"};
   for (int round = 0; round < 1000; ++round) {
     std::string source;

@@ -177,8 +177,7 @@ TEST(TFeatureMatrix, HostileFiles) {
       {"#featdef 999999999 1\r\n", -3},
       {"#featvals 60000 60000\r\n", -3},
       {"#featdef x 1\r\n", -3},
-      {"#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n-1 1 negative\r\n2 2 b\r\n#featend\r\n",
-       0},
+      {"#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n-1 1 negative\r\n2 2 b\r\n#featend\r\n", 0},
       {"#featdef 1 1\r\n1 fplFeatKind fkNothing\r\n7 fplFeatName outside\r\n1 fplComment c\r\n"
        "1 fplPresets\r\n1 fplSorted no\r\n1 fplGUIElem 5\r\n#featvals 1 1\r\n#featend\r\n",
        0},
@@ -385,8 +384,7 @@ TEST(TAssocArray, HostileDocuments) {
     bool read = false;
     try {
       read = back.ReadFromXMLStream(part, "");
-    } catch (const EConvertError&) {
-    }
+    } catch (const EConvertError&) {}
     EXPECT_FALSE(read) << cut;
   }
   TAssocArray a(nullptr);
