@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "DOV_math1.h"
 #include "SysUtils.h"
@@ -60,6 +61,54 @@ String ExponentForm(Double Value, Integer Digits) {
   while (edigits.size() < 4) edigits = "0" + edigits;
   mant = UpperCase(mant);
   return String(Value < 0 ? "-" : " ") + mant + "E" + esign + edigits;
+}
+
+// The exponent form with Decimals mantissa decimals: two exponent digits (" 1.42E+03") where
+// they hold the exponent, else four (" 1.42E+0150"), never the asterisks of FormatTickNumber.
+String ExponentLabel(Double Value, Integer Decimals) {
+  String s = ScaleText::FormatTickNumber(7 + Decimals, -1, Value);
+  return s.empty() || s[0] != '*' ? s : ExponentForm(Value, Decimals);
+}
+
+// The value a label's number reads as (blanks around it ignored); NaN for a text that is none.
+Double LabelValue(const String& Text) {
+  const size_t from = Text.find_first_not_of(' ');
+  if (from == String::npos) return std::numeric_limits<Double>::quiet_NaN();
+  const size_t to = Text.find_last_not_of(' ') + 1;
+  Double v = 0;
+  const auto r = std::from_chars(Text.data() + from, Text.data() + to, v);
+  return r.ec == std::errc() && r.ptr == Text.data() + to
+             ? v
+             : std::numeric_limits<Double>::quiet_NaN();
+}
+
+// Whether Text reads as Value within Tolerance.
+bool ReadsAs(const String& Text, Double Value, Double Tolerance) {
+  return std::fabs(LabelValue(Text) - Value) <= Tolerance;
+}
+
+// Whether two labels, from Left to Right and from OtherLeft to OtherRight (beyond the last
+// pixel), lie less than Gap apart, whichever comes first.
+bool LabelsMeet(Integer Left, Integer Right, Integer OtherLeft, Integer OtherRight, Integer Gap) {
+  return Left < OtherRight + Gap && OtherLeft < Right + Gap;
+}
+
+// f times ten to the e, the nearest double where the powers of ten are exact.
+Double DecadeValue(Integer f, Integer e) {
+  if (e >= 0 && e <= 22) return f * std::pow(10.0, e);
+  if (e < 0 && e >= -22) return f / std::pow(10.0, -e);
+  return f * std::pow(10.0, e);
+}
+
+// The first of Ticks (First, First + Step, ...) that lies on a multiple of Every steps; the
+// others follow every Every ticks. Where the multiples are beyond exact doubles, the first.
+size_t FirstOnLabelStep(Double First, Double Step, Integer Every) {
+  if (Every <= 1) return 0;
+  const Double k = std::nearbyint(First / Step);
+  if (!(std::fabs(k) < 4503599627370496.0)) return 0;
+  Double r = std::fmod(-k, static_cast<Double>(Every));
+  if (r < 0) r += Every;
+  return static_cast<size_t>(r);
 }
 
 }  // namespace
@@ -674,7 +723,6 @@ void TScale::DrawScale(TCanvas* Canvas, Integer Base) {
   Canvas->Brush()->SetStyle(FTransparent ? bsClear : bsSolid);
   FTickCount = 0;
   FScaleTickPos.assign(MaxTickPos, 0);
-  FLabelNo = 0;
   if (FLabelType == ftDateTime) {
     DrawDateTimeTicks(Canvas, Base);
   } else if (FLabelType != ftTime || !DrawTimeTicks(Canvas, Base)) {
@@ -742,16 +790,22 @@ void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
     OnScaleTickDrawn(this, Canvas, FScaleType, v, Base, p);
 }
 
+Integer TScale::LabelGap(TCanvas* Canvas) { return std::max(Canvas->TextWidth(" "), 2); }
+
+Integer TScale::LabelLeft(Integer p, Integer w) const {
+  Integer left = p - std::min(w / 2, p - 2);
+  if (p + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
+  return left;
+}
+
 void TScale::DrawTickLabel(TCanvas* Canvas, Integer Base, Integer p, String Text, Double v) {
   if (OnBeforeTickLabel) OnBeforeTickLabel(this, FScaleType, v, Text);
   if (Text.empty()) return;
   const Integer w = Canvas->TextWidth(Text);
   if (Horizontal()) {
     const Integer h = Canvas->TextHeight(Text);
-    Integer left = p - std::min(w / 2, p - 2);
-    if (p + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
     const Integer top = FScaleType == sctXT ? Base + kLabelGapX : Base - kLabelGapX - h;
-    Canvas->TextOut(left, top, Text);
+    Canvas->TextOut(LabelLeft(p, w), top, Text);
     return;
   }
   const Integer h = Canvas->TextHeight("0");
@@ -759,42 +813,120 @@ void TScale::DrawTickLabel(TCanvas* Canvas, Integer Base, Integer p, String Text
   Canvas->TextOut(left, p - h / 2, Text);
 }
 
-// width is the field FormatTickNumber gets: 1, or for the exponent form 7 plus its decimals.
-String TScale::LinearLabel(Double& v, Integer dp, Integer width) const {
-  const Double span = std::fabs(FRangeHigh - FRangeLow);
-  String text;
-  if (std::fabs(v / (FRangeHigh - FRangeLow)) < 1e-14) {
-    v = 0;
-    if (dp == 0 && span > 100000)
-      text = "0";
-    else if (dp != 0 && span > 100000)
-      text = "0.0";
-    else
-      text = ScaleText::FormatTickNumber(1, dp, 0);
-  } else {
-    text = ScaleText::FormatTickNumber(width, dp, v);
+String TScale::NumberLabel(Double v, TLabelForm Form) const {
+  if (Form.Exponent) return ExponentLabel(v, Form.Decimals);
+  String text = ScaleText::FormatTickNumber(1, Form.Decimals, v);
+  if (text.size() <= kMaxLabelLength || IsAutomaticLabel()) return text;
+  // Decimals set by the user that the length does not hold: as many as it holds, rounded;
+  // where not even the integer digits fit, the exponent form.
+  for (Integer d = Form.Decimals - 1; d >= 0; --d) {
+    text = ScaleText::FormatTickNumber(1, d, v);
+    if (text.size() <= kMaxLabelLength) return text;
   }
-  if (text.size() > kMaxLabelLength) text.resize(kMaxLabelLength);
+  return ExponentLabel(v, std::clamp<Integer>(Form.Decimals, 1, 7));
+}
+
+String TScale::LinearNumber(Double& v, TLabelForm Form) const {
+  const Double span = std::fabs(FRangeHigh - FRangeLow);
+  if (std::fabs(v / (FRangeHigh - FRangeLow)) >= 1e-14) return NumberLabel(v, Form);
+  v = 0;
+  const Integer dp = Form.Exponent ? -1 : Form.Decimals;
+  if (span > 100000) return dp == 0 ? "0" : "0.0";
+  return ScaleText::FormatTickNumber(1, dp, 0);
+}
+
+String TScale::LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const {
+  String text = LinearNumber(v, Form);
   if (FDecPlaces == 0 && std::fabs(v - std::nearbyint(v)) > 1e-6) text.clear();
-  if (FLabelType == ftUserText) return ScaleText::ExtractUserText(FUserTicktext, FLabelNo);
+  if (FLabelType == ftUserText) return ScaleText::ExtractUserText(FUserTicktext, LabelNo);
   return ScaleText::AddScaleInscription(text, FScaleInscript);
 }
 
-String TScale::LogLabel(Double v, Integer dp, Integer e, Integer f, Integer& n) const {
-  String text;
-  if (dp == -3)
-    text = f == 1 ? ScaleText::FormatTickNumber(1, 0, e) : "";
-  else
-    text = ScaleText::FormatTickNumber(1, dp, v);
-  if (text.size() > kMaxLabelLength) text.resize(kMaxLabelLength);
+bool TScale::LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
+                       TLabelForm Form, Integer Every, bool CheckNumbers) const {
+  if (Ticks.empty()) return false;
+  const Double half = Every * std::fabs(Step) / 2;
+  const Integer gap = Horizontal() ? LabelGap(Canvas) : 0;
+  Integer labelled = 0;
+  Integer left = 0, right = 0;  // of the last label shown
+  bool shownBefore = false;
+  String before;
+  for (size_t j = FirstOnLabelStep(Ticks[0], Step, Every); j < Ticks.size();
+       j += static_cast<size_t>(Every)) {
+    Double v = Ticks[j];
+    if (CheckNumbers) {
+      const String number = LinearNumber(v, Form);
+      if (number.size() > kMaxLabelLength || !ReadsAs(number, v, half)) return false;
+      if (labelled > 0 && number == before) return false;
+      before = number;
+    }
+    ++labelled;
+    if (!Horizontal()) continue;
+    v = Ticks[j];
+    const String text = LinearLabel(v, Form, static_cast<Integer>(j) + 1);
+    if (text.empty()) continue;
+    const Integer w = Canvas->TextWidth(text);
+    const Integer l = LabelLeft(R2M(v), w);
+    if (shownBefore && LabelsMeet(l, l + w, left, right, gap)) return false;
+    left = l;
+    right = l + w;
+    shownBefore = true;
+  }
+  return labelled > 0;
+}
+
+TScale::TLabelPlan TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks,
+                                            Double Step, Integer dp) const {
+  const bool automatic = IsAutomaticLabel() && FLabelType != ftUserText;
+  // Decimals the user set are kept on every tick; user texts and automatic labels are thinned
+  // on a horizontal axis.
+  const bool thinned = automatic || FLabelType == ftUserText;
+  // The form the range's span gives (DecPlaces -2, -3) or the one the user set. The automatic
+  // exponent form carries the digits that tell neighbouring ticks apart; an exponent form set
+  // by the user keeps its one decimal.
+  TLabelForm given{dp < 0, dp < 0 ? 1 : dp};
+  if (dp < 0 && automatic)
+    given.Decimals = ScaleText::AutoExponentDecimals(Step, FRangeLow, FRangeHigh);
+  if (!thinned || Ticks.empty()) return {given, 1};
+  // The given form, on every tick where the labels fit, else on fewer: on every n-th tick (on
+  // the multiples of n steps, so that n ticks in a row hold one), n as small as it can be. With
+  // automatic decimals the labels must also read back within half the distance between
+  // labelled ticks and differ from their neighbours; where the given form cannot do that, the
+  // fixed form and then the exponent form with the digits that distance needs take its place.
+  const Integer count = static_cast<Integer>(Ticks.size());
+  Double top = 0;
+  for (const Double v : Ticks) top = std::max(top, std::fabs(v));
+  const Integer topDecade = top > 0 ? static_cast<Integer>(std::floor(std::log10(top))) : 0;
+  // The fixed or the exponent form with the digits that labels n steps apart need.
+  auto needed = [&](bool exponent, Integer n) {
+    const Double distance = n * std::fabs(Step);
+    const Integer decade = static_cast<Integer>(std::floor(std::log10(distance) + 1e-9));
+    return exponent ? TLabelForm{true, std::max(topDecade - decade, 1)}
+                    : TLabelForm{false, std::max(-decade, 0)};
+  };
+  for (Integer n = 1; n <= count; ++n)
+    if (LabelsFit(Canvas, Ticks, Step, given, n, automatic)) return {given, n};
+  if (!automatic) return {given, count};
+  for (const bool exponent : {false, true})
+    for (Integer n = 1; n <= count; ++n) {
+      const TLabelForm form = needed(exponent, n);
+      if (form.Decimals > 16) continue;  // far beyond what the length holds
+      if (LabelsFit(Canvas, Ticks, Step, form, n, true)) return {form, n};
+    }
+  return {given, 0};  // no label within the length reads right: none
+}
+
+String TScale::LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const {
+  if (dp == -3) return f == 1 ? ScaleText::FormatTickNumber(1, 0, e) : "";
+  const Double v = DecadeValue(f, e);
+  if (dp == -1 || Exponent) return ExponentLabel(v, 1);
+  String text = NumberLabel(v, TLabelForm{false, dp});
   if (FDecPlaces == -2 && text.find('.') != String::npos &&
       text.find_first_of("eE") == String::npos) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
   }
-  ++n;
-  if (FLabelType == ftUserText) return ScaleText::ExtractUserText(FUserTicktext, n);
-  return ScaleText::AddScaleInscription(text, FScaleInscript);
+  return text;
 }
 
 void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
@@ -820,35 +952,26 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
       DrawTick(Canvas, Base, v, false);
     }
   }
-  const Integer dp = ScaleText::AutoDecPlacesLin(FDecPlaces, FRangeHigh, FRangeLow);
-  // The automatic exponent form carries the digits that tell neighbouring ticks apart; an
-  // exponent form set by the user keeps its one decimal.
-  const Integer width = dp == -1 && dp != FDecPlaces
-                            ? 7 + ScaleText::AutoExponentDecimals(Step, FRangeLow, FRangeHigh)
-                            : 1;
-  // Side by side, those long labels may not fit between two ticks: then only every n-th tick
-  // keeps its label, so that none runs into the next.
-  Integer labelEvery = 1;
-  if (width > 1 && Horizontal() && FLabelType != ftNoFigs) {
-    Integer widest = 0;
-    for (Integer j = 0; j <= lastLong; ++j) {
-      Double v = First + j * Step;
-      if (dir * (v - FRangeHigh) > 0.001 * std::fabs(Step)) break;
-      widest = std::max(widest, Canvas->TextWidth(LinearLabel(v, dp, width)));
-    }
-    const Integer room = std::abs(R2M(First + Step) - R2M(First));
-    const Integer need = widest + Canvas->TextWidth("0");
-    if (room > 0 && need > room) labelEvery = (need + room - 1) / room;
-  }
+  std::vector<Double> ticks;
   for (Integer j = 0; j <= lastLong; ++j) {
-    Double v = First + j * Step;
+    const Double v = First + j * Step;
     if (dir * (v - FRangeHigh) > 0.001 * std::fabs(Step)) break;
+    ticks.push_back(v);
+  }
+  const Integer dp = ScaleText::AutoDecPlacesLin(FDecPlaces, FRangeHigh, FRangeLow);
+  const TLabelPlan plan =
+      FLabelType == ftNoFigs ? TLabelPlan{} : PlanLinearLabels(Canvas, ticks, Step, dp);
+  const size_t every = static_cast<size_t>(std::max<Integer>(plan.Every, 1));
+  const size_t from = ticks.empty() ? 0 : FirstOnLabelStep(ticks[0], Step, plan.Every);
+  for (size_t j = 0; j < ticks.size(); ++j) {
+    Double v = ticks[j];
     if (!FShortTicks) RecordTick(v);
     DrawTick(Canvas, Base, v, true);
     if (FLabelType == ftNoFigs) continue;
     const Integer p = R2M(v);
-    FLabelNo = j + 1;
-    const String text = j % labelEvery == 0 ? LinearLabel(v, dp, width) : String();
+    const bool labelled = plan.Every > 0 && j >= from && (j - from) % every == 0;
+    const String text =
+        labelled ? LinearLabel(v, plan.Form, static_cast<Integer>(j) + 1) : String();
     DrawTickLabel(Canvas, Base, p, text, v);
   }
 }
@@ -862,32 +985,99 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
   const bool many = FNumTicks > std::fabs(decades) + 0.5;
   const Double lo = std::min(FRangeLow, FRangeHigh), hi = std::max(FRangeLow, FRangeHigh);
   const Integer dp = ScaleText::AutoDecPlacesLog(FDecPlaces, lo, hi);
-  Integer n = 0;
   // Values below 1e-100 all lie on the axis' end: no tick goes below that.
   const Double from = std::max(lo, kLogFloor);
-  Integer e = static_cast<Integer>(std::floor(std::log10(from * kLogTol)));
-  const Double base = std::pow(10.0, e);
-  Double mult = 1;
-  Integer decadesDone = 0;
-  auto tick = [&](Integer f, bool isLong) {
-    const Double v = f * base * mult;
-    if (!(from * kLogTol < v && v < hi / kLogTol)) return;
-    RecordTick(v);
-    DrawTick(Canvas, Base, v, isLong);
-    if (!isLong || FLabelType == ftNoFigs) return;
-    DrawTickLabel(Canvas, Base, R2M(v), LogLabel(v, dp, e, f, n), v);
+  struct TLogTick {
+    Double v;
+    Integer f, e;
+    bool isLong;
   };
-  do {
-    tick(1, true);
-    if (many) {
-      for (Integer f = 2; f <= 9; ++f) {
-        const bool isLong = f == 2 || f == 5;
-        if (isLong || FShortTicks) tick(f, isLong);
+  std::vector<TLogTick> ticks;
+  {
+    // Each decade's power of ten taken on its own: a running product overflows long before
+    // the largest doubles and ended the ticks there.
+    Integer e = static_cast<Integer>(std::floor(std::log10(from * kLogTol)));
+    Integer decadesDone = 0;
+    auto tick = [&](Integer f, bool isLong) {
+      const Double v = f * std::pow(10.0, e);
+      if (from * kLogTol < v && v < hi / kLogTol) ticks.push_back({v, f, e, isLong});
+    };
+    do {
+      tick(1, true);
+      if (many) {
+        for (Integer f = 2; f <= 9; ++f) {
+          const bool isLong = f == 2 || f == 5;
+          if (isLong || FShortTicks) tick(f, isLong);
+        }
       }
+      ++e;
+    } while (!(hi < kLogTol * std::pow(10.0, e)) && ++decadesDone < kMaxDecades);
+  }
+  // The labels of the long ticks (user texts numbered in drawing order). Automatic decimals
+  // that cannot write every label of the axis within the length, exactly, give way to the
+  // exponent form for all of them.
+  std::vector<String> labels(ticks.size());
+  if (FLabelType != ftNoFigs) {
+    bool exponent = false;
+    auto numbers = [&] {
+      for (size_t i = 0; i < ticks.size(); ++i)
+        if (ticks[i].isLong) labels[i] = LogNumber(ticks[i].f, ticks[i].e, dp, exponent);
+    };
+    numbers();
+    if (FDecPlaces == -2 && dp >= 0)
+      for (size_t i = 0; i < ticks.size() && !exponent; ++i) {
+        const Double v = DecadeValue(ticks[i].f, ticks[i].e);
+        exponent = ticks[i].isLong && (labels[i].size() > kMaxLabelLength ||
+                                       !ReadsAs(labels[i], v, 1e-9 * std::fabs(v)));
+      }
+    if (exponent) numbers();
+    Integer n = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      if (!ticks[i].isLong) continue;
+      ++n;
+      labels[i] = FLabelType == ftUserText
+                      ? ScaleText::ExtractUserText(FUserTicktext, n)
+                      : ScaleText::AddScaleInscription(labels[i], FScaleInscript);
     }
-    mult *= 10;
-    ++e;
-  } while (!(hi < kLogTol * base * mult) && ++decadesDone < kMaxDecades);
+  }
+  // On a horizontal axis labels that would run into each other go: first those of the 2 and 5
+  // ticks, then those of all decades but every 2nd, 5th, 10th, ... one.
+  if (Horizontal() && FLabelType != ftNoFigs) {
+    const Integer gap = LabelGap(Canvas);
+    auto keeps = [&](size_t i, Integer every) {
+      if (every == 0) return true;
+      return ticks[i].f == 1 && (every == 1 || ticks[i].e % every == 0);
+    };
+    auto fit = [&](Integer every) {
+      Integer left = 0, right = 0;  // of the last label shown
+      bool shownBefore = false;
+      for (size_t i = 0; i < ticks.size(); ++i) {
+        if (labels[i].empty() || !keeps(i, every)) continue;
+        const Integer w = Canvas->TextWidth(labels[i]);
+        const Integer l = LabelLeft(R2M(ticks[i].v), w);
+        if (shownBefore && LabelsMeet(l, l + w, left, right, gap)) return false;
+        left = l;
+        right = l + w;
+        shownBefore = true;
+      }
+      return true;
+    };
+    Integer every = 0;  // 0: all labels, 1: the decades', n: every n-th decade's
+    for (const Integer n : {0, 1, 2, 5, 10, 20, 50, 100, 200, 500})
+      if (fit(n) || n == 500) {
+        every = n;
+        break;
+      }
+    for (size_t i = 0; i < ticks.size(); ++i)
+      if (!keeps(i, every)) labels[i].clear();
+  }
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    const TLogTick& t = ticks[i];
+    RecordTick(t.v);
+    DrawTick(Canvas, Base, t.v, t.isLong);
+    if (!t.isLong || FLabelType == ftNoFigs) continue;
+    DrawTickLabel(Canvas, Base, R2M(t.v), labels[i], t.v);
+  }
 }
 
 bool TScale::DrawTimeTicks(TCanvas* Canvas, Integer Base) {

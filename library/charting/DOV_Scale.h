@@ -242,6 +242,11 @@ private:
   // for horizontal ones) and fires OnScaleTickDrawn.
   void DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long);
   void DrawTickLabel(TCanvas* Canvas, Integer Base, Integer p, String Text, Double v);
+  // The left edge of a label of width w at the tick at pixel p of a horizontal axis: centred
+  // on the tick, moved in where it would reach beyond the control's edges.
+  Integer LabelLeft(Integer p, Integer w) const;
+  // The least room between two labels of a horizontal axis: a blank's width.
+  static Integer LabelGap(TCanvas* Canvas);
   void DrawLinearTicks(TCanvas* Canvas, Integer Base);
   void DrawLogTicks(TCanvas* Canvas, Integer Base);
   bool DrawTimeTicks(TCanvas* Canvas, Integer Base);
@@ -262,8 +267,44 @@ private:
   void DrawCaption(TCanvas* Canvas, Integer Base);
   // Draws the axis with its base line onto Canvas, offset across the axis by (OffX, OffY).
   void RenderOnto(TCanvas* Canvas, Integer OffX, Integer OffY);
-  String LinearLabel(Double& v, Integer dp, Integer width) const;
-  String LogLabel(Double v, Integer dp, Integer e, Integer f, Integer& n) const;
+  // Numeric tick labels with automatic decimals (DecPlaces -2, -3): each reads back within
+  // half the distance to the next labelled tick, neighbouring labels differ, and no two labels
+  // of a horizontal axis run into each other (a blank's width apart at least). The linear
+  // labels take the form the range's span gives (AutoDecPlacesLin, AutoExponentDecimals), on
+  // every tick where that keeps these rules, else on every 2nd, 3rd, ... tick (on multiples of
+  // that many steps); where it cannot keep them, the fixed form with the decimals that
+  // distance needs, then the exponent form with its digits, each on as few ticks as needed;
+  // where no label of at most 14 characters reads right, none is drawn. Decimals or the
+  // exponent form set by the user are kept, on every tick (a fixed label longer than 14
+  // characters takes fewer decimals, rounded, never cut; an exponent that two digits do not
+  // hold gets four, never asterisks); user texts are thinned on a horizontal axis.
+  // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
+  // the exponent form where the fixed one cannot write every one of them within the length)
+  // and thin their labels on a horizontal axis: first those of the 2 and 5 ticks, then all
+  // decades' but every 2nd, 5th, 10th, ... one.
+  struct TLabelForm {
+    bool Exponent = false;
+    Integer Decimals = 0;  // after the point, of the mantissa in the exponent form
+  };
+  // The labels of a linear axis: their form, and on the multiples of how many steps they stand
+  // (0: on none).
+  struct TLabelPlan {
+    TLabelForm Form;
+    Integer Every = 1;
+  };
+  bool IsAutomaticLabel() const { return FDecPlaces == -2 || FDecPlaces == -3; }
+  String NumberLabel(Double v, TLabelForm Form) const;
+  // The number of a linear tick's label; the zero tick's v becomes exactly 0.
+  String LinearNumber(Double& v, TLabelForm Form) const;
+  String LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const;
+  // Whether labels of Form on every Every-th of the linear Ticks keep the rules (the numbers'
+  // rules only with CheckNumbers) and at least one tick is labelled.
+  bool LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step, TLabelForm Form,
+                 Integer Every, bool CheckNumbers) const;
+  TLabelPlan PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
+                              Integer dp) const;
+  // The number of the label of a logarithmic tick at f times ten to the e.
+  String LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const;
 
   TScaleType FScaleType = sctXB;
   Double FRangeLow = 0;
@@ -301,8 +342,6 @@ private:
   Integer FForCvPosX = 0, FForCvPosY = 0;
   bool FSuppressPaint = true;
   bool FNotYetLoaded = true;
-  // Per drawing: the labelled-tick counter of user texts.
-  Integer FLabelNo = 0;
   // Per date/time drawing: the first tick, step and sub-step in days, and the day of the month
   // of the last date drawn beside a time (-1 before the first).
   struct TDateTimeState {

@@ -159,8 +159,14 @@ bool SearchAndReplace(TMemoryStream& InStream, TMemoryStream& OutStream, const S
 // dellast k, copyrel k, copyabs a b, copyall, endpos, setmark m, moveto m, makeupper,
 // makelower, noconversion, loadconvtab file, convertbyte a b, label m, loop m k,
 // iffound / ifnotfound ... endif, and "#" comments; "$hh" in a line is the character hh.
-// The ten marks keep their values from one run to the next. Positions never leave the source
-// (0 on an empty one) and dellast never shrinks the output below empty; loadconvtab opens
-// the file by the name as written, else by the name in lower case. A script that loops
-// without moving the position ("loop m 0") runs for ever, as it always has.
+// The ten marks keep their values from one run to the next. A mark (0 ... 9) or a byte
+// (0 ... 255) is a word of its own: a command whose mark or byte is another word ("x", "3x",
+// 12) does nothing, and a second number is read from the word after the first. Positions
+// never leave the source (0 on an empty one) and dellast never shrinks the output below
+// empty; loadconvtab opens the file by the name as written, else by the name in lower case.
+// "loop m k" goes back behind "label m" (to the first line when that label was never run)
+// while the source is before its last byte: k passes in all for k != 0; for k = 0 only while
+// the pass has moved the source forward (a pass begins where the label line ran, or the run
+// began, and where the loop last went back), so every script ends in a time bounded by its
+// lines, its counts and the source's size.
 void ExtractFromStream(TStream& InStream, TMemoryStream& OutStream, const TStrings& Script);

@@ -52,6 +52,29 @@ Int64 ReadNumber(const String& s, size_t& pos) {
 
 Int64 NumberAt(const String& s, size_t pos) { return ReadNumber(s, pos); }
 
+// A number that stands as a word of its own (a mark, a byte, a loop's count), from the 1-based
+// position Pos (blanks before it skipped): its value as ReadNumber reads it, and whether the
+// whole word is an integer. Pos is left behind the word, so the next word is read where it
+// stands whatever this one held.
+struct TWordNumber {
+  Int64 Value = 0;
+  bool Whole = false;
+};
+TWordNumber ReadWordNumber(const String& s, size_t& pos) {
+  size_t start = pos > 0 ? pos - 1 : 0;
+  while (start < s.size() && s[start] == ' ') ++start;
+  size_t end = start;
+  while (end < s.size() && s[end] != ' ') ++end;
+  size_t behind = start + 1;
+  TWordNumber w;
+  w.Value = ReadNumber(s, behind);
+  w.Whole = end > start && behind - 1 == end && s[end - 1] >= '0' && s[end - 1] <= '9';
+  pos = end + 1;
+  return w;
+}
+
+TWordNumber WordNumberAt(const String& s, size_t pos) { return ReadWordNumber(s, pos); }
+
 String From(const String& s, size_t pos) { return pos - 1 < s.size() ? s.substr(pos - 1) : ""; }
 
 struct TScriptRun {
@@ -60,11 +83,15 @@ struct TScriptRun {
   std::array<Byte, 256> Table{};
   std::array<Integer, NumMarks> Labels{};
   std::array<Int64, NumMarks> Counters{};
+  // Per mark, where the source stood when its pass began: when its label line ran (at the
+  // start of the run while it has not) and then each time a loop without a count went back.
+  std::array<Int64, NumMarks> PassFrom{};
   bool Found = false;
 
   TScriptRun(TStream& in, TMemoryStream& out) : In(in), Out(out) {
     Identity();
     Labels.fill(-1);
+    PassFrom.fill(in.Position());
   }
   void Identity() {
     for (int i = 0; i < 256; ++i) Table[i] = static_cast<Byte>(i);
@@ -128,6 +155,9 @@ struct TScriptRun {
 };
 
 bool ValidMark(Int64 m) { return m >= 0 && m < NumMarks; }
+// A mark or a byte is a whole word: "x" or "3x" names none, where ReadNumber would read 0 or 3.
+bool ValidMark(const TWordNumber& m) { return m.Whole && ValidMark(m.Value); }
+bool ValidByte(const TWordNumber& b) { return b.Whole && b.Value >= 0 && b.Value <= 255; }
 
 }  // namespace
 
@@ -153,8 +183,8 @@ void ExtractFromStream(TStream& InStream, TMemoryStream& OutStream, const TStrin
     } else if (cmd == "insert") {
       run.WriteBytes(LowBytesOfString(From(line, 8)));
     } else if (cmd == "insertbyte") {
-      const Int64 b = NumberAt(line, 12);
-      if (b >= 0 && b <= 255) run.WriteBytes(std::string(1, static_cast<char>(b)));
+      const TWordNumber b = WordNumberAt(line, 12);
+      if (ValidByte(b)) run.WriteBytes(std::string(1, static_cast<char>(b.Value)));
     } else if (cmd == "insertdate") {
       run.WriteBytes(LowBytesOfString(FormatDateTime(StripLTBlanks(From(line, 12)), Now())));
     } else if (cmd == "dellast") {
@@ -169,11 +199,11 @@ void ExtractFromStream(TStream& InStream, TMemoryStream& OutStream, const TStrin
     } else if (cmd == "endpos") {
       InStream.SetPosition(run.LastPos());
     } else if (cmd == "setmark") {
-      const Int64 m = NumberAt(line, 9);
-      if (ValidMark(m)) Marks[m] = InStream.Position();
+      const TWordNumber m = WordNumberAt(line, 9);
+      if (ValidMark(m)) Marks[m.Value] = InStream.Position();
     } else if (cmd == "moveto") {
-      const Int64 m = NumberAt(line, 8);
-      if (ValidMark(m)) run.SetPos(Marks[m]);
+      const TWordNumber m = WordNumberAt(line, 8);
+      if (ValidMark(m)) run.SetPos(Marks[m.Value]);
     } else if (cmd == "makeupper" || cmd == "makelower") {
       run.Identity();
       const int from = cmd == "makeupper" ? 'a' : 'A', to = cmd == "makeupper" ? 'A' : 'a';
@@ -187,26 +217,37 @@ void ExtractFromStream(TStream& InStream, TMemoryStream& OutStream, const TStrin
       run.LoadTable(FileExists(name) ? name : LowerCase(name));
     } else if (cmd == "copyabs") {
       size_t pos = 9;
-      const Int64 a = ReadNumber(line, pos), b = ReadNumber(line, pos);
+      const TWordNumber a = ReadWordNumber(line, pos), b = ReadWordNumber(line, pos);
       if (ValidMark(a) && ValidMark(b)) {
-        run.SetPos(Marks[a]);
-        run.Copy(Marks[b] - Marks[a] + 1);
-        run.SetPos(Marks[b]);
+        run.SetPos(Marks[a.Value]);
+        run.Copy(Marks[b.Value] - Marks[a.Value] + 1);
+        run.SetPos(Marks[b.Value]);
       }
     } else if (cmd == "copyall") {
       InStream.SetPosition(0);
       run.Copy(run.Size());
       InStream.SetPosition(run.LastPos());
     } else if (cmd == "label") {
-      const Int64 m = NumberAt(line, 7);
-      if (ValidMark(m)) run.Labels[m] = lineIx;
+      const TWordNumber m = WordNumberAt(line, 7);
+      if (ValidMark(m)) {
+        run.Labels[m.Value] = lineIx;
+        run.PassFrom[m.Value] = InStream.Position();
+      }
     } else if (cmd == "loop") {
       size_t pos = 6;
-      const Int64 m = ReadNumber(line, pos), k = ReadNumber(line, pos);
+      const TWordNumber m = ReadWordNumber(line, pos);
+      const Int64 k = ReadWordNumber(line, pos).Value;
       if (ValidMark(m)) {
-        ++run.Counters[m];
-        const bool done = k != 0 && run.Counters[m] >= k;
-        if (!done && InStream.Position() < run.Size() - 1) pc = run.Labels[m] + 1;
+        const Int64 at = InStream.Position();
+        const size_t ix = static_cast<size_t>(m.Value);
+        ++run.Counters[ix];
+        // A count ends the loop after k passes; without one, each pass must have moved the
+        // source forward, so the loop ends at the source's last byte or where a pass stalls.
+        const bool done = k != 0 ? run.Counters[ix] >= k : at <= run.PassFrom[ix];
+        if (!done && at < run.Size() - 1) {
+          pc = run.Labels[ix] + 1;
+          if (k == 0) run.PassFrom[ix] = at;
+        }
       }
     } else if (cmd == "iffound" || cmd == "ifnotfound") {
       if (run.Found != (cmd == "iffound")) {
@@ -221,8 +262,8 @@ void ExtractFromStream(TStream& InStream, TMemoryStream& OutStream, const TStrin
       }
     } else if (cmd == "convertbyte") {
       size_t pos = 13;
-      const Int64 a = ReadNumber(line, pos), b = ReadNumber(line, pos);
-      if (a >= 0 && a <= 255 && b >= 0 && b <= 255) run.Table[a] = static_cast<Byte>(b);
+      const TWordNumber a = ReadWordNumber(line, pos), b = ReadWordNumber(line, pos);
+      if (ValidByte(a) && ValidByte(b)) run.Table[a.Value] = static_cast<Byte>(b.Value);
     }
   }
   OutStream.SetPosition(0);

@@ -313,10 +313,13 @@ void TFeatureMatrix::Save(const String& FName) const {
 }
 
 Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
-  constexpr Integer NoSection = -1, BadNumber = -2;
+  constexpr Integer NoSection = -1, BadNumber = -2, CutShort = -3;
   Clear();
   Integer result = NoSection;
   bool done = false;
+  // The writer ends the values with "#featend": a file that ends before a line ends them (in
+  // the definitions, before the values or among them) was cut short.
+  bool valuesEnded = false;
   auto nextLine = [&](String& line) {
     if (F.Eof()) return false;
     line = F.ReadLine();
@@ -392,7 +395,10 @@ Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
       }
       result = 0;
       while (nextLine(line)) {
-        if (line.empty() || line[0] == '#') break;
+        if (line.empty() || line[0] == '#') {
+          valuesEnded = true;
+          break;
+        }
         Integer p = 1, fix = 0, obj = 0;
         if (!ReadInt(line, p, fix) || !ReadInt(line, p, obj)) {
           result = BadNumber;
@@ -404,6 +410,7 @@ Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
       done = true;
     }
   }
+  if (result == 0 && !valuesEnded) result = CutShort;
   Changed();
   return result;
 }
@@ -414,5 +421,5 @@ Integer TFeatureMatrix::Load(const String& FName) {
   f.Reset();
   const Integer r = LoadFromOpenFile(f);
   f.CloseFile();
-  return r == 0 ? 0 : r == -1 ? -2 : -3;
+  return r == 0 ? 0 : r == -1 ? -2 : r == -2 ? -3 : -4;
 }

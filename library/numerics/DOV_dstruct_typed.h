@@ -5,7 +5,7 @@
 //
 // Every reader takes hostile files: counts beyond the limits below are refused before anything
 // is allocated, lines or entries with indexes outside the declared counts are ignored, and a
-// file that ends early ends the reading.
+// file that ends early is refused.
 
 #include "Classes.h"
 #include "DOV_dstruct.h"
@@ -79,7 +79,10 @@ public:
 
   // The "#featdef / #featvals / #featend" text format, CR LF line ends. Save writes beside and
   // renames over. LoadFromOpenFile: 0 read, -1 no section, -2 a bad number or a count beyond
-  // the limits. Load: 0, -1 no such file, -2 no section, -3 a bad number or count.
+  // the limits, -3 a file cut short (it ends before a line, "#featend" as written, ends the
+  // values: in the definitions, before the values or among them). Load: 0, -1 no such file,
+  // -2 no section, -3 a bad number or count, -4 a file cut short. What was read before a
+  // failure stays.
   void SaveToOpenFile(TTextFile& F) const;
   void Save(const String& FName) const;
   Integer LoadFromOpenFile(TTextFile& F);

@@ -15,8 +15,9 @@
 // Files: a text file of a window (LoR HiR / LoC HiC / rows of integers each followed by a
 // blank), a stream of 4-byte integers (LoR, HiR, LoC, HiC, then the window row by row), a
 // block file (block 0 as TMatrix's, then 1024 integers to a block, column by column), XML
-// (as TMatrix's, values as plain integers) and, for sparse matrices, the sparse text file
-// ("DOV_sparse_matrix", the count, the bounds, then lines like [3,17]=-5).
+// (as TMatrix's, values as plain integers; a document read gives the matrix, dense or sparse,
+// the size it announces and 0 wherever it has no cell) and, for sparse matrices, the sparse
+// text file ("DOV_sparse_matrix", the count, the bounds, then lines like [3,17]=-5).
 
 #include <cstddef>
 #include <optional>

@@ -171,29 +171,41 @@ void TIntMatrix::SaveAsXMLFile(const String& FName, const String& DataID) {
 
 Integer TIntMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const String& Contents) {
   if (TakeAnnouncedSize(xmlTag, Contents, FXmlSize, kDim)) return 0;
+  // The document's matrix has the size it announces and 0 wherever it has no cell: that size
+  // is taken, every element 0 (a sparse matrix emptied), at the first cell. Cells are checked
+  // against it, not against NrOfColumns/NrOfRows, which a sparse matrix keeps at the highest
+  // cell set so far.
+  const Integer nc = std::max<Integer>(FXmlSize[0], FSparse ? 0 : 1);
+  const Integer nr = std::max<Integer>(FXmlSize[1], FSparse ? 0 : 1);
+  auto takeSize = [&] {
+    Resize(nc, nr);
+    Fill(0);
+  };
   switch (xmlTag) {
     case xmlMatBegin: return 0;
     case xmlMatCell: {
       if (FirstCell) {
         FirstCell = false;
-        const Integer nc = std::max<Integer>(FXmlSize[0], FSparse ? 0 : 1);
-        const Integer nr = std::max<Integer>(FXmlSize[1], FSparse ? 0 : 1);
         if (!FSparse && static_cast<Int64>(nc) * nr > MaxXmlMatrixElements)
           throw ESDLMatrixError(ComponentErrorMessage(
               this, "the XML document announces " + IntToStr(nc) + " x " + IntToStr(nr) +
                         " elements, more than " + IntToStr(MaxXmlMatrixElements)));
-        Resize(nc, nr);
+        takeSize();
       }
       const Integer c = IntAfter(Attribs, "ix=\"");
       const Integer r = IntAfter(Attribs, "iy=\"");
-      if (c < 1 || c > FNCol || r < 1 || r > FNRow) return 0;
+      if (c < 1 || c > nc || r < 1 || r > nr) return 0;
       SetVal(c, r, LeadingInteger(Contents));
       return 0;
     }
     case xmlMatEnd:
-      if (FirstCell && FXmlSize[0] >= 1 && FXmlSize[1] >= 1 &&
-          static_cast<Int64>(FXmlSize[0]) * FXmlSize[1] <= MaxXmlMatrixElements)
-        Resize(FXmlSize[0], FXmlSize[1]);
+      if (!FirstCell) {
+        if (FSparse) Resize(nc, nr);  // the announced size, beyond the highest cell
+      } else if (FSparse ||
+                 (FXmlSize[0] >= 1 && FXmlSize[1] >= 1 &&
+                  static_cast<Int64>(FXmlSize[0]) * FXmlSize[1] <= MaxXmlMatrixElements)) {
+        takeSize();  // a document without cells: a matrix of zeros
+      }
       return 1;
     default: return -1;
   }

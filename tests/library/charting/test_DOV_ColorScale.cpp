@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DOV_ColorScale.h"
+#include "support_labels.h"
 
 namespace {
 
@@ -400,6 +401,36 @@ TEST(ColorScaleAssign, CopiesSettingsPaletteAndAxis) {
   b.SetColorSclBkgd(clWhite);
   EXPECT_EQ(b.GrafBmp()->Canvas()->GetPixel(5, 5), clWhite);
   EXPECT_NE(a.GrafBmp()->Canvas()->GetPixel(5, 5), clWhite);
+}
+
+// The colour scale's axis labels keep the rules of every axis: each reads back within half the
+// distance to its labelled neighbours, no two neighbours read alike, and side by side (a
+// horizontal bar) none runs into another.
+TEST(ColorScaleLabels, ReadBackDifferAndNeverOverlap) {
+  struct Case {
+    Double lo, hi;
+    TColScaleOrientation orientation;
+    Integer length;
+  } cases[] = {
+      {1420.4057, 1420.4058, csoHorizontal, 300}, {1420.40, 1420.41, csoHorizontal, 200},
+      {1e12, 1e12 + 1, csoHorizontal, 300},       {5 - 5e-6, 5 + 5e-6, csoHorizontal, 150},
+      {1420.4057, 1420.4058, csoVertical, 300},   {1e12, 1e12 + 1, csoVertical, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lo) + " .. " + std::to_string(c.hi) + " on " +
+                 std::to_string(c.length));
+    TColorScale cs(nullptr);
+    cs.SetOrientation(c.orientation);
+    if (c.orientation == csoHorizontal)
+      cs.SetBounds(0, 0, c.length, 75);
+    else
+      cs.SetBounds(0, 0, 120, c.length);
+    std::vector<scalelabels::TShownLabel> shown;
+    scalelabels::Record(*cs.Scale(), shown);
+    cs.SetScaleRange(c.lo, c.hi);
+    EXPECT_GE(shown.size(), 1u);
+    EXPECT_EQ(scalelabels::BrokenRule(*cs.Scale(), shown), "");
+  }
 }
 
 // ---- a picture to look at ----------------------------------------------------------------------

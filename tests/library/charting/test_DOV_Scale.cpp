@@ -11,6 +11,7 @@
 
 #include "DOV_Scale.h"
 #include "Forms.h"
+#include "support_labels.h"
 
 using namespace ScaleText;
 
@@ -363,6 +364,23 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
   h.Draw();
   for (const String& l : h.labels) EXPECT_LE(l.size(), 14u) << l;  // "250.000000000000" cut
   EXPECT_EQ(h.labels[1].size(), 14u);
+  // Decimals set by the user that the length cannot hold are rounded away, never cut: where
+  // not even the integer digits fit, the exponent form.
+  std::vector<scalelabels::TShownLabel> shown;
+  scalelabels::Record(h.scale, shown);
+  h.scale.SetRange(1e15, 1e15 + 1000);
+  h.scale.SetDecPlaces(2);
+  h.Draw();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().Text, " 1.00E+15");
+  for (const auto& l : shown) EXPECT_NEAR(scalelabels::ReadBack(l.Text), l.Value, 1000) << l.Text;
+  // An exponent form set by the user writes an exponent beyond two digits, not asterisks.
+  shown.clear();
+  h.scale.SetRange(1e150, 2e150);
+  h.scale.SetDecPlaces(-1);
+  h.Draw();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().Text, " 1.0E+0150");
 }
 
 TEST(ScaleTicks, Logarithmic) {
@@ -414,8 +432,10 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
     h.Draw();
     EXPECT_LE(Integer(h.ticks.size()), k.MaxTicks);
     if (k.Log) {
-      EXPECT_GT(h.ticks.size(), 0u);
+      ASSERT_GT(h.ticks.size(), 0u);
       for (const Double v : h.ticks) EXPECT_GE(v, 1e-100 * 0.999999999) << v;
+      // The decades go on up to the high end.
+      EXPECT_GE(*std::max_element(h.ticks.begin(), h.ticks.end()), k.High * 0.999999999);
     }
   }
 }
@@ -454,34 +474,113 @@ TEST(ScaleTicks, HorizontalLabelsStayInsideTheControl) {
   EXPECT_TRUE(inkNearLeft);
 }
 
-// The exponent form's longer labels: where they do not fit between two ticks, only every n-th
-// tick keeps one, and no two run into each other.
+// Long labels: where they do not fit between two ticks, only every n-th tick keeps one, and
+// no two run into each other; every label reads back within half the distance to its labelled
+// neighbours and differs from them. Where a row names the labels, they are those.
 TEST(ScaleTicks, LongLabelsNeverRunIntoEachOther) {
   struct Case {
     Double lo, hi;
     int length;
-  } cases[] = {{5 - 5e-6, 5 + 5e-6, 400}, {5 - 5e-6, 5 + 5e-6, 200}, {1.415e9, 1.425e9, 200},
-               {1e9, 1.01e9, 150}};
+    std::vector<String> want;  // the labels drawn, when given
+  } cases[] = {
+      {5 - 5e-6, 5 + 5e-6, 400, {}},
+      {5 - 5e-6, 5 + 5e-6, 200, {}},
+      {1.415e9, 1.425e9, 200, {}},
+      {1e9, 1.01e9, 150, {}},
+      // 100 Hz at the hydrogen line in MHz: the fixed form with the digits the step needs.
+      {1420.4057,
+       1420.4058,
+       400,
+       {"1420.40570", "1420.40572", "1420.40574", "1420.40576", "1420.40578", "1420.40580"}},
+      // Ticks 0.2 apart at 1e12 need 15 characters: only the whole numbers are labelled.
+      {1e12, 1e12 + 1, 400, {"1000000000000", "1000000000001"}},
+      // Labels 52 pixels wide, ticks 32 apart: every second tick.
+      {1420.40, 1420.41, 200, {"1420.4000", "1420.4040", "1420.4080"}},
+      // Plain ranges keep their labels.
+      {0, 10, 400, {"0.0", "2.0", "4.0", "6.0", "8.0", "10.0"}},
+      {1400, 1430, 400, {"1400.0", "1410.0", "1420.0", "1430.0"}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lo) + " .. " + std::to_string(c.hi) + " on " +
                  std::to_string(c.length));
     HelperScale h(sctXB);
     h.scale.SetBounds(0, 0, c.length, 60);
     h.scale.SetRange(c.lo, c.hi);
-    std::vector<std::pair<Double, String>> shown;
-    h.scale.OnBeforeTickLabel = [&](TObject*, TScaleType, Double v, String& t) {
-      if (!t.empty()) shown.emplace_back(v, t);
-    };
+    std::vector<scalelabels::TShownLabel> shown;
+    scalelabels::Record(h.scale, shown);
     h.Draw();
     ASSERT_GE(shown.size(), 2u);
     TCanvas* cv = h.bmp.Canvas();
     for (size_t i = 1; i < shown.size(); ++i) {
-      const Integer gap = std::abs(h.scale.R2M(shown[i].first) - h.scale.R2M(shown[i - 1].first));
-      const Integer halves = (cv->TextWidth(shown[i].second) + cv->TextWidth(shown[i - 1].second)) / 2;
-      EXPECT_GT(gap, halves) << shown[i - 1].second << " / " << shown[i].second;
-      EXPECT_NE(shown[i].second, shown[i - 1].second);
+      const Integer gap = std::abs(h.scale.R2M(shown[i].Value) - h.scale.R2M(shown[i - 1].Value));
+      const Integer halves = (cv->TextWidth(shown[i].Text) + cv->TextWidth(shown[i - 1].Text)) / 2;
+      EXPECT_GT(gap, halves) << shown[i - 1].Text << " / " << shown[i].Text;
     }
+    EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
+    if (c.want.empty()) continue;
+    std::vector<String> texts;
+    for (const auto& l : shown) texts.push_back(l.Text);
+    EXPECT_EQ(texts, c.want);
   }
+}
+
+// The three rules on the labels the scale draws, over ranges of every kind (plain, narrow at
+// large offsets, huge, tiny, negative, reversed, logarithmic) on horizontal and vertical
+// scales of several lengths.
+TEST(ScaleTicks, LabelsReadBackDifferAndNeverOverlap) {
+  struct Range {
+    const char* what;
+    Double lo, hi;
+    bool log;
+    bool labelled;  // at least one label can read right
+  };
+  const Range ranges[] = {
+      {"plain", 0, 10, false, true},
+      {"plain offset", 1400, 1430, false, true},
+      {"symmetric", -1, 1, false, true},
+      {"a million", 0, 1e6, false, true},
+      {"hydrogen line, 100 Hz in MHz", 1420.4057, 1420.4058, false, true},
+      {"hydrogen line, 10 kHz in MHz", 1420.40, 1420.41, false, true},
+      {"one unit at 1e12", 1e12, 1e12 + 1, false, true},
+      {"a fraction of a unit at 1e12", 1e12 + 0.2, 1e12 + 0.8, false, false},
+      {"Hz of the speed of light", 299792458, 299792458.5, false, true},
+      {"a micro unit at 5", 5 - 5e-6, 5 + 5e-6, false, true},
+      {"MJD seconds", 5.1e9, 5.1e9 + 3, false, true},
+      {"huge", 1e150, 2e150, false, true},
+      {"near the largest doubles", -1.7e308, -1e308, false, true},
+      {"up to 1e300", 0, 1e300, false, true},
+      {"tiny", 1e-150, 2e-150, false, true},
+      {"tiny about zero", -3e-5, 3e-5, false, true},
+      {"below the smallest normal", 0, 3e-308, false, true},
+      {"negative", -1420.41, -1420.40, false, true},
+      {"reversed", 1420.4058, 1420.4057, false, true},
+      {"reversed plain", 10, 0, false, true},
+      {"logarithmic", 1, 1000, true, true},
+      {"logarithmic below 1", 0.01, 10, true, true},
+      {"logarithmic over 20 decades", 1e-20, 1, true, true},
+      {"logarithmic about 1", 1e-5, 1e5, true, true},
+      {"logarithmic over 400 decades", 1e-100, 1e300, true, true},
+      {"logarithmic reversed", 1000, 1, true, true},
+      {"logarithmic within a decade", 1420.4057, 1420.4058, true, true},
+  };
+  const TScaleType types[] = {sctXB, sctXT, sctYL, sctYR};
+  for (const Range& r : ranges)
+    for (const TScaleType type : types)
+      for (const int length : {120, 200, 400, 800}) {
+        SCOPED_TRACE(String(r.what) + ", type " + std::to_string(type) + ", length " +
+                     std::to_string(length));
+        HelperScale h(type);
+        const bool horizontal = type == sctXB || type == sctXT;
+        h.scale.SetBounds(0, 0, horizontal ? length : 120, horizontal ? 120 : length);
+        h.scale.SetRange(1, 10);
+        h.scale.SetLogarithmic(r.log);
+        h.scale.SetRange(r.lo, r.hi);
+        std::vector<scalelabels::TShownLabel> shown;
+        scalelabels::Record(h.scale, shown);
+        h.Draw();
+        EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
+        EXPECT_GE(shown.size(), r.labelled ? 1u : 0u);
+      }
 }
 
 // ---- painting --------------------------------------------------------------------------------
@@ -636,4 +735,45 @@ TEST(ScalePicture, FourScaleTypesRenderIntoAPNG) {
     }
   }
   EXPECT_TRUE(SaveBitmapAsPNG(&bmp, (out / "scales.png").string()));
+}
+
+// Narrow ranges at large offsets, huge and logarithmic ranges on short and long horizontal
+// scales, one under the other, to look at; each keeps the label rules.
+TEST(ScalePicture, LabelsOfHardRangesIntoAPNG) {
+  const std::filesystem::path out = std::filesystem::current_path() / "charting_pictures";
+  std::filesystem::create_directories(out);
+  struct Axis {
+    Double lo, hi;
+    bool log;
+    int length;
+  };
+  const Axis axes[] = {
+      {1420.4057, 1420.4058, false, 400},
+      {1420.4057, 1420.4058, false, 200},
+      {1e12, 1e12 + 1, false, 400},
+      {1420.40, 1420.41, false, 200},
+      {5 - 5e-6, 5 + 5e-6, false, 400},
+      {-1.7e308, -1e308, false, 400},
+      {1e-20, 1, true, 400},
+      {1e-100, 1e300, true, 600},
+  };
+  TBitmap bmp(640, 60 * static_cast<int>(std::size(axes)));
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(Rect(0, 0, bmp.Width(), bmp.Height()));
+  int top = 0;
+  for (const Axis& a : axes) {
+    TScale s(nullptr, TScale::THelper{});
+    s.SetBounds(0, 0, a.length, 60);
+    s.SetRange(1, 10);
+    s.SetLogarithmic(a.log);
+    s.SetRange(a.lo, a.hi);
+    s.SetIsHelperComponent(true);
+    std::vector<scalelabels::TShownLabel> shown;
+    scalelabels::Record(s, shown);
+    s.UseForeignCanvas(bmp.Canvas(), 10, top);
+    s.ForcePaint();
+    EXPECT_EQ(scalelabels::BrokenRule(s, shown), "") << a.lo << " .. " << a.hi;
+    top += 60;
+  }
+  EXPECT_TRUE(SaveBitmapAsPNG(&bmp, (out / "scale_labels.png").string()));
 }

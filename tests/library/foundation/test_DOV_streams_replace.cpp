@@ -142,9 +142,62 @@ TEST(ExtractFromStream, PositionsStayInsideTheSource) {
 }
 
 TEST(ExtractFromStream, LoopsRunTheirBodyCountedTimes) {
-  EXPECT_EQ(RunScript("0123456789", {"label 0", "insert x", "loop 0 3"}), "xxx");
-  // The loop ends once the source reaches its last byte.
-  EXPECT_EQ(RunScript("0123", {"label 1", "copyrel 1", "loop 1 0"}), "012");
+  struct Case {
+    const char* what;
+    std::string source;
+    std::initializer_list<const char*> script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"three passes", "0123456789", {"label 0", "insert x", "loop 0 3"}, "xxx"},
+      {"no count: up to the source's last byte",
+       "0123",
+       {"label 1", "copyrel 1", "loop 1 0"},
+       "012"},
+      {"no label: back to the first line",
+       "0123",
+       {"insert a", "label x", "insert b", "loop 0 2"},
+       "abab"},
+      {"a mark that is no number", "0123", {"insert a", "loop x 3"}, "a"},
+      {"a mark beyond 9", "0123", {"insert a", "loop 12 3"}, "a"},
+      {"a mark with more than digits", "0123", {"insert a", "loop 0x 3"}, "a"},
+      {"no count and no move: one pass", "0123", {"label 0", "insert a", "loop 0 0"}, "a"},
+      {"no count, no label and no move", "0123", {"insert a", "loop 0 0"}, "a"},
+      {"no count: on while a pass moves", "0123123", {"find 1", "insert a", "loop 0 0"}, "aaa"},
+      {"no count: a pass that moves back ends it",
+       "0123456",
+       {"incpos 3", "label 0", "copyrel 1", "incpos -2", "loop 0 0"},
+       "3"},
+      {"an inner loop without a count in every outer pass",
+       "a1a2zz",
+       {"label 1", "resetpos", "label 0", "find a", "iffound", "copyrel 1", "endif", "loop 0 0",
+        "insert |", "loop 1 2"},
+       "12|12|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunScript(c.source, c.script), c.out) << c.what;
+}
+
+// A mark or a byte is a word of its own; a command whose mark or byte is another word does
+// nothing, and the next number is read from the next word.
+TEST(ExtractFromStream, MarksAndBytesAreWholeWords) {
+  struct Case {
+    const char* what;
+    std::initializer_list<const char*> script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"setmark x",
+       {"incpos 3", "setmark 0", "incpos 3", "setmark x", "moveto 0", "copyrel 1"},
+       "3"},
+      {"moveto 0x", {"incpos 2", "setmark 0", "incpos 5", "moveto 0x", "copyrel 1"}, "7"},
+      {"copyabs x 1", {"incpos 4", "setmark 0", "setmark 1", "copyabs x 1"}, ""},
+      {"copyabs 0 1", {"incpos 4", "setmark 0", "incpos 1", "setmark 1", "copyabs 0 1"}, "45"},
+      {"insertbyte x", {"insertbyte x", "insertbyte 65"}, "A"},
+      {"convertbyte 50 x",
+       {"convertbyte 50 x", "convertbyte 51x 65", "incpos 2", "copyrel 2"},
+       "23"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunScript("0123456789", c.script), c.out) << c.what;
 }
 
 TEST(ExtractFromStream, HexEscapesAtTheLineEndDoNotReadPastIt) {
@@ -179,8 +232,9 @@ TEST(ExtractFromStream, InsertDateUsesTheClock) {
 
 namespace {
 
-// Random templates and scripts (loops left out: "loop m 0" may run for ever by design) on
-// random sources: nothing reads outside the source, the template or the script line.
+// Random templates and scripts on random sources: nothing reads outside the source, the
+// template or the script line, and every script ends (loops and labels with numbers, words
+// and marks beyond 9 among them).
 TEST(StreamTextEngines, RandomInputStayInsideTheirBounds) {
   std::uint32_t seed = 777;
   auto next = [&](std::uint32_t n) {
@@ -189,9 +243,11 @@ TEST(StreamTextEngines, RandomInputStayInsideTheirBounds) {
   };
   const std::string tmplChars = "@@@IDBZVYLUx0123$\\#4";
   const char* const commands[] = {
-      "incpos",      "resetpos", "find ",      "findwithin ", "insert ",   "insertbyte", "dellast",
-      "copyrel",     "endpos",   "setmark",    "moveto",      "makeupper", "copyabs",    "copyall",
-      "convertbyte", "iffound",  "ifnotfound", "endif",       "label",     "insert $",   "$"};
+      "incpos",  "resetpos", "find ",       "findwithin ", "insert ",    "insertbyte",
+      "dellast", "copyrel",  "endpos",      "setmark",     "moveto",     "makeupper",
+      "copyabs", "copyall",  "convertbyte", "iffound",     "ifnotfound", "endif",
+      "label",   "insert $", "$",           "loop",        "loop",       "label"};
+  const char* const words[] = {"x", "3x", "-", "12", "0", "1"};
   for (int round = 0; round < 1000; ++round) {
     std::string source;
     for (std::uint32_t i = 0, n = next(30); i < n; ++i) source += "ab1 \xFC"[next(5)];
@@ -203,9 +259,14 @@ TEST(StreamTextEngines, RandomInputStayInsideTheirBounds) {
                      static_cast<Integer>(next(5)), "a");
 
     TStringList script;
+    auto word = [&](Integer numbers) {
+      const std::uint32_t w = next(8);
+      return w < 2 ? String(words[next(std::size(words))])
+                   : IntToStr(static_cast<Integer>(next(numbers)) - numbers / 2);
+    };
     for (std::uint32_t i = 0, n = next(8); i < n; ++i)
-      script.Add(String(commands[next(std::size(commands))]) + " " +
-                 IntToStr(static_cast<Integer>(next(40)) - 20) + " " + IntToStr(next(12)));
+      script.Add(String(commands[next(std::size(commands))]) + " " + word(40) + " " +
+                 IntToStr(next(12)));
     in.SetPosition(next(40));
     ExtractFromStream(in, out, script);
     EXPECT_EQ(out.Position(), 0);

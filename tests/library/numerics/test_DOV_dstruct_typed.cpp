@@ -177,25 +177,61 @@ TEST(TFeatureMatrix, HostileFiles) {
       {"#featdef 999999999 1\r\n", -3},
       {"#featvals 60000 60000\r\n", -3},
       {"#featdef x 1\r\n", -3},
-      {"#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n-1 1 negative\r\n2 2 b\r\n", 0},
-      {"#featdef 1 1\r\n1 fplFeatKind fkNothing\r\n7 fplFeatName outside\r\n", 0},
-      {"#featdef 3 1\r\n1 fplFeatName cut short", 0},
+      {"#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n-1 1 negative\r\n2 2 b\r\n#featend\r\n", 0},
+      {"#featdef 1 1\r\n1 fplFeatKind fkNothing\r\n7 fplFeatName outside\r\n1 fplComment c\r\n"
+       "1 fplPresets\r\n1 fplSorted no\r\n1 fplGUIElem 5\r\n#featvals 1 1\r\n#featend\r\n",
+       0},
+      {"#featdef 3 1\r\n1 fplFeatName cut short", -4},
       {"#featvals 1 1\r\nq 1 x\r\n", -3},
+      // Cut short: the values' section does not end before the file does.
+      {"#featvals 4 4\r\n", -4},
+      {"#featvals 2 2\r\n1 1 a\r\n2 2 b\r\n", -4},
+      {"#featdef 1 1\r\n1 fplFeatNum 0\r\n1 fplFeatName a\r\n1 fplFeatKind fkString\r\n"
+       "1 fplComment \r\n1 fplPresets \r\n1 fplSorted FALSE\r\n",
+       -4},
   };
   for (const auto& [text, want] : cases) {
     dir.write("h.txt", text);
     TFeatureMatrix m(nullptr);
     EXPECT_EQ(m.Load(name), want) << text;
-    EXPECT_LE(m.NFeatures(), 3) << text;
+    EXPECT_LE(m.NFeatures(), 4) << text;
   }
   TFeatureMatrix m(nullptr);
-  dir.write("h.txt", "#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n2 2 b\r\n");
+  dir.write("h.txt", "#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n2 2 b\r\n#featend\r\n");
   ASSERT_EQ(m.Load(name), 0);
   m.SetFeatProps(1, Props("a", fkString));
   m.SetFeatProps(2, Props("b", fkString));
   EXPECT_EQ(m.GetFeatValStr(1, 1), "a");
   EXPECT_EQ(m.GetFeatValStr(2, 2), "b");
   EXPECT_EQ(TFeatureMatrix(nullptr).Load((dir.path() / "none").string()), -1);
+}
+
+// A saved file cut at any length is refused, up to the line that ends its values; from that
+// line's first character on, every value is there and the file reads back whole.
+TEST(TFeatureMatrix, AFileCutAnywhereIsRefused) {
+  testsupport::TempDir dir;
+  TFeatureMatrix m(nullptr);
+  Shape(m);
+  m.SetFeatValStr(1, 1, "12");
+  m.SetFeatValStr(3, 2, "two words");
+  m.SetFeatValStr(4, 3, "true");
+  const String name = (dir.path() / "fm.txt").string();
+  m.Save(name);
+  const std::string whole = dir.read("fm.txt");
+  const size_t end = whole.find("#featend");
+  ASSERT_NE(end, std::string::npos);
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    dir.write("cut.txt", whole.substr(0, cut));
+    TFeatureMatrix back(nullptr);
+    const Integer r = back.Load((dir.path() / "cut.txt").string());
+    if (cut <= end) {
+      EXPECT_LT(r, 0) << cut;
+    } else {
+      ASSERT_EQ(r, 0) << cut;
+      EXPECT_EQ(back.GetFeatValStr(3, 2), "two words") << cut;
+      EXPECT_EQ(back.GetFeatValStr(4, 3), "true") << cut;
+    }
+  }
 }
 
 // ---- associative array ----
@@ -330,6 +366,26 @@ TEST(TAssocArray, HostileDocuments) {
     TStringStream s(head + c.body);
     EXPECT_EQ(a.ReadFromXMLStream(s, ""), c.ok) << c.what;
     EXPECT_EQ(a.NumEntries(), c.entries) << c.what;
+  }
+  // A written document cut at any length before its closing tag is refused.
+  TAssocArray full(nullptr);
+  full.Add("n", Variant(Integer(-5)));
+  full.Add("x", Variant(0.1));
+  full.Add("when", Variant::FromDate(EncodeDate(2024, 3, 5) + EncodeTime(12, 30, 15, 0)));
+  full.Add("s", Variant("two words"));
+  TMemoryStream written;
+  full.WriteToXMLStream(written, true, "v");
+  const std::string doc(static_cast<const char*>(written.Memory()),
+                        static_cast<size_t>(written.Size()));
+  const size_t end = doc.find("</assocarray>");
+  for (size_t cut = 0; cut <= end; ++cut) {
+    TAssocArray back(nullptr);
+    TStringStream part(doc.substr(0, cut));
+    bool read = false;
+    try {
+      read = back.ReadFromXMLStream(part, "");
+    } catch (const EConvertError&) {}
+    EXPECT_FALSE(read) << cut;
   }
   TAssocArray a(nullptr);
   TStringStream bad(

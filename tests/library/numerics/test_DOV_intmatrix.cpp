@@ -493,6 +493,64 @@ TEST_F(IntMatrixFiles, Xml) {
   EXPECT_EQ(back.NrOfColumns(), 3);
 }
 
+// A document read gives back the matrix written, whichever mode wrote it and whichever mode
+// reads it, also into a matrix that held other values: every cell, the zeros the document
+// leaves out and the size.
+TEST_F(IntMatrixFiles, XmlDocumentsReadBackEveryCellInBothModes) {
+  using Cells = std::vector<std::array<Integer, 3>>;
+  struct Case {
+    const char* what;
+    bool sparseWriter;
+    Integer cols, rows;  // the writer's size (a sparse writer's follows its cells)
+    Cells cells;
+    bool sparseReader;
+    Cells before;  // what the reader holds before
+  };
+  const Cells scattered = {{1, 1, 9}, {100, 2, -5}, {3, 7, 42}};
+  const Case cases[] = {
+      {"sparse to sparse", true, 100, 7, scattered, true, {}},
+      {"sparse to dense", true, 100, 7, scattered, false, {}},
+      {"sparse to a sparse that held cells",
+       true,
+       100,
+       7,
+       scattered,
+       true,
+       {{2, 2, 5}, {200, 1, 1}}},
+      {"dense to dense that held values",
+       false,
+       3,
+       2,
+       {{2, 1, -15}},
+       false,
+       {{1, 1, 7}, {3, 2, 7}}},
+      {"dense to sparse that held cells", false, 3, 2, {{2, 1, -15}}, true, {{1, 1, 7}, {3, 2, 7}}},
+      {"zeros to dense that held values", false, 2, 2, {}, false, {{1, 1, 7}, {2, 2, 7}}},
+      {"zeros to sparse that held cells", false, 2, 2, {}, true, {{1, 1, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto writer = c.sparseWriter ? Sparse(4) : std::make_unique<TIntMatrix>(nullptr);
+    if (!c.sparseWriter) writer->Resize(c.cols, c.rows);
+    for (const auto& [col, row, v] : c.cells) writer->SetVal(col, row, v);
+    ASSERT_EQ(writer->NrOfColumns(), c.cols);
+    ASSERT_EQ(writer->NrOfRows(), c.rows);
+    auto reader = c.sparseReader ? Sparse(4) : std::make_unique<TIntMatrix>(nullptr);
+    if (!c.sparseReader) reader->Resize(c.cols, c.rows);
+    for (const auto& [col, row, v] : c.before) reader->SetVal(col, row, v);
+    writer->SaveAsXMLFile(Name("m.xml"), "");
+    ASSERT_TRUE(reader->LoadFromXMLFile(Name("m.xml"), ""));
+    EXPECT_EQ(reader->NrOfColumns(), c.cols);
+    EXPECT_EQ(reader->NrOfRows(), c.rows);
+    Integer differ = 0;
+    for (Integer col = 1; col <= c.cols; ++col)
+      for (Integer row = 1; row <= c.rows; ++row)
+        differ += reader->GetVal(col, row) != writer->GetVal(col, row);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(reader->SparseNumElem(), c.sparseReader ? Integer(c.cells.size()) : 0);
+  }
+}
+
 TEST(IntMatrix, MatrixCopiesAWindowOfIntegersAndOneLayerOf3D) {
   auto ints = Dense({{1, 2}, {3, 4}});
   TMatrix m(nullptr);
