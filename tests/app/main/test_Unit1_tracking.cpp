@@ -9,7 +9,10 @@
 #include "TimeZone.h"
 #include "Unit13.h"
 #include "Unit2.h"
+#include "Unit34.h"
+#include "Unit35.h"
 #include "Unit39.h"
+#include "Unit40.h"
 #include "Unit47.h"
 #include "support_mainwin.h"
 
@@ -48,8 +51,9 @@ protected:
 };
 
 // With daylight time in force (bias -60, daylight bias -60) UTC is two hours behind local time;
-// in standard time one hour; a zone without daylight rule reports neither. Santiago's clock
-// goes forward on the Saturday night after the first of September: 8 September in 2024.
+// in standard time one hour; a zone without daylight rule (Tokyo's too) is in standard time all
+// year. Santiago's clock goes forward on the Saturday night after the first of September:
+// 8 September in 2024.
 TEST_F(TrackingTest, ClockShowsUtcLocalTimeAndTheZone) {
   StartConfigured();
   struct Case {
@@ -62,13 +66,16 @@ TEST_F(TrackingTest, ClockShowsUtcLocalTimeAndTheZone) {
   TTimeZoneInformation noRule;
   noRule.Bias = -60;
   noRule.DaylightBias = -60;
+  noRule.StandardName = "UTC+1";
   const Case cases[] = {
       {"CET", UnixTime(2026, 7, 1, 22, 30), "Wed Jul  1 22:30:00 2026\n",
        "Thu Jul  2 00:30:00 2026\n", "Current Time Zone Name : CEST (DST)"},
       {"CET", UnixTime(2026, 1, 15, 12, 0), "Thu Jan 15 12:00:00 2026\n",
        "Thu Jan 15 13:00:00 2026\n", "Current Time Zone Name : CET (Not DST)"},
       {"", UnixTime(2026, 7, 1, 12, 0), "Wed Jul  1 12:00:00 2026\n",
-       "Wed Jul  1 13:00:00 2026\n", "PC 'Set time zone automatically' is disabled"},
+       "Wed Jul  1 13:00:00 2026\n", "Current Time Zone Name : UTC+1 (Not DST)"},
+      {"Asia/Tokyo", UnixTime(2026, 7, 1, 12, 0), "Wed Jul  1 12:00:00 2026\n",
+       "Wed Jul  1 21:00:00 2026\n", "Current Time Zone Name : JST (Not DST)"},
       {"America/Santiago", UnixTime(2024, 9, 5, 12, 0), "Thu Sep  5 12:00:00 2024\n",
        "Thu Sep  5 08:00:00 2024\n", "Current Time Zone Name : -04 (Not DST)"},
       {"America/Santiago", UnixTime(2024, 9, 9, 12, 0), "Mon Sep  9 12:00:00 2024\n",
