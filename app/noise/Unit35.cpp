@@ -96,6 +96,7 @@ TForm35::TForm35(TComponent* AOwner) : TForm(AOwner) {
   if (listOnFile) Button4->SetCaption(CalculateOnFile);
   LoadNoiseDatabase();
   Button3->SetEnabled(MainWindow != nullptr && MainWindow->InternetAvailable);
+  OnClose = [this](TObject*, TCloseAction&) { HideMain.Restore(MainWindow, Button8, Button1); };
 }
 
 void TForm35::SetMeasurementEntry(bool Enabled) {
@@ -182,18 +183,7 @@ void TForm35::Button1Click(TObject* Sender) {
   MainWindow->ShowMainWindow();
 }
 
-void TForm35::Button8Click(TObject* Sender) {
-  if (FMainWindowShown) {
-    MainWindow->HideMainWindow();
-    Button8->SetCaption("Show main screen");
-    Button1->SetEnabled(false);
-  } else {
-    MainWindow->ShowMainWindow();
-    Button8->SetCaption("Hide main screen");
-    Button1->SetEnabled(true);
-  }
-  FMainWindowShown = !FMainWindowShown;
-}
+void TForm35::Button8Click(TObject* Sender) { HideMain.Toggle(MainWindow, Button8, Button1); }
 
 // ---- measurement database --------------------------------------------------------------------
 

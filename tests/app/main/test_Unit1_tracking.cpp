@@ -192,7 +192,7 @@ TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
   Form1->Button25Click(nullptr);
   EXPECT_TRUE(Form2->Visible());
 
-  // One behaviour, three windows, each with its own flag.
+  // One behaviour, every window with the button, each with its own flag.
   struct Case {
     TForm* window;
     TButton* hide;
@@ -200,7 +200,10 @@ TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
   };
   for (const Case& c :
        {Case{Form2, Form2->Button2, Form2->Button1}, Case{Form13, Form13->Button2, Form13->Button1},
-        Case{Form47, Form47->Button1, Form47->Button2}}) {
+        Case{Form47, Form47->Button1, Form47->Button2},
+        Case{Form35, Form35->Button8, Form35->Button1},
+        Case{Form34, Form34->Button9, Form34->Button8},
+        Case{Form40, Form40->Button2, Form40->Button1}}) {
     SCOPED_TRACE(c.window->Name());
     c.window->Show();
     c.hide->Click();
@@ -217,7 +220,8 @@ TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
     // Closed by its title bar while the main window is hidden: the main window comes back.
     c.window->Show();
     c.hide->Click();
-    c.window->Close();
+    c.window->UserClose();
+    EXPECT_FALSE(c.window->Visible());
     EXPECT_TRUE(Form1->Visible());
     EXPECT_EQ(c.hide->Caption(), "Hide main screen");
     EXPECT_TRUE(c.exit->Enabled());
