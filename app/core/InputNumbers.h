@@ -58,7 +58,7 @@ inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
 
 // The message of a refused text, as NumberFromText raises it; it quotes the text as QuotedText
-// does. An incomplete text is named as
-// such ("Latitude: '-' is an incomplete number", "Latitude: the number is missing").
+// does. An incomplete text is named as such ("Latitude: '-' is an incomplete number",
+// "Latitude: the number is missing").
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range = AnyFiniteNumber);
