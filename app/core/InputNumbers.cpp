@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 
 TNumberCheck CheckNumberText(const String& Text, double& Value, const TNumberRange& Range) {
@@ -54,9 +55,15 @@ bool DecimalCommaText(const String& Text) {
          IncompleteNumberText(pointed);
 }
 
+String QuotedText(const String& Text) {
+  size_t end = 0;
+  for (size_t n = 0; n < QuotedTextChars && end < Text.size(); ++n) utf8::NextChar(Text, end);
+  return end < Text.size() ? "'" + Text.substr(0, end) + "...'" : "'" + Text + "'";
+}
+
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range) {
-  const String quoted = "'" + Text + "'";
+  const String quoted = QuotedText(Text);
   switch (Check) {
     case TNumberCheck::Valid: return String();
     case TNumberCheck::NotANumber:

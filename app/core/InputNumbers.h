@@ -51,7 +51,14 @@ bool IncompleteNumberText(const String& Text);
 // still becomes one ("1,5", "-31,", ",5").
 bool DecimalCommaText(const String& Text);
 
-// The message of a refused text, as NumberFromText raises it. An incomplete text is named as
-// such ("Latitude: '-' is an incomplete number", "Latitude: the number is missing").
+// A text the user typed (or a file holds) as a message quotes it: in single quotes, whole when
+// it has at most QuotedTextChars characters, else its first QuotedTextChars characters marked
+// as cut ("'1,00000000...'"), so that a pasted page never makes a message box of its own size.
+inline constexpr size_t QuotedTextChars = 40;
+String QuotedText(const String& Text);
+
+// The message of a refused text, as NumberFromText raises it; it quotes the text as QuotedText
+// does. An incomplete text is named as such ("Latitude: '-' is an incomplete number",
+// "Latitude: the number is missing").
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range = AnyFiniteNumber);

@@ -25,11 +25,9 @@ Astral::TUtcTime UtcInstantOf(crt::time_t Instant) {
 Astral::TUtcTime UtcNow() { return UtcInstantOf(crt::time(nullptr)); }
 
 String ZoneCaption(const TZoneState& Zone) {
-  if (Zone.State == TIME_ZONE_ID_STANDARD)
-    return TimeTexts::ZonePrefix + Zone.Info.StandardName + " (Not DST)";
-  if (Zone.State == TIME_ZONE_ID_DAYLIGHT)
-    return TimeTexts::ZonePrefix + Zone.Info.DaylightName + " (DST)";
-  return TimeTexts::ZoneUnknown;
+  if (Zone.DaylightInForce()) return TimeTexts::ZonePrefix + Zone.Info.DaylightName + " (DST)";
+  // Standard time, or a zone that has no daylight time at all (UTC, Asia/Tokyo).
+  return TimeTexts::ZonePrefix + Zone.Info.StandardName + " (Not DST)";
 }
 
 void AddOffsetRun(std::vector<TOffsetRun>& Runs, crt::time_t Instant) {

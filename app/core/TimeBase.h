@@ -37,7 +37,8 @@ Astral::TUtcTime UtcInstantOf(crt::time_t Instant);
 // Now, on the run-time's clock.
 Astral::TUtcTime UtcNow();
 
-// The time-zone line of the main window.
+// The time-zone line of the main window: the name of the time in force, "(DST)" or "(Not DST)";
+// a zone without daylight time is always "(Not DST)".
 String ZoneCaption(const TZoneState& Zone);
 
 // ---- which offset the rows of a table use ---------------------------------------------------
@@ -68,7 +69,6 @@ String TableOffsetNote(const std::vector<TOffsetRun>& Runs, const char* DstActiv
                        const char* DstNotActive);
 
 namespace TimeTexts {
-inline constexpr const char* ZoneUnknown = "PC 'Set time zone automatically' is disabled";
 inline constexpr const char* ZonePrefix = "Current Time Zone Name : ";
 inline constexpr const char* SpansAChange =
     "Please note that above table spans a change of local time: ";

@@ -10,8 +10,10 @@
 #include "Unit4.h"
 #include "Unit30.h"
 #include "Unit34.h"
+#include "Unit35.h"
 #include "Unit38.h"
 #include "Unit42.h"
+#include "Unit53.h"
 
 namespace {
 
@@ -71,6 +73,20 @@ int RunScreenshotTour(const String& Folder) {
   tour.Snap(Form4, "Form4");
   Form4->Hide();
 
+  // The sun-noise window as "CALCULATE Noise Y-Factor" opens it, and the plot of the measurements
+  // as its "Plot " button opens it, before and after the sun's Y-factor is calculated.
+  Form1->Button30Click(Form1->Button30);
+  tour.Snap(Form35, "Form35");
+  Form35->Button10Click(Form35->Button10);
+  tour.Snap(Form53, "Form53");
+  Form53->Button1Click(Form53->Button1);
+  Form35->Button4Click(Form35->Button4);
+  tour.Snap(Form35, "Form35_calculated");
+  Form35->Button10Click(Form35->Button10);
+  tour.Snap(Form53, "Form53_calculated");
+  Form53->Button1Click(Form53->Button1);
+  Form35->Button1Click(Form35->Button1);
+
   Form1->Button43Click(Form1->Button43);
   tour.Snap(Form1, "Form1_evaluation");
   Form1->Button47Click(Form1->Button47);
@@ -78,7 +94,7 @@ int RunScreenshotTour(const String& Folder) {
   for (int i = 0; i < Application->ComponentCount(); ++i) {
     auto* form = dynamic_cast<TForm*>(Application->Components(i));
     if (form == nullptr || form == Form1 || form == Form30 || form == Form42 || form == Form13 ||
-        form == Form4)
+        form == Form4 || form == Form35 || form == Form53)
       continue;
     tour.Snap(form, form->Name());
     form->Hide();

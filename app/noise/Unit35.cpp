@@ -96,6 +96,7 @@ TForm35::TForm35(TComponent* AOwner) : TForm(AOwner) {
   if (listOnFile) Button4->SetCaption(CalculateOnFile);
   LoadNoiseDatabase();
   Button3->SetEnabled(MainWindow != nullptr && MainWindow->InternetAvailable);
+  OnClose = [this](TObject*, TCloseAction&) { HideMain.Restore(MainWindow, Button8, Button1); };
 }
 
 void TForm35::SetMeasurementEntry(bool Enabled) {
@@ -182,18 +183,7 @@ void TForm35::Button1Click(TObject* Sender) {
   MainWindow->ShowMainWindow();
 }
 
-void TForm35::Button8Click(TObject* Sender) {
-  if (FMainWindowShown) {
-    MainWindow->HideMainWindow();
-    Button8->SetCaption("Show main screen");
-    Button1->SetEnabled(false);
-  } else {
-    MainWindow->ShowMainWindow();
-    Button8->SetCaption("Hide main screen");
-    Button1->SetEnabled(true);
-  }
-  FMainWindowShown = !FMainWindowShown;
-}
+void TForm35::Button8Click(TObject* Sender) { HideMain.Toggle(MainWindow, Button8, Button1); }
 
 // ---- measurement database --------------------------------------------------------------------
 
@@ -321,9 +311,11 @@ void TForm35::Button7Click(TObject* Sender) {
     return;
   }
   // The row is the number the user reads in the "#" column, which differs from the grid
-  // position once a damaged record is left out of the grid.
-  const int row = StrToInt(Edit6->Text());
-  if (std::find(FListedNumbers.begin(), FListedNumbers.end(), row) == FListedNumbers.end()) {
+  // position once a damaged record is left out of the grid. A text that is no such number (a
+  // paste of many digits, nothing) is refused by the same message.
+  Integer row = 0;
+  if (!TryStrToInt(Trim(Edit6->Text()), row) ||
+      std::find(FListedNumbers.begin(), FListedNumbers.end(), row) == FListedNumbers.end()) {
     ShowMessage(InvalidRow);
     Edit6->SetText("0");
     return;

@@ -10,6 +10,7 @@
 #include "FTPClient.h"
 #include "Forms.h"
 #include "Grids.h"
+#include "HideMainScreen.h"
 #include "InputNumbers.h"
 #include "StdCtrls.h"
 
@@ -76,7 +77,7 @@ private:
   void AfterDeletion();
   void SetMeasurementEntry(bool Enabled);
   bool FResultsValid = false;
-  bool FMainWindowShown = true;
+  THideMainScreen HideMain;
   int FStoredRecords = 0;           // records in the file at the last load, damaged ones included
   std::vector<int> FListedNumbers;  // the "#" of every listed record, in grid order
   // One user action may load the database several times (a deletion reloads it before and

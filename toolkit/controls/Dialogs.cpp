@@ -5,11 +5,67 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include "ControlsQt.h"
 #include "Forms.h"
 
 namespace {
+
+// How much of a message a box lays out at most (no screen shows more in a box), and how much
+// its details hold.
+constexpr qsizetype kLaidOutChars = 20000;
+constexpr qsizetype kDetailChars = 100000;
+// Room a box needs beside its text: frame and title, margins, the button rows, and the room its
+// details take when shown; across, the icon and margins.
+constexpr int kBoxChromeHeight = 200;
+constexpr int kDetailsHeight = 160;
+constexpr int kBoxChromeWidth = 120;
+
+// Text as a box of Width x Height pixels for its text shows it: wrapped as the box wraps it (at
+// word boundaries; a word longer than a line is broken with a line feed, where the box could
+// not break it and would grow as wide as the word), each paragraph on lines of its own. When the
+// lines do not all fit, Cut is set and the lines that fit come with a line "..." after them.
+QString TextThatFits(const QString& Text, const QFont& Font, int Width, int Height, bool& Cut) {
+  QString head = Text.left(kLaidOutChars);
+  if (head.size() < Text.size() && head.back().isHighSurrogate()) head.chop(1);
+  Cut = head.size() < Text.size();
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // The line that marks the cut needs its room too.
+  const qreal room = Height - QFontMetricsF(Font).lineSpacing();
+  qreal used = 0;
+  QString shown;
+  for (qsizetype start = 0; start <= head.size();) {
+    qsizetype end = head.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = head.size();
+    const QString paragraph = head.mid(start, end - start);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);
+    QTextLayout layout(paragraph, Font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(Width);
+      used += line.height();
+      if (used > room) {
+        layout.endLayout();
+        Cut = true;
+        if (!shown.isEmpty() && !shown.endsWith(QLatin1Char('\n'))) shown += QLatin1Char('\n');
+        return shown + QStringLiteral("...");
+      }
+      const int next = line.textStart() + line.textLength();
+      shown += paragraph.mid(line.textStart(), line.textLength());
+      breaks.setPosition(next);
+      if (next < paragraph.size() && !breaks.isAtBoundary()) shown += QLatin1Char('\n');
+    }
+    layout.endLayout();
+    if (end < head.size()) shown += QLatin1Char('\n');
+    start = end + 1;
+  }
+  return Cut ? shown + QStringLiteral("\n...") : shown;
+}
 
 // The real dialogs.
 class TQtDialogService : public TDialogService {
@@ -19,8 +75,22 @@ public:
       return R.DefaultButton;
     QMessageBox box;
     box.setWindowTitle(QStr(R.Title));
-    box.setText(QStr(R.Text));
     box.setTextFormat(Qt::PlainText);
+    // The box keeps within the screen: a text taller than it has room for shows the lines that
+    // fit, marked as cut, and the whole text (up to kDetailChars) under the details button. The
+    // text is wrapped at the narrowest width the box gives it, which gives the most lines.
+    const QString text = QStr(R.Text);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = std::min(area.width() / 2, 500) - kBoxChromeWidth;
+    const int height = area.height() - kBoxChromeHeight;
+    bool cut = false;
+    QString shown = TextThatFits(text, box.font(), width, height, cut);
+    if (cut) shown = TextThatFits(text, box.font(), width, height - kDetailsHeight, cut);
+    box.setText(shown);
+    if (cut)
+      box.setDetailedText(
+          text.size() > kDetailChars ? text.left(kDetailChars) + QStringLiteral("\n...") : text);
     switch (R.Icon) {
       case mtWarning: box.setIcon(QMessageBox::Warning); break;
       case mtError: box.setIcon(QMessageBox::Critical); break;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <clocale>
 #include <cxxabi.h>
@@ -22,6 +24,9 @@
 #include "PlatformClipboard.h"
 
 namespace {
+
+// How long a screenshot waits at most for the display to show a window.
+constexpr int kExposeWaitMs = 2000;
 
 // A window: closing it through the window manager goes through the form's Close (which hides
 // it or ends the program), activation is reported, Enter and Escape press the default and
@@ -436,7 +441,23 @@ void TApplication::Initialize(int& argc, char** argv) {
 
 bool SaveFormImage(TForm* Form, const String& FileName) {
   if (Form == nullptr || Form->Handle() == nullptr) return false;
-  return Form->Handle()->grab().save(QString::fromStdString(FileName), "PNG");
+  QWidget* w = Form->Handle();
+  const QString file = QString::fromStdString(FileName);
+  QWindow* window = w->windowHandle();
+  // The offscreen platform has no screen to read: the window renders itself.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen") || window == nullptr ||
+      !w->isVisible())
+    return w->grab().save(file, "PNG");
+  // On a display, the window as the screen shows it (one that does not paint shows so), once
+  // the display has shown it and its paint events are done.
+  QElapsedTimer waited;
+  waited.start();
+  while (!window->isExposed() && waited.elapsed() < kExposeWaitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  QScreen* screen = window->screen();
+  return screen != nullptr && screen->grabWindow(window->winId()).save(file, "PNG");
 }
 
 void TApplication::FormCreated(TForm* Form) {

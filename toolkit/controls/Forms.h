@@ -216,8 +216,10 @@ private:
 // application object it made with Finalize).
 extern TApplication* Application;
 
-// Writes the window's picture, as drawn on screen without the frame, to a PNG file (for
-// automated screenshots). Returns false when the file cannot be written.
+// Writes the window's picture without the frame to a PNG file (for automated screenshots): on a
+// display, what the screen shows of the shown window once the display has shown it (so a window
+// that does not paint shows so); on the offscreen platform, or for a hidden window, the window's
+// own rendering. Returns false when the file cannot be written.
 bool SaveFormImage(TForm* Form, const String& FileName);
 
 // ---- the screen --------------------------------------------------------------------------

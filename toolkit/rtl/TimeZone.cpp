@@ -378,15 +378,16 @@ bool ReadTzif(const String& Bytes, TZone& Z) {
   if (!in.Has(TzifBlockSize(h, 4))) return false;
   in.Skip(TzifBlockSize(h, 4));
   if (!ReadTzifHeader(in, h) || !ReadTzifBlock(in, h, 8, Z)) return false;
-  // The rule between two line feeds; a damaged or empty one leaves the last type for ever.
+  // The rule between two line feeds. A file without both was cut short (its rule could read
+  // as another zone's: "<+1030>-10:30..." cut to "<+1030>-1"); a rule that is empty or does not
+  // read leaves the last type for ever.
   const String& all = in.All();
-  if (in.Pos() < all.size() && all[in.Pos()] == '\n') {
-    const size_t end = all.find('\n', in.Pos() + 1);
-    const String rule =
-        all.substr(in.Pos() + 1, end == String::npos ? String::npos : end - in.Pos() - 1);
-    TZone withRule = Z;
-    if (!rule.empty() && ReadPosixRule(rule, withRule)) Z = std::move(withRule);
-  }
+  if (in.Pos() >= all.size() || all[in.Pos()] != '\n') return false;
+  const size_t end = all.find('\n', in.Pos() + 1);
+  if (end == String::npos) return false;
+  const String rule = all.substr(in.Pos() + 1, end - in.Pos() - 1);
+  TZone withRule = Z;
+  if (!rule.empty() && ReadPosixRule(rule, withRule)) Z = std::move(withRule);
   return true;
 }
 

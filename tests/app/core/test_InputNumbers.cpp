@@ -11,7 +11,22 @@ TEST(TypedNumbers, UnfinishedTextsAndDecimalCommas) {
     bool decimalComma;  // a number (or the start of one) written with a comma
     const char* message;
   };
+  // A message quotes at most 40 characters of what was typed (or pasted), marked when cut,
+  // never cutting a character in two.
+  const std::string pasted = "1," + std::string(9000, '0');
+  const std::string pastedQuoted =
+      "Latitude: '1," + std::string(38, '0') + "...' is not a number (use . as decimal separator)";
+  const std::string forty = "1," + std::string(38, '5');
+  const std::string fortyQuoted =
+      "Latitude: '" + forty + "' is not a number (use . as decimal separator)";
+  std::string degrees;
+  for (int i = 0; i < 41; ++i) degrees += "\u00b0";
+  const std::string degreesQuoted = "Latitude: '" + degrees.substr(0, 80) +
+                                    "...' is not a number (use . as decimal separator)";
   const Case cases[] = {
+      {pasted.c_str(), false, true, pastedQuoted.c_str()},
+      {forty.c_str(), false, true, fortyQuoted.c_str()},
+      {degrees.c_str(), false, false, degreesQuoted.c_str()},
       {"", true, false, "Latitude: the number is missing"},
       {" \t ", true, false, "Latitude: the number is missing"},
       {"-", true, false, "Latitude: '-' is an incomplete number"},
@@ -35,7 +50,7 @@ TEST(TypedNumbers, UnfinishedTextsAndDecimalCommas) {
       {"a,b", false, false, "Latitude: 'a,b' is not a number (use . as decimal separator)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.text).substr(0, 50));
     double value = 7;
     ASSERT_EQ(CheckNumberText(c.text, value), TNumberCheck::NotANumber);
     EXPECT_EQ(value, 7);

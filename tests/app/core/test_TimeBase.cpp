@@ -45,7 +45,7 @@ String Hm(const std::tm& T) {
 
 // The three zone states, each with bias -60 and daylight bias -60, and zones of the zone
 // database in their summer and winter (Chile's summer is daylight time; Morocco's Ramadan time
-// is the clock set back).
+// is the clock set back); zones without daylight time name their time as standard time does.
 TEST_F(TimeBaseTest, UtcLocalTimeAndTheZoneState) {
   struct Case {
     const char* what;
@@ -62,7 +62,13 @@ TEST_F(TimeBaseTest, UtcLocalTimeAndTheZoneState) {
       {"standard", "CET", Unix(2026, 1, 15, 12), TIME_ZONE_ID_STANDARD, "13:00", "12:00",
        "Current Time Zone Name : CET (Not DST)"},
       {"neither", "", Unix(2026, 7, 1, 12), TIME_ZONE_ID_UNKNOWN, "13:00", "12:00",
-       "PC 'Set time zone automatically' is disabled"},
+       "Current Time Zone Name : W. Europe Standard Time (Not DST)"},
+      {"UTC", "UTC", Unix(2026, 7, 1, 12), TIME_ZONE_ID_UNKNOWN, "12:00", "12:00",
+       "Current Time Zone Name : UTC (Not DST)"},
+      {"Tokyo", "Asia/Tokyo", Unix(2026, 7, 1, 12), TIME_ZONE_ID_UNKNOWN, "21:00", "12:00",
+       "Current Time Zone Name : JST (Not DST)"},
+      {"Kolkata", "Asia/Kolkata", Unix(2026, 1, 15, 12), TIME_ZONE_ID_UNKNOWN, "17:30", "12:00",
+       "Current Time Zone Name : IST (Not DST)"},
       {"Santiago in its summer", "America/Santiago", Unix(2026, 1, 15, 12),
        TIME_ZONE_ID_DAYLIGHT, "09:00", "12:00", "Current Time Zone Name : -03 (DST)"},
       {"Santiago in its winter", "America/Santiago", Unix(2026, 7, 1, 12), TIME_ZONE_ID_STANDARD,

@@ -133,7 +133,8 @@ TEST(Program, ScreenshotRunSavesAPictureOfEveryWindowAndEnds) {
                                   120);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("out.txt");
-  std::vector<std::string> expected = {"Form1_start", "Form1", "Form1_evaluation"};
+  std::vector<std::string> expected = {"Form1_start", "Form1", "Form1_evaluation",
+                                       "Form35_calculated", "Form53_calculated"};
   for (const std::string& form : ExpectedOrder())
     if (form != "Form1") expected.push_back(form);
   for (const std::string& name : expected) {

@@ -9,7 +9,10 @@
 #include "TimeZone.h"
 #include "Unit13.h"
 #include "Unit2.h"
+#include "Unit34.h"
+#include "Unit35.h"
 #include "Unit39.h"
+#include "Unit40.h"
 #include "Unit47.h"
 #include "support_mainwin.h"
 
@@ -48,8 +51,9 @@ protected:
 };
 
 // With daylight time in force (bias -60, daylight bias -60) UTC is two hours behind local time;
-// in standard time one hour; a zone without daylight rule reports neither. Santiago's clock
-// goes forward on the Saturday night after the first of September: 8 September in 2024.
+// in standard time one hour; a zone without daylight rule (Tokyo's too) is in standard time all
+// year. Santiago's clock goes forward on the Saturday night after the first of September:
+// 8 September in 2024.
 TEST_F(TrackingTest, ClockShowsUtcLocalTimeAndTheZone) {
   StartConfigured();
   struct Case {
@@ -62,13 +66,16 @@ TEST_F(TrackingTest, ClockShowsUtcLocalTimeAndTheZone) {
   TTimeZoneInformation noRule;
   noRule.Bias = -60;
   noRule.DaylightBias = -60;
+  noRule.StandardName = "UTC+1";
   const Case cases[] = {
       {"CET", UnixTime(2026, 7, 1, 22, 30), "Wed Jul  1 22:30:00 2026\n",
        "Thu Jul  2 00:30:00 2026\n", "Current Time Zone Name : CEST (DST)"},
       {"CET", UnixTime(2026, 1, 15, 12, 0), "Thu Jan 15 12:00:00 2026\n",
        "Thu Jan 15 13:00:00 2026\n", "Current Time Zone Name : CET (Not DST)"},
       {"", UnixTime(2026, 7, 1, 12, 0), "Wed Jul  1 12:00:00 2026\n",
-       "Wed Jul  1 13:00:00 2026\n", "PC 'Set time zone automatically' is disabled"},
+       "Wed Jul  1 13:00:00 2026\n", "Current Time Zone Name : UTC+1 (Not DST)"},
+      {"Asia/Tokyo", UnixTime(2026, 7, 1, 12, 0), "Wed Jul  1 12:00:00 2026\n",
+       "Wed Jul  1 21:00:00 2026\n", "Current Time Zone Name : JST (Not DST)"},
       {"America/Santiago", UnixTime(2024, 9, 5, 12, 0), "Thu Sep  5 12:00:00 2024\n",
        "Thu Sep  5 08:00:00 2024\n", "Current Time Zone Name : -04 (Not DST)"},
       {"America/Santiago", UnixTime(2024, 9, 9, 12, 0), "Mon Sep  9 12:00:00 2024\n",
@@ -185,7 +192,7 @@ TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
   Form1->Button25Click(nullptr);
   EXPECT_TRUE(Form2->Visible());
 
-  // One behaviour, three windows, each with its own flag.
+  // One behaviour, every window with the button, each with its own flag.
   struct Case {
     TForm* window;
     TButton* hide;
@@ -193,7 +200,10 @@ TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
   };
   for (const Case& c :
        {Case{Form2, Form2->Button2, Form2->Button1}, Case{Form13, Form13->Button2, Form13->Button1},
-        Case{Form47, Form47->Button1, Form47->Button2}}) {
+        Case{Form47, Form47->Button1, Form47->Button2},
+        Case{Form35, Form35->Button8, Form35->Button1},
+        Case{Form34, Form34->Button9, Form34->Button8},
+        Case{Form40, Form40->Button2, Form40->Button1}}) {
     SCOPED_TRACE(c.window->Name());
     c.window->Show();
     c.hide->Click();
@@ -210,7 +220,8 @@ TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
     // Closed by its title bar while the main window is hidden: the main window comes back.
     c.window->Show();
     c.hide->Click();
-    c.window->Close();
+    c.window->UserClose();
+    EXPECT_FALSE(c.window->Visible());
     EXPECT_TRUE(Form1->Visible());
     EXPECT_EQ(c.hide->Caption(), "Hide main screen");
     EXPECT_TRUE(c.exit->Enabled());

@@ -371,10 +371,13 @@ TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {
   dialogs->Clear();
   Form35->Edit6->SetText("0");
   Form35->Button7Click(Form35->Button7);
-  Form35->Edit6->SetText("9");
-  Form35->Button7Click(Form35->Button7);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{RowZero, InvalidRow}));
-  EXPECT_EQ(Form35->Edit6->Text(), "0");
+  // No listed row, nothing, a pasted page of digits: the same message, never the text quoted.
+  for (const std::string& row : {std::string("9"), std::string(), std::string(9000, '1')}) {
+    Form35->Edit6->SetText(row);
+    Form35->Button7Click(Form35->Button7);
+    EXPECT_EQ(Form35->Edit6->Text(), "0");
+  }
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{RowZero, InvalidRow, InvalidRow, InvalidRow}));
 }
 
 TEST_F(SunNoiseWindowTest, ADamagedDatabaseListsItsSoundRecordsAndNamesTheBadOne) {

@@ -4,7 +4,6 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QHeaderView>
-#include <QTableView>
 #include <QTreeView>
 
 #include "ComCtrls.h"
@@ -154,30 +153,24 @@ TEST(CalendarPicker, StartsEmptyShowingItsHint) {
             Qt::Monday);
 }
 
-// The day of the calendar's focus frame (the current cell of its day table): the first "1" of
-// the day cells starts the month shown, and each cell after it is a day later. Invalid without
-// a current cell.
-QDate FocusedDay(QCalendarWidget* Calendar) {
-  auto* view = Calendar->findChild<QTableView*>();
-  const QModelIndex focus = view->currentIndex();
-  if (!focus.isValid()) return {};
-  const QAbstractItemModel* m = view->model();
-  const int row0 =
-      Calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
-  const int col0 = Calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
-  const int days = m->columnCount() - col0;
-  const auto place = [&](int Row, int Col) { return (Row - row0) * days + Col - col0; };
-  for (int r = row0; r < m->rowCount(); ++r)
-    for (int c = col0; c < m->columnCount(); ++c)
-      if (m->index(r, c).data().toInt() == 1)
-        return QDate(Calendar->yearShown(), Calendar->monthShown(), 1)
-            .addDays(place(focus.row(), focus.column()) - place(r, c));
-  return {};
+// Rows of pixels under the lowest day number of the calendar's picture (black or red ink; the
+// marked day's white number on blue is passed over): none when the last week row is cut.
+int RoomUnderTheLastRow(QCalendarWidget* Calendar) {
+  const QImage picture = Calendar->grab().toImage();
+  const auto ink = [](QRgb P) {
+    const bool black = qGray(P) < 100 && qBlue(P) < qRed(P) + 40;
+    const bool red = qRed(P) > 150 && qGreen(P) < 100 && qBlue(P) < 100;
+    return black || red;
+  };
+  for (int y = picture.height() - 1; y >= 0; --y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (ink(picture.pixel(x, y))) return picture.height() - 1 - y;
+  return picture.height();
 }
 
 // The drop-down calendar opens on the month of the date held, and on the current month while
-// the field holds none; the focus frame is on the date held, or on today; a first pick is still
-// reported.
+// the field holds none; the date held, or today, is marked; all six week rows show whole; a
+// first pick is still reported.
 TEST(CalendarPicker, TheCalendarOpensOnTheDateHeldOrOnToday) {
   const QDate today = QDate::currentDate();
   struct Case {
@@ -189,6 +182,8 @@ TEST(CalendarPicker, TheCalendarOpensOnTheDateHeldOrOnToday) {
   const Case cases[] = {
       {"no date", 0, today, today},
       {"a date held", 45292, QDate(2024, 1, 1), QDate(2024, 1, 1)},
+      // Monday first: 30 September 2024 stands in the sixth week row.
+      {"a date in the last week row", 45565, QDate(2024, 9, 1), QDate(2024, 9, 30)},
   };
   for (const Case& c : cases) {
     TForm f(nullptr);
@@ -207,9 +202,12 @@ TEST(CalendarPicker, TheCalendarOpensOnTheDateHeldOrOnToday) {
     ASSERT_TRUE(calendar->isVisible()) << c.what;
     EXPECT_EQ(calendar->yearShown(), c.page.year()) << c.what;
     EXPECT_EQ(calendar->monthShown(), c.page.month()) << c.what;
-    EXPECT_EQ(FocusedDay(calendar).toString(Qt::ISODate).toStdString(),
+    EXPECT_EQ(calendar->selectedDate().toString(Qt::ISODate).toStdString(),
               c.focus.toString(Qt::ISODate).toStdString())
         << c.what;
+    EXPECT_TRUE(calendar->parentWidget()->rect().contains(calendar->geometry())) << c.what;
+    EXPECT_GE(calendar->height(), calendar->minimumSizeHint().height()) << c.what;
+    EXPECT_GE(RoomUnderTheLastRow(calendar), 1) << c.what;
     EXPECT_EQ(p->Date(), c.date) << c.what << ": opening changes nothing";
     calendar->clicked(QDate(2024, 1, 5));
     ui::Pump(5);

@@ -1,6 +1,13 @@
 // The dialog service: what every kind of box asks for, scripted answers, the save dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include "ControlsQt.h"
 #include "Dialogs.h"
 #include "Forms.h"
 
@@ -101,6 +108,76 @@ TEST_F(Boxes, ABoxMayBeInspectedWhileItIsOpen) {
   dialogs->OnBox = [&](const TMessageBoxRequest& R) { seen = R.Text; };
   ShowMessage("notice");
   EXPECT_EQ(seen, "notice");
+}
+
+// What the real service's box showed, looked at while it was open, details shown too.
+struct TShownBox {
+  QRect Box, WithDetails, Screen;
+  QString Text, Details;
+};
+
+TShownBox ShowRealBox(const String& Text) {
+  const std::shared_ptr<TDialogService> script = SetDialogService(nullptr);
+  TShownBox seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll.stop();
+    seen.Box = box->frameGeometry();
+    seen.Screen = box->screen()->availableGeometry();
+    seen.Text = box->text();
+    seen.Details = box->detailedText();
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+      if (b->text().contains(QStringLiteral("Details"))) b->click();
+    QApplication::processEvents();
+    seen.WithDetails = box->frameGeometry();
+    box->close();
+  });
+  poll.start(1);
+  ShowMessage(Text);
+  SetDialogService(script);
+  return seen;
+}
+
+// A box never grows beyond the screen: a text too long for it shows the lines that fit and a
+// line "..." after them, and the whole text in its details.
+TEST(RealBoxes, KeepWithinTheScreen) {
+  struct Case {
+    const char* what;
+    String text;
+    bool cut;
+  };
+  String lines;
+  for (int i = 1; i <= 300; ++i) lines += "Line " + std::to_string(i) + ": '1,5' is no number\n";
+  const Case cases[] = {
+      {"a short message", "ERROR: Please use . as decimal separator", false},
+      {"a pasted page without blanks", "Line loss: '1," + String(9000, '5') + "'", true},
+      {"a pasted page of words", "Line loss: '1," + [] {
+         String words;
+         for (int i = 0; i < 1500; ++i) words += " 12345";
+         return words;
+       }() + "'", true},
+      {"300 lines", lines, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TShownBox box = ShowRealBox(c.text);
+    ASSERT_FALSE(box.Box.isEmpty());
+    EXPECT_LE(box.Box.width(), box.Screen.width());
+    EXPECT_LE(box.Box.height(), box.Screen.height());
+    EXPECT_LE(box.WithDetails.height(), box.Screen.height());
+    if (!c.cut) {
+      EXPECT_EQ(box.Text.toStdString(), c.text);
+      EXPECT_TRUE(box.Details.isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(box.Text.endsWith(QStringLiteral("\n..."))) << box.Text.right(20).toStdString();
+    // The lines shown start the text (a word longer than a line is broken by a line feed).
+    EXPECT_TRUE(QStr(c.text).remove(QLatin1Char('\n')).startsWith(
+        box.Text.chopped(4).remove(QLatin1Char('\n'))));
+    EXPECT_EQ(box.Details.toStdString(), c.text);
+  }
 }
 
 TEST(DialogScripts, NestedScriptsRestoreTheServiceBefore) {

@@ -186,8 +186,9 @@ TEST_F(TimeZoneTest, EveryInstantByTheRuleOfItsOwnYear) {
   }
 }
 
-// Bits of zone files and TZ texts that are not a zone leave the zone as it was; a damaged rule
-// after a file's listed changes leaves the last listed time in force after them.
+// Bits of zone files and TZ texts that are not a zone, and zone files cut short, leave the zone
+// as it was; a damaged rule after a file's listed changes leaves the last listed time in force
+// after them.
 TEST_F(TimeZoneTest, DamagedZoneFilesAndRulesAreRefused) {
   if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
     GTEST_SKIP() << "no zone database";
@@ -195,6 +196,10 @@ TEST_F(TimeZoneTest, DamagedZoneFilesAndRulesAreRefused) {
   const std::string berlin = testsupport::ReadFileBytes("/usr/share/zoneinfo/Europe/Berlin");
   const size_t rule = berlin.rfind("\nCET");
   ASSERT_NE(rule, std::string::npos);
+  const std::string lordHowe =
+      testsupport::ReadFileBytes("/usr/share/zoneinfo/Australia/Lord_Howe");
+  const size_t lordHoweRule = lordHowe.rfind("\n<+1030>-10:30");
+  ASSERT_NE(lordHoweRule, std::string::npos);
   // Read as a version 1 file, whose type of the first change is out of range.
   std::string badIndex = berlin;
   badIndex[4] = '\0';
@@ -214,6 +219,13 @@ TEST_F(TimeZoneTest, DamagedZoneFilesAndRulesAreRefused) {
       {"cut in the 64-bit data", berlin.substr(0, rule - 40), true},
       {"not a zone file", "TZif is not what this is\n" + std::string(100, 'x'), true},
       {"type index out of range", badIndex, true},
+      // A version 2 file ends with its rule between two line feeds; cut before the second,
+      // "CET-1CEST,..." reads as "CET-1" and Lord Howe's "<+1030>-10:30<+11>-11,..." as
+      // "<+1030>-1", an hour east of UTC.
+      {"no rule after the data", berlin.substr(0, rule), true},
+      {"rule without its line feeds", berlin.substr(0, rule + 1), true},
+      {"rule cut short", berlin.substr(0, rule + 6), true},
+      {"Lord Howe's rule cut short", lordHowe.substr(0, lordHoweRule + 10), true},
       {"no offset", "XYZ", false},
       {"name too short", "AB1", false},
       {"month 13", "CET-1CEST,M13.1.0,M10.5.0", false},
