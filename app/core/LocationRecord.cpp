@@ -29,9 +29,6 @@ String Chars(const String& Text, size_t First, size_t Count) {
   return Text.substr(from, i - from);
 }
 
-// How much of a damaged line a message quotes.
-constexpr size_t QuotedChars = 40;
-
 // The program's one conversion of kept numbers: blanks around allowed, finite only.
 bool NumberIn(const String& Text, double& Value) {
   return CheckNumberText(Text, Value) == TNumberCheck::Valid;
@@ -120,12 +117,11 @@ TSavedLocations ReadSavedLocations(const std::vector<String>& SavedLines, int Fi
     const size_t text = FirstTextLine(SavedLines, run);
     if (text == run.End) continue;  // blank lines are passed over silently
     const String& shown = SavedLines[text];
-    const String quoted = Chars(shown, 0, QuotedChars);
     const auto number = [&](size_t k) { return std::to_string(FirstLine + static_cast<int>(k)); };
     saved.Problems.push_back((run.End - run.First == 1
                                   ? "Line " + number(run.First)
                                   : "Lines " + number(run.First) + "-" + number(run.End - 1)) +
-                             ": '" + quoted + (quoted.size() < shown.size() ? "...'" : "'"));
+                             ": " + QuotedText(shown));
   }
   return saved;
 }

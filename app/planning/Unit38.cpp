@@ -2,6 +2,7 @@
 
 #include "CRT.h"
 #include "Dialogs.h"
+#include "InputNumbers.h"
 #include "SysUtils.h"
 #include "MainWindow.h"
 #include "Unit40.h"
@@ -65,7 +66,7 @@ THorizonProfile TForm38::HorizonFromFields() const {
     const String text = SectorMinimum[k]->Text();
     if (!TryStrToInt(Trim(text), value))
       throw EConvertError("Minimum elevation of sector " + IntToStr(static_cast<Int64>(k + 1)) +
-                          ": '" + text + "' is not a whole number");
+                          ": " + QuotedText(text) + " is not a whole number");
     p.MinEl[k] = value;
   }
   return p;

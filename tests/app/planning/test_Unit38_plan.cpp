@@ -120,6 +120,16 @@ TEST_F(PlanWindowTest, TheHorizonEnteredTakesEffectAndIsSaved) {
       EConvertError);
   EXPECT_THROW(Form38->Button1Click(Form38->Button1), EConvertError);
   EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(saved));
+  // A pasted page is quoted by its first characters only.
+  Form38->SectorMinimum[2]->SetText("1," + String(9000, '7'));
+  try {
+    Form38->Button5Click(Form38->Button5);
+    ADD_FAILURE() << "a pasted page was taken";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message, "Minimum elevation of sector 3: '1," + String(38, '7') +
+                             "...' is not a whole number");
+  }
+  EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(saved));
 
   // The next start shows the saved horizon.
   delete Form38;
