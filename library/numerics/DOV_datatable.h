@@ -256,11 +256,14 @@ private:
 public:
   // ---- XML document ----------------------------------------------------------------------
   // The root line <datatable sig="ZUDUZidad" vers="1.0" id="DataID"> comes before the comment
-  // line; cells hold strff(value, 12, Precision) and a state attribute when the state is not
-  // 0. Writing replaces line feeds in the comment by blanks (in the table too). Readers find
-  // the document with that id (empty: the first; no match: false, nothing changes) and return
-  // true when </datatable> ends it; items outside the table are dropped; a non-integer where
-  // one is needed raises EConvertError (LoadFromXMLFile: false), OnChange bound again first.
+  // line; cells hold strff(value, 12, Precision) where that holds the value, else its
+  // shortest exact digits (TableFloatText), and a state attribute when the state is not 0. A
+  // number cell whose value is not finite fails the writing with ESDLDataTableError naming
+  // the cell, before anything is written. Writing replaces line feeds in the comment by
+  // blanks (in the table too). Readers find the document with that id (empty: the first; no
+  // match: false, nothing changes) and return true when </datatable> ends it; items outside
+  // the table are dropped; a non-integer where one is needed, or a cell that is no number,
+  // raises EConvertError (LoadFromXMLFile: false), OnChange bound again first.
   void WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                         const String& DataID);
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,

@@ -277,8 +277,9 @@ public:
 
   // ---- files (DOV_matrix_files.cpp) -----------------------------------------------------
   // Text: a line "LoR HiR", a line "LoC HiC", then one line per row of the window, each value
-  // as Str(x : Precision[1] : Precision[2]) followed by a blank; CR LF. The file is replaced
-  // only when all was written; false when it could not be.
+  // as Str(x : Precision[1] : Precision[2]) where that holds it, else in its shortest exact
+  // digits (TableFloatText), followed by a blank; CR LF. The file is replaced only when all
+  // was written; false when it could not be.
   bool StoreOnFile(Integer LoC, Integer LoR, Integer HiC, Integer HiR,
                    const String& FileName) const;
   // Reads the header; AdjustMatrixSize resizes to HiC x HiR. False when the file or its

@@ -745,7 +745,11 @@ bool TVector::StoreOnFile(Integer FirstElem, Integer LastElem, Integer Precision
   VectorValueFormat(Precision, width, decimals);
   String text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
   for (Integer i = FirstElem; i <= LastElem; ++i) {
-    text += Str(FVec[i - 1], width, decimals);
+    // Str's form where that holds the value (TableFloatText; every negative number of
+    // decimals is Str's exponent form), Str's texts for the values that are not finite.
+    const double v = FVec[i - 1];
+    const String t = TableFloatText(v, width, decimals < 0 ? -1 : decimals);
+    text += t.empty() ? Str(v, width, decimals) : t;
     text += "\r\n";
   }
   return WriteFileReplacing(FileName, text);

@@ -167,8 +167,9 @@ public:
 
   // ---- files -----------------------------------------------------------------------------
   // A header line "FirstElem LastElem", then one value per line (Str with Precision decimals;
-  // -1 and -2 give the exponent form in 13 and 26 characters). The file is replaced only
-  // when all was written; false when it could not be.
+  // -1 and -2 give the exponent form in 13 and 26 characters) where that holds the value,
+  // else its shortest exact digits (TableFloatText), so that LoadFromFile reads it back. The
+  // file is replaced only when all was written; false when it could not be.
   bool StoreOnFile(Integer FirstElem, Integer LastElem, Integer Precision,
                    const String& FileName) const;
   // False when the file cannot be opened, its header read, the vector is too small for it or

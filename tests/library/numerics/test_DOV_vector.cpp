@@ -442,6 +442,43 @@ TEST_F(VectorTest, TextFiles) {
   EXPECT_EQ(Values(a), (std::vector<double>{1.5, 0, 2.5}));  // the word keeps element 2
 }
 
+// Each value of the text file reads back: Str's form where that holds the value, else the
+// shortest exact digits (a nonzero value the fixed form shows as 0, a value beyond its range
+// that would lose the decimals asked for or a large one's digits); -0 keeps its sign, and the
+// values that are not finite keep Str's texts, which the reader takes.
+TEST_F(VectorTest, TextFileValuesReadBack) {
+  TempDir dir;
+  const String name = dir.path().string() + "/v.txt";
+  const double dmax = std::numeric_limits<double>::max();
+  struct Case {
+    double value;
+    Integer precision;
+    const char* line;
+    double back;
+  };
+  const Case cases[] = {
+      {1.234, 2, "1.23", 1.23},
+      {1.23456, -1, " 1.2346E+0000", 1.2346},
+      {3.5e-26, 15, "3.5e-26", 3.5e-26},
+      {1.380649e-23, 6, "1.380649e-23", 1.380649e-23},
+      {1.2345678e40, 10, " 1.2345678000E+0040", 1.2345678e40},
+      {dmax, 3, "1.7976931348623157e+308", dmax},
+      {-dmax, 6, "-1.7976931348623157e+308", -dmax},
+      {1e-300, -2, " 1.00000000000000003E-0300", 1e-300},
+      {-0.0, 3, "-0.000", -0.0},
+      {HUGE_VAL, 3, "+Inf", HUGE_VAL},
+  };
+  for (const Case& c : cases) {
+    auto* v = Vec({c.value});
+    ASSERT_TRUE(v->StoreOnFile(1, 1, c.precision, name));
+    EXPECT_EQ(ReadBytes(name), "1 1\r\n" + String(c.line) + "\r\n") << c.value;
+    TVector w(nullptr);
+    ASSERT_TRUE(w.LoadFromFile(name, true)) << c.line;
+    EXPECT_EQ(w.GetVal(1), c.back) << c.line;
+    EXPECT_EQ(std::signbit(w.GetVal(1)), std::signbit(c.back)) << c.line;
+  }
+}
+
 TEST_F(VectorTest, IntVectorTextFile) {
   TempDir dir;
   const String name = dir.path().string() + "/i.txt";
