@@ -213,7 +213,9 @@ public:
                     Integer HighRow) const;
   double Percentile(double prob, Integer LowCol, Integer LowRow, Integer HighCol, Integer HighRow,
                     Integer SampleSize) const;
-  // False (Histo untouched) for more than 500 bins or a width that is not positive.
+  // False (Histo untouched) for more than 500 bins or a width that is not positive. Every
+  // value is counted once: in a bin, the underflow or the overflow (from the last bin's upper
+  // edge on, NaN too), as TVector::Histogram counts.
   bool Histogram(Integer LoX, Integer LoY, Integer HiX, Integer HiY, double FirstBin,
                  double LastBin, double BinWidth, TIntVector* Histo, Integer& Underflow,
                  Integer& Overflow, Integer& MaxCnt) const;
