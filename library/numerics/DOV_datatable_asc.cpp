@@ -423,7 +423,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
                            Integer rowsBegun) {
         for (std::size_t c = 0; c < cn.size(); ++c) {
           FColName[c] = cn[c];
-          FCState[c] = st[c];
+          std::copy_n(st[c].begin(), std::min(st[c].size(), FCState[c].size()), FCState[c].begin());
         }
         for (std::size_t r = 0; r < rn.size(); ++r) {
           FRowName[r] = rn[r];

@@ -1,6 +1,7 @@
 // The data table's XML document: writers to a stream, an open text file and a named file;
 // readers from a stream, a string and a text file. The tag readers compare only the tail of
-// the text they collect with the closing tag, so reading is linear in the document's size.
+// the text they collect with the closing tag, and a section is read only where it belongs (in
+// the document, once), so reading is linear in the document's size.
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,19 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     while (ProcessXmlTag(ReadNextTagInString(Contents, pos, TDTxmlTags, a, c), a, c,
                          ScanForXMLAttrib(a, "default"), inner) == 0) {}
   };
+  // The document's own elements stand in the document, each section once. One inside a
+  // section is dropped unread (its contents were collected once, by the tag reader); a
+  // section met again ends the reading. So every byte is read a bounded number of times, and
+  // no section sets the whole table more than once.
+  if ((xmlTag >= xmlComment && xmlTag <= xmlRowAttrib) || xmlTag == xmlDataCells ||
+      xmlTag == xmlVarType) {
+    if (Context != kInDocument) return 0;
+    if (xmlTag != xmlComment && xmlTag != xmlVarType) {
+      const unsigned bit = 1u << xmlTag;
+      if ((FXmlSectionsRead & bit) != 0) return -1;
+      FXmlSectionsRead |= bit;
+    }
+  }
   switch (xmlTag) {
     case xmlDataTableId: return 0;
     case xmlDataTableEndId: return 1;
@@ -266,6 +280,7 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
   {
     // The table's own change event waits for the end; it comes back on every path.
     dov_matrix::TSilentEvent<TNotifyEvent> silent(OnChange);
+    FXmlSectionsRead = 0;
     String attribs, contents;
     do {
       PercDone(this, Percent());

@@ -20,6 +20,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "support_peak_memory.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -409,6 +410,29 @@ TEST(TDataTableCSVImport, AWideFileTakesMemoryByWhatItHolds) {
     ASSERT_EQ(t.NrOfColumns(), columns);
     EXPECT_LT(peak, 1000u * columns) << peak / columns << " bytes a column";
   }
+}
+
+// A small file that announces a large table: a header of 65,537 empty names and 20,000 rows
+// of one value. The table is 65,537 x 20,000, but its cell states and values take memory only
+// where something is set, so the import costs a small multiple of the file and of the names
+// and values it holds (a byte per cell would be 1.3 GB).
+TEST(TDataTableCSVImport, AFileAnnouncingALargeTableTakesMemoryByWhatItHolds) {
+  TempDir dir;
+  std::string bytes(65536, ';');
+  bytes += '\n';
+  for (int r = 0; r < 20000; ++r) bytes += "1\n";
+  const String file = dir.write("wide.csv", bytes).string();
+  TDataTable t(nullptr);
+  peak_memory::TPeakAbove peak;
+  if (!peak.Measured()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+  ASSERT_EQ(t.ImportFromCSV(file, csvSemicolon, true, false), 0);
+  EXPECT_LT(peak.Bytes(), 48u << 20) << peak.Bytes() / 1024 << " KB";
+  ASSERT_EQ(t.NrOfColumns(), 65537);
+  ASSERT_EQ(t.NrOfRows(), 20000);
+  EXPECT_EQ(t.NumericData->GetVal(1, 20000), 1);
+  EXPECT_EQ(t.CellState(65537, 20000), 0);
+  t.SetCellState(65537, 20000, csMarkA);
+  EXPECT_EQ(t.CellState(65537, 20000), csMarkA);
 }
 
 // More distinct texts in a column than it has identifier slots: the import goes on, the

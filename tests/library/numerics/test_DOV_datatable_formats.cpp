@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes.h"
@@ -15,6 +16,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "support_peak_memory.h"
 
 using testsupport::TempDir;
 
@@ -172,6 +174,53 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
   dir.write("stars.xml", stars);
   EXPECT_FALSE(c.LoadFromXMLFile(Name("stars.xml"), ""));
   EXPECT_FALSE(c.LoadFromXMLFile(Name("missing.xml"), ""));
+}
+
+// The document's elements stand in the document, each section once: a section inside another
+// is dropped unread and a section met again ends the reading. So 4,000 nested sections (88 KB)
+// cost about what the document does (every level read again cost 700 MB and seconds).
+TEST_F(DataTableFiles, XmlSectionsOutOfPlaceCostNoMoreThanTheDocument) {
+  TDataTable t(nullptr);
+  t.Resize(2, 2);
+  t.SetElem(1, 1, 5);
+  TStringStream s("");
+  t.WriteToXMLStream(s, false, 3, "");
+  const String doc = s.DataString();
+  const String head = doc.substr(0, doc.find("<colnames"));
+  for (const auto& [open, close] : {std::pair{"<rownames default=\"\">", "</rownames>"},
+                                    std::pair{"<colnames default=\"\">", "</colnames>"}}) {
+    SCOPED_TRACE(open);
+    String nested = head, closed = head;
+    for (int i = 0; i < 4000; ++i) nested += open;
+    nested += "</datatable>\r\n";
+    for (int i = 0; i < 4000; ++i) closed += open;
+    for (int i = 0; i < 4000; ++i) closed += close;
+    closed += "</datatable>\r\n";
+    for (const String& text : {nested, closed}) {
+      TDataTable back(nullptr);
+      TStringStream in(text);
+      peak_memory::TPeakAbove peak;
+      EXPECT_FALSE(back.ReadFromXMLStream(in, ""));
+      if (peak.Measured()) {
+        EXPECT_LT(peak.Bytes(), 16u << 20) << peak.Bytes() / 1024 << " KB";
+      }
+      EXPECT_EQ(back.NrOfColumns(), 2);
+      Integer at = 1;
+      EXPECT_FALSE(back.ReadFromXMLString(text, at, ""));
+    }
+  }
+  // A section met a second time ends the reading; sizes, names and values are not set twice.
+  for (const char* section :
+       {"<size cols=\"900\" rows=\"900\" />\r\n", "<datacells default=\"7\">\r\n</datacells>\r\n",
+        "<rownames default=\"x\">\r\n</rownames>\r\n"}) {
+    String twice = doc;
+    twice.insert(twice.find("</datatable>"), section);
+    TDataTable back(nullptr);
+    TStringStream in(twice);
+    EXPECT_FALSE(back.ReadFromXMLStream(in, "")) << section;
+    EXPECT_EQ(back.NrOfColumns(), 2) << section;
+    EXPECT_EQ(back.GetElem(1, 1), 5) << section;
+  }
 }
 
 TEST_F(DataTableFiles, AscGoldenStreamOfANewTable) {
