@@ -3,12 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,18 @@
 #include "Unit1Config.h"
 
 namespace {
+
+// A size of /proc/self/status in bytes ("VmRSS", "VmHWM"); writing 5 to /proc/self/clear_refs
+// sets the peak back to the present resident size.
+double ResidentBytes(const std::string& Field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, Field.size() + 1, Field + ":") == 0)
+      return std::stod(line.substr(Field.size() + 1)) * 1024;
+  return 0;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_ImportCatalogue(benchmark::State& state) {
   const String file = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
@@ -119,6 +133,37 @@ void BM_ImportWideTable(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_ImportWideTable)->Unit(benchmark::kMillisecond);
+
+// A small file that announces a large table: a header of N empty names (N - 1 ";") and 20,000
+// rows of one value, 105 KB at N = 65,537. Its cell states and values take memory only where
+// something is set, so the time and the memory ("peak MB", the peak resident size the import
+// added) follow the file and the names, not the N x 20,000 cells.
+void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "kestal_bench_announcing_table.csv";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << std::string(static_cast<std::size_t>(state.range(0)) - 1, ';') << '\n';
+    for (int r = 0; r < 20000; ++r) out << "1\n";
+  }
+  double peakBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto table = std::make_unique<TDataTable>(nullptr);
+    const double start = ResidentBytes("VmRSS");
+    ResetPeakResident();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(table->ImportFromCSV(file.string(), csvSemicolon, true, false));
+    state.PauseTiming();
+    peakBytes = std::max(peakBytes, ResidentBytes("VmHWM") - start);
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak MB"] = peakBytes / (1 << 20);
+  state.counters["file KB"] = static_cast<double>(std::filesystem::file_size(file)) / 1024;
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportFileAnnouncingALargeTable)->Arg(8193)->Arg(65537)->Unit(benchmark::kMillisecond);
 
 // 11 x 5000 with keys in a scrambled order and many ties, sorted by one column, descending,
 // as the program sorts its band tables by expected S/N.

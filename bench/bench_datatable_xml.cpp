@@ -1,7 +1,7 @@
 // The data table's XML document of an 11 x 5000 table (every cell written): reading it from a
 // stream, from a string and writing it. The readers must stay linear in the document's size:
 // the datacells element alone holds 55,000 cell lines; the 20,000-row case shows the time
-// growing with the size, not its square.
+// growing with the size, not its square, and so must a document of nested sections.
 
 #include <benchmark/benchmark.h>
 
@@ -63,8 +63,33 @@ void BM_DataTableXmlWrite(benchmark::State& state) {
   }
 }
 
+// A small hostile document: N nested <rownames default=""> sections, none closed (21 bytes
+// each). A section stands only in the document, so the nested ones are dropped unread: the
+// time per byte stays the same from 21 KB to 1.3 MB (reading every level again made it
+// quadratic: 11.6 s at 88 KB).
+void BM_DataTableXmlNestedSections(benchmark::State& state) {
+  TDataTable source(nullptr);
+  TStringStream s("");
+  source.WriteToXMLStream(s, true, 3, "bench");
+  const String whole = s.DataString();
+  String doc = whole.substr(0, whole.find("<colnames"));
+  for (int64_t i = 0; i < state.range(0); ++i) doc += "<rownames default=\"\">";
+  doc += "</datatable>\r\n";
+  for (auto _ : state) {
+    TStringStream in(doc);
+    TDataTable t(nullptr);
+    benchmark::DoNotOptimize(t.ReadFromXMLStream(in, "bench"));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DataTableXmlNestedSections)
+    ->Arg(1000)
+    ->Arg(8000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataTableXmlReadStream)->Arg(kRows)->Arg(4 * kRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataTableXmlReadString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataTableXmlWrite)->Unit(benchmark::kMillisecond);

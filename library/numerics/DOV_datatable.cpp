@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -66,12 +67,61 @@ struct TLaneCRC {
   }
 };
 
+// Copies Count states from From to To, the blocks of zeros left out: the target's pages stay
+// untouched where the source holds no state.
+void CopySetStates(const Byte* From, Byte* To, std::size_t Count) {
+  constexpr std::size_t Chunk = 4096;
+  static const Byte zeros[Chunk] = {};
+  for (std::size_t at = 0; at < Count; at += Chunk) {
+    const std::size_t n = std::min(Chunk, Count - at);
+    if (std::memcmp(From + at, zeros, n) != 0) std::memcpy(To + at, From + at, n);
+  }
+}
+
 }  // namespace
+
+// ---- cell states ---------------------------------------------------------------------------
+
+void TCellStates::Build(std::size_t Columns, std::size_t Rows, const TCellStates& Old) {
+  if (Rows != 0 && Columns > static_cast<std::size_t>(PTRDIFF_MAX) / Rows) throw std::bad_alloc();
+  TZeroedArray<Byte> bytes(Columns * Rows);
+  std::vector<TColumn> columns;
+  columns.reserve(Columns);
+  for (std::size_t c = 0; c < Columns; ++c) {
+    columns.emplace_back(bytes.data() + c * Rows, Rows);
+    if (c < Old.size())
+      CopySetStates(Old[c].data(), columns.back().data(), std::min(Rows, Old.FRows));
+  }
+  FBytes.swap(bytes);
+  FColumns.swap(columns);
+  FRows = Rows;
+}
+
+void TCellStates::Reserve(std::size_t Columns) {
+  if (FRows != 0 && Columns > static_cast<std::size_t>(PTRDIFF_MAX) / FRows) throw std::bad_alloc();
+  if (Columns * FRows > FBytes.size()) {
+    TZeroedArray<Byte> bytes(std::max(Columns * FRows, 2 * FBytes.size()));
+    std::vector<TColumn> columns;
+    columns.reserve(std::max(Columns, FColumns.capacity()));
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      columns.emplace_back(bytes.data() + c * FRows, FRows);
+      CopySetStates(FColumns[c].data(), columns.back().data(), FRows);
+    }
+    FBytes.swap(bytes);
+    FColumns.swap(columns);
+  }
+  if (FColumns.capacity() < Columns) FColumns.reserve(std::max(Columns, 2 * FColumns.capacity()));
+}
+
+void TCellStates::AddColumns(std::size_t Columns) noexcept {
+  for (std::size_t c = FColumns.size(); c < Columns; ++c)
+    FColumns.emplace_back(FBytes.data() + c * FRows, FRows);
+}
 
 // The per-column and per-row arrays at a new size, built aside so that a failed allocation
 // leaves the table whole.
 struct TDataTable::TArrays {
-  std::vector<std::vector<Byte>> CState;
+  TCellStates CState;
   std::vector<TDTNameStr> ColName;
   std::vector<TDTNameStr> RowName;
   std::vector<Integer> RowAtt;
@@ -135,16 +185,7 @@ void TDataTable::RaiseNoMemory() const {
 void TDataTable::PrepareArrays(Integer Nc, Integer Nr, TArrays& A) const {
   const std::size_t nc = static_cast<std::size_t>(Nc);
   const std::size_t nr = static_cast<std::size_t>(Nr);
-  A.CState.resize(nc);
-  for (std::size_t c = 0; c < nc; ++c) {
-    auto& col = A.CState[c];
-    col.reserve(nr);
-    if (c < FCState.size()) {
-      const auto& old = FCState[c];
-      col.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(nr, old.size())));
-    }
-    col.resize(nr, 0);
-  }
+  A.CState.Build(nc, nr, FCState);
   A.ColName.reserve(nc);
   for (std::size_t k = 0; k < nc; ++k)
     A.ColName.push_back(k < FColName.size() ? FColName[k]
@@ -234,16 +275,14 @@ void TDataTable::ResizeColumns(Integer NrCols) {
   const std::size_t nc = static_cast<std::size_t>(NrCols);
   const std::size_t old = static_cast<std::size_t>(FNrOfCols);
   const std::size_t added = nc - old;
-  std::vector<std::vector<Byte>> states;
   std::vector<TDTNameStr> names;
   std::vector<TVTypeSpec> types;
   try {
-    states.assign(added, std::vector<Byte>(static_cast<std::size_t>(FNrOfRows), 0));
+    FCState.Reserve(nc);
     names.reserve(added);
     for (std::size_t k = 0; k < added; ++k)
       names.push_back(DefaultName("C-", static_cast<Integer>(old + k + 1)));
     types.resize(added);  // interval, no identifiers
-    GrowCapacity(FCState, nc);
     GrowCapacity(FColName, nc);
     GrowCapacity(FColAtt, nc);
     GrowCapacity(FVType, nc);
@@ -253,8 +292,7 @@ void TDataTable::ResizeColumns(Integer NrCols) {
     RaiseNoMemory();
   }
   ResizeValues(NrCols, FNrOfRows);
-  FCState.insert(FCState.end(), std::make_move_iterator(states.begin()),
-                 std::make_move_iterator(states.end()));
+  FCState.AddColumns(nc);
   FColName.insert(FColName.end(), std::make_move_iterator(names.begin()),
                   std::make_move_iterator(names.end()));
   FColAtt.resize(nc, 0);

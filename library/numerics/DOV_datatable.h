@@ -9,14 +9,18 @@
 // (getters) for an index outside the table.
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DOV_matrix.h"
 #include "DOV_vector.h"
 #include "DOV_sdlbase.h"
 #include "System.h"
+#include "ZeroedArray.h"
 
 // Measurement scale of a column. Only interval and ratio columns count as numeric for the
 // statistics; only nominal and ordinal columns own identifiers.
@@ -63,6 +67,47 @@ private:
 struct TVTypeSpec {
   TMScaleType MScaleType = stInterval;
   TNominalIDSlots IDs;
+};
+
+// The cell states of a table, [column][row], one byte a cell, column after column in one block
+// of zeroed pages (TZeroedArray): a table made large costs memory only where states are set,
+// as its values do. A column is a span over its bytes. Copies between blocks take only the
+// pages that hold a state, so growing or shrinking a large, mostly unmarked table touches no
+// more memory than its states do.
+class TCellStates {
+public:
+  using TColumn = std::span<Byte>;
+  TCellStates() = default;
+  // The spans point into the block, which a move takes along and a copy would not.
+  TCellStates(const TCellStates&) = delete;
+  TCellStates& operator=(const TCellStates&) = delete;
+  TCellStates(TCellStates&&) noexcept = default;
+  TCellStates& operator=(TCellStates&&) noexcept = default;
+  std::size_t size() const { return FColumns.size(); }
+  TColumn& operator[](std::size_t c) { return FColumns[c]; }
+  const TColumn& operator[](std::size_t c) const { return FColumns[c]; }
+  std::vector<TColumn>::iterator begin() { return FColumns.begin(); }
+  std::vector<TColumn>::iterator end() { return FColumns.end(); }
+  std::vector<TColumn>::const_iterator begin() const { return FColumns.begin(); }
+  std::vector<TColumn>::const_iterator end() const { return FColumns.end(); }
+  void swap(TCellStates& Other) noexcept {
+    FBytes.swap(Other.FBytes);
+    FColumns.swap(Other.FColumns);
+    std::swap(FRows, Other.FRows);
+  }
+  // Columns x Rows states: those Old has at the same places, the rest 0. std::bad_alloc (this
+  // unchanged) when the memory cannot be had.
+  void Build(std::size_t Columns, std::size_t Rows, const TCellStates& Old);
+  // Room for Columns columns of the present rows, so that AddColumns cannot fail: room that
+  // grows at least doubles. std::bad_alloc (nothing changed) when the memory cannot be had.
+  void Reserve(std::size_t Columns);
+  // Columns columns (at least the present ones, within the room reserved), the new ones 0.
+  void AddColumns(std::size_t Columns) noexcept;
+
+private:
+  TZeroedArray<Byte> FBytes;  // the room; 0 beyond the columns
+  std::vector<TColumn> FColumns;
+  std::size_t FRows = 0;
 };
 
 // Cell state bits.
@@ -244,23 +289,30 @@ private:
   std::vector<Integer> FRowAtt;
   std::vector<Integer> FColAtt;
   std::vector<TVTypeSpec> FVType;
-  std::vector<std::vector<Byte>> FCState;  // [column][row]
+  TCellStates FCState;  // [column][row]
   std::vector<TDTNameStr> FColName;
   std::vector<TDTNameStr> FRowName;
   Integer FNrOfCols = 0;
   Integer FNrOfRows = 0;
   bool FSortIncludeHd = false;
+  unsigned FXmlSectionsRead = 0;  // the sections of the XML document being read (1 << tag)
   bool FExtMatAssigned = false;
 
   // ==== formats, statistics and editing (DOV_datatable_xml/_asc/_stats/_edit.cpp) ==========
 public:
   // ---- XML document ----------------------------------------------------------------------
   // The root line <datatable sig="ZUDUZidad" vers="1.0" id="DataID"> comes before the comment
-  // line; cells hold strff(value, 12, Precision) and a state attribute when the state is not
-  // 0. Writing replaces line feeds in the comment by blanks (in the table too). Readers find
-  // the document with that id (empty: the first; no match: false, nothing changes) and return
-  // true when </datatable> ends it; items outside the table are dropped; a non-integer where
-  // one is needed raises EConvertError (LoadFromXMLFile: false), OnChange bound again first.
+  // line; cells hold strff(value, 12, Precision) where that holds the value, else its
+  // shortest exact digits (TableFloatText), and a state attribute when the state is not 0. A
+  // number cell whose value is not finite fails the writing with ESDLDataTableError naming
+  // the cell, before anything is written. Writing replaces line feeds in the comment by
+  // blanks (in the table too). Readers find the document with that id (empty: the first; no
+  // match: false, nothing changes) and return true when </datatable> ends it; items outside
+  // the table are dropped, and so is an element of the document inside a section; a section
+  // (size, names, attributes, cells) met a second time ends the reading (false); a
+  // non-integer where one is needed, or a cell that is no number, raises EConvertError
+  // (LoadFromXMLFile: false), OnChange bound again first. Time and memory are linear in the
+  // document (plus the table it announces).
   void WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                         const String& DataID);
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,

@@ -112,7 +112,11 @@ public:
   static constexpr bool kFile = false;
   bool NextChar(char& c) { return FStream.Read(&c, 1) == 1; }
   bool ReadReal(double& v) {
+    const Int64 start = FStream.Position();
     v = ScanStreamFPNum(FStream, true, dsBoth);
+    // The scanner stops at +-1.7e308; the exact digits of a larger double, which the writers
+    // write, are read again whole.
+    if (std::fabs(v) == static_cast<double>(uc_MaxDouble)) v = ExactBeyondLimit(start, v);
     return true;
   }
   String ReadWord() { return ""; }
@@ -129,6 +133,26 @@ public:
   Int64 BytesLeft() { return FStream.Size() - FStream.Position(); }
 
 private:
+  // The word from Start on (blanks and line ends before it skipped) read as the library's
+  // files write a number, "," taken as the point; Clamped where it is no such number. The
+  // stream is left where the scanner left it.
+  double ExactBeyondLimit(Int64 Start, double Clamped) {
+    const Int64 end = FStream.Position();
+    FStream.SetPosition(Start);
+    String word;
+    char c;
+    while (word.size() < 64 && FStream.Position() < end && FStream.Read(&c, 1) == 1) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (word.empty()) continue;
+        break;
+      }
+      word += c == ',' ? '.' : c;
+    }
+    FStream.SetPosition(end);
+    double exact = 0;
+    return ScanRoundTripFloat(word, exact) && std::isfinite(exact) ? exact : Clamped;
+  }
+
   TStream& FStream;
 };
 
@@ -399,7 +423,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
                            Integer rowsBegun) {
         for (std::size_t c = 0; c < cn.size(); ++c) {
           FColName[c] = cn[c];
-          FCState[c] = st[c];
+          std::copy_n(st[c].begin(), std::min(st[c].size(), FCState[c].size()), FCState[c].begin());
         }
         for (std::size_t r = 0; r < rn.size(); ++r) {
           FRowName[r] = rn[r];

@@ -572,19 +572,13 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
                    (std::isfinite(k) && std::fabs(k) < 9.2e18 ? IntToStr(static_cast<Int64>(k))
                                                               : FloatToStr(k));
         } else {
-          // The fixed-width form has room for two exponent digits; where it would give
-          // asterisks (1e300, -2.5e-300) the shortest exact text keeps the value.
-          String digits = SigDigStr(v, Precision + 6, Precision);
-          if (std::isfinite(v) && digits.find('*') != String::npos) digits = RoundTripFloatText(v);
-          // The fixed form writes -0 without its sign; the sign goes in front of the digits so
-          // that the value reads back as -0.
-          if (v == 0 && std::signbit(v) && digits.find('-') == String::npos) {
-            const size_t digit = digits.find_first_not_of(' ');
-            if (digit != String::npos && digit > 0)
-              digits[digit - 1] = '-';
-            else
-              digits.insert(digits.begin(), '-');
-          }
+          // Precision significant digits in a fixed width where that holds the value
+          // (TableFloatText): where the width's two exponent digits give asterisks (1e300,
+          // -2.5e-300), or a nonzero value would read back as 0, the shortest exact text;
+          // -0 keeps its sign. The values that are not finite keep the run-time's texts,
+          // which the import reads.
+          const String chosen = SigDigStr(v, Precision + 6, Precision);
+          const String digits = std::isfinite(v) ? TableFloatText(v, chosen, false) : chosen;
           text = ReplaceCharInString(digits, '.', FormatSettings.DecimalSeparator);
         }
         line += QuoteCell(text, delim);

@@ -1,6 +1,7 @@
 // The data table's XML document: writers to a stream, an open text file and a named file;
 // readers from a stream, a string and a text file. The tag readers compare only the tail of
-// the text they collect with the closing tag, so reading is linear in the document's size.
+// the text they collect with the closing tag, and a section is read only where it belongs (in
+// the document, once), so reading is linear in the document's size.
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kRootTag = "datatable";
 constexpr const char* kVersion = "1.0";
-constexpr Integer kDotOnly = 1;
 
 // The readers' tags, indexed by their position; the last entry is the sentinel.
 enum TDTxmlTag {
@@ -97,10 +97,21 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
     for (Integer c = 1; c <= nc; ++c) {
       const double v = T.GetElem(c, r);
       const Byte state = T.GetCellState(c, r);
-      if (v == 0 && state == 0) continue;
+      if (v == 0 && !std::signbit(v) && state == 0) continue;  // the reader starts from +0
       doc += "<cell col=\"" + IntToStr(c) + "\" row=\"" + IntToStr(r) + "\"";
       if (state != 0) doc += " state=\"" + IntToStr(state) + "\"";
-      doc += ">" + strff(v, 12, Precision) + "</cell>\r\n";
+      // In the run-time's form where that holds the value, else in its shortest exact digits.
+      String text = TableFloatText(v, 12, Precision);
+      if (text.empty()) {
+        // A number that is not finite has no text here; a cell that holds no number keeps
+        // what it has in the exact form, which the reader takes.
+        if ((state & (csNoNumber | csEmpty)) == 0)
+          throw ESDLDataTableError(
+              ComponentErrorMessage(&T, "cannot write cell (column " + IntToStr(c) + ", row " +
+                                            IntToStr(r) + "): its value is not a finite number"));
+        text = RoundTripFloatText(v);
+      }
+      doc += ">" + text + "</cell>\r\n";
     }
   doc += "</datacells>\r\n";
   bool allInterval = true;
@@ -154,6 +165,19 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     while (ProcessXmlTag(ReadNextTagInString(Contents, pos, TDTxmlTags, a, c), a, c,
                          ScanForXMLAttrib(a, "default"), inner) == 0) {}
   };
+  // The document's own elements stand in the document, each section once. One inside a
+  // section is dropped unread (its contents were collected once, by the tag reader); a
+  // section met again ends the reading. So every byte is read a bounded number of times, and
+  // no section sets the whole table more than once.
+  if ((xmlTag >= xmlComment && xmlTag <= xmlRowAttrib) || xmlTag == xmlDataCells ||
+      xmlTag == xmlVarType) {
+    if (Context != kInDocument) return 0;
+    if (xmlTag != xmlComment && xmlTag != xmlVarType) {
+      const unsigned bit = 1u << xmlTag;
+      if ((FXmlSectionsRead & bit) != 0) return -1;
+      FXmlSectionsRead |= bit;
+    }
+  }
   switch (xmlTag) {
     case xmlDataTableId: return 0;
     case xmlDataTableEndId: return 1;
@@ -215,8 +239,11 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       const Integer r = IntAttr(Attribs, "row");
       const String st = ScanForXMLAttrib(Attribs, "state");
       const Integer state = st.empty() ? 0 : StrToInt(st);
-      Integer pos = 1;
-      const double v = ScanFPNum(Contents, true, kDotOnly, pos);
+      // Every value the writers write comes back as it was; any other text is no number.
+      double v = 0;
+      if (!ScanRoundTripFloat(Contents, v))
+        throw EConvertError("'" + utf8::CutBytes(Contents, 40) + "' is not a valid number (cell at column " +
+                            IntToStr(c) + ", row " + IntToStr(r) + ")");
       if (InsideCell(c, r)) {
         NumericData->ColumnPtr(c)[r - 1] = v;
         FCState[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)] =
@@ -253,6 +280,7 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
   {
     // The table's own change event waits for the end; it comes back on every path.
     dov_matrix::TSilentEvent<TNotifyEvent> silent(OnChange);
+    FXmlSectionsRead = 0;
     String attribs, contents;
     do {
       PercDone(this, Percent());

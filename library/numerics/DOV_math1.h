@@ -177,12 +177,24 @@ bool ReadNumberField(std::string_view Field, double& Value);
 // digits that read back as the same double ("0.1", "-0", "1e+300", "5e-324"), and "NAN",
 // "INF" and "-INF" for the non-finite values; "." always.
 String RoundTripFloatText(Double x);
-// The text of a value in a table file (ASC): strff(x, Width, Decimals), the run-time's form,
-// where that text reads back as a finite number; where it does not (rounded beyond the largest
-// double, 1.7976931348623157e308 as "1.8E+0308", or an exponent of three digits in the
-// two-digit form of Decimals = -2, which gives asterisks) the shortest exact digits
-// (RoundTripFloatText), which read back as x. Empty for a value that is not finite, which no
-// number of such a file holds.
+// The text of a value in a file the library reads back, for every writer that takes a width
+// or a number of decimals (matrix and vector text, data table ASC, XML and CSV, curve fit).
+// The writer's chosen form stands where it reads back (ScanRoundTripFloat) as a finite
+// number that holds the value: a nonzero value not as 0, -0 with its sign (put in front of the
+// digits), and as x itself where the form promises every digit; elsewhere the shortest exact
+// digits (RoundTripFloatText), which read back as x. Empty for a value that is not finite,
+// which the writer refuses or writes in its reader's own form.
+//   Chosen: the writer's own text of x; ExactOnly: it must read back as x.
+String TableFloatText(Double x, const String& Chosen, bool ExactOnly);
+//   strff(x, Width, Decimals), the run-time's form. With Decimals >= 0 it is the fixed form,
+// which holds the value to those decimals; it must read back as x from 17 decimals on, since
+// that many hold any double. A value beyond the fixed form's range (from 6.6e35, below 1e-35)
+// takes the exponent form with those decimals (up to 17); a large one must read back as x,
+// since the fixed form would show all its integer digits. Decimals < 0 is the exponent form
+// with the digits the width leaves (-2: two exponent digits); a width below the form's least
+// asks for no digits, and the text must read back as x. So 3.5e-26 at 15 decimals is
+// "3.5e-26", 1.2345678e40 at 10 " 1.2345678000E+0040", 1.7976931348623157e308 at 3
+// "1.7976931348623157e+308", 1e-300 at -2 "1e-300", 123.456 at -1 in width 1 "123.456".
 String TableFloatText(Double x, Integer Width, Integer Decimals);
 // Reads one value as the library's files write it: a number (read straight to the nearest
 // double, so RoundTripFloatText's digits come back bit for bit, -0 included) or a non-finite

@@ -547,12 +547,52 @@ String RoundTripFloatText(Double x) {
   return String(buf, r.ptr);
 }
 
+String TableFloatText(Double x, const String& Chosen, bool ExactOnly) {
+  if (!std::isfinite(x)) return String();
+  String text = Chosen;
+  // The run-time's fixed form drops the sign of -0; it goes in front of the first digit (into
+  // the padding where there is some), so that the width stays.
+  if (x == 0 && std::signbit(x) && text.find('-') == String::npos) {
+    const size_t digit = text.find_first_not_of(' ');
+    if (digit != String::npos && digit > 0)
+      text[digit - 1] = '-';
+    else
+      text.insert(text.begin(), '-');
+  }
+  Double back = 0;
+  const bool read = ScanRoundTripFloat(text, back) && std::isfinite(back);
+  const bool holds =
+      read &&
+      ((ExactOnly || x == 0) ? back == x && std::signbit(back) == std::signbit(x) : back != 0);
+  return holds ? text : RoundTripFloatText(x);
+}
+
 String TableFloatText(Double x, Integer Width, Integer Decimals) {
   if (!std::isfinite(x)) return String();
-  const String text = strff(x, Width, Decimals);
-  double back = 0;
-  if (TryStrToFloat(text, back) && std::isfinite(back)) return text;
-  return RoundTripFloatText(x);
+  // Seventeen significant digits hold any double; the exponent form has a sign position, a
+  // digit, the point, the decimals, "E", the exponent's sign and four digits.
+  constexpr Integer ExactDecimals = 17;
+  constexpr Integer ExponentChars = 9;
+  String text = strff(x, Width, Decimals);
+  bool exact = false;
+  if (Decimals >= 0) {
+    if (text.find('E') != String::npos) {
+      // Beyond the fixed form's range the run-time turns to the exponent form with the digits
+      // the width leaves; the value keeps the decimals asked for there. A large value would
+      // show every digit of its integer part in the fixed form, so it reads back as itself.
+      const Integer w =
+          std::max<Integer>(std::abs(Width), std::min(Decimals, ExactDecimals) + ExponentChars);
+      text = strff(x, Width < 0 ? -w : w, -1);
+      exact = std::fabs(x) >= 1;
+    } else {
+      exact = Decimals >= ExactDecimals;
+    }
+  } else {
+    // The exponent form takes its digits from the width; a width below its least (one decimal)
+    // asks for none.
+    exact = std::abs(Width) + (Decimals == -2 ? 2 : 0) < ExponentChars + 1;
+  }
+  return TableFloatText(x, text, exact);
 }
 
 namespace {

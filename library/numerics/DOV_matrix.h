@@ -213,7 +213,9 @@ public:
                     Integer HighRow) const;
   double Percentile(double prob, Integer LowCol, Integer LowRow, Integer HighCol, Integer HighRow,
                     Integer SampleSize) const;
-  // False (Histo untouched) for more than 500 bins or a width that is not positive.
+  // False (Histo untouched) for more than 500 bins or a width that is not positive. Every
+  // value is counted once: in a bin, the underflow or the overflow (from the last bin's upper
+  // edge on, NaN too), as TVector::Histogram counts.
   bool Histogram(Integer LoX, Integer LoY, Integer HiX, Integer HiY, double FirstBin,
                  double LastBin, double BinWidth, TIntVector* Histo, Integer& Underflow,
                  Integer& Overflow, Integer& MaxCnt) const;
@@ -277,8 +279,9 @@ public:
 
   // ---- files (DOV_matrix_files.cpp) -----------------------------------------------------
   // Text: a line "LoR HiR", a line "LoC HiC", then one line per row of the window, each value
-  // as Str(x : Precision[1] : Precision[2]) followed by a blank; CR LF. The file is replaced
-  // only when all was written; false when it could not be.
+  // as Str(x : Precision[1] : Precision[2]) where that holds it, else in its shortest exact
+  // digits (TableFloatText), followed by a blank; CR LF. The file is replaced only when all
+  // was written; false when it could not be.
   bool StoreOnFile(Integer LoC, Integer LoR, Integer HiC, Integer HiR,
                    const String& FileName) const;
   // Reads the header; AdjustMatrixSize resizes to HiC x HiR. False when the file or its

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -53,8 +54,34 @@ private:
 struct T4DHeader {
   Integer X = 0, Y = 0, Z = 0, T = 0;
   String ID;
-  Int64 SlotValues() const { return static_cast<Int64>(X) * Y * Z; }
 };
+
+// The product of Factors (none negative), or -1 where it would exceed Limit: each step is
+// checked before it is taken, so no product of a header's sizes can overflow.
+Int64 ProductWithin(std::initializer_list<Int64> Factors, Int64 Limit) {
+  Int64 p = 1;
+  for (const Int64 f : Factors) {
+    if (f < 0 || (f > 0 && p > Limit / f)) return -1;
+    p *= f;
+  }
+  return p;
+}
+
+// The values the data blocks of an open block file hold.
+Int64 ValuesHeld(TBinaryFile& F) {
+  return std::max<Int64>(F.FileSize() - 1, 0) * static_cast<Int64>(kValuesPerBlock);
+}
+
+// The values of one time slot of H, or -1 where the file's Held values could not hold one.
+Int64 SlotValues(const T4DHeader& H, Int64 Held) { return ProductWithin({H.X, H.Y, H.Z}, Held); }
+
+// The values from the start of the data to the end of layer Layer of time slot TSlot (both
+// from 1), or -1 where that lies beyond the file's Held values.
+Int64 ValuesThroughLayer(const T4DHeader& H, Integer Layer, Integer TSlot, Int64 Held) {
+  const Int64 before = ProductWithin({TSlot - 1, H.Z}, Held);
+  if (before < 0) return -1;
+  return ProductWithin({before + Layer, H.X, H.Y}, Held);
+}
 
 T4DHeader ReadHeader(TBinaryFile& F, bool& Complete) {
   std::vector<unsigned char> head(kBlockSize);
@@ -143,11 +170,12 @@ void TMat4D::LoadBinary(const String& FName, Integer TSlotStart, Integer TSlotEn
   if (!complete || h.X < 1 || h.Y < 1 || h.Z < 1 || h.T < 0) fail();
   Integer first, last;
   SlotRange(*this, TSlotStart, TSlotEnd, h.T, first, last);
-  const Int64 skip = static_cast<Int64>(first - 1) * h.SlotValues();
-  const Int64 count = static_cast<Int64>(last - first + 1) * h.SlotValues();
-  const Int64 needBlocks = (skip + count + static_cast<Int64>(kValuesPerBlock) - 1) /
-                           static_cast<Int64>(kValuesPerBlock);
-  if (F.FileSize() < 1 + needBlocks) fail();  // the header promises more than the file holds
+  // The header promises no more than the file holds, checked before any product is formed.
+  const Int64 held = ValuesHeld(F);
+  const Int64 slot = SlotValues(h, held);
+  if (slot < 0 || ProductWithin({slot, last}, held) < 0) fail();
+  const Int64 skip = (first - 1) * slot;
+  const Int64 count = static_cast<Int64>(last - first + 1) * slot;
   try {
     Resize(h.X, h.Y, h.Z, last - first + 1);
   } catch (const ESDLMatrixError&) {
@@ -172,9 +200,14 @@ void TMat4D::ReadBinary(const String& FName, Integer TSlotStart, Integer TSlotEn
   Integer first, last;
   SlotRange(*this, TSlotStart, TSlotEnd, h.T, first, last);
   if (h.X < 1 || h.Y < 1 || h.Z < 1) return;
+  // Sizes the file cannot hold are refused before anything is read or multiplied.
+  const Int64 held = ValuesHeld(F);
+  const Int64 slot = SlotValues(h, held);
+  if (slot < 0 || ProductWithin({slot, last}, held) < 0)
+    throw EInOutError("Read beyond end of file " + FName);
   TValueReader reader(F);
-  reader.Seek(static_cast<Int64>(first - 1) * h.SlotValues());
-  TPercentProgress progress(*this, static_cast<Int64>(last - first + 1) * h.SlotValues());
+  reader.Seek((first - 1) * slot);
+  TPercentProgress progress(*this, static_cast<Int64>(last - first + 1) * slot);
   for (Integer t = first; t <= last; ++t)
     for (Integer z = 1; z <= h.Z; ++z)
       for (Integer y = 1; y <= h.Y; ++y)
@@ -199,8 +232,10 @@ void TMat4D::ReadLayer(const String& FName, Integer Layer, Integer TSlot) {
   if (TSlot > FNumT) Raise("specified time slot beyond data range");
   if (h.X > FNumX) Raise("specified column beyond data range");
   if (h.Y > FNumY) Raise("specified row beyond data range");
+  const Int64 through = ValuesThroughLayer(h, Layer, TSlot, ValuesHeld(F));
+  if (through < 0) throw EInOutError("Read beyond end of file " + FName);
   TValueReader reader(F);
-  reader.Seek((static_cast<Int64>(TSlot - 1) * h.Z + (Layer - 1)) * h.X * h.Y);
+  reader.Seek(through - static_cast<Int64>(h.X) * h.Y);
   TPercentProgress progress(*this, static_cast<Int64>(h.X) * h.Y);
   for (Integer y = 1; y <= h.Y; ++y)
     for (Integer x = 1; x <= h.X; ++x) {
@@ -220,9 +255,9 @@ void TMat4D::ReadLayer(const String& FName, Integer Layer, Integer TSlot, TDoubl
   if (TSlot < 1 || TSlot > h.T) Raise("specified time slot beyond data range");
   if (Layer < 1 || Layer > h.Z) Raise("specified layer beyond data range");
   if (h.X < 1 || h.Y < 1) return;
-  const Int64 start = (static_cast<Int64>(TSlot - 1) * h.Z + (Layer - 1)) * h.X * h.Y;
-  const Int64 needBlocks = (start + static_cast<Int64>(h.X) * h.Y + 511) / 512;
-  if (F.FileSize() < 1 + needBlocks) throw EInOutError("Read beyond end of file " + FName);
+  const Int64 through = ValuesThroughLayer(h, Layer, TSlot, ValuesHeld(F));
+  if (through < 0) throw EInOutError("Read beyond end of file " + FName);
+  const Int64 start = through - static_cast<Int64>(h.X) * h.Y;
   Data.assign(static_cast<std::size_t>(h.X), TDoubleArray(static_cast<std::size_t>(h.Y), 0.0));
   TValueReader reader(F);
   reader.Seek(start);
@@ -258,7 +293,10 @@ void TMat4D::AppendToBinaryFile(const String& FName, Integer TSlotStart, Integer
     Raise("X,Y,Z of matrices do not match");
   Integer first, last;
   SlotRange(*this, TSlotStart, TSlotEnd, FNumT, first, last);
-  const Int64 V = TimeSlotSize() * static_cast<Int64>(std::max<Integer>(h.Word[3], 0));
+  // The time slots the header announces must be in the file, else the values would go far
+  // beyond its end.
+  const Int64 V = ProductWithin({static_cast<Int64>(TimeSlotSize()), h.Word[3]}, ValuesHeld(F));
+  if (V < 0) throw EInOutError("Read beyond end of file " + FName);
   const Int64 full = V / static_cast<Int64>(kValuesPerBlock);
   const std::size_t partial = static_cast<std::size_t>(V % static_cast<Int64>(kValuesPerBlock));
   std::vector<double> buf(kValuesPerBlock, 0.0);

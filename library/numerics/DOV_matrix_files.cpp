@@ -37,42 +37,14 @@ Integer CountFields(const String& line) {
   return n;
 }
 
-// The decimals at which the text holds every double: Str shows at most 18 significant digits,
-// and 17 are enough for any double.
-constexpr Integer ExactDecimals = 17;
-
-// A value of the text file: Str(v : Width : Decimals). Where the fixed form cannot take the
-// value (beyond 6.6e35 or below 1e-35) Str turns to the exponent form with as many digits as
-// the width leaves; the value keeps at least the decimals asked for there. From 17 decimals
-// on every double reads back as it was: a fixed text that would not (a small value loses its
-// digits behind the decimals) gives way to the exponent form with 17 decimals, and so does
-// a text of a value near the largest double that would read back as an infinity.
-// The fixed form writes -0 as "0.000"; its sign goes in front of the digits so that the value
-// reads back as -0.
+// A value of the text file: Str(v : Width : Decimals) where that holds it, as
+// TableFloatText decides (the decimals asked for in whichever form the value is written;
+// every double as it was from 17 decimals on; -0 with its sign). The values that are not
+// finite keep Str's texts ("+Inf", "-Inf", "Nan"), which the reader takes.
 String ValueText(double v, Integer Width, Integer Decimals) {
-  String t = Str(v, Width, Decimals);
-  if (std::isfinite(v)) {
-    constexpr Integer ExponentChars = 9;  // sign position, "d.", "E", sign, four digits
-    if (Decimals >= 0 && t.find('E') != String::npos)
-      t = Str(v, std::max(Width, std::min(Decimals, ExactDecimals) + ExponentChars), -1);
-    // Digits rounded up beyond the largest double would read back as an infinity.
-    const bool exact = Decimals >= ExactDecimals && v != 0;
-    if (exact || std::fabs(v) > 1.79769e308) {
-      long double back = 0;
-      const bool read = ScanRoundTripFloat(t, back);
-      const double d = static_cast<double>(back);
-      if (!read || (exact ? d != v : !std::isfinite(d)))
-        t = Str(v, std::max(Width, ExactDecimals + ExponentChars), -1);
-    }
-  }
-  if (v == 0 && std::signbit(v) && t.find('-') == String::npos) {
-    const size_t digit = t.find_first_not_of(' ');
-    if (digit != String::npos && digit > 0)
-      t[digit - 1] = '-';
-    else
-      t.insert(t.begin(), '-');
-  }
-  return t;
+  // Str pads to no width below 1, as strff does at width 0.
+  const String t = TableFloatText(v, std::max<Integer>(Width, 0), Decimals);
+  return t.empty() ? Str(v, Width, Decimals) : t;
 }
 
 }  // namespace

@@ -175,25 +175,11 @@ bool TMatrix::Histogram(Integer LoX, Integer LoY, Integer HiX, Integer HiY, doub
                         Integer& Overflow, Integer& MaxCnt) const {
   if (!dov_histogram::Start(Histo, FirstBin, LastBin, BinWidth, Underflow, Overflow, MaxCnt))
     return false;
-  const Integer NE = Histo->NrOfElem();
   if (!ValidWindow(LoX, LoY, HiX, HiY)) return true;
-  const double top = LastBin + BinWidth;
+  dov_histogram::TBinCounter bins(Histo, FirstBin, BinWidth, Underflow, Overflow, MaxCnt);
   for (Integer c = LoX; c <= HiX; ++c) {
     const double* a = ColumnPtr(c);
-    for (Integer r = LoY - 1; r < HiY; ++r) {
-      const double v = a[r];
-      if (v < FirstBin) {
-        ++Underflow;
-      } else if (v >= top) {
-        ++Overflow;
-      } else {
-        const double b = std::floor((v - FirstBin) / BinWidth) + 1;
-        if (!(b >= 1 && b <= NE)) continue;  // outside the vector (NaN too): dropped
-        const auto bin = static_cast<Integer>(b);
-        Histo->SetVal(bin, Histo->GetVal(bin) + 1);
-        MaxCnt = std::max(MaxCnt, Histo->GetVal(bin));
-      }
-    }
+    for (Integer r = LoY - 1; r < HiY; ++r) bins.Add(a[r]);
   }
   return true;
 }

@@ -571,23 +571,8 @@ bool TVector::Histogram(Integer FirstElem, Integer LastElem, double FirstBin, do
                         Integer& MaxCnt) const {
   if (!dov_histogram::Start(Histo, FirstBin, LastBin, BinWidth, Underflow, Overflow, MaxCnt))
     return false;
-  const Integer NE = Histo->NrOfElem();
-  const double top = LastBin + BinWidth;
-  for (Int64 i = FirstElem; i <= LastElem; ++i) {
-    const double v = GetVal(static_cast<Integer>(i));
-    if (v < FirstBin) {
-      ++Underflow;
-    } else if (v < top) {
-      const double b = std::floor((v - FirstBin) / BinWidth) + 1;
-      if (b < 1 || b > NE) continue;  // rounding at the top edge; the vector drops it too
-      const auto bin = static_cast<Integer>(b);
-      const Integer cnt = Histo->GetVal(bin) + 1;
-      Histo->SetVal(bin, cnt);
-      MaxCnt = std::max(MaxCnt, cnt);
-    } else {
-      ++Overflow;
-    }
-  }
+  dov_histogram::TBinCounter bins(Histo, FirstBin, BinWidth, Underflow, Overflow, MaxCnt);
+  for (Int64 i = FirstElem; i <= LastElem; ++i) bins.Add(GetVal(static_cast<Integer>(i)));
   return true;
 }
 
@@ -745,7 +730,11 @@ bool TVector::StoreOnFile(Integer FirstElem, Integer LastElem, Integer Precision
   VectorValueFormat(Precision, width, decimals);
   String text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
   for (Integer i = FirstElem; i <= LastElem; ++i) {
-    text += Str(FVec[i - 1], width, decimals);
+    // Str's form where that holds the value (TableFloatText; every negative number of
+    // decimals is Str's exponent form), Str's texts for the values that are not finite.
+    const double v = FVec[i - 1];
+    const String t = TableFloatText(v, width, decimals < 0 ? -1 : decimals);
+    text += t.empty() ? Str(v, width, decimals) : t;
     text += "\r\n";
   }
   return WriteFileReplacing(FileName, text);
@@ -817,7 +806,9 @@ bool TIntVector::Histogram(Integer FirstElem, Integer LastElem, Integer FirstBin
   if (Histo->NrOfElem() != NE) Histo->Resize(static_cast<Integer>(NE));
   Histo->Clear();
   Underflow = Overflow = MaxCnt = 0;
-  const Int64 top = static_cast<Int64>(LastBin) + BinWidth;
+  // Bin k takes FirstBin + (k - 1) BinWidth .. FirstBin + k BinWidth - 1; from the last bin's
+  // upper edge on a value is overflow.
+  const Int64 top = static_cast<Int64>(FirstBin) + NE * BinWidth;
   for (Int64 i = FirstElem; i <= LastElem; ++i) {
     const Int64 v = GetVal(static_cast<Integer>(i));
     if (v < FirstBin) {

@@ -156,6 +156,8 @@ public:
 
   // Counts of the window FirstElem..LastElem (indexes outside read 0) in bins of BinWidth from
   // FirstBin; false (Histo untouched) for more than 500 bins or a width that is not positive.
+  // Every value is counted once: in a bin, the underflow (below FirstBin) or the overflow
+  // (from the last bin's upper edge on, NaN too).
   bool Histogram(Integer FirstElem, Integer LastElem, double FirstBin, double LastBin,
                  double BinWidth, TIntVector* Histo, Integer& Underflow, Integer& Overflow,
                  Integer& MaxCnt) const;
@@ -167,8 +169,9 @@ public:
 
   // ---- files -----------------------------------------------------------------------------
   // A header line "FirstElem LastElem", then one value per line (Str with Precision decimals;
-  // -1 and -2 give the exponent form in 13 and 26 characters). The file is replaced only
-  // when all was written; false when it could not be.
+  // -1 and -2 give the exponent form in 13 and 26 characters) where that holds the value,
+  // else its shortest exact digits (TableFloatText), so that LoadFromFile reads it back. The
+  // file is replaced only when all was written; false when it could not be.
   bool StoreOnFile(Integer FirstElem, Integer LastElem, Integer Precision,
                    const String& FileName) const;
   // False when the file cannot be opened, its header read, the vector is too small for it or
@@ -198,7 +201,8 @@ public:
   // The first index of the window holding Value; 0 when none.
   Integer FindExact(Integer LowElem, Integer HighElem, Integer Value) const;
   // BinWidth <= 0 is taken as 1; more than 500 bins (or none) raise ESDLVectorError
-  // 'Component "Name.Histogram": invalid number of bins'.
+  // 'Component "Name.Histogram": invalid number of bins'. Every value is counted once: in a
+  // bin, the underflow or the overflow (from the last bin's upper edge on).
   bool Histogram(Integer FirstElem, Integer LastElem, Integer FirstBin, Integer LastBin,
                  Integer BinWidth, TIntVector* Histo, Integer& Underflow, Integer& Overflow,
                  Integer& MaxCnt) const;

@@ -228,7 +228,13 @@ TColumnStats StatsOf(const TMatrix* m, Integer c) {
   return s;
 }
 
-String Real(double x) { return strff(x, 16, -2); }
+// The run-time's exponent form with two exponent digits where that holds the value, else
+// the shortest exact digits (TableFloatText); the run-time's texts for a value that is not
+// finite.
+String Real(double x) {
+  const String t = TableFloatText(x, 16, -2);
+  return t.empty() ? strff(x, 16, -2) : t;
+}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -155,6 +156,31 @@ TEST(TDataTableModel, ColumnsAddedAndDroppedAtTheEnd) {
     EXPECT_EQ(t.CellState(2, r), 0) << r;
   }
   EXPECT_EQ(t.NumericData->NrOfColumns(), 2);
+}
+
+// Cell states of columns longer than a page keep their places through every way of resizing
+// (columns appended, a new block with fewer or more rows), wherever in a column they stand.
+TEST(TDataTableModel, StatesOfLongColumnsKeepTheirPlaces) {
+  TDataTable t(nullptr);
+  t.Resize(3, 9000);
+  const Integer rows[] = {1, 4096, 4097, 8192, 9000};
+  auto mark = [](Integer c, Integer r) { return static_cast<Byte>((c * 7 + r) % 255 + 1); };
+  for (Integer c = 1; c <= 3; ++c)
+    for (Integer r : rows) t.SetCellState(c, r, mark(c, r));
+  auto expectMarks = [&](Integer cols, Integer lastRow) {
+    for (Integer c = 1; c <= t.NrOfColumns(); ++c)
+      for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+        const bool marked = c <= cols && r <= lastRow &&
+                            std::find(std::begin(rows), std::end(rows), r) != std::end(rows);
+        ASSERT_EQ(t.CellState(c, r), marked ? mark(c, r) : 0) << c << "," << r;
+      }
+  };
+  for (Integer n = 4; n <= 40; ++n) t.SetNrCols(n);
+  expectMarks(3, 9000);
+  t.Resize(2, 8500);
+  expectMarks(2, 8500);
+  t.Resize(5, 12000);
+  expectMarks(2, 8500);
 }
 
 TEST(TDataTableModel, FailedResizeRaisesAndKeepsTheTable) {

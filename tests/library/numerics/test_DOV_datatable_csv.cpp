@@ -20,6 +20,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "support_peak_memory.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -409,6 +410,29 @@ TEST(TDataTableCSVImport, AWideFileTakesMemoryByWhatItHolds) {
     ASSERT_EQ(t.NrOfColumns(), columns);
     EXPECT_LT(peak, 1000u * columns) << peak / columns << " bytes a column";
   }
+}
+
+// A small file that announces a large table: a header of 65,537 empty names and 20,000 rows
+// of one value. The table is 65,537 x 20,000, but its cell states and values take memory only
+// where something is set, so the import costs a small multiple of the file and of the names
+// and values it holds (a byte per cell would be 1.3 GB).
+TEST(TDataTableCSVImport, AFileAnnouncingALargeTableTakesMemoryByWhatItHolds) {
+  TempDir dir;
+  std::string bytes(65536, ';');
+  bytes += '\n';
+  for (int r = 0; r < 20000; ++r) bytes += "1\n";
+  const String file = dir.write("wide.csv", bytes).string();
+  TDataTable t(nullptr);
+  peak_memory::TPeakAbove peak;
+  if (!peak.Measured()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+  ASSERT_EQ(t.ImportFromCSV(file, csvSemicolon, true, false), 0);
+  EXPECT_LT(peak.Bytes(), 48u << 20) << peak.Bytes() / 1024 << " KB";
+  ASSERT_EQ(t.NrOfColumns(), 65537);
+  ASSERT_EQ(t.NrOfRows(), 20000);
+  EXPECT_EQ(t.NumericData->GetVal(1, 20000), 1);
+  EXPECT_EQ(t.CellState(65537, 20000), 0);
+  t.SetCellState(65537, 20000, csMarkA);
+  EXPECT_EQ(t.CellState(65537, 20000), csMarkA);
 }
 
 // More distinct texts in a column than it has identifier slots: the import goes on, the
@@ -951,5 +975,43 @@ TEST(TDataTableCSVExport, RoundTrip) {
     }
     EXPECT_TRUE(back.IsEmpty(2, 1));
     EXPECT_EQ(back.Elem(2, 4), 9);
+  }
+}
+
+// Each number is written with Precision significant digits in Precision + 6 characters where
+// that holds it (TableFloatText), else in its shortest exact digits: a nonzero value never
+// comes back as 0 (a precision of 0 or below leaves no digit for 0.04), nor beyond the
+// largest double; -0 keeps its sign.
+TEST(TDataTableCSVExport, NumbersAtAnyPrecisionReadBack) {
+  TempDir dir;
+  struct Case {
+    double value;
+    Integer precision;
+    const char* text;
+    double back;
+  };
+  const Case cases[] = {
+      {1.5, 3, "     1.50", 1.5},
+      {12345.678, 4, "     12346", 12346},
+      {0.04, 0, "0.04", 0.04},
+      {-0.04, -1, "-0.04", -0.04},
+      {123.456, -1, "  123", 123},
+      {3.5e-26, 15, " 3.50000000000000E-26", 3.5e-26},
+      {1.380649e-23, 6, " 1.38065E-23", 1.38065e-23},
+      {1.2345678e40, 10, " 1.234567800E+40", 1.2345678e40},
+      {DBL_MAX, 3, "1.7976931348623157e+308", DBL_MAX},
+      {DBL_MAX, 6, "1.7976931348623157e+308", DBL_MAX},
+      {-0.0, 3, "    -0.00", -0.0},
+  };
+  for (const Case& c : cases) {
+    TDataTable t(nullptr);
+    t.Resize(1, 1);
+    t.SetElem(1, 1, c.value);
+    ASSERT_EQ(t.ExportAsCSV("out.csv", c.precision, csvSemicolon, false, false), "");
+    EXPECT_EQ(dir.read("out.csv"), std::string(c.text) + "\r\n") << c.value;
+    TDataTable back(nullptr);
+    ASSERT_EQ(back.ImportFromCSV("out.csv", csvSemicolon, false, false), 0);
+    EXPECT_EQ(back.NumericData->GetVal(1, 1), c.back) << c.text;
+    EXPECT_EQ(std::signbit(back.NumericData->GetVal(1, 1)), std::signbit(c.back)) << c.text;
   }
 }

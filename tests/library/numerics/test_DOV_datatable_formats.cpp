@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes.h"
@@ -15,6 +16,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "support_peak_memory.h"
 
 using testsupport::TempDir;
 
@@ -162,7 +164,63 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
   EXPECT_EQ(c.NrOfColumns(), 1);
   dir.write("bad.xml", bad);
   EXPECT_FALSE(c.LoadFromXMLFile(Name("bad.xml"), ""));
+  // A cell whose text is no number (the asterisks a full exponent field once gave) is refused,
+  // not read as 0.
+  String stars = text;
+  const size_t cell = stars.find('>', stars.find("<cell col=\"2\" row=\"1\"")) + 1;
+  stars.replace(cell, stars.find("</cell>", cell) - cell, "************");
+  TStringStream ss(stars);
+  EXPECT_THROW(c.ReadFromXMLStream(ss, ""), EConvertError);
+  dir.write("stars.xml", stars);
+  EXPECT_FALSE(c.LoadFromXMLFile(Name("stars.xml"), ""));
   EXPECT_FALSE(c.LoadFromXMLFile(Name("missing.xml"), ""));
+}
+
+// The document's elements stand in the document, each section once: a section inside another
+// is dropped unread and a section met again ends the reading. So 4,000 nested sections (88 KB)
+// cost about what the document does (every level read again cost 700 MB and seconds).
+TEST_F(DataTableFiles, XmlSectionsOutOfPlaceCostNoMoreThanTheDocument) {
+  TDataTable t(nullptr);
+  t.Resize(2, 2);
+  t.SetElem(1, 1, 5);
+  TStringStream s("");
+  t.WriteToXMLStream(s, false, 3, "");
+  const String doc = s.DataString();
+  const String head = doc.substr(0, doc.find("<colnames"));
+  for (const auto& [open, close] : {std::pair{"<rownames default=\"\">", "</rownames>"},
+                                    std::pair{"<colnames default=\"\">", "</colnames>"}}) {
+    SCOPED_TRACE(open);
+    String nested = head, closed = head;
+    for (int i = 0; i < 4000; ++i) nested += open;
+    nested += "</datatable>\r\n";
+    for (int i = 0; i < 4000; ++i) closed += open;
+    for (int i = 0; i < 4000; ++i) closed += close;
+    closed += "</datatable>\r\n";
+    for (const String& text : {nested, closed}) {
+      TDataTable back(nullptr);
+      TStringStream in(text);
+      peak_memory::TPeakAbove peak;
+      EXPECT_FALSE(back.ReadFromXMLStream(in, ""));
+      if (peak.Measured()) {
+        EXPECT_LT(peak.Bytes(), 16u << 20) << peak.Bytes() / 1024 << " KB";
+      }
+      EXPECT_EQ(back.NrOfColumns(), 2);
+      Integer at = 1;
+      EXPECT_FALSE(back.ReadFromXMLString(text, at, ""));
+    }
+  }
+  // A section met a second time ends the reading; sizes, names and values are not set twice.
+  for (const char* section :
+       {"<size cols=\"900\" rows=\"900\" />\r\n", "<datacells default=\"7\">\r\n</datacells>\r\n",
+        "<rownames default=\"x\">\r\n</rownames>\r\n"}) {
+    String twice = doc;
+    twice.insert(twice.find("</datatable>"), section);
+    TDataTable back(nullptr);
+    TStringStream in(twice);
+    EXPECT_FALSE(back.ReadFromXMLStream(in, "")) << section;
+    EXPECT_EQ(back.NrOfColumns(), 2) << section;
+    EXPECT_EQ(back.GetElem(1, 1), 5) << section;
+  }
 }
 
 TEST_F(DataTableFiles, AscGoldenStreamOfANewTable) {
@@ -269,12 +327,15 @@ TEST_F(DataTableFiles, AscStreamRoundTrip) {
   ExpectSameContent(*t, back);
 }
 
-// Every file the writers call written reads back, each value equal to its text: a value whose
-// text at the chosen precision would not read back (rounded beyond the largest double, or an
-// exponent of three digits in the two-digit form of precision -2, which gives asterisks) is
-// written in its shortest exact digits. A number cell no text of the file holds writes nothing.
-TEST_F(DataTableFiles, AscNumbersReadBack) {
+// Every file the writers call written reads back through its own reader, each value equal to
+// its text (TableFloatText): the run-time's form where that holds the value, else the
+// shortest exact digits (rounded beyond the largest double, asterisks for three exponent
+// digits in the two-digit form of precision -2, a nonzero value shown as 0, a value beyond
+// the fixed form's range that would lose the digits asked for); -0 keeps its sign. A number
+// cell no text of the file holds writes nothing, in the ASC and the XML forms alike.
+TEST_F(DataTableFiles, NumbersReadBack) {
   const double inf = std::numeric_limits<double>::infinity();
+  const double dmax = std::numeric_limits<double>::max();
   const std::string notFinite =
       "Cannot write cell (column 1, row 2): its value is not a finite number";
   struct Case {
@@ -284,41 +345,85 @@ TEST_F(DataTableFiles, AscNumbersReadBack) {
     bool fails = false;
   };
   for (const Case& c : std::vector<Case>{
-           {1.7976931348623157e308, 3, "1.7976931348623157e+308"},
-           {-1.7976931348623157e308, 3, "-1.7976931348623157e+308"},
+           {1.5, 3, "       1.500"},
+           {dmax, 3, "1.7976931348623157e+308"},
+           {-dmax, 3, "-1.7976931348623157e+308"},
+           {dmax, 6, "1.7976931348623157e+308"},
            {1.7976e308, 0, "1.7976e+308"},
+           {dmax, -2, "1.7976931348623157e+308"},
+           {-dmax, -2, "-1.7976931348623157e+308"},
+           {1e-300, -2, "1e-300"},
            {2.5e-300, -2, "2.5e-300"},
+           {-2.5e-300, -2, "-2.5e-300"},
+           {4.9e-324, -2, "5e-324"},
            {-1.5e300, -2, "-1.5e+300"},
+           {3.5e-26, 15, "3.5e-26"},
+           {1.380649e-23, 6, "1.380649e-23"},
+           {1.2345678e40, 10, " 1.2345678000E+0040"},
+           {-0.0, 3, "      -0.000"},
            {inf, 3, notFinite, true},
            {-std::numeric_limits<double>::quiet_NaN(), 3, notFinite, true},
        }) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.precision));
     TDataTable t(nullptr);
     t.Resize(1, 2);
     t.SetElem(1, 1, 1);
     t.SetElem(1, 2, c.value);
     std::filesystem::remove(dir.path() / "t.asc");
+    std::filesystem::remove(dir.path() / "t.xml");
     const String reason = t.ExportAsASC(Name("t.asc"), c.precision);
     TStringStream s("");
     const String streamReason = t.ExportAsASC(s, c.precision);
+    TStringStream xml("");
     if (c.fails) {
       EXPECT_EQ(reason, c.text);
       EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.asc"));
       EXPECT_EQ(streamReason, c.text);
       EXPECT_EQ(s.DataString(), "");
+      for (int form = 0; form < 2; ++form) {
+        try {
+          if (form == 0)
+            t.WriteToXMLStream(xml, true, c.precision, "");
+          else
+            t.SaveAsXMLFile(Name("t.xml"), c.precision, "");
+          ADD_FAILURE() << "written";
+        } catch (const ESDLDataTableError& e) {
+          EXPECT_NE(std::string(e.what()).find("cell (column 1, row 2): its value is not a finite"),
+                    std::string::npos)
+              << e.what();
+        }
+      }
+      EXPECT_EQ(xml.DataString(), "");
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.xml"));
       continue;
     }
+    auto expectValue = [&](TDataTable& back, const char* form) {
+      EXPECT_EQ(back.GetElem(1, 2), c.value) << form;
+      EXPECT_EQ(std::signbit(back.GetElem(1, 2)), std::signbit(c.value)) << form;
+      EXPECT_EQ(back.GetElem(1, 1), 1) << form;
+    };
     ASSERT_EQ(reason, "");
     EXPECT_NE(dir.read("t.asc").find("\tR-2\t" + c.text + "\r\n"), std::string::npos);
     TDataTable back(nullptr);
     ASSERT_EQ(back.ImportASC(Name("t.asc")), 0);
-    EXPECT_EQ(back.GetElem(1, 2), c.value);
+    expectValue(back, "ASC file");
     ASSERT_EQ(streamReason, "");
     s.SetPosition(0);
     TDataTable fromStream(nullptr);
     ASSERT_EQ(fromStream.ImportASC(s), 0);
-    // The stream's number scanner clamps at 1.7e308.
-    EXPECT_EQ(fromStream.GetElem(1, 2), std::clamp(c.value, -1.7e308, 1.7e308));
+    expectValue(fromStream, "ASC stream");
+
+    const String cell = "<cell col=\"1\" row=\"2\">" + c.text + "</cell>\r\n";
+    t.WriteToXMLStream(xml, true, c.precision, "");
+    EXPECT_NE(xml.DataString().find(cell), std::string::npos) << xml.DataString();
+    xml.SetPosition(0);
+    TDataTable fromXml(nullptr);
+    ASSERT_TRUE(fromXml.ReadFromXMLStream(xml, ""));
+    expectValue(fromXml, "XML stream");
+    t.SaveAsXMLFile(Name("t.xml"), c.precision, "");
+    TDataTable fromXmlFile(nullptr);
+    ASSERT_TRUE(fromXmlFile.LoadFromXMLFile(Name("t.xml"), ""));
+    expectValue(fromXmlFile, "XML file");
   }
 }
 

@@ -508,3 +508,76 @@ TEST(RoundTripFloat, TextAndBackKeepTheDouble) {
   EXPECT_EQ(RoundTripFloatText(-HUGE_VAL), "-INF");
   EXPECT_EQ(RoundTripFloatText(0.1), "0.1");
 }
+
+// The text every writer with a width and decimals puts in its files: the run-time's form where
+// that holds the value, else the shortest exact digits. Each text reads back as a finite
+// number, never 0 for a value that is not, with the sign of -0, and as the value itself where
+// the form promises every digit.
+TEST(RoundTripFloat, TableTextHoldsTheValue) {
+  const double dmax = std::numeric_limits<double>::max();
+  struct Case {
+    double x;
+    Integer width, decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      // The usual output.
+      {1.5, 12, 3, "       1.500"},
+      {-2, 1, 2, "-2.00"},
+      {0, 12, 3, "       0.000"},
+      {0.0016, 1, 3, "0.002"},
+      {1234.56789, 1, 3, "1234.568"},
+      {123.456, 12, -1, " 1.235E+0002"},
+      {123.456, 12, -2, " 1.23456E+02"},
+      {1.5e300, 12, 3, " 1.500E+0300"},
+      {1.23456789e-40, 12, 3, " 1.235E-0040"},
+      {0.1, 1, 17, "0.10000000000000001"},
+      {120, 1, -1, " 1.2E+0002"},
+      // -0 keeps its sign in the field.
+      {-0.0, 12, 3, "      -0.000"},
+      {-0.0, 1, 2, "-0.00"},
+      // A nonzero value the fixed form would show as 0.
+      {3.5e-26, 1, 15, "3.5e-26"},
+      {1.380649e-23, 12, 6, "1.380649e-23"},
+      {0.0004, 1, 3, "4e-04"},
+      {-0.0004, 1, 3, "-4e-04"},
+      // Beyond the fixed form's range: the decimals asked for, a large value as itself.
+      {1.2345678e40, 12, 10, " 1.2345678000E+0040"},
+      {1.2345678901234e40, 12, 3, "1.2345678901234e+40"},
+      {1.23456789e-40, 1, 6, " 1.234568E-0040"},
+      {dmax, 12, 3, "1.7976931348623157e+308"},
+      {dmax, 12, 6, "1.7976931348623157e+308"},
+      {-dmax, 12, 10, "-1.7976931348623157e+308"},
+      // Seventeen decimals promise every digit.
+      {1.2345678901234567e-5, 1, 17, "1.2345678901234568e-05"},
+      // Three exponent digits in the two-digit form, the largest doubles, the smallest.
+      {dmax, 12, -2, "1.7976931348623157e+308"},
+      {-dmax, 12, -2, "-1.7976931348623157e+308"},
+      {1e-300, 12, -2, "1e-300"},
+      {-2.5e-300, 12, -2, "-2.5e-300"},
+      {4.9e-324, 12, -2, "5e-324"},
+      // A width below the exponent form's least asks for no digits.
+      {123.456, 1, -1, "123.456"},
+      {123.456, 1, -2, "123.456"},
+      // Not finite: no text.
+      {HUGE_VAL, 12, 3, ""},
+      {-HUGE_VAL, 1, -1, ""},
+      {std::numeric_limits<double>::quiet_NaN(), 12, 3, ""},
+  };
+  for (const Case& c : cases) {
+    const String t = TableFloatText(c.x, c.width, c.decimals);
+    EXPECT_EQ(t, c.text) << c.x << " " << c.width << ":" << c.decimals;
+    double back = 0;
+    if (t.empty()) continue;
+    ASSERT_TRUE(ScanRoundTripFloat(t, back)) << t;
+    EXPECT_TRUE(std::isfinite(back)) << t;
+    EXPECT_EQ(std::signbit(back), std::signbit(c.x)) << t;
+    EXPECT_EQ(back == 0, c.x == 0) << t;
+  }
+  // A writer's own form under the same rule.
+  EXPECT_EQ(TableFloatText(0.04, "    0.0", false), "0.04");
+  EXPECT_EQ(TableFloatText(-0.0, "      0", false), "     -0");
+  EXPECT_EQ(TableFloatText(0.25, "0.3", false), "0.3");
+  EXPECT_EQ(TableFloatText(0.25, "0.3", true), "0.25");
+  EXPECT_EQ(TableFloatText(1e300, "******", false), "1e+300");
+}

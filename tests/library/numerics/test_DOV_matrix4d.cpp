@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -345,6 +348,44 @@ TEST_F(Mat4DFiles, DamagedFilesEndInTheLoadError) {
   negative[10] = '\xff';
   negative[11] = '\xff';
   EXPECT_NE(damaged(negative).find("cannot resize, memory low"), String::npos);
+
+  // Sizes whose products lie beyond 64 bits are refused before any product is formed, by
+  // every reader of the file, and nothing is read.
+  auto sized = [&](std::array<std::uint32_t, 4> s) {
+    std::string b = bytes;
+    for (std::size_t k = 0; k < 4; ++k)
+      for (std::size_t i = 0; i < 4; ++i) b[4 * k + i] = static_cast<char>(s[k] >> (8 * i));
+    return b;
+  };
+  for (const std::array<std::uint32_t, 4>& sizes :
+       {std::array<std::uint32_t, 4>{2147483647, 2147483647, 2147483647, 1},
+        std::array<std::uint32_t, 4>{65536, 65536, 65536, 65536},
+        std::array<std::uint32_t, 4>{2, 2, 2147483647, 2147483647}}) {
+    SCOPED_TRACE(sizes[0]);
+    EXPECT_NE(damaged(sized(sizes)).find("cannot resize, memory low"), String::npos);
+    TMat4D t(nullptr);
+    t.Resize(2, 2, 2, 2);
+    Integer read = 0;
+    t.OnReadElement = [&](TObject*, Integer, Integer, Integer, Integer, double) { ++read; };
+    EXPECT_THROW(t.ReadBinary(Name("d.dat"), 0, 0), EInOutError);
+    EXPECT_THROW(t.ReadBinary(Name("d.dat"), 1, 1), EInOutError);
+    EXPECT_EQ(read, 0);
+    TDouble2DArray data;
+    EXPECT_THROW(t.ReadLayer(Name("d.dat"), static_cast<Integer>(sizes[2]), 1, data), EInOutError);
+    EXPECT_TRUE(data.empty());
+  }
+  // A layer the matrix can take, far into a file that ends at once.
+  dir.write("d.dat", sized({2, 2, 2147483647, 2147483647}));
+  TMat4D t(nullptr);
+  t.Resize(2, 2, 2, 2);
+  EXPECT_THROW(t.ReadLayer(Name("d.dat"), 2, 2), EInOutError);
+  EXPECT_EQ(t.GetVal(1, 1, 2, 2), 0);
+  // Appending to a file whose header announces time slots it does not hold is refused before
+  // anything is written.
+  auto slot = Coded(2, 2, 2, 1);
+  dir.write("d.dat", sized({2, 2, 2, 1073741824}));
+  EXPECT_THROW(slot->AppendToBinaryFile(Name("d.dat"), 0, 0), EInOutError);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "d.dat"), bytes.size());
 }
 
 TEST(Mat4DReductions, SameResultForAnyThreadCountAndSpecifiedValues) {

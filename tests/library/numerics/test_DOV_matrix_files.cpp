@@ -105,6 +105,17 @@ TEST_F(MatrixFiles, TextKeepsTheDecimalsAsked) {
       {10, DBL_MAX, DBL_MAX},
       {3, 1234.56789, 1234.568},
       {3, 1.5e300, 1.5e300},
+      // A nonzero value the fixed form would show as 0 keeps its digits.
+      {15, 3.5e-26, 3.5e-26},
+      {6, 1.380649e-23, 1.380649e-23},
+      {3, -0.0004, -0.0004},
+      // A large value beyond the fixed form's range comes back as itself, as every digit of
+      // its integer part would in the fixed form.
+      {10, 1.2345678e40, 1.2345678e40},
+      {3, 1.2345678901234e40, 1.2345678901234e40},
+      {3, DBL_MAX, DBL_MAX},
+      {6, DBL_MAX, DBL_MAX},
+      {6, -DBL_MAX, -DBL_MAX},
   };
   for (const Case& c : cases) {
     TMatrix m(nullptr), in(nullptr);

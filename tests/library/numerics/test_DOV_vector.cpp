@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -9,8 +10,10 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
+#include "DOV_matrix.h"
 #include "DOV_streams.h"
 #include "TestSupport.h"
 
@@ -286,6 +289,66 @@ TEST_F(VectorTest, Histogram) {
   EXPECT_EQ(maxc, 2);
 }
 
+// Every value of the window is counted once: in a bin, the underflow (below FirstBin) or the
+// overflow (from the last bin's upper edge on, NaN too). The number of bins is rounded, so the
+// last bin's upper edge is FirstBin + bins * BinWidth, not LastBin + BinWidth. The vector and
+// the matrix share the rule.
+TEST_F(VectorTest, HistogramCountsEveryValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double first, last, width;
+    std::vector<double> values;
+    Integer bins, under, over;
+    std::vector<std::pair<Integer, Integer>> counts;  // bin, count
+  };
+  const Case cases[] = {
+      // 10.4 bins rounded to 10 (11 with both ends): the last edge is 1.1.
+      {0, 1.04, 0.1, {0, 0.05, 1.03, 1.05, 1.09, 1.12, 1.13}, 11, 0, 2, {{1, 2}, {11, 3}}},
+      {0, 10, 1, {10.5, 11, -0.1, 0, 3.2}, 11, 1, 1, {{1, 1}, {4, 1}, {11, 1}}},
+      {0, 1, 0.5, {nan, HUGE_VAL, -HUGE_VAL, 1.4, 1.5}, 3, 1, 3, {{3, 1}}},
+      // LastBin below FirstBin: the bins still run upwards from FirstBin.
+      {2, 0, 1, {2, 4.5, 5, 1}, 3, 1, 1, {{1, 1}, {3, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    auto* v = Vec(c.values);
+    TMatrix m(nullptr);
+    m.Resize(1, static_cast<Integer>(c.values.size()));
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      m.SetVal(1, static_cast<Integer>(i + 1), c.values[i]);
+    for (int form = 0; form < 2; ++form) {
+      TIntVector h(nullptr);
+      Integer under = -1, over = -1, maxc = -1;
+      const auto n = static_cast<Integer>(c.values.size());
+      ASSERT_TRUE(form == 0
+                      ? v->Histogram(1, n, c.first, c.last, c.width, &h, under, over, maxc)
+                      : m.Histogram(0, 0, 0, 0, c.first, c.last, c.width, &h, under, over, maxc));
+      ASSERT_EQ(h.NrOfElem(), c.bins) << form;
+      EXPECT_EQ(under, c.under) << form;
+      EXPECT_EQ(over, c.over) << form;
+      std::vector<Integer> want(static_cast<std::size_t>(c.bins), 0);
+      for (const auto& [bin, count] : c.counts) want[static_cast<std::size_t>(bin - 1)] = count;
+      Integer inBins = 0;
+      for (Integer b = 1; b <= c.bins; ++b) {
+        EXPECT_EQ(h.GetVal(b), want[static_cast<std::size_t>(b - 1)]) << form << " bin " << b;
+        inBins += h.GetVal(b);
+      }
+      EXPECT_EQ(inBins + under + over, n) << form;
+      EXPECT_EQ(maxc, *std::max_element(want.begin(), want.end())) << form;
+    }
+  }
+  // The integer form: 10 / 3 bins rounded down to 3 (4 with both ends), the last edge at 12.
+  auto* iv = IVec({12, 13, 11, -1, 0, 9});
+  TIntVector h(nullptr);
+  Integer under, over, maxc;
+  ASSERT_TRUE(iv->Histogram(1, 6, 0, 10, 3, &h, under, over, maxc));
+  EXPECT_EQ(h.NrOfElem(), 4);
+  EXPECT_EQ(h.GetVal(1), 1);
+  EXPECT_EQ(h.GetVal(4), 2);
+  EXPECT_EQ(under, 1);
+  EXPECT_EQ(over, 2);
+}
+
 TEST_F(VectorTest, Integrate) {
   auto* ones = Vec({1, 1, 1, 1});
   for (auto m : {imSimple, imTrapezoidal, imSimpson})
@@ -440,6 +503,43 @@ TEST_F(VectorTest, TextFiles) {
   TVector a(nullptr);
   EXPECT_TRUE(a.LoadFromFile(name, true, true));
   EXPECT_EQ(Values(a), (std::vector<double>{1.5, 0, 2.5}));  // the word keeps element 2
+}
+
+// Each value of the text file reads back: Str's form where that holds the value, else the
+// shortest exact digits (a nonzero value the fixed form shows as 0, a value beyond its range
+// that would lose the decimals asked for or a large one's digits); -0 keeps its sign, and the
+// values that are not finite keep Str's texts, which the reader takes.
+TEST_F(VectorTest, TextFileValuesReadBack) {
+  TempDir dir;
+  const String name = dir.path().string() + "/v.txt";
+  const double dmax = std::numeric_limits<double>::max();
+  struct Case {
+    double value;
+    Integer precision;
+    const char* line;
+    double back;
+  };
+  const Case cases[] = {
+      {1.234, 2, "1.23", 1.23},
+      {1.23456, -1, " 1.2346E+0000", 1.2346},
+      {3.5e-26, 15, "3.5e-26", 3.5e-26},
+      {1.380649e-23, 6, "1.380649e-23", 1.380649e-23},
+      {1.2345678e40, 10, " 1.2345678000E+0040", 1.2345678e40},
+      {dmax, 3, "1.7976931348623157e+308", dmax},
+      {-dmax, 6, "-1.7976931348623157e+308", -dmax},
+      {1e-300, -2, " 1.00000000000000003E-0300", 1e-300},
+      {-0.0, 3, "-0.000", -0.0},
+      {HUGE_VAL, 3, "+Inf", HUGE_VAL},
+  };
+  for (const Case& c : cases) {
+    auto* v = Vec({c.value});
+    ASSERT_TRUE(v->StoreOnFile(1, 1, c.precision, name));
+    EXPECT_EQ(ReadBytes(name), "1 1\r\n" + String(c.line) + "\r\n") << c.value;
+    TVector w(nullptr);
+    ASSERT_TRUE(w.LoadFromFile(name, true)) << c.line;
+    EXPECT_EQ(w.GetVal(1), c.back) << c.line;
+    EXPECT_EQ(std::signbit(w.GetVal(1)), std::signbit(c.back)) << c.line;
+  }
 }
 
 TEST_F(VectorTest, IntVectorTextFile) {

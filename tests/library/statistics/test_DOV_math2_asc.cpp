@@ -191,10 +191,12 @@ TEST_F(AscTest, ExportFailureIsReportedAndCreatesNothing) {
             "FALSE TRUE FALSE\t;row attributes, column names, row names\r\nx   y\r\n1\t2\r\n");
 }
 
-// Every file the writer calls written reads back, each value equal to its text: a value whose
-// text at the chosen precision would not read back (rounded beyond the largest double, or an
-// exponent of three digits in the two-digit form of precision -2, which gives asterisks) is
-// written in its shortest exact digits. A value no text of the file holds writes nothing.
+// Every file the writer calls written reads back, each value equal to its text
+// (TableFloatText): the run-time's form where that holds the value, else the shortest exact
+// digits (rounded beyond the largest double, asterisks for three exponent digits in the
+// two-digit form of precision -2, a nonzero value shown as 0, a value beyond the fixed form's
+// range that would lose the digits asked for, the exponent form in width 1, which sets no
+// digits); -0 keeps its sign. A value no text of the file holds writes nothing.
 TEST_F(AscTest, ExportedNumbersReadBack) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -209,6 +211,15 @@ TEST_F(AscTest, ExportedNumbersReadBack) {
            {1.79e308, 0, "1.79e+308"},
            {2.5e-300, -2, "2.5e-300"},
            {-1.5e300, -2, "-1.5e+300"},
+           {1e-300, -2, "1e-300"},
+           {4.9e-324, -2, "5e-324"},
+           {3.5e-26, 15, "3.5e-26"},
+           {1.380649e-23, 6, "1.380649e-23"},
+           {1.2345678e40, 10, " 1.2345678000E+0040"},
+           {123.456, -1, "123.456"},
+           {120, -1, " 1.2E+0002"},
+           {2.5, 2, "2.50"},
+           {-0.0, 2, "-0.00"},
            {inf, 2,
             "Cannot write point 2 to \"" + Name("p.asc") + "\": its x value is not a finite number",
             true},
@@ -231,5 +242,6 @@ TEST_F(AscTest, ExportedNumbersReadBack) {
     ASSERT_EQ(back.ImportASC(Name("p.asc")), 0);
     ASSERT_EQ(back.NumData(), 2);
     EXPECT_EQ(back.DataX(2), c.x);
+    EXPECT_EQ(std::signbit(back.DataX(2)), std::signbit(c.x));
   }
 }

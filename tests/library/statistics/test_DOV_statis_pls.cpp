@@ -328,6 +328,21 @@ TEST_F(PLSTest, TextListing) {
   EXPECT_NE(text.find("\r\n#ISDISCRIM FALSE\r\n#COEFFS 1 3\r\n" +
                       real(model.RegCoeff()->GetVal(1, 1)) + " \r\n"),
             std::string::npos);
+
+  // Values whose exponent needs three digits keep their digits (the two-digit field would
+  // hold only asterisks).
+  TMatrix tiny(nullptr);
+  Fill(tiny, {{1e-120, 2}, {2e-120, 1}, {3e-120, 5}, {4e-120, 3}});
+  model.SetXMat(&tiny);
+  {
+    TTextFile f("tiny.txt");
+    f.Rewrite();
+    model.AppendModelParamsToFile(f, "tiny");
+    f.CloseFile();
+  }
+  const std::string listing = dir.read("tiny.txt");
+  EXPECT_NE(listing.find("#XVARS 2\r\n0001 1e-120 4e-120 2.4"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find('*'), std::string::npos) << listing;
 }
 
 TEST_F(PLSTest, ProgressCountsDeflationRowsOnlyAndAnAbortStopsThere) {
