@@ -485,6 +485,16 @@ TEST_F(StartUpTest, SaveNeverWritesAValueThatIsNotFinite) {
   EXPECT_EQ(dir.read("KestalDB.txt"), ConfigText(ConfigLines()));
 }
 
+// The start reads the parameter section and stops: what the saved locations hold after it (a
+// line longer than any the program reads) neither stops the start nor costs it anything.
+TEST_F(StartUpTest, TheStartReadsNoFurtherThanTheParameterSection) {
+  dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
+  dir.write("KestalDB.txt", ConfigText(ConfigLines("DP", {std::string(17 << 20, 'x')})));
+  Start();
+  EXPECT_EQ(FieldTexts()[3], ConfigLines()[17]);  // the frequency
+  EXPECT_EQ(Form1->Location.Name, ConfigLines()[1]);
+}
+
 // A configuration that is there but cannot be read says which file and why, not what the
 // C++ run-time calls it. One far beyond any genuine size is refused at once, before it is read.
 TEST_F(StartUpTest, AnUnreadableConfigurationIsNamedWithTheReason) {
