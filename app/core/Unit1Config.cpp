@@ -8,12 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DOV_math1.h"
 #include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -241,10 +240,7 @@ String ConfigNumberText(double Value) {
   // "inf" or "nan" in the file would stop the next start.
   if (!std::isfinite(Value))
     throw EConvertError("A value that is not a finite number cannot be saved");
-  std::ostringstream os;
-  os.imbue(std::locale::classic());
-  os << Value;
-  return os.str();
+  return RoundTripFloatText(Value);
 }
 
 std::vector<String> ReadSavedLocationLines(const String& FileName) {

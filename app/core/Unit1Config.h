@@ -102,9 +102,11 @@ String ModeCodeOf(bool DishAntenna, bool PulsarMode);
 bool ModeCodeIsDish(const String& Code);        // "D", "DP", "DE"
 bool ModeCodeIsPulsarMode(const String& Code);  // "D", "DP", "O", "OP"
 
-// A number as the configuration writes it: the C++ stream's default form (at most six
-// significant digits, no trailing zeros), "." as decimal separator. A value that is not finite
-// raises EConvertError: the reader would refuse it and the program would not start.
+// A number as the configuration writes it: the shortest text that reads back as the same
+// value (RoundTripFloatText: "1420.4058", "123456.7", "1e+300", "-0"), "." as decimal
+// separator, at most 24 characters; files written with fewer digits read as before. A value
+// that is not finite raises EConvertError: the reader would refuse it and the program would
+// not start.
 String ConfigNumberText(double Value);
 
 // The saved-location lines after the heading "KESTAL LOCATIONS :" of FileName, every one of
