@@ -40,6 +40,15 @@ double PositionNumber(const String& FileName, const std::vector<String>& Lines, 
   return NumberFromText(LineAt(Lines, n), FileName + ", line " + std::to_string(n));
 }
 
+// The size of the file when it is a plain file the reader takes, else 0: room to make for its
+// content at once.
+size_t RoomForFile(const String& FileName) {
+  struct stat st;
+  if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxReadFileBytes)
+    return static_cast<size_t>(st.st_size);
+  return 0;
+}
+
 // Hands every line after the locations heading to Consume.
 void EachSavedLocationLine(const String& FileName,
                            const std::function<void(std::string_view Line)>& Consume) {
@@ -111,10 +120,7 @@ bool ReadUserFileBlocks(const String& FileName,
 
 bool ReadUserFile(const String& FileName, String& Bytes) {
   String bytes;
-  // Room for the whole file at once, when it is a plain file the reader takes.
-  struct stat st;
-  if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxReadFileBytes)
-    bytes.reserve(static_cast<size_t>(st.st_size));
+  bytes.reserve(RoomForFile(FileName));
   if (!ReadUserFileBlocks(FileName, [&bytes](std::string_view Block) {
         bytes.append(Block);
         return true;
@@ -251,6 +257,7 @@ std::vector<String> ReadSavedLocationLines(const String& FileName) {
 
 String ReadSavedLocationText(const String& FileName) {
   String text;
+  text.reserve(RoomForFile(FileName));
   EachSavedLocationLine(FileName, [&text](std::string_view Line) {
     text += Line;
     text += '\n';
