@@ -9,6 +9,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "LineRecords.h"
 #include "SysUtils.h"
@@ -38,6 +41,7 @@ String SystemReason() { return std::strerror(errno); }
 // The file's bytes, read as every file of the program is. False when it is missing; a file
 // that cannot be read, or one beyond the reader's bounds, raises EInOutError naming it.
 bool ReadBytes(const String& FileName, String& Bytes) {
+  if (Faulted("read")) throw EInOutError("Cannot read " + FileName + ": " + SystemReason());
   if (ReadUserFile(FileName, Bytes)) return true;
   errno = ENOENT;
   return false;
@@ -72,10 +76,10 @@ bool WriteNewFile(const String& FileName, const String& Bytes) {
 }
 
 // Reads a number line: empty is 0; anything else must be a number a sample can hold.
-bool LineValue(const String& Text, double& Value) {
+bool LineValue(std::string_view Text, double& Value) {
   Value = 0;
   if (Text.empty()) return true;
-  return TryStrToFloat(Text, Value) && std::fabs(Value) <= FLT_MAX;
+  return TryStrToFloat(String(Text), Value) && std::fabs(Value) <= FLT_MAX;
 }
 
 // Byte length of the first Count lines of Bytes, line ends included.
@@ -94,32 +98,83 @@ String RecordPlace(int Position, size_t First, size_t End) {
          "-" + IntToStr(static_cast<Int64>(End)) + ")";
 }
 
-bool IsRecordNumber(const String& Line, int& Number) { return TryStrToInt(Trim(Line), Number); }
+bool IsRecordNumber(std::string_view Line, int& Number) {
+  return TryStrToInt(Trim(String(Line)), Number);
+}
+
+bool IsBlank(std::string_view Line) {
+  return Line.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 String LineName(size_t Index) { return "line " + IntToStr(static_cast<Int64>(Index) + 1); }
 
-// Why the 11 lines from First are no sound record (the first line that is not a record
-// number or not a number), or "" when they are one.
-String RecordProblem(const std::vector<String>& Lines, size_t First) {
-  const String& number = Lines[First + nlNumber];
+// The lines of a text in file order, as the line reader takes them, each kept only while a
+// record near it may still be asked about: the readers below ask for lines in rising order,
+// looking at most two records ahead, so the lines of a whole file never exist at once.
+class TLineWindow {
+public:
+  explicit TLineWindow(std::string_view Text) : FWalk(Text) {}
+  // Line Index (0-based); the caller knows that the text has that many lines. The view stays
+  // good while the line is kept.
+  std::string_view operator[](size_t Index) { return Slot(Index).Line; }
+  // Whether the 11 lines from Index form a sound record, as worked out once: -1 not yet.
+  signed char& Sound(size_t Index) { return Slot(Index).Sound; }
+
+private:
+  static constexpr size_t kKeptLines = 4 * kRecordLines;
+  struct TSlot {
+    std::string_view Line;  // in the text, or in Copy for a line with carriage returns
+    String Copy;
+    signed char Sound = -1;
+  };
+  TSlot& Slot(size_t Index) {
+    for (; FRead <= Index; ++FRead) {
+      TSlot& slot = FSlots[FRead % kKeptLines];
+      slot.Line = std::string_view();
+      if (FWalk.Next()) {
+        slot.Line = FWalk.Line();
+        if (FWalk.Line().size() != FWalk.RawLine().size())
+          slot.Line = slot.Copy.assign(FWalk.Line());
+      }
+      slot.Sound = -1;
+    }
+    if (Index + kKeptLines < FRead) throw std::logic_error("a line no longer kept was asked for");
+    return FSlots[Index % kKeptLines];
+  }
+  TTextLines FWalk;
+  std::array<TSlot, kKeptLines> FSlots;
+  size_t FRead = 0;  // lines taken from the text
+};
+
+// The first of the 11 lines from First that keeps them from being a sound record (line 1 not
+// a record number, a value line not a number), or First + 11 when they are one.
+size_t FirstBadLine(TLineWindow& Lines, size_t First) {
   int n = 0;
-  if (!IsRecordNumber(number, n))
-    return LineName(First) + " '" + number + "' is not a record number.";
+  if (!IsRecordNumber(Lines[First + nlNumber], n)) return First + nlNumber;
   for (size_t i = nlFrequency; i <= nlDelta; ++i) {
     double v = 0;
-    if (!LineValue(Lines[First + i], v))
-      return LineName(First + i) + " '" + Lines[First + i] + "' is not a number.";
+    if (!LineValue(Lines[First + i], v)) return First + i;
   }
-  return "";
+  return First + kRecordLines;
 }
 
-// The file's lines, where its records and damaged records lie, and what the reading did not
-// take.
+// Why the 11 lines from First are no sound record, or "" when they are one.
+String RecordProblem(TLineWindow& Lines, size_t First) {
+  const size_t bad = FirstBadLine(Lines, First);
+  if (bad == First + kRecordLines) return "";
+  return LineName(bad) + " '" + String(Lines[bad]) +
+         (bad == First + nlNumber ? "' is not a record number." : "' is not a number.");
+}
+
+// Where a file's records and damaged records lie, and what the reading did not take.
 struct TNoiseLayout {
   TNoiseDatabase Db;
-  std::vector<String> Lines;
   // Lines First .. End-1 of every record, sound or damaged, in file order (Position order).
   std::vector<std::pair<size_t, size_t>> Stored;
+  // The text of the incomplete last record (Db.LastIncomplete), for a refused save.
+  String LastIncompleteProblem;
+  // Bytes of the lines the reader takes (up to a Ctrl-Z).
+  std::string_view Text;
 };
 
 // The line (1-based) that holds byte Offset.
@@ -162,46 +217,57 @@ TNoiseLayout ReadNoiseLayout(const String& Bytes) {
   TNoiseDatabase& db = layout.Db;
   db.Found = true;
   FindUnreadBytes(Bytes, db);
-  std::vector<String>& lines = layout.Lines;
-  lines = SplitTextLines(Bytes);
-  // Blank lines after the last record are no record. A record's own empty comment line is
-  // not among them: it lies inside the record, before the last line with text.
-  size_t total = lines.size();
-  while (total > 0 && IsBlankLine(lines[total - 1])) --total;
+  layout.Text = std::string_view(Bytes.data(), ReadableTextLength(Bytes));
+  // How many lines there are, and where the blank lines after the last record begin. A
+  // record's own empty comment line is not among them: it lies inside the record, before the
+  // last line with text.
+  size_t lineCount = 0;
+  size_t total = 0;
+  for (TTextLines walk(layout.Text); walk.Next();)
+    if (walk.Line().find_first_not_of(" \t") != std::string_view::npos)
+      total = ++lineCount;
+    else
+      ++lineCount;
 
+  // Where records start, found on one walk through the lines.
+  TLineWindow lines(layout.Text);
   // Whether 11 lines from First form a sound record, worked out once per line.
-  std::vector<signed char> sound(lines.size(), -1);
   const auto isSound = [&](size_t First) {
-    if (First + kRecordLines > lines.size()) return false;
-    if (sound[First] < 0) sound[First] = RecordProblem(lines, First).empty() ? 1 : 0;
-    return sound[First] == 1;
+    if (First + kRecordLines > lineCount) return false;
+    signed char& sound = lines.Sound(First);
+    if (sound < 0) sound = FirstBadLine(lines, First) == First + kRecordLines ? 1 : 0;
+    return sound == 1;
   };
   // A record that lost a line runs into the next one: its last line is then that record's
   // number, one above its own, and the next record starts one line before this one would end.
   const auto startsAt = [&](size_t First) {
     if (!isSound(First)) return false;
     const size_t next = First + kRecordLines;
-    if (next >= lines.size() || isSound(next) || !isSound(next - 1)) return true;
+    if (next >= lineCount || isSound(next) || !isSound(next - 1)) return true;
     int number = 0;
     int following = 0;
     IsRecordNumber(lines[First], number);
     IsRecordNumber(lines[next - 1], following);
     return following != static_cast<Int64>(number) + 1;
   };
+  const std::vector<TLineRun> runs = SplitLineRecords(lineCount, kRecordLines, startsAt);
 
+  // The records and damaged records, on a second walk.
+  size_t records = 0;
+  for (const TLineRun& run : runs) records += run.Record ? 1 : 0;
+  db.Records.Reserve(layout.Text.size(), records);
+  TLineWindow again(layout.Text);
   int pos = 0;
+  int damaged = 0;
+  const auto named = [&](String Problem) {
+    if (damaged++ < kListedNoiseProblems) db.Problems.push_back(std::move(Problem));
+  };
   size_t recordLines = 0;
-  for (const TLineRun& run : SplitLineRecords(lines.size(), kRecordLines, startsAt)) {
+  for (const TLineRun& run : runs) {
     if (run.Record) {
-      TNoiseRecord r;
-      r.Position = pos++;
-      for (size_t i = 0; i < kRecordLines; ++i) r.Lines[i] = lines[run.First + i];
-      IsRecordNumber(r.Lines[nlNumber], r.Number);
-      double* values[] = {&r.Frequency, &r.Gain,     &r.Tsys, &r.FluxJy,
-                          &r.Expected,  &r.Measured, &r.Delta};
-      for (size_t i = nlFrequency; i <= nlDelta; ++i)
-        LineValue(r.Lines[i], *values[i - nlFrequency]);
-      db.Records.push_back(std::move(r));
+      std::array<std::string_view, kRecordLines> r;
+      for (size_t i = 0; i < kRecordLines; ++i) r[i] = again[run.First + i];
+      db.Records.Add(r, pos++);
       layout.Stored.emplace_back(run.First, run.End);
       recordLines = run.End;
       continue;
@@ -209,13 +275,14 @@ TNoiseLayout ReadNoiseLayout(const String& Bytes) {
     // Lines that form no record: blank ones are passed over; the rest, up to the next record
     // (or the blank lines at the end), holds damaged records, one wherever a record number
     // stands where the one before would end.
-    size_t first = FirstTextLine(lines, run);
+    size_t first = run.First;
+    while (first < run.End && IsBlank(again[first])) ++first;
     if (first == run.End) continue;
     const size_t end = std::min(run.End, total);
     while (first < end) {
       int n = 0;
       const size_t last =
-          end - first > kRecordLines && IsRecordNumber(lines[first + kRecordLines], n)
+          end - first > kRecordLines && IsRecordNumber(again[first + kRecordLines], n)
               ? first + kRecordLines
               : end;
       const size_t count = last - first;
@@ -223,20 +290,27 @@ TNoiseLayout ReadNoiseLayout(const String& Bytes) {
       String problem;
       if (count < kRecordLines) {
         problem = " is incomplete: " + counted + " of 11 lines.";
-        if (last == total) db.LastIncomplete = true;
       } else {
-        problem = RecordProblem(lines, first);
+        problem = RecordProblem(again, first);
         problem = ": " + (problem.empty() ? counted + " lines that form no record." : problem);
       }
-      db.Problems.push_back(RecordPlace(pos++, first, last) + problem);
+      problem = RecordPlace(pos++, first, last) + problem;
+      if (count < kRecordLines && last == total) {
+        db.LastIncomplete = true;
+        layout.LastIncompleteProblem = problem;
+      }
+      named(std::move(problem));
       layout.Stored.emplace_back(first, last);
       first = last;
     }
     recordLines = end;
   }
+  if (damaged > kListedNoiseProblems)
+    db.Problems.push_back(IntToStr(damaged - kListedNoiseProblems) +
+                          " more damaged records are not listed.");
   db.StoredRecords = pos;
   db.RecordLines = static_cast<int>(recordLines);
-  db.TrailingBlankLines = static_cast<int>(lines.size() - recordLines);
+  db.TrailingBlankLines = static_cast<int>(lineCount - recordLines);
   return layout;
 }
 
@@ -251,6 +325,99 @@ String CsvLine(const std::vector<String>& Fields) {
   return s + kEol;
 }
 
+// ---- what the last reading found, for the save that follows it ----------------------------
+
+// The file as it was read: the same file (device and inode), size, modification and change
+// times, and last bytes. An editor or another program that changes the file changes its
+// times, and most changes its size or last bytes too; the last bytes cover a change within
+// the times' resolution.
+constexpr size_t kTailBytes = 4096;
+
+struct TFileState {
+  struct stat Stat {};
+  String Tail;
+};
+
+bool SameTime(const timespec& A, const timespec& B) {
+  return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
+         SameTime(A.st_mtim, B.st_mtim) && SameTime(A.st_ctim, B.st_ctim);
+}
+
+// The last bytes of the open file of Size bytes; false when they cannot be read.
+bool ReadTail(int Fd, off_t Size, String& Tail) {
+  const off_t from =
+      Size > static_cast<off_t>(kTailBytes) ? Size - static_cast<off_t>(kTailBytes) : 0;
+  Tail.resize(static_cast<size_t>(Size - from));
+  size_t done = 0;
+  while (done < Tail.size()) {
+    const ssize_t n =
+        ::pread(Fd, Tail.data() + done, Tail.size() - done, from + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// What the last reading of a database found at its end, with the file it read.
+struct TLastReading {
+  String FileName;
+  TFileState File;
+  // A record can be put behind the file as it is: no Ctrl-Z, the last record complete, no
+  // blank lines after it.
+  bool PlainAppend = false;
+  bool LastLineEnded = true;
+};
+TLastReading LastReading;
+
+// The state of the file at FileName; false when it cannot be told.
+bool StateOfFile(const String& FileName, TFileState& State) {
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fstat(fd, &State.Stat) == 0 && S_ISREG(State.Stat.st_mode) &&
+                  ReadTail(fd, State.Stat.st_size, State.Tail);
+  ::close(fd);
+  return ok;
+}
+
+bool PlainAppendAfter(const TNoiseDatabase& Db) {
+  return !Db.StopsEarly && !Db.LastIncomplete && Db.TrailingBlankLines == 0;
+}
+
+// Reads the file and where its records lie; false when it is missing. A file that cannot be
+// read raises ENoiseDatabase, Failed followed by the reason.
+bool ReadLayout(const String& FileName, String& Bytes, TNoiseLayout& Layout, const String& Failed) {
+  try {
+    if (!ReadBytes(FileName, Bytes)) return false;
+  } catch (const EInOutError& e) {
+    throw ENoiseDatabase(Failed + e.Message);
+  }
+  Layout = ReadNoiseLayout(Bytes);
+  return true;
+}
+
+// What a user does with a database that has reached the size the program reads.
+constexpr const char* kArchiveAdvice =
+    " Please export the measurements with \"Save Data as mmddyy.csv\" and move the file into "
+    "an archive folder: the next measurement then starts a new database.";
+
+String TooLargeText(const String& FileName) {
+  return FileName + " would be larger than any file the program reads (more than " +
+         IntToStr(MaxReadFileBytes >> 20) + " MB).";
+}
+
+// Whether a line of Bytes is longer than any line the program reads (its carriage returns
+// counted, as the reader counts them).
+bool HasTooLongLine(std::string_view Bytes) {
+  for (TTextLines walk(Bytes); walk.Next();)
+    if (walk.RawLine().size() > MaxReadLineBytes) return true;
+  return false;
+}
+
 }  // namespace
 
 void SetNoiseFileFaultForTesting(std::function<bool(const String& Step)> Fault) {
@@ -259,12 +426,60 @@ void SetNoiseFileFaultForTesting(std::function<bool(const String& Step)> Fault) 
 
 String NoiseNumberText(double Value) { return Format("%g", Value); }
 
+// ---- packed records --------------------------------------------------------------------------
+
+void TNoiseRecords::Reserve(size_t TextBytes, size_t Records) {
+  FText.reserve(TextBytes);
+  FStarts.reserve(Records);
+  FPositions.reserve(Records);
+}
+
+void TNoiseRecords::Add(const std::array<std::string_view, kRecordLines>& Lines, int Position) {
+  FStarts.push_back(FText.size());
+  FPositions.push_back(Position);
+  for (const std::string_view line : Lines) {
+    FText += line;
+    FText += '\n';
+  }
+}
+
+TNoiseRecord TNoiseRecords::operator[](size_t Index) const {
+  TNoiseRecord r;
+  r.Position = FPositions[Index];
+  size_t at = FStarts[Index];
+  for (String& line : r.Lines) {
+    const size_t end = FText.find('\n', at);
+    line.assign(FText, at, end - at);
+    at = end + 1;
+  }
+  IsRecordNumber(r.Lines[nlNumber], r.Number);
+  double* values[] = {&r.Frequency, &r.Gain,     &r.Tsys, &r.FluxJy,
+                      &r.Expected,  &r.Measured, &r.Delta};
+  for (size_t i = nlFrequency; i <= nlDelta; ++i) LineValue(r.Lines[i], *values[i - nlFrequency]);
+  return r;
+}
+
+TNoiseRecord TNoiseRecords::at(size_t Index) const {
+  if (Index >= size())
+    throw std::out_of_range("TNoiseRecords::at: no record " + std::to_string(Index));
+  return (*this)[Index];
+}
+
+int TNoiseRecords::Number(size_t Index) const {
+  const size_t at = FStarts[Index];
+  int number = 0;
+  IsRecordNumber(std::string_view(FText).substr(at, FText.find('\n', at) - at), number);
+  return number;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
 TNoiseDatabase ParseNoiseDatabase(const String& Bytes) { return ReadNoiseLayout(Bytes).Db; }
 
 int FindNoiseRecord(const TNoiseDatabase& Db, int Number) {
   int found = -1;
   for (size_t i = 0; i < Db.Records.size(); ++i) {
-    if (Db.Records[i].Number != Number) continue;
+    if (Db.Records.Number(i) != Number) continue;
     if (found >= 0) return -2;
     found = static_cast<int>(i);
   }
@@ -272,6 +487,11 @@ int FindNoiseRecord(const TNoiseDatabase& Db, int Number) {
 }
 
 TNoiseDatabase ReadNoiseDatabase(const String& FileName) {
+  LastReading = TLastReading();
+  // The file's state on both sides of the reading: when they differ, it changed meanwhile and
+  // what was read describes neither.
+  TFileState before;
+  const bool known = StateOfFile(FileName, before);
   String bytes;
   try {
     if (!ReadBytes(FileName, bytes)) return {};
@@ -280,7 +500,16 @@ TNoiseDatabase ReadNoiseDatabase(const String& FileName) {
     refused.Problems.push_back(e.Message);
     return refused;
   }
-  return ParseNoiseDatabase(bytes);
+  TNoiseDatabase db = ParseNoiseDatabase(bytes);
+  TFileState after;
+  if (known && StateOfFile(FileName, after) && SameFile(before.Stat, after.Stat) &&
+      before.Tail == after.Tail && bytes.size() == static_cast<size_t>(after.Stat.st_size)) {
+    LastReading.FileName = FileName;
+    LastReading.File = after;
+    LastReading.PlainAppend = PlainAppendAfter(db);
+    LastReading.LastLineEnded = bytes.empty() || bytes.back() == '\n';
+  }
+  return db;
 }
 
 TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, double Frequency,
@@ -293,69 +522,118 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
           NoiseNumberText(delta),     RecordLineText(Comment)};
 }
 
+// ---- writing ---------------------------------------------------------------------------------
+
 void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
   const String failed = "ERROR : The measurement could not be saved in " + FileName + ": ";
-  String old;
-  TNoiseDatabase db;
-  bool found = false;
-  try {
-    found = ReadBytes(FileName, old);
-  } catch (const EInOutError& e) {
-    throw ENoiseDatabase(failed + e.Message);
-  }
-  if (found) {
-    db = ParseNoiseDatabase(old);
-    if (db.StopsEarly)
-      throw ENoiseDatabase(failed +
-                           "the reading of the file stops at a Ctrl-Z character before "
-                           "its end, so the new record would not be read. Please repair "
-                           "the file first.");
-    if (db.LastIncomplete)
-      throw ENoiseDatabase(failed + db.Problems.back() + " Please repair the file first.");
-  }
   String bytes;
-  for (const String& line : Record) bytes += line + kEol;
-  if (db.TrailingBlankLines > 0) {
-    // The new record must follow the last one directly: the file is written anew without the
-    // blank lines, beside the old one, and takes its place whole.
-    String kept = old.substr(0, BytesOfLines(old, db.RecordLines));
-    if (!kept.empty() && kept.back() != '\n') kept += kEol;
-    if (Faulted("write") || !WriteFileReplacing(FileName, kept + bytes))
-      throw ENoiseDatabase(failed + SystemReason() + ". Nothing was written.");
-    return;
+  for (size_t i = 0; i < kRecordLines; ++i) {
+    // The reader counts a line's carriage return with it.
+    if (Record[i].size() + 1 > MaxReadLineBytes)
+      throw ENoiseDatabase(
+          failed + (i == nlComment ? "the comment" : LineName(i) + " of the record") +
+          " is longer than any line the program reads (more than " +
+          IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB). Nothing was written.");
+    bytes += Record[i] + kEol;
   }
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+
+  // What is known of the file's end: from the reading the window made of this very file, or
+  // from reading it now.
+  int fd = ::open(FileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + SystemReason());
+  struct TCloser {
+    int& Fd;
+    ~TCloser() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } closer{fd};
+  TFileState now;
+  const bool stated = fd >= 0 && ::fstat(fd, &now.Stat) == 0;
+  // A database that is beyond the reader already (written by an earlier version) is kept as
+  // it is.
+  if (stated && now.Stat.st_size > MaxReadFileBytes)
+    throw ENoiseDatabase(failed + FileName +
+                         " is larger than any file the program reads (more than " +
+                         IntToStr(MaxReadFileBytes >> 20) +
+                         " MB). Please move it into an archive folder: the next measurement "
+                         "then starts a new database.");
+  bool plain = stated && LastReading.FileName == FileName &&
+               ReadTail(fd, now.Stat.st_size, now.Tail) &&
+               SameFile(now.Stat, LastReading.File.Stat) && now.Tail == LastReading.File.Tail &&
+               LastReading.PlainAppend;
+  bool lastLineEnded = plain ? LastReading.LastLineEnded : true;
+  if (!plain) {
+    // The record goes behind what is read now.
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    String old;
+    TNoiseLayout layout;
+    if (ReadLayout(FileName, old, layout, failed)) {
+      const TNoiseDatabase& db = layout.Db;
+      if (db.StopsEarly)
+        throw ENoiseDatabase(failed +
+                             "the reading of the file stops at a Ctrl-Z character before "
+                             "its end, so the new record would not be read. Please repair "
+                             "the file first.");
+      if (db.LastIncomplete)
+        throw ENoiseDatabase(failed + layout.LastIncompleteProblem +
+                             " Please repair the file first.");
+      if (db.TrailingBlankLines > 0) {
+        // The new record must follow the last one directly: the file is written anew without
+        // the blank lines, beside the old one, and takes its place whole.
+        String kept = old.substr(0, BytesOfLines(old, db.RecordLines));
+        if (!kept.empty() && kept.back() != '\n') kept += kEol;
+        if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
+          throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
+                               kArchiveAdvice);
+        if (Faulted("write") || !WriteFileReplacing(FileName, kept + bytes))
+          throw ENoiseDatabase(failed + SystemReason() + ". Nothing was written.");
+        LastReading = TLastReading();
+        return;
+      }
+      lastLineEnded = old.empty() || old.back() == '\n';
+    }
+  }
+
+  if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) throw ENoiseDatabase(failed + SystemReason());
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const String why = SystemReason();
-    ::close(fd);
-    throw ENoiseDatabase(failed + why);
-  }
+  if (::fstat(fd, &st) != 0) throw ENoiseDatabase(failed + SystemReason());
   // A last line without its line end gets one, so the record starts on a line of its own.
-  if (!old.empty() && old.back() != '\n') bytes = kEol + bytes;
+  if (st.st_size > 0 && !lastLineEnded) bytes = kEol + bytes;
+  if (st.st_size + static_cast<Int64>(bytes.size()) > MaxReadFileBytes)
+    throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) + kArchiveAdvice);
   if (Faulted("write") || !WriteAll(fd, bytes) || ::fsync(fd) != 0) {
     const String why = SystemReason();
     // Whatever part of the record reached the file goes again.
     const bool undone = ::ftruncate(fd, st.st_size) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
+    LastReading = TLastReading();
     throw ENoiseDatabase(
         failed + why +
         (undone ? ". Nothing was written." : ". The file may end with an incomplete record."));
   }
-  if (::close(fd) != 0) throw ENoiseDatabase(failed + SystemReason());
+  // The file is now the one read with a whole record behind it: the next save appends too.
+  TFileState written;
+  const bool known =
+      ::fstat(fd, &written.Stat) == 0 && ReadTail(fd, written.Stat.st_size, written.Tail);
+  LastReading = TLastReading();
+  const int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) throw ENoiseDatabase(failed + SystemReason());
+  if (known) {
+    LastReading.FileName = FileName;
+    LastReading.File = written;
+    LastReading.PlainAppend = true;
+    LastReading.LastLineEnded = true;
+  }
 }
 
 void DeleteNoiseRecord(int Number, const String& FileName) {
   const String failed = "ERROR : The record could not be deleted: ";
   String bytes;
-  try {
-    if (!ReadBytes(FileName, bytes))
-      throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
-  } catch (const EInOutError& e) {
-    throw ENoiseDatabase(failed + e.Message);
-  }
-  const TNoiseLayout layout = ReadNoiseLayout(bytes);
+  TNoiseLayout layout;
+  if (!ReadLayout(FileName, bytes, layout, failed))
+    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
   const TNoiseDatabase& db = layout.Db;
   // The new file is made of the lines read: bytes the reading did not take would be lost.
   if (db.UnreadBytes > 0)
@@ -369,22 +647,28 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
                          ". Please correct the numbers in " + FileName + " first.");
   const size_t target = static_cast<size_t>(db.Records[static_cast<size_t>(found)].Position);
 
-  // Blank lines between records stay; those after the last record go.
-  const std::vector<String>& lines = layout.Lines;
-  std::vector<bool> renumbered(lines.size(), false);
-  for (size_t pos = target + 1; pos < layout.Stored.size(); ++pos)
-    renumbered[layout.Stored[pos].first] = true;
+  // Blank lines between records stay; those after the last record go. The records after the
+  // deleted one are numbered one lower; damaged records keep their lines as they are, their
+  // number following the others'.
   const auto [skipFirst, skipEnd] = layout.Stored[target];
+  size_t nextStored = target + 1;  // the next record whose first line is renumbered
   String out;
-  for (size_t i = 0; i < static_cast<size_t>(db.RecordLines); ++i) {
+  TTextLines walk(layout.Text);
+  for (size_t i = 0; i < static_cast<size_t>(db.RecordLines) && walk.Next(); ++i) {
+    const bool renumbered =
+        nextStored < layout.Stored.size() && layout.Stored[nextStored].first == i;
+    if (renumbered) ++nextStored;
     if (i >= skipFirst && i < skipEnd) continue;
+    const String line(walk.Line());
     int number = 0;
-    // Damaged records keep their lines as they are, their number following the others'.
-    if (renumbered[i] && IsRecordNumber(lines[i], number))
+    if (renumbered && IsRecordNumber(line, number))
       out += IntToStr(static_cast<Int64>(number) - 1) + kEol;
     else
-      out += lines[i] + kEol;
+      out += line + kEol;
   }
+  // Lines written with a carriage return the file did not have grow by a byte each.
+  if (static_cast<Int64>(out.size()) > MaxReadFileBytes || HasTooLongLine(out))
+    throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
   const String temp = ExtractFilePath(FileName) + kNoiseTempFile;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String backupNew = backup + ".new";

@@ -7,8 +7,11 @@
 // digits, "." always); lines end with CR LF; readers take LF and CR LF alike.
 //
 // Nothing a user keeps is lost:
-//   - an append writes the whole record or, when the write fails, cuts the file back to
-//     what it was;
+//   - an append writes the whole record behind the old bytes, which stay as they are, or,
+//     when the write fails (a full disk, a refused write), cuts the file back to what it was;
+//   - no writer makes a file the next reading refuses: a save or deletion that would make the
+//     database larger than any file the program reads (MaxReadFileBytes), or a line longer
+//     than any it reads, is refused with what to do, and the database stays as it was;
 //   - a deletion writes the new database completely to temp.txt first, keeps the old one as
 //     OLD_NoiseMeasurements.txt, and replaces the database by renaming over it, so at every
 //     moment NoiseMeasurements.txt is either the old or the new database, complete;
@@ -19,7 +22,10 @@
 // they were before the call.
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "System.h"
@@ -58,16 +64,69 @@ struct TNoiseRecord {
   int Position = 0;  // 0-based index of the record among the file's records, damaged ones included
 };
 
+// The sound records of a database, kept packed: their lines in one text (about the size of the
+// part of the file they come from) and a record made when it is asked for, so that a database
+// of hundreds of thousands of records costs little more than its file. Reads like a
+// std::vector<TNoiseRecord> that cannot be changed; a record is handed out as a value.
+class TNoiseRecords {
+public:
+  class const_iterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TNoiseRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TNoiseRecord;
+    const_iterator() = default;
+    const_iterator(const TNoiseRecords* Records, size_t Index) : FRecords(Records), FIndex(Index) {}
+    TNoiseRecord operator*() const { return (*FRecords)[FIndex]; }
+    const_iterator& operator++() {
+      ++FIndex;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++FIndex;
+      return was;
+    }
+    bool operator==(const const_iterator& Other) const { return FIndex == Other.FIndex; }
+
+  private:
+    const TNoiseRecords* FRecords = nullptr;
+    size_t FIndex = 0;
+  };
+
+  size_t size() const { return FStarts.size(); }
+  bool empty() const { return FStarts.empty(); }
+  TNoiseRecord operator[](size_t Index) const;
+  TNoiseRecord at(size_t Index) const;  // std::out_of_range past the end
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  // The number of record Index (TNoiseRecord::Number), without making the record.
+  int Number(size_t Index) const;
+  // Adds a sound record of the 11 lines.
+  void Add(const std::array<std::string_view, kRecordLines>& Lines, int Position);
+  // Room for Records records of TextBytes bytes of lines (line ends included) in all.
+  void Reserve(size_t TextBytes, size_t Records);
+
+private:
+  String FText;                 // the lines of every record, each ended by LF
+  std::vector<size_t> FStarts;  // where each record starts in FText
+  std::vector<int> FPositions;
+};
+
 // A record is read wherever 11 lines form one: a damaged record (a line missing, added or not
 // a number) hides none of those after it, as the reader re-synchronises on the next line where
 // a record starts. Lines that form no record are one damaged record up to that line; blank
 // lines between records are passed over.
 struct TNoiseDatabase {
   bool Found = false;                 // the file could be read
-  std::vector<TNoiseRecord> Records;  // the sound records, in file order
+  TNoiseRecords Records;              // the sound records, in file order
   // One text per damaged record ("Record 3 (lines 23-33): line 27 'abc' is not a number.",
   // "Record 2 (lines 12-21) is incomplete: 10 of 11 lines."), after one per kind of byte the
-  // reading did not take ("Line 22: the reading stops at a Ctrl-Z character; ...").
+  // reading did not take ("Line 22: the reading stops at a Ctrl-Z character; ..."). Past
+  // kListedNoiseProblems damaged records, one last text counts the others ("5000 more damaged
+  // records are not listed.").
   std::vector<String> Problems;
   int StoredRecords = 0;  // records in the file, damaged ones and an incomplete last one included
   bool LastIncomplete = false;
@@ -82,13 +141,16 @@ struct TNoiseDatabase {
   int TrailingBlankLines = 0;
 };
 
+inline constexpr int kListedNoiseProblems = 100;
+
 // Index into Db.Records of the sound record numbered Number: -1 when none is, -2 when more
 // than one is (a file edited by hand).
 int FindNoiseRecord(const TNoiseDatabase& Db, int Number);
 
 // Reads the database. A missing file gives Found false and no records; one that cannot be
 // read, or is beyond the bounds of every file the program reads, gives Found false and the
-// reason as its one problem.
+// reason as its one problem. The reading costs a small multiple of the file's size at most:
+// the file's bytes, the packed records, and a few lines at a time while they are read.
 TNoiseDatabase ReadNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 // The same from the file's bytes.
 TNoiseDatabase ParseNoiseDatabase(const String& Bytes);
@@ -106,7 +168,13 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
 // Appends one record. Refuses (ENoiseDatabase) a file whose last record is incomplete, where
 // the new record would not start on a record boundary, and one whose reading stops at a
 // Ctrl-Z, behind which the new record would not be read. Blank lines after the last record
-// are dropped so that the new record follows it directly.
+// are dropped so that the new record follows it directly (the file is then written anew).
+// Refuses a record that would make the file larger than any file the program reads, telling
+// the user to export the measurements and archive the file, and a comment longer than any
+// line it reads.
+// An append that follows ReadNoiseDatabase of the same file, unchanged since (the same file,
+// size, modification and change times, and last bytes), takes what that reading found at the
+// file's end and does not read the database again; otherwise the database is read first.
 void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName = kNoiseDatabaseFile);
 
 // Deletes the sound record numbered Number (the number the grid's "#" column shows, whatever
@@ -132,6 +200,7 @@ String NoiseCsv(const std::vector<std::array<String, kRecordLines>>& Rows);
 // "mmddyy.csv" of a date.
 String NoiseCsvName(int Year, int Month, int Day);
 
-// For tests: called before each file step ("write", "backup", "replace", "restore", "move")
-// with the step's name; returning true makes that step fail as if the system had refused it.
+// For tests: called before each file step ("read" of the whole database, "write", "backup",
+// "replace", "restore", "move") with the step's name; returning true makes that step fail as
+// if the system had refused it.
 void SetNoiseFileFaultForTesting(std::function<bool(const String& Step)> Fault);

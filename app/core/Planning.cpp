@@ -59,14 +59,18 @@ String HorizonFileText(const THorizonProfile& Profile) {
 
 THorizonRead ReadHorizonFile(const String& FileName) {
   THorizonRead result;
-  String bytes;
+  // The 25 lines the profile needs; the reading stops after them.
+  std::vector<String> lines;
   try {
-    if (!ReadUserFile(FileName, bytes)) return result;
+    if (!ReadUserFileLines(FileName, [&lines](std::string_view Line) {
+          lines.emplace_back(Line);
+          return lines.size() < HorizonFileLines;
+        }))
+      return result;
   } catch (const Exception& e) {
     result.Problem = e.Message + "; the default radio horizon is used.";
     return result;
   }
-  const std::vector<String> lines = SplitTextLines(bytes);
   THorizonProfile read;
   for (size_t n = 0; n < HorizonFileLines; ++n) {
     const String where = FileName + ", line " + IntToStr(static_cast<Int64>(n + 1));

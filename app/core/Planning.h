@@ -55,9 +55,9 @@ struct THorizonRead {
   bool FromFile = false;  // false: defaults (missing or unusable file)
   String Problem;         // why a file that exists was not used; empty otherwise
 };
-// Reads the file. A missing file gives the defaults silently; a damaged one (a line that is not
-// a whole number, fewer than 25 numbers, unreadable) the defaults and a Problem naming the file
-// and line. Never raises.
+// Reads the file's first 25 lines; what follows them is not read. A missing file gives the
+// defaults silently; a damaged one (a line that is not a whole number, fewer than 25 numbers,
+// unreadable) the defaults and a Problem naming the file and line. Never raises.
 THorizonRead ReadHorizonFile(const String& FileName);
 // Writes the whole file or nothing (the previous file stays when writing fails); raises
 // EInOutError naming the file.

@@ -8,22 +8,26 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DOV_math1.h"
 #include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 
 namespace {
 
-bool ReadFileLines(const String& FileName, std::vector<String>& Lines) {
-  String bytes;
-  if (!ReadUserFile(FileName, bytes)) return false;
-  Lines = SplitTextLines(bytes);
+// The first Count lines of the file (fewer when it ends before), read no further.
+bool ReadFirstLines(const String& FileName, size_t Count, std::vector<String>& Lines) {
+  std::vector<String> lines;
+  if (!ReadUserFileLines(FileName, [&lines, Count](std::string_view Line) {
+        lines.emplace_back(Line);
+        return lines.size() < Count;
+      }))
+    return false;
+  Lines = std::move(lines);
   return true;
 }
 
@@ -34,6 +38,28 @@ String LineAt(const std::vector<String>& Lines, size_t n) {
 
 double PositionNumber(const String& FileName, const std::vector<String>& Lines, size_t n) {
   return NumberFromText(LineAt(Lines, n), FileName + ", line " + std::to_string(n));
+}
+
+// The size of the file when it is a plain file the reader takes, else 0: room to make for its
+// content at once.
+size_t RoomForFile(const String& FileName) {
+  struct stat st;
+  if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxReadFileBytes)
+    return static_cast<size_t>(st.st_size);
+  return 0;
+}
+
+// Hands every line after the locations heading to Consume.
+void EachSavedLocationLine(const String& FileName,
+                           const std::function<void(std::string_view Line)>& Consume) {
+  bool heading = false;
+  ReadUserFileLines(FileName, [&](std::string_view Line) {
+    if (heading)
+      Consume(Line);
+    else
+      heading = Line == LocationsHeading;
+    return true;
+  });
 }
 
 }  // namespace
@@ -94,6 +120,7 @@ bool ReadUserFileBlocks(const String& FileName,
 
 bool ReadUserFile(const String& FileName, String& Bytes) {
   String bytes;
+  bytes.reserve(RoomForFile(FileName));
   if (!ReadUserFileBlocks(FileName, [&bytes](std::string_view Block) {
         bytes.append(Block);
         return true;
@@ -113,9 +140,45 @@ bool ReadUserFile(const String& FileName, String& Bytes, String& Why) {
   }
 }
 
+bool ReadUserFileLines(const String& FileName,
+                       const std::function<bool(std::string_view Line)>& Consume) {
+  String carry;  // the start of a line that goes on in the next block
+  bool going = true;
+  // The lines of Text handed over one by one, as the line reader takes them.
+  const auto lines = [&](std::string_view Text) {
+    TTextLines walk(Text);
+    while (going && walk.Next()) going = Consume(walk.Line());
+  };
+  const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
+    // A byte 26 ends the text; what comes before it on its line is a last line.
+    const size_t ctrlZ = Block.find('\x1a');
+    const bool ends = ctrlZ != std::string_view::npos;
+    Block = Block.substr(0, ctrlZ);
+    const size_t lastEnd = Block.rfind('\n');
+    if (lastEnd == std::string_view::npos) {
+      carry.append(Block);
+      return !ends;
+    }
+    std::string_view whole = Block.substr(0, lastEnd + 1);
+    if (!carry.empty()) {
+      const size_t firstEnd = whole.find('\n');
+      carry.append(whole.substr(0, firstEnd + 1));
+      whole.remove_prefix(firstEnd + 1);
+      lines(carry);
+      carry.clear();
+    }
+    lines(whole);
+    carry.assign(Block.substr(lastEnd + 1));
+    return going && !ends;
+  });
+  if (going) lines(carry);
+  return found;
+}
+
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config) {
+  // The parameter section is lines 1 to 29; the saved locations after it are not read here.
   std::vector<String> lines;
-  if (!ReadFileLines(FileName, lines)) return TConfigReadResult::Missing;
+  if (!ReadFirstLines(FileName, 29, lines)) return TConfigReadResult::Missing;
   if (LineAt(lines, 1) != ConfigHeader) return TConfigReadResult::WrongHeader;
 
   TKestalConfig c;
@@ -183,24 +246,28 @@ String ConfigNumberText(double Value) {
   // "inf" or "nan" in the file would stop the next start.
   if (!std::isfinite(Value))
     throw EConvertError("A value that is not a finite number cannot be saved");
-  std::ostringstream os;
-  os.imbue(std::locale::classic());
-  os << Value;
-  return os.str();
+  return RoundTripFloatText(Value);
 }
 
 std::vector<String> ReadSavedLocationLines(const String& FileName) {
   std::vector<String> lines;
-  if (!ReadFileLines(FileName, lines)) return {};
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i] == LocationsHeading)
-      return std::vector<String>(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end());
-  return {};
+  EachSavedLocationLine(FileName, [&lines](std::string_view Line) { lines.emplace_back(Line); });
+  return lines;
 }
 
-String ComposeConfigText(const TKestalConfig& Config,
+String ReadSavedLocationText(const String& FileName) {
+  String text;
+  text.reserve(RoomForFile(FileName));
+  EachSavedLocationLine(FileName, [&text](std::string_view Line) {
+    text += Line;
+    text += '\n';
+  });
+  return text;
+}
+
+String ConfigSectionText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
-                         double ReceiverBandwidthHz, const std::vector<String>& Locations) {
+                         double ReceiverBandwidthHz) {
   String out;
   auto line = [&out](const String& s) {
     out += s;
@@ -225,6 +292,16 @@ String ComposeConfigText(const TKestalConfig& Config,
   for (size_t i = 0; i < cfFieldCount; ++i) number(i == cfAtmosphereTemperature ? 0.0 : Numbers[i]);
   number(ReceiverBandwidthHz);
   line(LocationsHeading);
-  for (const String& s : Locations) line(s);
+  return out;
+}
+
+String ComposeConfigText(const TKestalConfig& Config,
+                         const std::array<double, cfFieldCount>& Numbers,
+                         double ReceiverBandwidthHz, const std::vector<String>& Locations) {
+  String out = ConfigSectionText(Config, Numbers, ReceiverBandwidthHz);
+  for (const String& s : Locations) {
+    out += s;
+    out += '\n';
+  }
   return out;
 }

@@ -56,7 +56,8 @@ enum class TConfigReadResult { Missing, WrongHeader, Read };
 
 // Reads FileName. Missing: the file cannot be opened. WrongHeader: its first line differs
 // from ConfigHeader (exactly, case included). Read: Config holds the parameter section.
-// CR LF line ends read as LF. A position line (3 to 7, 9 to 11) that is not a finite number
+// CR LF line ends read as LF. The reading stops after line 29: the saved locations are not
+// read. A position line (3 to 7, 9 to 11) that is not a finite number
 // raises EConvertError naming the file and the line ("KestalDB.txt, line 3: '1e400' is too
 // large a number"); a file that exists but cannot be read raises as ReadUserFile does.
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config);
@@ -80,6 +81,13 @@ inline constexpr size_t MaxReadLineBytes = size_t{16} << 20;
 bool ReadUserFileBlocks(const String& FileName,
                         const std::function<bool(std::string_view)>& Consume);
 
+// The lines of a file the user keeps, one by one as SplitTextLines would give them, handed to
+// Consume until it returns false or the file ends; the reading stops there. Only the line
+// being handed over is kept, so a file costs the memory of its longest line. False when the
+// file does not exist; any other failure raises as ReadUserFileBlocks does.
+bool ReadUserFileLines(const String& FileName,
+                       const std::function<bool(std::string_view Line)>& Consume);
+
 // The whole content of a file the user keeps. False when it does not exist; any other failure
 // raises EInOutError saying which file and why, in the user's terms ("Cannot read
 // KestalDB.txt: it is a folder, not a file").
@@ -94,19 +102,28 @@ String ModeCodeOf(bool DishAntenna, bool PulsarMode);
 bool ModeCodeIsDish(const String& Code);        // "D", "DP", "DE"
 bool ModeCodeIsPulsarMode(const String& Code);  // "D", "DP", "O", "OP"
 
-// A number as the configuration writes it: the C++ stream's default form (at most six
-// significant digits, no trailing zeros), "." as decimal separator. A value that is not finite
-// raises EConvertError: the reader would refuse it and the program would not start.
+// A number as the configuration writes it: the shortest text that reads back as the same
+// value (RoundTripFloatText: "1420.4058", "123456.7", "1e+300", "-0"), "." as decimal
+// separator, at most 24 characters; files written with fewer digits read as before. A value
+// that is not finite raises EConvertError: the reader would refuse it and the program would
+// not start.
 String ConfigNumberText(double Value);
 
 // The saved-location lines after the heading "KESTAL LOCATIONS :" of FileName, every one of
 // them, unchanged; none when the file or the heading is missing.
 std::vector<String> ReadSavedLocationLines(const String& FileName);
+// The same lines as one text, each ended by LF: what a save writes after ConfigSectionText,
+// at the cost of the file's size (the lines as a list cost a string each).
+String ReadSavedLocationText(const String& FileName);
 
-// The whole file: parameter section, heading, then Locations, each line ended by LF. The
-// field texts are written as numbers (Numbers, in TConfigField order, already converted by
-// the caller so that a field that does not convert stops the save before anything is
-// written); line 28 is always 0.
+// The file up to its saved locations: the parameter section and the heading, each line ended
+// by LF. The field texts are written as numbers (Numbers, in TConfigField order, already
+// converted by the caller so that a field that does not convert stops the save before
+// anything is written); line 28 is always 0.
+String ConfigSectionText(const TKestalConfig& Config,
+                         const std::array<double, cfFieldCount>& Numbers,
+                         double ReceiverBandwidthHz);
+// The whole file: ConfigSectionText, then Locations, each line ended by LF.
 String ComposeConfigText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz, const std::vector<String>& Locations);

@@ -1,6 +1,7 @@
 #include "CatalogueUpdate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -31,16 +32,20 @@ constexpr const char* QueryText =
     "&coords_1=&coords_2=&style=Short+csv+without+errors&no_value=-999.99&fsize=3&x_axis="
     "&x_scale=linear&y_axis=&y_scale=linear&state=query&table_bottom.x=87&table_bottom.y=35";
 
-std::vector<String> ReadLines(const String& FileName, bool& Opened, String& Why) {
-  String bytes;
-  Opened = ReadUserFile(FileName, bytes, Why);
-  return SplitTextLines(bytes);
-}
-
 bool WriteLines(const String& FileName, const std::vector<String>& Lines) {
   String bytes;
   for (const String& l : Lines) bytes += l + "\n";
   return WriteFileReplacing(FileName, bytes);
+}
+
+// Text as the line reader takes it, each line ended by LF.
+String TextLines(const String& Text) {
+  String lines;
+  for (TTextLines walk(std::string_view(Text.data(), ReadableTextLength(Text))); walk.Next();) {
+    lines += walk.Line();
+    lines += '\n';
+  }
+  return lines;
 }
 
 // Replies are held in memory only up to a size no genuine one comes near (the catalogue of
@@ -127,12 +132,16 @@ bool DownloadAndInstall(THTTPClient& Client, TButton& Button, const String& Vers
 
 }  // namespace
 
-String AnnouncedVersion(const std::vector<String>& PageLines) {
+String AnnouncedVersion(const String& Page) {
   const String wanted = UpperCase("Catalogue Version");
-  const String* last = nullptr;
-  for (const String& line : PageLines)
-    if (UpperCase(line).find(wanted) != String::npos) last = &line;
-  return last ? VersionRunOf(*last) : String();
+  String last;
+  bool found = false;
+  for (TTextLines walk(std::string_view(Page.data(), ReadableTextLength(Page))); walk.Next();)
+    if (UpperCase(String(walk.Line())).find(wanted) != String::npos) {
+      last = walk.Line();
+      found = true;
+    }
+  return found ? VersionRunOf(last) : String();
 }
 
 String QueryPath(const String& Version) {
@@ -169,6 +178,34 @@ std::string_view RunningNumber(std::string_view Row) {
   return number.substr(0, number.find_last_not_of(' ') + 1);
 }
 
+// Where the tag that closes the reply's <pre> block stands in Line ("</pre", any case).
+size_t ClosingTagAt(std::string_view Line) {
+  constexpr std::string_view tag = "</pre";
+  const auto same = [](char A, char B) {
+    return std::tolower(static_cast<unsigned char>(A)) == static_cast<unsigned char>(B);
+  };
+  const auto at = std::search(Line.begin(), Line.end(), tag.begin(), tag.end(), same);
+  return at == Line.end() ? std::string_view::npos : static_cast<size_t>(at - Line.begin());
+}
+
+bool IsEmptyLine(std::string_view Line) {
+  return Line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// A line as a message quotes it: at most its first QuotedLength bytes, cut between two
+// characters and marked as cut, control characters shown as blanks.
+constexpr size_t QuotedLength = 80;
+String Quoted(std::string_view Line) {
+  size_t length = std::min(Line.size(), QuotedLength);
+  while (length < Line.size() && length > 0 &&
+         (static_cast<unsigned char>(Line[length]) & 0xC0) == 0x80)
+    --length;  // not inside a UTF-8 sequence
+  String text(Line.substr(0, length));
+  for (char& ch : text)
+    if (static_cast<unsigned char>(ch) < ' ' || ch == 0x7F) ch = ' ';
+  return "'" + text + (length < Line.size() ? "...'" : "'");
+}
+
 }  // namespace
 
 TReplyTable TableOfReply(const String& Reply) {
@@ -188,32 +225,55 @@ TReplyTable TableOfReply(const String& Reply) {
   bool faultIsShortRow = false;  // that line has fewer fields: a mark of a reply cut short
   bool unitsMissing = false;
   bool lastRowEnded = true;
+  // The table runs to the tag that closes its <pre> block (what stands before the tag on its
+  // line is the table's last line), or to the end of the reply. Empty lines right before
+  // that end close it, as the service closes it; so does the tag. A reply that ends without
+  // either was cut short.
   bool closed = false;
+  size_t emptyLines = 0;  // empty lines since the last line with text
+  const auto rowPlace = [&rows] {
+    return rows == 0 ? String("the units line") : "pulsar line " + IntToStr(rows);
+  };
+  const auto fault = [&firstFault](const String& Text) {
+    if (firstFault.empty()) firstFault = Text;
+  };
   if (walk.Next()) {
+    std::string_view units = walk.Line();
+    closed = ClosingTagAt(units) != std::string_view::npos;
+    units = units.substr(0, ClosingTagAt(units));
     // The units line. A pulsar row in its place means the reply lacks it.
-    unitsMissing = CouldBePulsarRow(walk.Line());
-    if (const String fault = LineFault(walk.RawLine()); !fault.empty())
-      firstFault = "its units line " + fault;
-    lines.emplace_back(walk.Line());
-    while (walk.Next()) {
-      const std::string_view line = walk.Line();
+    unitsMissing = CouldBePulsarRow(units);
+    if (const String why = LineFault(walk.RawLine()); !why.empty()) fault("its units line " + why);
+    lines.emplace_back(units);
+    while (!closed && walk.Next()) {
+      std::string_view line = walk.Line();
+      const size_t tag = ClosingTagAt(line);
+      closed = tag != std::string_view::npos;
+      line = line.substr(0, tag);
+      if (IsEmptyLine(line)) {
+        if (!closed) ++emptyLines;
+        continue;
+      }
+      if (emptyLines > 0) fault("its catalogue table holds an empty line after " + rowPlace());
+      emptyLines = 0;
       if (!CouldBePulsarRow(line)) {
-        // What follows the table. A row cut inside its running number is no row either, but
-        // it is the reply's last line and has no line end.
-        const size_t textStart = line.find_first_not_of(" \t");
-        closed =
-            walk.HasLineEnd() || (textStart != std::string_view::npos && line[textStart] == '<');
-        break;
+        // A line cut inside a row's running number is no row either, but it is the reply's
+        // last line and has no line end: the table stops there.
+        if (!closed && !walk.HasLineEnd()) break;
+        fault("its catalogue table holds a line that is no pulsar row after " + rowPlace() + ": " +
+              Quoted(line));
+        continue;
       }
       ++rows;
-      lastRowEnded = walk.HasLineEnd();
+      lastRowEnded = walk.HasLineEnd() || closed;
       if (rows > MaxPulsarLines) continue;  // only counted
       lines.emplace_back(line);
       if (!firstFault.empty()) continue;
       const String row = "its pulsar line " + IntToStr(rows);
       const std::string_view number = RunningNumber(line);
-      if (const String fault = LineFault(walk.RawLine()); !fault.empty())
-        firstFault = row + " " + fault;
+      if (const String why = LineFault(walk.RawLine().substr(0, ClosingTagAt(walk.RawLine())));
+          !why.empty())
+        firstFault = row + " " + why;
       else if (number != std::to_string(rows))
         firstFault = row + " is numbered " + String(number) + ", not " + IntToStr(rows);
       else if (std::count(line.begin(), line.end(), ';') < fields) {
@@ -221,6 +281,8 @@ TReplyTable TableOfReply(const String& Reply) {
         faultIsShortRow = true;
       }
     }
+    // Empty lines and then the end of the reply: the end the service gives the table.
+    closed = closed || (emptyLines > 0 && !walk.Next());
   }
   const String cut = "the reply of the ATNF site is cut short: ";
   if (rows > MaxPulsarLines)
@@ -340,7 +402,7 @@ bool CheckAndUpdate(THTTPClient& Client, TButton& Button, const String& LocalVer
   Busy(Button, Texts::Checking);
   try {
     const String page = Fetch(Client, NetConfig().CatalogueURL + StartPagePath, MaxPageBytes);
-    if (!WriteLines(VersionPageFile, SplitTextLines(page)))
+    if (!WriteFileReplacing(VersionPageFile, TextLines(page)))
       ShowMessage(String(Texts::ErrorPrefix) + "cannot write " + VersionPageFile);
   } catch (const Exception& e) {
     ShowMessage(Texts::ErrorPrefix + e.Message);
@@ -349,10 +411,9 @@ bool CheckAndUpdate(THTTPClient& Client, TButton& Button, const String& LocalVer
   }
 
   Button.SetCaption(Texts::Comparing);
-  bool opened = false;
+  String page;
   String why;
-  const std::vector<String> page = ReadLines(VersionPageFile, opened, why);
-  if (!opened) {
+  if (!ReadUserFile(VersionPageFile, page, why)) {
     ShowMessage(why.empty() ? String(Texts::NoPageFile) : Texts::ErrorPrefix + why);
     Idle(Button);
     return false;

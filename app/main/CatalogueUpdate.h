@@ -32,22 +32,27 @@ inline constexpr const char* VersionLinePrefix = "Catalogue Version: ";
 inline constexpr const char* StartPagePath = "/research/pulsar/psrcat/";
 
 // The version the service's start page announces: the version run (VersionRunOf) of the last
-// line that contains "Catalogue Version" in any case; empty when no line does.
-String AnnouncedVersion(const std::vector<String>& PageLines);
+// line of Page (read by the line reader's rules) that contains "Catalogue Version" in any
+// case; empty when no line does.
+String AnnouncedVersion(const String& Page);
 
 // Path and query of the catalogue request for Version.
 String QueryPath(const String& Version);
 
 // The catalogue table of a reply, found without splitting or copying the reply: the header
-// line, the units line after it and the pulsar rows that follow up to the first line that is
-// none. The service closes the table (a blank line, the page's closing tags), so a table that
-// stops without that end, a last row without its line end and a row with fewer fields than
-// the header are the marks of a reply cut short, and are refused. So is a table of more
-// pulsar rows than the program reads: the rows are counted before anything is copied. The
-// service numbers its rows 1, 2, 3, ... and writes no control byte and no field longer than
-// MaxReplyFieldLength: a table whose line after the header is a pulsar row (no units line),
-// or with a row numbered otherwise (a gap, a repeat, rows swapped), or with such a byte or
-// field in a line, is refused, naming the first such line.
+// line, the units line after it and the pulsar rows that follow. The table runs to the end of
+// its <pre> block (the tag "</pre", any case, which may stand right behind the last row) or
+// to the end of the reply; every line in it is a pulsar row, except empty lines right before
+// its end. A line that is none (a server's warning, an empty line between rows, a comment, a
+// row numbered otherwise than with digits) refuses the reply, quoting the line and naming the
+// row before it. The service closes the table (its tag, or empty lines before the end of the
+// reply), so a table that stops without that end, a last row without its line end and a row
+// with fewer fields than the header are the marks of a reply cut short, and are refused. So
+// is a table of more pulsar rows than the program reads: the rows are counted before anything
+// is copied. The service numbers its rows 1, 2, 3, ... and writes no control byte and no
+// field longer than MaxReplyFieldLength: a table whose line after the header is a pulsar row
+// (no units line), or with a row numbered otherwise (a gap, a repeat, rows swapped), or with
+// such a byte or field in a line, is refused, naming the first such line.
 inline constexpr size_t MaxReplyFieldLength = 64;
 struct TReplyTable {
   std::vector<String> Lines;  // header, units line, rows; empty when refused

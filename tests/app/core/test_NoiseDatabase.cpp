@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <filesystem>
 
 #include "NoiseDatabase.h"
 #include "TestSupport.h"
+#include "Unit1Config.h"
 
 namespace fs = std::filesystem;
 
@@ -18,8 +20,15 @@ TNoiseLines Record(int N, float M = 10.2F, const String& Comment = "clear sky") 
 
 String Text(const std::vector<TNoiseLines>& Records, const char* Eol = "\r\n") {
   String s;
+  size_t size = 0;
   for (const auto& r : Records)
-    for (const auto& l : r) s += l + Eol;
+    for (const auto& l : r) size += l.size() + std::strlen(Eol);
+  s.reserve(size);
+  for (const auto& r : Records)
+    for (const auto& l : r) {
+      s += l;
+      s += Eol;
+    }
   return s;
 }
 
@@ -175,6 +184,10 @@ TEST_F(NoiseDatabaseTest, FileShapesAndTheNextSave) {
   auto huge = Record(2);
   huge[nlComment] = String(2000000, 'x');
   String cut = two.substr(0, two.size() - 30);
+  auto damaged = Record(2);
+  damaged[nlGain] = "high";
+  std::vector<TNoiseLines> manyDamaged(150, damaged);
+  manyDamaged.insert(manyDamaged.begin(), Record(1));
   struct Case {
     const char* what;
     String text;
@@ -199,6 +212,8 @@ TEST_F(NoiseDatabaseTest, FileShapesAndTheNextSave) {
       {"cut inside the last record", cut, {"1"}, 1, false},
       {"a comment that is no UTF-8", Text({Record(1), latin1}), {"1", "2"}, 0, true},
       {"a comment of 2 MB", Text({Record(1), huge}), {"1", "2"}, 0, true},
+      // 100 named, then one text for the other 50.
+      {"150 damaged records", Text(manyDamaged), {"1"}, 101, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,6 +221,10 @@ TEST_F(NoiseDatabaseTest, FileShapesAndTheNextSave) {
     const TNoiseDatabase db = ReadNoiseDatabase();
     EXPECT_EQ(Numbers(db), c.numbers);
     EXPECT_EQ(db.Problems.size(), c.problems);
+    if (c.problems > 100) {
+      EXPECT_EQ(db.Problems[99], "Record 101 (lines 1101-1111): line 1105 'high' is not a number.");
+      EXPECT_EQ(db.Problems.back(), "50 more damaged records are not listed.");
+    }
     if (!c.saves) continue;
     AppendNoiseRecord(Record(3));
     const TNoiseDatabase after = ReadNoiseDatabase();
@@ -375,15 +394,135 @@ TEST_F(NoiseDatabaseTest, AFailingStepLosesNothing) {
 }
 
 // A real short write: the file-size limit lets half the record through, then the system
-// refuses the rest. The half is taken back.
+// refuses the rest. The half is taken back, the line end put behind a last line without one
+// too, whether the save follows a reading of the file or not.
 TEST_F(NoiseDatabaseTest, AShortWriteIsTakenBack) {
+  const String three = Text({Record(1), Record(2), Record(3)});
+  const struct {
+    const char* what;
+    String text;
+    bool read;  // the window read the file before the save
+  } cases[] = {
+      {"after a reading", three, true},
+      {"without one", three, false},
+      {"the last line without its line end, after a reading", three.substr(0, three.size() - 2),
+       true},
+      {"the last line without its line end, without a reading", three.substr(0, three.size() - 2),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("NoiseMeasurements.txt", c.text);
+    if (c.read) ReadNoiseDatabase();
+    {
+      const testsupport::FileSizeLimit disk(c.text.size() + 40);
+      EXPECT_THROW(AppendNoiseRecord(Record(4)), ENoiseDatabase);
+    }
+    EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
+    AppendNoiseRecord(Record(4));
+    EXPECT_EQ(Numbers(ReadNoiseDatabase()), (std::vector<String>{"1", "2", "3", "4"}));
+  }
+}
+
+// A save after the window's reading of the file puts the record behind the old bytes without
+// reading the database again, and so does the save after it; a file another program changed
+// since is read again first.
+TEST_F(NoiseDatabaseTest, ASaveAfterAReadingDoesNotReadTheDatabaseAgain) {
   SaveThree();
   const String three = dir.read("NoiseMeasurements.txt");
-  {
-    const testsupport::FileSizeLimit disk(three.size() + 40);
-    EXPECT_THROW(AppendNoiseRecord(Record(4)), ENoiseDatabase);
+  ReadNoiseDatabase();
+  SetNoiseFileFaultForTesting([](const String& Step) { return Step == "read"; });
+  AppendNoiseRecord(Record(4));
+  AppendNoiseRecord(Record(5));
+  const String five = three + Text({Record(4), Record(5)});
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), five);
+
+  // Changed by another program: the same size, other bytes.
+  String edited = five;
+  edited.replace(edited.find("clear sky"), 9, "CLEAR SKY");
+  dir.write("NoiseMeasurements.txt", edited);
+  EXPECT_THROW(AppendNoiseRecord(Record(6)), ENoiseDatabase);
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), edited);
+  SetNoiseFileFaultForTesting(nullptr);
+  AppendNoiseRecord(Record(6));
+  EXPECT_EQ(Numbers(ReadNoiseDatabase()).back(), "6");
+}
+
+// No writer makes a file that the next reading refuses: a save or a deletion that would pass
+// the size of the largest file the program reads, or a comment longer than its longest line,
+// is refused with what to do, and the database stays as it was.
+TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
+  // A record of 96 bytes, and databases of four records of Total bytes (their comments long).
+  const TNoiseLines record = Record(5, 10.2F, "clear skies.");
+  ASSERT_EQ(Text({record}).size(), 96u);
+  const auto database = [](size_t Total, const char* Eol, const std::vector<TNoiseLines>& Small) {
+    std::vector<TNoiseLines> big = {Record(1), Record(2), Record(3), Record(4)};
+    const size_t rest = Total - Text(big, Eol).size() - Text(Small, Eol).size();
+    for (size_t i = 0; i < big.size(); ++i)
+      big[i][nlComment] += String(rest / 4 + (i == 0 ? rest % 4 : 0), 'c');
+    String text = Text(big, Eol);
+    text += Text(Small, Eol);
+    return text;
+  };
+  const size_t limit = static_cast<size_t>(MaxReadFileBytes);
+  std::vector<TNoiseLines> small;
+  for (int n = 5; n <= 204; ++n) small.push_back(Record(n));
+  const String archive = "Please export the measurements with \"Save Data as mmddyy.csv\"";
+  const struct {
+    const char* what;
+    std::function<String()> text;
+    std::function<void()> run;
+    String refusal;  // part of the message; empty: done
+  } cases[] = {
+      {"a database of 67,108,824 bytes and a record of 96",
+       [&] { return database(67108824, "\n", {}); }, [&] { AppendNoiseRecord(record); },
+       "with the new record NoiseMeasurements.txt would be larger than any file the program "
+       "reads (more than 64 MB). " +
+           archive},
+      {"a record that makes the database exactly as large as any file read",
+       [&] { return database(limit - 96, "\n", {}); }, [&] { AppendNoiseRecord(record); }, ""},
+      {"a comment of 16 MB", [] { return Text({Record(1)}); },
+       [] { AppendNoiseRecord(Record(2, 10.2F, String(16 << 20, 'c'))); },
+       "the comment is longer than any line the program reads (more than 16 MB)"},
+      {"a deletion whose CR LF line ends pass the size",
+       [&] { return database(limit - 1000, "\n", small); }, [] { DeleteNoiseRecord(5); },
+       "the new NoiseMeasurements.txt would be larger than any file the program reads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const String text = c.text();
+    dir.write("NoiseMeasurements.txt", text);
+    EXPECT_TRUE(ReadNoiseDatabase().Problems.empty());  // as the window reads it
+    if (c.refusal.empty()) {
+      c.run();
+      EXPECT_EQ(fs::file_size(dir.path() / "NoiseMeasurements.txt"), limit);
+      EXPECT_EQ(Numbers(ReadNoiseDatabase()).back(), "5");
+      continue;
+    }
+    try {
+      c.run();
+      ADD_FAILURE() << "written";
+    } catch (const ENoiseDatabase& e) {
+      EXPECT_NE(e.Message.find(c.refusal), String::npos) << e.Message;
+    }
+    EXPECT_EQ(dir.read("NoiseMeasurements.txt"), text);
+    EXPECT_FALSE(Exists("temp.txt"));
+    EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
   }
-  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), three);
+
+  // A database beyond the reader already (an earlier version wrote it) stays as it is.
+  dir.write("NoiseMeasurements.txt", Text({Record(1)}));
+  fs::resize_file(dir.path() / "NoiseMeasurements.txt", limit + 1);
+  try {
+    AppendNoiseRecord(record);
+    ADD_FAILURE() << "written";
+  } catch (const ENoiseDatabase& e) {
+    EXPECT_NE(e.Message.find("NoiseMeasurements.txt is larger than any file the program reads "
+                             "(more than 64 MB). Please move it into an archive folder"),
+              String::npos)
+        << e.Message;
+  }
+  EXPECT_EQ(fs::file_size(dir.path() / "NoiseMeasurements.txt"), limit + 1);
 }
 
 TEST(NoiseGrid, CellTextsAreCutOrPaddedAsShown) {

@@ -80,10 +80,20 @@ TEST(Horizon, MissingOrDamagedFilesGiveTheDefaults) {
 
   std::string good;
   for (int i = 0; i < 25; ++i) good += std::to_string(i < 13 ? i * 30 : 7) + "\n";
-  dir.write("lf.txt", good);
-  const THorizonRead lf = ReadHorizonFile("lf.txt");
-  EXPECT_TRUE(lf.FromFile);
-  EXPECT_EQ(lf.Profile.MinEl[11], 7);
+  // The 25 lines are read and nothing after them.
+  const struct {
+    const char* what;
+    std::string bytes;
+  } readable[] = {
+      {"LF line ends", good},
+      {"and then a line longer than any the program reads", good + std::string(17 << 20, 'x')},
+  };
+  for (const auto& c : readable) {
+    dir.write("good.txt", c.bytes);
+    const THorizonRead r = ReadHorizonFile("good.txt");
+    EXPECT_TRUE(r.FromFile) << c.what << ": " << r.Problem;
+    EXPECT_EQ(r.Profile.MinEl[11], 7) << c.what;
+  }
 
   struct Case {
     const char* what;

@@ -280,6 +280,10 @@ TEST_F(CatalogueUpdateTest, FailedDownloadsLeaveTheCatalogueAsItWas) {
   noUnits.erase(noUnits.find(" ; ;(deg)"), noUnits.find("1;J0001") - noUnits.find(" ; ;(deg)"));
   std::string longName = CatalogueReply({"J0001+0001" + std::string(31 << 20, 'x') +
                                          ";10.0;20.0;0.5;30.0;5.0;12.0;3.0;1.0;1.0e+06;"});
+  // A server's warning in the middle of the table.
+  std::string warning = CatalogueReply(many);
+  warning.insert(lineOf(warning, 1001).first,
+                 "<br /><b>Warning</b>: query timeout in <b>proc_form.php</b><br />\r\n");
   // A service in the clear that would serve a good catalogue, were a secure request sent there.
   TCannedService plain;
   plain.Route(QueryPage, {{200, CatalogueReply()}});
@@ -362,6 +366,10 @@ TEST_F(CatalogueUpdateTest, FailedDownloadsLeaveTheCatalogueAsItWas) {
        {{200, PageAnnouncing("2.6.4")}},
        {{200, longName}},
        "its pulsar line 1 has a field longer than any the catalogue holds"},
+      {"a server's warning after row 1000 of 3000",
+       {{200, PageAnnouncing("2.6.4")}},
+       {{200, warning}},
+       "no pulsar row after pulsar line 1000: '<br /><b>Warning</b>"},
       {"redirected to plain http",
        {{200, PageAnnouncing("2.6.4")}},
        {{302, "", "normal", plain.BaseUrl() + QueryPage}},
@@ -505,14 +513,13 @@ TEST_F(CatalogueUpdateTest, TheOldCatalogueIsKeptUnderAFreeName) {
 }
 
 TEST(CatalogueVersionScan, LastLineNamingTheVersionGivesTheFirstDigitRun) {
-  using V = std::vector<String>;
   EXPECT_EQ(
-      cu::AnnouncedVersion(V{"catalogue version 1.0", "x", "The Catalogue Version is 2.6.3."}),
+      cu::AnnouncedVersion("catalogue version 1.0\r\nx\r\nThe Catalogue Version is 2.6.3.\r\n"),
       "2.6.3.");
-  EXPECT_EQ(cu::AnnouncedVersion(V{"Catalogue Version: v2.10.1 (2024)"}), "2.10.1");
-  EXPECT_EQ(cu::AnnouncedVersion(V{"no version here", "version 2.6.3"}), "");
-  EXPECT_EQ(cu::AnnouncedVersion(V{"Catalogue Version: " + std::string(40, '9')}), "");
-  EXPECT_EQ(cu::AnnouncedVersion(V{}), "");
+  EXPECT_EQ(cu::AnnouncedVersion("Catalogue Version: v2.10.1 (2024)"), "2.10.1");
+  EXPECT_EQ(cu::AnnouncedVersion("no version here\nversion 2.6.3\n"), "");
+  EXPECT_EQ(cu::AnnouncedVersion("Catalogue Version: " + std::string(40, '9')), "");
+  EXPECT_EQ(cu::AnnouncedVersion(""), "");
 }
 
 // The table of the reply: from the exact header line to the end the service gives it. A reply
@@ -535,6 +542,28 @@ TEST(CatalogueVersionScan, ReplyTableRunsFromTheExactHeaderLineToItsEnd) {
     return std::to_string(N) + ";" + Name + ";" + Ra + ";2;3;4;5;6;7;8;9;";
   };
   const String longest(cu::MaxReplyFieldLength, 'J');
+  // The real v1.66 catalogue as the service sends it: CR LF, in a page, a blank line between
+  // the table and the tag that ends it; and the same with one line put into the table after
+  // a row.
+  const String realFile =
+      testsupport::ReadFileBytes(testsupport::TestDataDir() / "atnf" / "ATNF_v1.66.csv");
+  const V realLines = [&realFile] {
+    V l = SplitTextLines(realFile);
+    l.erase(l.begin());  // the version line, which the download puts in front
+    return l;
+  }();
+  const auto realReply = [&realLines](int AfterRow = 0, const String& Line = "") {
+    String s = "\xEF\xBB\xBF<html><body>\r\n<h2>Catalogue</h2>\r\n<pre>\r\n\r\n";
+    for (size_t i = 0; i < realLines.size(); ++i) {
+      s += realLines[i] + "\r\n";
+      if (AfterRow > 0 && i == static_cast<size_t>(AfterRow) + 1) s += Line + "\r\n";
+    }
+    return s + "\r\n</pre>\r\n</body></html>\r\n";
+  };
+  const String warning = "<br /><b>Warning</b>: query timeout in <b>proc_form.php</b><br />";
+  const String twentyMegabytes = "Query stopped: " + String(20 << 20, 'x');
+  const String minusFive =
+      "-5;J0006+1834;1.520000;18.583056;0.693748;11.41;82.000;0.20;-999.99;0.86;5.24e+06;";
   const struct {
     const char* Name;
     String Reply;
@@ -589,11 +618,16 @@ TEST(CatalogueVersionScan, ReplyTableRunsFromTheExactHeaderLineToItsEnd) {
        "its pulsar line 2 is numbered 3, not 2"},
       {"numbered from 0", rows({row(0), row(1)}), {}, "its pulsar line 1 is numbered 0, not 1"},
       {"a byte 0 in a row's RAJD",
-       rows({row(1), row(2, "J2", String("1\0" "5", 3))}),
+       rows({row(1), row(2, "J2",
+                         String("1\0"
+                                "5",
+                                3))}),
        {},
        "its pulsar line 2 holds a control character (byte 0)"},
       {"a byte 0 in a name",
-       rows({row(1, String("J1\0" "x", 4))}),
+       rows({row(1, String("J1\0"
+                           "x",
+                           4))}),
        {},
        "its pulsar line 1 holds a control character (byte 0)"},
       {"a carriage return inside a row",
@@ -620,6 +654,36 @@ TEST(CatalogueVersionScan, ReplyTableRunsFromTheExactHeaderLineToItsEnd) {
        rows({row(1, longest, "1." + String(cu::MaxReplyFieldLength - 2, '5'))}),
        {h, "units", row(1, longest, "1." + String(cu::MaxReplyFieldLength - 2, '5'))},
        ""},
+      {"the closing tag in capitals right behind the last row",
+       "<PRE>\n" + h + "\nunits\n" + r1 + "\n" + r2 + "</PRE>\n",
+       {h, "units", r1, r2},
+       ""},
+      {"the real v1.66 reply in a page", realReply(), realLines, ""},
+      {"the real v1.66 reply with a server's warning after row 1000",
+       realReply(1000, warning),
+       {},
+       "cannot be taken: its catalogue table holds a line that is no pulsar row after pulsar "
+       "line 1000: '<br /><b>Warning</b>: query timeout in <b>proc_form.php</b><br />'"},
+      {"the real v1.66 reply with an empty line after row 1000",
+       realReply(1000, ""),
+       {},
+       "cannot be taken: its catalogue table holds an empty line after pulsar line 1000"},
+      {"the real v1.66 reply with a comment after row 1000",
+       realReply(1000, "<!-- row limit reached -->"),
+       {},
+       "no pulsar row after pulsar line 1000: '<!-- row limit reached -->'"},
+      {"the real v1.66 reply with a line of 20 MB after row 1000",
+       realReply(1000, twentyMegabytes),
+       {},
+       "no pulsar row after pulsar line 1000: '" + twentyMegabytes.substr(0, 80) + "...'"},
+      {"the real v1.66 reply with a row numbered -5 after row 5",
+       realReply(5, minusFive),
+       {},
+       "no pulsar row after pulsar line 5: '" + minusFive.substr(0, 80) + "...'"},
+      {"an empty line between the units line and the first row",
+       h + "\nunits\n\n" + r1 + "\n\n",
+       {},
+       "holds an empty line after the units line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

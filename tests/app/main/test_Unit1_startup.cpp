@@ -5,11 +5,14 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
+#include "InputNumbers.h"
 #include "NetConfig.h"
 #include "SysUtils.h"
+#include "TextFile.h"
 #include "Unit35.h"
 #include "Unit36.h"
 #include "support_mainwin.h"
@@ -476,13 +479,84 @@ TEST_F(StartUpTest, APositionLineThatIsNoFiniteNumberStopsTheStartNamingTheLine)
 TEST_F(StartUpTest, SaveNeverWritesAValueThatIsNotFinite) {
   EXPECT_THROW(ConfigNumberText(std::numeric_limits<double>::infinity()), EConvertError);
   EXPECT_THROW(ConfigNumberText(std::numeric_limits<double>::quiet_NaN()), EConvertError);
-  EXPECT_EQ(ConfigNumberText(1.7976931348623157e308), "1.79769e+308");
+  EXPECT_EQ(ConfigNumberText(1.7976931348623157e308), "1.7976931348623157e+308");
   dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
   dir.write("KestalDB.txt", ConfigText(ConfigLines()));
   Start();
   Form1->Location.Latitude = std::numeric_limits<double>::infinity();  // set by another window
   EXPECT_THROW(Form1->Button3Click(Form1->Button3), EConvertError);
   EXPECT_EQ(dir.read("KestalDB.txt"), ConfigText(ConfigLines()));
+}
+
+// A number is saved in the shortest text that the configuration reader's one conversion reads
+// back as the same value, bit for bit, within the 49 characters a line may hold.
+TEST(ConfigNumbers, TheShortestTextThatReadsBackAsTheSameValue) {
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {1420.4058, "1420.4058"},
+      {123456.7, "123456.7"},
+      {3000, "3000"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-0.0015, "-0.0015"},
+      {1e21, "1e+21"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+      {5e-324, "5e-324"},
+      {-0.0, "-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const String text = ConfigNumberText(c.Value);
+    EXPECT_EQ(text, c.Text);
+    EXPECT_LE(text.size(), 49u);
+    double back = 1;
+    ASSERT_EQ(CheckNumberText(text, back), TNumberCheck::Valid);
+    EXPECT_EQ(std::memcmp(&back, &c.Value, sizeof back), 0);
+  }
+}
+
+// SAVE keeps every number as typed: after a restart each field holds the same value.
+TEST_F(StartUpTest, SaveKeepsEveryNumberAsTypedAcrossARestart) {
+  const struct {
+    TConfigField Field;
+    const char* Typed;
+    const char* Saved;  // the file's line, and the field's text after the restart
+  } cases[] = {
+      {cfFrequency, "1420.4058", "1420.4058"},
+      {cfIntegrationTime, "123456.7", "123456.7"},
+      {cfLnaGain, "35.000", "35"},
+      {cfIntegrationBandwidth, "2.5e6", "2500000"},
+      {cfLossBeforeLna, "0.1234567890123456789", "0.12345678901234568"},
+      {cfSkyTemperature, "1e-310", "1e-310"},
+  };
+  dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
+  dir.write("KestalDB.txt", ConfigText(ConfigLines()));
+  Start();
+  for (const auto& c : cases) Type(Form1->InputFields()[c.Field], c.Typed);
+  Form1->Button3Click(Form1->Button3);
+  const std::vector<String> lines = SplitTextLines(dir.read("KestalDB.txt"));
+  TearDown();
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    EXPECT_EQ(lines.at(14 + static_cast<size_t>(c.Field)), c.Saved);
+    EXPECT_EQ(Form1->InputFields()[c.Field]->Text(), c.Saved);
+    EXPECT_EQ(NumberFromText(Form1->InputFields()[c.Field]->Text(), "field"),
+              NumberFromText(c.Typed, "typed"));
+  }
+}
+
+// The start reads the parameter section and stops: what the saved locations hold after it (a
+// line longer than any the program reads) neither stops the start nor costs it anything.
+TEST_F(StartUpTest, TheStartReadsNoFurtherThanTheParameterSection) {
+  dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
+  dir.write("KestalDB.txt", ConfigText(ConfigLines("DP", {std::string(17 << 20, 'x')})));
+  Start();
+  EXPECT_EQ(FieldTexts()[3], ConfigLines()[17]);  // the frequency
+  EXPECT_EQ(Form1->Location.Name, ConfigLines()[1]);
 }
 
 // A configuration that is there but cannot be read says which file and why, not what the
