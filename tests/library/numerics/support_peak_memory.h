@@ -21,8 +21,13 @@ inline std::size_t StatusBytes(const std::string& Field) {
   return 0;
 }
 
-// Sets the peak back to the present resident size; false where the process may not.
+// Sets the peak back to the present resident size; false where the process may not, and
+// under the address sanitizer, whose allocator writes the memory it hands out (so the pages a
+// call touches say nothing of what it would cost in the program).
 inline bool Reset() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#endif
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
   clear.close();
