@@ -3,7 +3,8 @@
 // that is not there, a file that cannot be written (whole), drawing outside a job, and a
 // print service (a private one started here) that refuses, loses or aborts a job or does not
 // answer, where a job reported as failed must never print later, and one that stops answering
-// once it has taken the job, which is told as such (the page may have printed).
+// once asked to release the job for printing, which is told as such (the page may have
+// printed).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,12 +12,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "DocumentReaders.h"
@@ -233,7 +236,9 @@ TEST(Printer, PdfFileNamesUpToTheLimitAreWritten) {
 namespace {
 
 // A service that cannot start fails each test with the reason (a suite whose set-up fails
-// would only be skipped, and a gap in the printing tests would go unseen).
+// would only be skipped, and a gap in the printing tests would go unseen). Each test leaves
+// the service answering, its device printing and its relay passing every reply, also when it
+// failed half-way.
 class PrintService : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -247,6 +252,15 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Service) << "the print service did not start: " << Failure;
     Application->Initialize();
+  }
+  void TearDown() override {
+    if (!Service) return;
+    Service->Resume();
+    Service->SilenceAt(printtest::TPrintService::TSilence::None);
+    Service->LetGo();
+    Service->LoseReleaseReplies(false);
+    Service->SlowReplies(false);
+    Service->FailJobs(false);
   }
 
 public:
@@ -265,11 +279,17 @@ std::vector<std::string> PrintedTitles() {
 }
 
 // Prints a page called Title and waits (at most 60 s) until the service has printed it: the
-// jobs the service took before it have been printed then too.
+// jobs the service took before it have ended then (one queue prints one job at a time).
 void PrintAndWait(const std::string& Title) {
   TPrinter printer;
   printer.SetTitle(Title);
-  PrintOnePage(printer);
+  try {
+    PrintOnePage(printer);
+  } catch (const EPrinter& e) {
+    ADD_FAILURE() << "\"" << Title << "\" was not printed: " << e.Message << "\n"
+                  << PrintService::Service->Log();
+    return;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto titles = PrintedTitles();
@@ -277,6 +297,22 @@ void PrintAndWait(const std::string& Title) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ADD_FAILURE() << "\"" << Title << "\" was not printed\n" << PrintService::Service->Log();
+}
+
+// A case's name for GoogleTest: its words run together, each capitalised ("a queue that
+// refuses jobs" gives "AQueueThatRefusesJobs").
+std::string CaseName(const std::string& What) {
+  std::string name;
+  bool start = true;
+  for (const char c : What) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      start = true;
+      continue;
+    }
+    name += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    start = false;
+  }
+  return name;
 }
 
 }  // namespace
@@ -296,137 +332,205 @@ TEST_F(PrintService, AJobGoesToTheDefaultQueue) {
   EXPECT_TRUE(Service->WaitForPrinted(before + 2)) << Service->Log();
 }
 
-TEST_F(PrintService, JobsTheServiceRefusesOrLosesAreReported) {
-  const String refused = "The printer \"" + kQueue + "\" did not take the job";
-  // Once the service has taken the job, a silence is no failure: the page may have printed.
-  const String silent = "The print service stopped answering; the page may have been printed";
-  using Silence = printtest::TPrintService::TSilence;
-  const auto SilenceAt = [](Silence When) { return [=] { Service->SilenceAt(When); }; };
-  const auto Speak = [] {
-    Service->SilenceAt(Silence::None);
-    Service->Resume();
-  };
-  const auto Admin = [](const char* Program, const std::string& Args) {
-    return [=] { ASSERT_TRUE(Service->Admin(Program, Args)); };
-  };
-  const auto Nothing = [] {};
-  struct Case {
-    const char* what;
-    std::function<void()> before, during, after;
-    String message;
-    int printed = 0;  // the job's pages the service prints in the end (never a second one)
-    // Every wait for the service ends after 3 s; a silence once the service has taken the job
-    // also waits for the job's cancel (1 s).
-    std::chrono::milliseconds limit{3500};
-  };
-  const Case cases[] = {
-      {"a queue that refuses jobs", Admin("cupsreject", kQueue), Nothing,
-       Admin("cupsaccept", kQueue), refused},
-      {"a queue that refuses jobs from the middle of the job", Nothing,
-       Admin("cupsreject", kQueue), Admin("cupsaccept", kQueue), refused},
-      {"a queue removed during the job", Nothing, [] { Service->RemoveQueue(); },
-       [] {
-         Service->AddQueue();
-         ASSERT_TRUE(Service->Admin("lpadmin", "-d " + kQueue));
-       },
-       refused},
-      {"a service that stops answering during the job", Nothing, [] { Service->Pause(); },
-       [] { Service->Resume(); }, "The print service does not answer"},
-      {"a service stopped during the job", Nothing, [] { Service->Stop(); },
-       [] {
-         Service.reset();
-         Service = std::make_unique<printtest::TPrintService>();
-       },
-       refused},
-      {"a device that fails the job a moment after the queue took it",
-       [] { Service->FailJobs(true); }, Nothing, [] { Service->FailJobs(false); },
-       refused + ": the job was aborted"},
-      {"a service that stops answering once it has printed the job",
-       SilenceAt(Silence::AfterPrinting), Nothing, Speak, silent, 1,
-       std::chrono::milliseconds(5500)},
-      {"a service that stops answering after it took the job, before printing it",
-       SilenceAt(Silence::BeforePrinting), Nothing, Speak, silent, 0,
-       std::chrono::milliseconds(5500)},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    k.before();
-    TPrinter printer;
-    printer.SetTitle(k.what);
-    DrawOnePage(printer);
-    k.during();
-    const auto t0 = std::chrono::steady_clock::now();
-    try {
-      printer.EndDoc();
-      ADD_FAILURE() << "reported as printed";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit);
-    EXPECT_FALSE(printer.Printing());
-    k.after();
-    // A job reported as not printed never prints, not even once the service goes on.
-    PrintAndWait(std::string("after ") + k.what);
-    const auto titles = PrintedTitles();
-    EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), k.printed) << "printed after all";
-  }
+// Over a slow network each reply's body comes a while after its head: the printer waits for
+// it within the time it gives a request (the job is printed, once).
+TEST_F(PrintService, RepliesThatComeSlowlyAreWaitedFor) {
+  Service->SlowReplies(true);
+  EXPECT_EQ(AvailablePrinterNames(), std::vector<String>{kQueue});
+  PrintAndWait("over a slow network");
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "over a slow network"), 1);
 }
 
-// A service that takes the connection and never answers: every request gives up after a few
-// seconds, and the page metrics do not ask again for each figure.
-TEST_F(PrintService, AServiceThatDoesNotAnswerIsGivenUp) {
-  printtest::TSilentService silent;
-  struct Case {
-    const char* what;
-    std::function<std::unique_ptr<printtest::TScopedEnv>()> start;
-    std::function<void()> end;
-    std::function<int()> connections;  // made so far, where they can be counted
-  };
-  const Case cases[] = {
-      {"a socket that never answers",
-       [&] { return std::make_unique<printtest::TScopedEnv>("CUPS_SERVER", silent.Server()); },
-       [] {}, [&] { return silent.Connections(); }},
-      {"a stopped scheduler",
-       [] {
-         Service->Pause();
-         return std::unique_ptr<printtest::TScopedEnv>();
-       },
-       [] { Service->Resume(); }, {}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    const auto server = k.start();
-    const int before = k.connections ? k.connections() : 0;
-    TPrinter printer;
-    const auto t0 = std::chrono::steady_clock::now();
-    try {
-      printer.BeginDoc();
-      ADD_FAILURE() << "a job started";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, "The print service does not answer");
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
-        << "given up after 3 s";
-    EXPECT_FALSE(printer.Printing());
-    // The page metrics use that answer; a PDF page stands in for the printer's.
-    const int figures[] = {printer.PixelsPerInchX(), printer.PixelsPerInchY(),
-                           printer.PageWidth(),      printer.PageHeight(),
-                           printer.PhysicalWidth(),  printer.PhysicalHeight()};
-    for (const int f : figures) EXPECT_GT(f, 0);
-    EXPECT_GE(printer.PhysicalOffsetX(), 0);
-    EXPECT_GE(printer.PhysicalOffsetY(), 0);
-    if (k.connections) {
-      // A fresh printer asks once for all its figures; the list of printers is one request.
-      TPrinter fresh;
-      EXPECT_EQ(fresh.PhysicalWidth(), printer.PhysicalWidth());
-      EXPECT_EQ(fresh.PixelsPerInchX(), printer.PixelsPerInchX());
-      EXPECT_EQ(fresh.PageHeight(), printer.PageHeight());
-      EXPECT_TRUE(AvailablePrinterNames().empty());
-      EXPECT_EQ(k.connections() - before, 3) << "one per job, printer, list";
-    }
-    // At most three requests of a few seconds each (the service used to be waited for for
-    // minutes).
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
-    k.end();
-  }
+// ---- jobs the service refuses or loses: each case a test of its own -------------------------
+namespace {
+
+using Silence = printtest::TPrintService::TSilence;
+
+struct LostJob {
+  const char* what;  // also the job's title
+  std::function<void()> before, during, after;
+  String message;
+  int printed = 0;  // the job's pages the service prints in the end (never a second one)
+  // Every wait for the service ends after 3 s; a silence from the job's release on also
+  // waits for the job's cancel (1 s).
+  std::chrono::milliseconds limit{3500};
+};
+
+const String kRefused = "The printer \"" + kQueue + "\" did not take the job";
+// From the job's release on, a silence is no failure: the page may have printed.
+const String kSilent = "The print service stopped answering; the page may have been printed";
+
+std::function<void()> Admin(const char* Program, const std::string& Args) {
+  return [=] { ASSERT_TRUE(PrintService::Service->Admin(Program, Args)); };
 }
+std::function<void()> SilenceAt(Silence When) {
+  return [=] { PrintService::Service->SilenceAt(When); };
+}
+// The order to the device is withdrawn should the job not have reached the device.
+void Speak() {
+  PrintService::Service->SilenceAt(Silence::None);
+  PrintService::Service->Resume();
+}
+void Nothing() {}
+
+const LostJob kLostJobs[] = {
+    {"a queue that refuses jobs", Admin("cupsreject", kQueue), Nothing,
+     Admin("cupsaccept", kQueue), kRefused},
+    {"a queue that refuses jobs from the middle of the job", Nothing, Admin("cupsreject", kQueue),
+     Admin("cupsaccept", kQueue), kRefused},
+    {"a queue removed during the job", Nothing, [] { PrintService::Service->RemoveQueue(); },
+     [] {
+       PrintService::Service->AddQueue();
+       ASSERT_TRUE(PrintService::Service->Admin("lpadmin", "-d " + kQueue));
+     },
+     kRefused},
+    {"a service that stops answering during the job", Nothing,
+     [] { PrintService::Service->Pause(); }, [] { PrintService::Service->Resume(); },
+     "The print service does not answer"},
+    {"a service stopped during the job", Nothing, [] { PrintService::Service->Stop(); },
+     [] {
+       PrintService::Service.reset();
+       PrintService::Service = std::make_unique<printtest::TPrintService>();
+     },
+     kRefused},
+    {"a device that fails the job a moment after the queue took it",
+     [] { PrintService::Service->FailJobs(true); }, Nothing,
+     [] { PrintService::Service->FailJobs(false); }, kRefused + ": the job was aborted"},
+    {"a service that stops answering once it has printed the job",
+     SilenceAt(Silence::AfterPrinting), Nothing, Speak, kSilent, 1,
+     std::chrono::milliseconds(5500)},
+    {"a service that stops answering after it took the job, before printing it",
+     SilenceAt(Silence::BeforePrinting), Nothing, Speak, kSilent, 0,
+     std::chrono::milliseconds(5500)},
+    // The service acts on the release, but its reply never comes: the job waits at the device
+    // until the cancel that follows the silence ends it.
+    {"a network that loses the reply to the release of the job",
+     [] {
+       PrintService::Service->LoseReleaseReplies(true);
+       PrintService::Service->SilenceAt(Silence::Wait);
+     },
+     Nothing,
+     [] {
+       PrintService::Service->LoseReleaseReplies(false);
+       PrintService::Service->SilenceAt(Silence::None);
+     },
+     kSilent, 0, std::chrono::milliseconds(5500)},
+};
+
+// GoogleTest names a case by what it is.
+void PrintTo(const LostJob& Case, std::ostream* Out) { *Out << Case.what; }
+
+class JobsTheServiceRefusesOrLoses : public PrintService,
+                                     public ::testing::WithParamInterface<LostJob> {};
+
+}  // namespace
+
+TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
+  const LostJob& k = GetParam();
+  k.before();
+  TPrinter printer;
+  printer.SetTitle(k.what);
+  DrawOnePage(printer);
+  k.during();
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "reported as printed";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit);
+  EXPECT_FALSE(printer.Printing());
+  k.after();
+  // A job reported as not printed never prints, not even once the service goes on: the next
+  // job prints only once the job before it has ended, and a device still waiting with it is
+  // let go only then.
+  PrintAndWait(std::string("after ") + k.what);
+  Service->LetGo();
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), k.printed) << "printed after all";
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, JobsTheServiceRefusesOrLoses, ::testing::ValuesIn(kLostJobs),
+                         [](const ::testing::TestParamInfo<LostJob>& Info) {
+                           return CaseName(Info.param.what);
+                         });
+
+// ---- a service that takes the connection and never answers -----------------------------------
+// Every request gives up after a few seconds, and the page metrics do not ask again for each
+// figure.
+namespace {
+
+struct Unanswering {
+  const char* what;
+  // Makes the service silent while the object returned lives (the silent socket Silent, when
+  // the case uses it).
+  std::function<std::unique_ptr<printtest::TScopedEnv>(printtest::TSilentService& Silent)> start;
+  std::function<void()> end;
+  bool counted;  // the connections made can be counted (on the silent socket)
+};
+
+const Unanswering kUnanswering[] = {
+    {"a socket that never answers",
+     [](printtest::TSilentService& Silent) {
+       return std::make_unique<printtest::TScopedEnv>("CUPS_SERVER", Silent.Server());
+     },
+     [] {}, true},
+    {"a stopped scheduler",
+     [](printtest::TSilentService&) {
+       PrintService::Service->Pause();
+       return std::unique_ptr<printtest::TScopedEnv>();
+     },
+     [] { PrintService::Service->Resume(); }, false},
+};
+
+void PrintTo(const Unanswering& Case, std::ostream* Out) { *Out << Case.what; }
+
+class AServiceThatDoesNotAnswer : public PrintService,
+                                  public ::testing::WithParamInterface<Unanswering> {};
+
+}  // namespace
+
+TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
+  const Unanswering& k = GetParam();
+  printtest::TSilentService silent;
+  const auto server = k.start(silent);
+  const int before = k.counted ? silent.Connections() : 0;
+  TPrinter printer;
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    printer.BeginDoc();
+    ADD_FAILURE() << "a job started";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message, "The print service does not answer");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
+      << "given up after 3 s";
+  EXPECT_FALSE(printer.Printing());
+  // The page metrics use that answer; a PDF page stands in for the printer's.
+  const int figures[] = {printer.PixelsPerInchX(), printer.PixelsPerInchY(),
+                         printer.PageWidth(),      printer.PageHeight(),
+                         printer.PhysicalWidth(),  printer.PhysicalHeight()};
+  for (const int f : figures) EXPECT_GT(f, 0);
+  EXPECT_GE(printer.PhysicalOffsetX(), 0);
+  EXPECT_GE(printer.PhysicalOffsetY(), 0);
+  if (k.counted) {
+    // A fresh printer asks once for all its figures; the list of printers is one request.
+    TPrinter fresh;
+    EXPECT_EQ(fresh.PhysicalWidth(), printer.PhysicalWidth());
+    EXPECT_EQ(fresh.PixelsPerInchX(), printer.PixelsPerInchX());
+    EXPECT_EQ(fresh.PageHeight(), printer.PageHeight());
+    EXPECT_TRUE(AvailablePrinterNames().empty());
+    EXPECT_EQ(silent.Connections() - before, 3) << "one per job, printer, list";
+  }
+  // At most three requests of a few seconds each (the service used to be waited for for
+  // minutes).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  k.end();
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, AServiceThatDoesNotAnswer, ::testing::ValuesIn(kUnanswering),
+                         [](const ::testing::TestParamInfo<Unanswering>& Info) {
+                           return CaseName(Info.param.what);
+                         });
