@@ -50,7 +50,9 @@ public:
   // Drops the open job (nothing when none is open).
   void Abort();
   bool Printing() const;
-  // The open job's canvas; EPrinter ("Printing is not in progress") when no job is open.
+  // The open job's canvas; EPrinter ("Printing is not in progress") when no job is open. A
+  // job starts with the canvas's initial pen, brush and font (8 points); a font's Size on it
+  // is points on the page, under any mapping.
   TCanvas* Canvas();
 
   // Device units per inch, and the page in device units: the printable area, the paper,

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 
 #include "DocumentReaders.h"
 #include "Forms.h"
+#include "Metafile.h"
 #include "PrintService.h"
 #include "Printers.h"
 #include "TestSupport.h"
@@ -229,6 +232,113 @@ TEST(Printer, PdfFileNamesUpToTheLimitAreWritten) {
     job.printer.SetOutputFileName(name);
     PrintOnePage(job.printer);
     EXPECT_EQ(testsupport::ReadPdfInfo(job.dir.path() / name).pages, 1) << length;
+  }
+}
+
+// A font's Size is points on the page, at the job's resolution and under any mapping the
+// drawing sets: capitals stand as tall on paper as on the screen, where a point is 96/72
+// pixels (the page is rendered at the screen's resolution to compare).
+TEST(Printer, AFontsSizeIsPointsOnThePage) {
+  struct Case {
+    const char* what;
+    const char* name;  // the font the case ends with, as the screen draws it
+    int size;
+    std::function<void(TCanvas*)> set;  // gives the job's canvas that font
+  };
+  const auto Font = [](const char* Name, int Size) {
+    return [=](TCanvas* C) {
+      C->Font()->SetName(Name);
+      C->Font()->SetSize(Size);
+    };
+  };
+  const Case cases[] = {
+      {"Size 48", "Arial", 48, Font("Arial", 48)},
+      {"Size 12", "Arial", 12, Font("Arial", 12)},
+      {"the font a job starts with (8 points)", "MS Sans Serif", 8, [](TCanvas*) {}},
+      {"a screen font assigned", "Times New Roman", 24,
+       [](TCanvas* C) {
+         TFont screen;
+         screen.SetName("Times New Roman");
+         screen.SetSize(24);
+         C->Font()->Assign(&screen);
+       }},
+      {"Size 48 set under a mapping at half a device inch per logical inch", "Arial", 48,
+       [&](TCanvas* C) {
+         const int dpi = C->PixelsPerInchY();
+         C->SetMapping(TCanvasMapping{TPoint{0, 0}, TSize{96, 96}, TSize{dpi / 2, dpi / 2}});
+         Font("Arial", 48)(C);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TBitmap screen(600, 200);
+    TCanvas* s = screen.Canvas();
+    s->Brush()->SetColor(clWhite);
+    s->FillRect(TRect{0, 0, 600, 200});
+    s->Font()->SetName(k.name);
+    s->Font()->SetSize(k.size);
+    s->TextOut(10, 10, "HHH");
+    int top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 600; ++x)
+        if ((ColorToRGB(s->GetPixel(x, y)) & 0xFF) < 128) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(bottom, top);
+
+    PdfJob job;
+    job.printer.BeginDoc();
+    TCanvas* c = job.printer.Canvas();
+    k.set(c);
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(100, 100, "HHH");
+    job.printer.EndDoc();
+    const auto box =
+        testsupport::RenderPdfPage(job.dir.path() / "job.pdf", ScreenPixelsPerInch).darkBox();
+    EXPECT_NEAR(box.bottom - box.top, bottom - top, 1.5);
+  }
+}
+
+// The metafile canvas, the other device a canvas draws on, measures a font's Size against
+// its own units too: the font record's height is the Size in points at the metafile's units
+// per inch, or, under a mapping, at its logical units per inch.
+TEST(Printer, AMetafileCanvasTakesAFontsSizeAsPointsToo) {
+  struct Case {
+    int unitsPerInch;
+    bool mapped;  // logical units are screen pixels (96 per inch)
+    int height;   // the font record's height for Size 12
+  };
+  for (const Case k : {Case{96, false, -16}, Case{600, false, -100}, Case{600, true, -16},
+                       Case{192, false, -32}}) {
+    SCOPED_TRACE(std::to_string(k.unitsPerInch) + (k.mapped ? " mapped" : ""));
+    TMetafile mf;
+    {
+      TMetafileCanvas c(&mf, k.unitsPerInch);
+      if (k.mapped)
+        c.SetMapping(TCanvasMapping{TPoint{0, 0}, TSize{96, 96},
+                                    TSize{k.unitsPerInch, k.unitsPerInch}});
+      c.Font()->SetName("Arial");
+      c.Font()->SetSize(12);
+      c.TextOut(10, 10, "H");
+    }
+    // The records: type, size, then the record's own fields; a font record (82) holds the
+    // font's height right after its object number.
+    const std::string& emf = mf.Data();
+    std::vector<std::int32_t> heights;
+    for (size_t at = 0; at + 16 <= emf.size();) {
+      std::uint32_t type = 0, size = 0;
+      std::memcpy(&type, emf.data() + at, 4);
+      std::memcpy(&size, emf.data() + at + 4, 4);
+      if (type == 82) {
+        std::int32_t h = 0;
+        std::memcpy(&h, emf.data() + at + 12, 4);
+        heights.push_back(h);
+      }
+      if (size < 8) break;
+      at += size;
+    }
+    EXPECT_EQ(heights, std::vector<std::int32_t>{k.height});
   }
 }
 
