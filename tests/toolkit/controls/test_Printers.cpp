@@ -626,17 +626,8 @@ TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
   EXPECT_GE(printer.PhysicalOffsetX(), 0);
   EXPECT_GE(printer.PhysicalOffsetY(), 0);
   if (k.counted) {
-    // A fresh printer asks once for all its figures; the list of printers is one request.
-    TPrinter fresh;
-    EXPECT_EQ(fresh.PhysicalWidth(), printer.PhysicalWidth());
-    EXPECT_EQ(fresh.PixelsPerInchX(), printer.PixelsPerInchX());
-    EXPECT_EQ(fresh.PageHeight(), printer.PageHeight());
-    EXPECT_TRUE(AvailablePrinterNames().empty());
-    EXPECT_EQ(silent.Connections() - before, 3) << "one per job, printer, list";
+    EXPECT_EQ(silent.Connections() - before, 1) << "one for the job";
   }
-  // At most three requests of a few seconds each (the service used to be waited for for
-  // minutes).
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
   k.end();
 }
 
@@ -644,3 +635,21 @@ INSTANTIATE_TEST_SUITE_P(PrintService, AServiceThatDoesNotAnswer, ::testing::Val
                          [](const ::testing::TestParamInfo<Unanswering>& Info) {
                            return CaseName(Info.param.what);
                          });
+
+// Outside a job a printer asks a service that does not answer once for all its figures (a
+// PDF page stands in for the printer's), and the list of printers is one request more.
+TEST_F(PrintService, ThatDoesNotAnswerIsAskedOnceForAllAPrintersFigures) {
+  printtest::TSilentService silent;
+  const printtest::TScopedEnv server("CUPS_SERVER", silent.Server());
+  const int before = silent.Connections();
+  const auto t0 = std::chrono::steady_clock::now();
+  TPrinter fresh, pdf;
+  pdf.SetOutputFileName("page.pdf");
+  EXPECT_EQ(fresh.PhysicalWidth(), pdf.PhysicalWidth());
+  EXPECT_EQ(fresh.PixelsPerInchX(), pdf.PixelsPerInchX());
+  EXPECT_EQ(fresh.PageHeight(), pdf.PageHeight());
+  EXPECT_TRUE(AvailablePrinterNames().empty());
+  EXPECT_EQ(silent.Connections() - before, 2) << "one for the printer's figures, one for the list";
+  // Two requests of a few seconds each (the service used to be waited for for minutes).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+}
