@@ -30,7 +30,7 @@ if mv -f -- "$folder/stop" "$folder/held-$job" 2>/dev/null; then
   read -r order service <"$folder/held-$job"
 fi
 case $order in
-  before) kill -STOP "$service" && acted ;;
+  before) kill -STOP "$service"; acted ;;
   wait) acted ;;
   *) rm -f -- "$folder/held-$job" ;;
 esac
@@ -42,5 +42,5 @@ done
 part="$folder/.job-$job.part"
 if [ $# -ge 6 ]; then cat -- "$6"; else cat; fi >"$part" && mv -f -- "$part" "$folder/job-$job.pdf"
 status=$?
-if [ "$order" = after ]; then kill -STOP "$service" && acted; fi
+if [ "$order" = after ]; then kill -STOP "$service"; acted; fi
 exit $status
