@@ -214,7 +214,7 @@ TPrintService::TPrintService() : FDir("kestal-cups-") {
         throw std::runtime_error("the print service did not start in time");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    FRelay.emplace("relay.py", std::vector<std::string>{Server(), socketPath});
+    FRelay.emplace("relay.py", std::vector<std::string>{Server(), socketPath, Device().string()});
     FServerEnv.emplace("CUPS_SERVER", Server());
     AddQueue();
     if (!Admin("lpadmin", std::string("-d ") + kQueue))
@@ -269,11 +269,40 @@ void TPrintService::FailJobs(bool Fail) const {
 
 void TPrintService::SilenceAt(TSilence When) const {
   std::error_code ec;
-  if (When == TSilence::None || FPid <= 0)
-    fs::remove(Device() / "silence", ec);
+  if (When == TSilence::None || FPid <= 0) {
+    fs::remove(Device() / "stop", ec);
+    return;
+  }
+  const std::string order = When == TSilence::BeforePrinting  ? "before " + std::to_string(FPid)
+                            : When == TSilence::AfterPrinting ? "after " + std::to_string(FPid)
+                                                              : std::string("wait");
+  // Written beside, then renamed: the device reads the whole order or none.
+  WriteText(Device() / ".stop", order + "\n");
+  fs::rename(Device() / ".stop", Device() / "stop");
+}
+
+void TPrintService::LetGo() const {
+  std::error_code ec;
+  std::vector<fs::path> held;
+  for (const auto& e : fs::directory_iterator(Device(), ec))
+    if (e.path().filename().string().rfind("held-", 0) == 0) held.push_back(e.path());
+  for (const fs::path& f : held) fs::remove(f, ec);
+}
+
+void TPrintService::SlowReplies(bool Slow) const {
+  std::error_code ec;
+  if (Slow)
+    WriteText(Device() / "slow-replies", "");
   else
-    WriteText(Device() / "silence", (When == TSilence::BeforePrinting ? "before " : "after ") +
-                                        std::to_string(FPid) + "\n");
+    fs::remove(Device() / "slow-replies", ec);
+}
+
+void TPrintService::LoseReleaseReplies(bool Lose) const {
+  std::error_code ec;
+  if (Lose)
+    WriteText(Device() / "lose-release-replies", "");
+  else
+    fs::remove(Device() / "lose-release-replies", ec);
 }
 
 void TPrintService::Pause() const {

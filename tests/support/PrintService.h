@@ -6,9 +6,9 @@
 // (servers/print_device.sh): it puts each job's document, as it came, into the folder.
 // CUPS_SERVER names the service while the object lives, reached through a relay
 // (servers/relay.py) that acts as a network does: what a client sent before it hung up still
-// reaches the service. The scheduler ends with the object or with the test program, and the
-// folder goes with the object, or, when the test program is killed, right after it
-// (servers/remove_when_gone.sh).
+// reaches the service, and the replies can be slowed down or, after a job's release, lost.
+// The scheduler ends with the object or with the test program, and the folder goes with the
+// object, or, when the test program is killed, right after it (servers/remove_when_gone.sh).
 // TSilentService takes connections and never answers.
 
 #include <filesystem>
@@ -71,13 +71,27 @@ public:
   // Adds the queue (a device that fails a job makes the queue abort that job).
   void AddQueue() const;
   void RemoveQueue() const;
-  // From now on the device fails every job it is given (true), or prints them (false).
+  // From now on the device fails every job it is given (true), or prints them (false). The
+  // reply to a job's release reaches the client once the device is about to fail the job.
   void FailJobs(bool Fail) const;
-  // From now on the scheduler stops as with Pause at each job the device is given: before
-  // the device prints it (the device then waits 10 s to be ended, and prints it after all),
-  // or once it has printed it; None: no more. Resume lets it go on.
-  enum class TSilence { None, BeforePrinting, AfterPrinting };
+  // What the device does with the next job it is given (once): stop the scheduler as with
+  // Pause before it prints the job, or once it has printed it, or wait before printing it
+  // while the scheduler answers on (Wait); None: print it (and the order not yet taken is
+  // withdrawn). A device that waits prints the job at LetGo; a job cancelled meanwhile ends
+  // the device, and is not printed. The reply to the job's release reaches the client only
+  // once the device has stopped the scheduler or begun to wait: the client hears of the
+  // release after the device has acted, whichever of the two is quicker.
+  enum class TSilence { None, BeforePrinting, AfterPrinting, Wait };
   void SilenceAt(TSilence When) const;
+  // Lets every device that waits go on.
+  void LetGo() const;
+  // From now on the relay passes the body of each reply on a moment (0.3 s) after its head,
+  // as a slow network may (true), or at once (false).
+  void SlowReplies(bool Slow) const;
+  // From now on the relay loses what the service sends on a connection after the client has
+  // asked on it to release a job (true): the release's reply, as on a network that drops it;
+  // or passes it on (false).
+  void LoseReleaseReplies(bool Lose) const;
   // The scheduler stops (SIGSTOP: connections are still taken, nothing is answered) and
   // goes on (SIGCONT).
   void Pause() const;

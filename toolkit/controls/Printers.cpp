@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QPageSize>
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "CanvasDevice.h"
@@ -38,8 +40,12 @@ constexpr int kServiceTimeoutMs = 3000;
 constexpr int kCancelTimeoutMs = 1000;
 // How often a wait looks at its deadline, and how often a job's state is asked.
 constexpr int kWaitSliceMs = 50;
+// The largest answer taken from the service (a list of printers or a job's state is far
+// smaller).
+constexpr size_t kMaxAnswerBytes = 8u << 20;
 const char* const kNoAnswer = "The print service does not answer";
-// A silence once the service has taken a job: the job may have printed, so this is no failure.
+// A silence once the job's release was asked for: the job may have printed, so this is no
+// failure.
 const char* const kStoppedAnswering =
     "The print service stopped answering; the page may have been printed";
 const char* const kNoPrinter = "No printer is available";
@@ -61,8 +67,20 @@ struct TCupsApi {
   decltype(&ippGetName) GetName;
   decltype(&ippGetGroupTag) GetGroupTag;
   decltype(&ippGetString) GetString;
-  decltype(&cupsDoIORequest) DoIORequest;
-  decltype(&cupsLastErrorString) LastErrorString;
+  decltype(&cupsSendRequest) SendRequest;
+  decltype(&cupsWriteRequestData) WriteRequestData;
+  decltype(&cupsDoAuthentication) DoAuthentication;
+  decltype(&httpUpdate) Update;
+  decltype(&httpRead2) Read;
+  decltype(&httpFlush) Flush;
+  decltype(&httpError) Error;
+  decltype(&httpStatus) StatusText;
+  decltype(&httpReconnect2) Reconnect;
+  decltype(&httpEncryption) SetEncryption;
+  decltype(&ippNew) New;
+  decltype(&ippReadIO) ReadIO;
+  decltype(&ippLength) Length;
+  decltype(&ippErrorString) ErrorText;
   decltype(&ippNewRequest) NewRequest;
   decltype(&ippAddString) AddString;
   decltype(&ippAddInteger) AddInteger;
@@ -96,8 +114,15 @@ const TCupsApi* Cups() {
         Bind(lib, "ippFirstAttribute", a.FirstAttribute) &&
         Bind(lib, "ippNextAttribute", a.NextAttribute) && Bind(lib, "ippGetName", a.GetName) &&
         Bind(lib, "ippGetGroupTag", a.GetGroupTag) && Bind(lib, "ippGetString", a.GetString) &&
-        Bind(lib, "cupsDoIORequest", a.DoIORequest) &&
-        Bind(lib, "cupsLastErrorString", a.LastErrorString) &&
+        Bind(lib, "cupsSendRequest", a.SendRequest) &&
+        Bind(lib, "cupsWriteRequestData", a.WriteRequestData) &&
+        Bind(lib, "cupsDoAuthentication", a.DoAuthentication) &&
+        Bind(lib, "httpUpdate", a.Update) && Bind(lib, "httpRead2", a.Read) &&
+        Bind(lib, "httpFlush", a.Flush) && Bind(lib, "httpError", a.Error) &&
+        Bind(lib, "httpStatus", a.StatusText) && Bind(lib, "httpReconnect2", a.Reconnect) &&
+        Bind(lib, "httpEncryption", a.SetEncryption) && Bind(lib, "ippNew", a.New) &&
+        Bind(lib, "ippReadIO", a.ReadIO) && Bind(lib, "ippLength", a.Length) &&
+        Bind(lib, "ippErrorString", a.ErrorText) &&
         Bind(lib, "ippNewRequest", a.NewRequest) && Bind(lib, "ippAddString", a.AddString) &&
         Bind(lib, "ippAddInteger", a.AddInteger) && Bind(lib, "ippAddBoolean", a.AddBoolean) &&
         Bind(lib, "ippFindAttribute", a.FindAttribute) &&
@@ -142,14 +167,18 @@ public:
   http_t* Http() const { return FHttp; }
   // A wait for the service ran out of time (the request was abandoned).
   bool TimedOut() const { return FTimedOut; }
+  // Why the last request got no answer, when the time did not run out.
+  const String& Why() const { return FWhy; }
 
   // Sends Request (freed here) to Resource, with the file Fd as its document when not -1,
   // and waits at most LimitMs from now for the answer: the answer (the caller frees it), or
-  // null when there is none (TimedOut tells whether the time ran out).
-  ipp_t* Request(ipp_t* Request, const char* Resource, int Fd,
-                 int LimitMs = kServiceTimeoutMs) {
+  // null when there is none (TimedOut tells whether the time ran out, Why what else went
+  // wrong).
+  ipp_t* Request(ipp_t* Request, const char* Resource, int Fd, int LimitMs = kServiceTimeoutMs) {
     FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
-    ipp_t* response = FApi->DoIORequest(FHttp, Request, Resource, Fd, -1);
+    FWhy.clear();
+    ipp_t* response = Exchange(Request, Resource, Fd);
+    FApi->Delete(Request);
     if (FTimedOut && response != nullptr) {
       FApi->Delete(response);
       response = nullptr;
@@ -158,6 +187,111 @@ public:
   }
 
 private:
+  // The request and its answer, as the library's own requests go (a service that asks who
+  // the user is, or for encryption, is told and asked again), but for the answer, which is
+  // read whole before it is decoded, each wait for its bytes one of the sliced waits. The
+  // library's own decoding waits a single slice for each part of an answer's body and then
+  // gives up: a body that comes a moment after its head, as on a busy machine or a slow
+  // network, would be lost, and a job the service took told as failed.
+  ipp_t* Exchange(ipp_t* Request, const char* Resource, int Fd) {
+    const TCupsApi& api = *FApi;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      size_t length = api.Length(Request);
+      if (Fd >= 0) {
+        struct stat st;
+        if (::fstat(Fd, &st) != 0 || ::lseek(Fd, 0, SEEK_SET) != 0) {
+          FWhy = "the document cannot be read";
+          return nullptr;
+        }
+        length += static_cast<size_t>(st.st_size);
+      }
+      http_status_t status = api.SendRequest(FHttp, Request, Resource, length);
+      if (status == HTTP_STATUS_CONTINUE && Fd >= 0) {
+        char buffer[32768];
+        while (status == HTTP_STATUS_CONTINUE) {
+          const ssize_t n = ::read(Fd, buffer, sizeof buffer);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) {
+            FWhy = "the document cannot be read";
+            return nullptr;
+          }
+          if (n == 0) break;
+          status = api.WriteRequestData(FHttp, buffer, static_cast<size_t>(n));
+        }
+      }
+      if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+        do {
+          status = api.Update(FHttp);
+        } while (status == HTTP_STATUS_CONTINUE);
+      }
+      if (status == HTTP_STATUS_OK) return ReadAnswer();
+      if (status == HTTP_STATUS_ERROR) {
+        const int e = api.Error(FHttp);
+        FWhy = e != 0 ? String(std::strerror(e)) : String("the connection was closed");
+        return nullptr;
+      }
+      api.Flush(FHttp);
+      if (status == HTTP_STATUS_UNAUTHORIZED && api.DoAuthentication(FHttp, "POST", Resource) == 0)
+        continue;
+      if (status == HTTP_STATUS_UPGRADE_REQUIRED &&
+          api.Reconnect(FHttp, RemainingMs(), nullptr) == 0) {
+        api.SetEncryption(FHttp, HTTP_ENCRYPTION_REQUIRED);
+        continue;
+      }
+      FWhy = api.StatusText(status);
+      return nullptr;
+    }
+    FWhy = "the print service refused the request";
+    return nullptr;
+  }
+
+  // The answer's body, read whole (the head has been read), decoded.
+  ipp_t* ReadAnswer() {
+    const TCupsApi& api = *FApi;
+    String body;
+    char buffer[32768];
+    while (true) {
+      const ssize_t n = api.Read(FHttp, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        FWhy = "the answer was cut short";
+        return nullptr;
+      }
+      if (body.size() + static_cast<size_t>(n) > kMaxAnswerBytes) {
+        FWhy = "the answer is too large";
+        return nullptr;
+      }
+      body.append(buffer, static_cast<size_t>(n));
+    }
+    struct TSource {
+      const String* Bytes;
+      size_t At;
+    } source{&body, 0};
+    const auto Take = [](void* Source, ipp_uchar_t* Out, size_t Count) -> ssize_t {
+      auto* s = static_cast<TSource*>(Source);
+      const size_t n = std::min(Count, s->Bytes->size() - s->At);
+      std::memcpy(Out, s->Bytes->data() + s->At, n);
+      s->At += n;
+      return static_cast<ssize_t>(n);
+    };
+    ipp_t* answer = api.New();
+    ipp_state_t state;
+    while ((state = api.ReadIO(&source, Take, 1, nullptr, answer)) != IPP_STATE_DATA) {
+      if (state == IPP_STATE_ERROR) {
+        api.Delete(answer);
+        FWhy = "the answer cannot be read";
+        return nullptr;
+      }
+    }
+    return answer;
+  }
+
+  int RemainingMs() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        FDeadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(1, left.count()));
+  }
+
   static int GiveUp(http_t*, void* Self) {
     auto* c = static_cast<TServiceConnection*>(Self);
     if (std::chrono::steady_clock::now() < c->FDeadline) return 1;  // wait another slice
@@ -167,6 +301,7 @@ private:
   const TCupsApi* FApi;
   http_t* FHttp = nullptr;
   bool FTimedOut = false;
+  String FWhy;
   std::chrono::steady_clock::time_point FDeadline;
 };
 
@@ -290,10 +425,16 @@ ipp_t* Ask(TServiceConnection& C, ipp_t* Request, const char* Resource, int Docu
   ipp_t* response = C.Request(Request, Resource, DocumentFd);
   if (Silence != nullptr && response == nullptr) throw EPrinter(Silence);
   if (C.TimedOut()) throw EPrinter(kNoAnswer);
-  if (response == nullptr || C.Api()->StatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-    const String why = C.Api()->LastErrorString();
-    if (response != nullptr) C.Api()->Delete(response);
-    throw EPrinter(Refused + (why.empty() ? String() : ": " + why));
+  if (response == nullptr) throw EPrinter(Refused + (C.Why().empty() ? String() : ": " + C.Why()));
+  const TCupsApi& api = *C.Api();
+  const ipp_status_t status = api.StatusCode(response);
+  if (status > IPP_STATUS_OK_CONFLICTING) {
+    ipp_attribute_t* message = api.FindAttribute(response, "status-message", IPP_TAG_TEXT);
+    const char* text = message != nullptr ? api.GetString(message, 0, nullptr) : nullptr;
+    const String why =
+        text != nullptr && *text != '\0' ? String(text) : String(api.ErrorText(status));
+    api.Delete(response);
+    throw EPrinter(Refused + ": " + why);
   }
   return response;
 }
@@ -330,8 +471,8 @@ void CancelJob(const String& Name, int JobId) {
 // Hands the PDF document in Fd to the printer Name as one job called Title, then follows the
 // job's state until the service has taken or refused it: EPrinter when the service refuses
 // the job, does not answer, or cancels or aborts it, and kStoppedAnswering when it stops
-// answering (or goes away) while the released job is followed: the page may have been printed
-// then, and a user told it failed would print a second copy.
+// answering (or goes away) once the request to release the job has been sent: the service may
+// have acted on it and printed the page, and a user told it failed would print a second copy.
 //
 // The job is made without a document, held, given its document, and only then released; when
 // the service does not answer a step after the job was made, the job is cancelled. So a
@@ -340,8 +481,8 @@ void CancelJob(const String& Name, int JobId) {
 // held until the cancel, sent after the request, ends it. The released job is followed until
 // the printer has printed it or the job has ended otherwise, for kServiceTimeoutMs at most: a
 // job still waiting or printing then is in the service's hands. A job whose service stops
-// answering while it is followed is cancelled too, so that it does not print later (what has
-// printed has).
+// answering from the release on (its reply lost, or while the job is followed) is cancelled
+// too, so that it does not print later (what has printed has).
 void SubmitJob(const String& Name, const String& Title, int Fd) {
   const String refused = "The printer \"" + Name + "\" did not take the job";
   TServiceConnection c;
@@ -370,7 +511,9 @@ void SubmitJob(const String& Name, const String& Title, int Fd) {
       throw EPrinter(refused);
     }
     api.Delete(Ask(c, send, resource.c_str(), Fd, refused));
-    api.Delete(Ask(c, NewJobRequest(api, IPP_OP_RELEASE_JOB, Name, jobId), "/jobs/", -1, refused));
+    // From here on the service may be printing the job: a silence is no failure.
+    api.Delete(Ask(c, NewJobRequest(api, IPP_OP_RELEASE_JOB, Name, jobId), "/jobs/", -1, refused,
+                   kStoppedAnswering));
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceTimeoutMs);

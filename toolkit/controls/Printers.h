@@ -41,7 +41,8 @@ public:
   // be written whole (the old file is then kept), or the print service refused the job, lost
   // it, cancelled or aborted it while it was followed (a few seconds at most), or does not
   // answer. A job reported as failed does not print later: the service's part of it is
-  // cancelled. A service that stops answering once it has taken the job is no failure: the
+  // cancelled. A service that stops answering once it has been asked to release the job for
+  // printing (the reply to that request lost, or while the job is followed) is no failure: the
   // page may have been printed, and EPrinter says just that ("The print service stopped
   // answering; the page may have been printed"); the job is cancelled all the same, so that
   // it does not print later.
@@ -49,7 +50,9 @@ public:
   // Drops the open job (nothing when none is open).
   void Abort();
   bool Printing() const;
-  // The open job's canvas; EPrinter ("Printing is not in progress") when no job is open.
+  // The open job's canvas; EPrinter ("Printing is not in progress") when no job is open. A
+  // job starts with the canvas's initial pen, brush and font (8 points); a font's Size on it
+  // is points on the page, under any mapping.
   TCanvas* Canvas();
 
   // Device units per inch, and the page in device units: the printable area, the paper,

@@ -1477,6 +1477,20 @@ int TCanvas::PixelsPerInchY() const {
 
 TCanvasMapping TCanvas::Mapping() const { return d->Mapping; }
 
+namespace {
+// The canvas's own units per inch, which its font's Size (points) is measured against: a
+// bitmap's pixels are the screen's; on a device the device's units, divided by the mapping's
+// scale (the vertical one: the font's size is a height). Kept within what a font's height in
+// those units can hold.
+int FontPixelsPerInch(const TCanvas::Impl& D) {
+  if (!D.Device) return ScreenPixelsPerInch;
+  double sx = 1, sy = 1;
+  MappingScale(D.Mapping, sx, sy);
+  const double ppi = D.Device->PixelsPerInchY() / std::fabs(sy);
+  return static_cast<int>(std::nearbyint(std::clamp(ppi, 1.0, 16777216.0)));
+}
+}  // namespace
+
 void TCanvas::SetMapping(const TCanvasMapping& Value) {
   if (Value.WindowExt.cx == 0 || Value.WindowExt.cy == 0 || Value.ViewportExt.cx == 0 ||
       Value.ViewportExt.cy == 0)
@@ -1490,6 +1504,9 @@ void TCanvas::SetMapping(const TCanvasMapping& Value) {
     d->Device->SetMapping(Value);
   }
   d->Mapping = Value;
+  // The font keeps its height in the canvas's units, so the mapping scales text as it scales
+  // figures; its Size now reads, and sets, points on the page.
+  d->Font.SetPixelsPerInch(FontPixelsPerInch(*d));
 }
 
 void MappingScale(const TCanvasMapping& M, double& Sx, double& Sy) {
@@ -1507,6 +1524,10 @@ void SetCanvasDevice(TCanvas* Canvas, TCanvasDevice* Device) {
   d.HasClip = false;
   d.Clip = QRect();
   d.DeviceClip = TRect{};
+  // The font keeps its Size in points at the new device's resolution.
+  const int size = d.Font.Size();
+  d.Font.SetPixelsPerInch(FontPixelsPerInch(d));
+  d.Font.SetSize(size);
 }
 
 // ---- bridge ------------------------------------------------------------------------------

@@ -545,6 +545,59 @@ TEST(ChartExport, ChartsPrintedIntoOneJobStandSideBySide) {
   EXPECT_NEAR(box.bottom + 1, (offY + dpi) * u + 2 * 0.5 * Chart::H / 96.0 * r, 1.5);
 }
 
+// A heading written into the job before and after a chart, in the job's font set once: each
+// stands as tall as on the screen (a font's Size is points on the page), and the chart gives
+// the font back as it found it.
+TEST(ChartExport, HeadingsAroundAChartInOneJobAreAsTallAsOnTheScreen) {
+  PrintedChart p;
+  TBitmap screen(400, 100);
+  TCanvas* s = screen.Canvas();
+  s->Brush()->SetColor(clWhite);
+  s->FillRect(TRect{0, 0, 400, 100});
+  s->Font()->SetName("Arial");
+  s->Font()->SetSize(24);
+  s->TextOut(10, 10, "HHH");
+  int top = 100, bottom = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (GetRValue(ColorToRGB(s->GetPixel(x, y))) < 128) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GT(bottom, top);
+
+  Printer()->SetTitle("headings");
+  Printer()->BeginDoc();
+  const int dpi = Printer()->PixelsPerInchX();
+  TCanvas* c = Printer()->Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->SetSize(24);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(dpi, dpi / 2, "HHH");
+  Integer x = dpi, y = dpi;
+  p.ch.c.CopyToOpenPrinter(x, y, 0.5, false);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(dpi, y + dpi / 4, "HHH");
+  Printer()->EndDoc();
+
+  // The page at the screen's resolution: the first heading, the chart, the second heading,
+  // each a run of rows with dark pixels.
+  const auto page = p.Page(96);
+  std::vector<std::pair<int, int>> runs;
+  for (int row = 0; row < page.height; ++row) {
+    bool dark = false;
+    for (int col = 0; col < page.width && !dark; ++col) dark = page.at(col, row) < 128;
+    if (!dark) continue;
+    if (!runs.empty() && runs.back().second == row - 1)
+      runs.back().second = row;
+    else
+      runs.emplace_back(row, row);
+  }
+  ASSERT_EQ(runs.size(), 3u) << "the heading above, the chart and the heading below";
+  EXPECT_NEAR(runs[0].second - runs[0].first, bottom - top, 1.5) << "the heading above";
+  EXPECT_NEAR(runs[2].second - runs[2].first, bottom - top, 1.5) << "the heading below";
+}
+
 // ---- copies of the charts that draw their own data area -----------------------------------------
 namespace {
 

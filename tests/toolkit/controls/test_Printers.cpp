@@ -3,7 +3,8 @@
 // that is not there, a file that cannot be written (whole), drawing outside a job, and a
 // print service (a private one started here) that refuses, loses or aborts a job or does not
 // answer, where a job reported as failed must never print later, and one that stops answering
-// once it has taken the job, which is told as such (the page may have printed).
+// once asked to release the job for printing, which is told as such (the page may have
+// printed).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,16 +12,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "DocumentReaders.h"
 #include "Forms.h"
+#include "Metafile.h"
 #include "PrintService.h"
 #include "Printers.h"
 #include "TestSupport.h"
@@ -229,11 +235,120 @@ TEST(Printer, PdfFileNamesUpToTheLimitAreWritten) {
   }
 }
 
+// A font's Size is points on the page, at the job's resolution and under any mapping the
+// drawing sets: capitals stand as tall on paper as on the screen, where a point is 96/72
+// pixels (the page is rendered at the screen's resolution to compare).
+TEST(Printer, AFontsSizeIsPointsOnThePage) {
+  struct Case {
+    const char* what;
+    const char* name;  // the font the case ends with, as the screen draws it
+    int size;
+    std::function<void(TCanvas*)> set;  // gives the job's canvas that font
+  };
+  const auto Font = [](const char* Name, int Size) {
+    return [=](TCanvas* C) {
+      C->Font()->SetName(Name);
+      C->Font()->SetSize(Size);
+    };
+  };
+  const Case cases[] = {
+      {"Size 48", "Arial", 48, Font("Arial", 48)},
+      {"Size 12", "Arial", 12, Font("Arial", 12)},
+      {"the font a job starts with (8 points)", "MS Sans Serif", 8, [](TCanvas*) {}},
+      {"a screen font assigned", "Times New Roman", 24,
+       [](TCanvas* C) {
+         TFont screen;
+         screen.SetName("Times New Roman");
+         screen.SetSize(24);
+         C->Font()->Assign(&screen);
+       }},
+      {"Size 48 set under a mapping at half a device inch per logical inch", "Arial", 48,
+       [&](TCanvas* C) {
+         const int dpi = C->PixelsPerInchY();
+         C->SetMapping(TCanvasMapping{TPoint{0, 0}, TSize{96, 96}, TSize{dpi / 2, dpi / 2}});
+         Font("Arial", 48)(C);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TBitmap screen(600, 200);
+    TCanvas* s = screen.Canvas();
+    s->Brush()->SetColor(clWhite);
+    s->FillRect(TRect{0, 0, 600, 200});
+    s->Font()->SetName(k.name);
+    s->Font()->SetSize(k.size);
+    s->TextOut(10, 10, "HHH");
+    int top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 600; ++x)
+        if ((ColorToRGB(s->GetPixel(x, y)) & 0xFF) < 128) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(bottom, top);
+
+    PdfJob job;
+    job.printer.BeginDoc();
+    TCanvas* c = job.printer.Canvas();
+    k.set(c);
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(100, 100, "HHH");
+    job.printer.EndDoc();
+    const auto box =
+        testsupport::RenderPdfPage(job.dir.path() / "job.pdf", ScreenPixelsPerInch).darkBox();
+    EXPECT_NEAR(box.bottom - box.top, bottom - top, 1.5);
+  }
+}
+
+// The metafile canvas, the other device a canvas draws on, measures a font's Size against
+// its own units too: the font record's height is the Size in points at the metafile's units
+// per inch, or, under a mapping, at its logical units per inch.
+TEST(Printer, AMetafileCanvasTakesAFontsSizeAsPointsToo) {
+  struct Case {
+    int unitsPerInch;
+    bool mapped;  // logical units are screen pixels (96 per inch)
+    int height;   // the font record's height for Size 12
+  };
+  for (const Case k : {Case{96, false, -16}, Case{600, false, -100}, Case{600, true, -16},
+                       Case{192, false, -32}}) {
+    SCOPED_TRACE(std::to_string(k.unitsPerInch) + (k.mapped ? " mapped" : ""));
+    TMetafile mf;
+    {
+      TMetafileCanvas c(&mf, k.unitsPerInch);
+      if (k.mapped)
+        c.SetMapping(TCanvasMapping{TPoint{0, 0}, TSize{96, 96},
+                                    TSize{k.unitsPerInch, k.unitsPerInch}});
+      c.Font()->SetName("Arial");
+      c.Font()->SetSize(12);
+      c.TextOut(10, 10, "H");
+    }
+    // The records: type, size, then the record's own fields; a font record (82) holds the
+    // font's height right after its object number.
+    const std::string& emf = mf.Data();
+    std::vector<std::int32_t> heights;
+    for (size_t at = 0; at + 16 <= emf.size();) {
+      std::uint32_t type = 0, size = 0;
+      std::memcpy(&type, emf.data() + at, 4);
+      std::memcpy(&size, emf.data() + at + 4, 4);
+      if (type == 82) {
+        std::int32_t h = 0;
+        std::memcpy(&h, emf.data() + at + 12, 4);
+        heights.push_back(h);
+      }
+      if (size < 8) break;
+      at += size;
+    }
+    EXPECT_EQ(heights, std::vector<std::int32_t>{k.height});
+  }
+}
+
 // ---- a print service of our own ----------------------------------------------------------
 namespace {
 
 // A service that cannot start fails each test with the reason (a suite whose set-up fails
-// would only be skipped, and a gap in the printing tests would go unseen).
+// would only be skipped, and a gap in the printing tests would go unseen). Each test leaves
+// the service answering, its device printing and its relay passing every reply, also when it
+// failed half-way.
 class PrintService : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -247,6 +362,15 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Service) << "the print service did not start: " << Failure;
     Application->Initialize();
+  }
+  void TearDown() override {
+    if (!Service) return;
+    Service->Resume();
+    Service->SilenceAt(printtest::TPrintService::TSilence::None);
+    Service->LetGo();
+    Service->LoseReleaseReplies(false);
+    Service->SlowReplies(false);
+    Service->FailJobs(false);
   }
 
 public:
@@ -265,11 +389,17 @@ std::vector<std::string> PrintedTitles() {
 }
 
 // Prints a page called Title and waits (at most 60 s) until the service has printed it: the
-// jobs the service took before it have been printed then too.
+// jobs the service took before it have ended then (one queue prints one job at a time).
 void PrintAndWait(const std::string& Title) {
   TPrinter printer;
   printer.SetTitle(Title);
-  PrintOnePage(printer);
+  try {
+    PrintOnePage(printer);
+  } catch (const EPrinter& e) {
+    ADD_FAILURE() << "\"" << Title << "\" was not printed: " << e.Message << "\n"
+                  << PrintService::Service->Log();
+    return;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto titles = PrintedTitles();
@@ -277,6 +407,22 @@ void PrintAndWait(const std::string& Title) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ADD_FAILURE() << "\"" << Title << "\" was not printed\n" << PrintService::Service->Log();
+}
+
+// A case's name for GoogleTest: its words run together, each capitalised ("a queue that
+// refuses jobs" gives "AQueueThatRefusesJobs").
+std::string CaseName(const std::string& What) {
+  std::string name;
+  bool start = true;
+  for (const char c : What) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      start = true;
+      continue;
+    }
+    name += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    start = false;
+  }
+  return name;
 }
 
 }  // namespace
@@ -296,137 +442,214 @@ TEST_F(PrintService, AJobGoesToTheDefaultQueue) {
   EXPECT_TRUE(Service->WaitForPrinted(before + 2)) << Service->Log();
 }
 
-TEST_F(PrintService, JobsTheServiceRefusesOrLosesAreReported) {
-  const String refused = "The printer \"" + kQueue + "\" did not take the job";
-  // Once the service has taken the job, a silence is no failure: the page may have printed.
-  const String silent = "The print service stopped answering; the page may have been printed";
-  using Silence = printtest::TPrintService::TSilence;
-  const auto SilenceAt = [](Silence When) { return [=] { Service->SilenceAt(When); }; };
-  const auto Speak = [] {
-    Service->SilenceAt(Silence::None);
-    Service->Resume();
-  };
-  const auto Admin = [](const char* Program, const std::string& Args) {
-    return [=] { ASSERT_TRUE(Service->Admin(Program, Args)); };
-  };
-  const auto Nothing = [] {};
-  struct Case {
-    const char* what;
-    std::function<void()> before, during, after;
-    String message;
-    int printed = 0;  // the job's pages the service prints in the end (never a second one)
-    // Every wait for the service ends after 3 s; a silence once the service has taken the job
-    // also waits for the job's cancel (1 s).
-    std::chrono::milliseconds limit{3500};
-  };
-  const Case cases[] = {
-      {"a queue that refuses jobs", Admin("cupsreject", kQueue), Nothing,
-       Admin("cupsaccept", kQueue), refused},
-      {"a queue that refuses jobs from the middle of the job", Nothing,
-       Admin("cupsreject", kQueue), Admin("cupsaccept", kQueue), refused},
-      {"a queue removed during the job", Nothing, [] { Service->RemoveQueue(); },
-       [] {
-         Service->AddQueue();
-         ASSERT_TRUE(Service->Admin("lpadmin", "-d " + kQueue));
-       },
-       refused},
-      {"a service that stops answering during the job", Nothing, [] { Service->Pause(); },
-       [] { Service->Resume(); }, "The print service does not answer"},
-      {"a service stopped during the job", Nothing, [] { Service->Stop(); },
-       [] {
-         Service.reset();
-         Service = std::make_unique<printtest::TPrintService>();
-       },
-       refused},
-      {"a device that fails the job a moment after the queue took it",
-       [] { Service->FailJobs(true); }, Nothing, [] { Service->FailJobs(false); },
-       refused + ": the job was aborted"},
-      {"a service that stops answering once it has printed the job",
-       SilenceAt(Silence::AfterPrinting), Nothing, Speak, silent, 1,
-       std::chrono::milliseconds(5500)},
-      {"a service that stops answering after it took the job, before printing it",
-       SilenceAt(Silence::BeforePrinting), Nothing, Speak, silent, 0,
-       std::chrono::milliseconds(5500)},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    k.before();
-    TPrinter printer;
-    printer.SetTitle(k.what);
-    DrawOnePage(printer);
-    k.during();
-    const auto t0 = std::chrono::steady_clock::now();
-    try {
-      printer.EndDoc();
-      ADD_FAILURE() << "reported as printed";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit);
-    EXPECT_FALSE(printer.Printing());
-    k.after();
-    // A job reported as not printed never prints, not even once the service goes on.
-    PrintAndWait(std::string("after ") + k.what);
-    const auto titles = PrintedTitles();
-    EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), k.printed) << "printed after all";
-  }
+// Over a slow network each reply's body comes a while after its head: the printer waits for
+// it within the time it gives a request (the job is printed, once).
+TEST_F(PrintService, RepliesThatComeSlowlyAreWaitedFor) {
+  Service->SlowReplies(true);
+  EXPECT_EQ(AvailablePrinterNames(), std::vector<String>{kQueue});
+  PrintAndWait("over a slow network");
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "over a slow network"), 1);
 }
 
-// A service that takes the connection and never answers: every request gives up after a few
-// seconds, and the page metrics do not ask again for each figure.
-TEST_F(PrintService, AServiceThatDoesNotAnswerIsGivenUp) {
-  printtest::TSilentService silent;
-  struct Case {
-    const char* what;
-    std::function<std::unique_ptr<printtest::TScopedEnv>()> start;
-    std::function<void()> end;
-    std::function<int()> connections;  // made so far, where they can be counted
-  };
-  const Case cases[] = {
-      {"a socket that never answers",
-       [&] { return std::make_unique<printtest::TScopedEnv>("CUPS_SERVER", silent.Server()); },
-       [] {}, [&] { return silent.Connections(); }},
-      {"a stopped scheduler",
-       [] {
-         Service->Pause();
-         return std::unique_ptr<printtest::TScopedEnv>();
-       },
-       [] { Service->Resume(); }, {}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    const auto server = k.start();
-    const int before = k.connections ? k.connections() : 0;
-    TPrinter printer;
-    const auto t0 = std::chrono::steady_clock::now();
-    try {
-      printer.BeginDoc();
-      ADD_FAILURE() << "a job started";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, "The print service does not answer");
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
-        << "given up after 3 s";
-    EXPECT_FALSE(printer.Printing());
-    // The page metrics use that answer; a PDF page stands in for the printer's.
-    const int figures[] = {printer.PixelsPerInchX(), printer.PixelsPerInchY(),
-                           printer.PageWidth(),      printer.PageHeight(),
-                           printer.PhysicalWidth(),  printer.PhysicalHeight()};
-    for (const int f : figures) EXPECT_GT(f, 0);
-    EXPECT_GE(printer.PhysicalOffsetX(), 0);
-    EXPECT_GE(printer.PhysicalOffsetY(), 0);
-    if (k.connections) {
-      // A fresh printer asks once for all its figures; the list of printers is one request.
-      TPrinter fresh;
-      EXPECT_EQ(fresh.PhysicalWidth(), printer.PhysicalWidth());
-      EXPECT_EQ(fresh.PixelsPerInchX(), printer.PixelsPerInchX());
-      EXPECT_EQ(fresh.PageHeight(), printer.PageHeight());
-      EXPECT_TRUE(AvailablePrinterNames().empty());
-      EXPECT_EQ(k.connections() - before, 3) << "one per job, printer, list";
-    }
-    // At most three requests of a few seconds each (the service used to be waited for for
-    // minutes).
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
-    k.end();
+// ---- jobs the service refuses or loses: each case a test of its own -------------------------
+namespace {
+
+using Silence = printtest::TPrintService::TSilence;
+
+struct LostJob {
+  const char* what;  // also the job's title
+  std::function<void()> before, during, after;
+  String message;
+  int printed = 0;  // the job's pages the service prints in the end (never a second one)
+  // Every wait for the service ends after 3 s; a silence from the job's release on also
+  // waits for the job's cancel (1 s).
+  std::chrono::milliseconds limit{3500};
+};
+
+const String kRefused = "The printer \"" + kQueue + "\" did not take the job";
+// From the job's release on, a silence is no failure: the page may have printed.
+const String kSilent = "The print service stopped answering; the page may have been printed";
+
+std::function<void()> Admin(const char* Program, const std::string& Args) {
+  return [=] { ASSERT_TRUE(PrintService::Service->Admin(Program, Args)); };
+}
+std::function<void()> SilenceAt(Silence When) {
+  return [=] { PrintService::Service->SilenceAt(When); };
+}
+// The order to the device is withdrawn should the job not have reached the device.
+void Speak() {
+  PrintService::Service->SilenceAt(Silence::None);
+  PrintService::Service->Resume();
+}
+void Nothing() {}
+
+const LostJob kLostJobs[] = {
+    {"a queue that refuses jobs", Admin("cupsreject", kQueue), Nothing,
+     Admin("cupsaccept", kQueue), kRefused},
+    {"a queue that refuses jobs from the middle of the job", Nothing, Admin("cupsreject", kQueue),
+     Admin("cupsaccept", kQueue), kRefused},
+    {"a queue removed during the job", Nothing, [] { PrintService::Service->RemoveQueue(); },
+     [] {
+       PrintService::Service->AddQueue();
+       ASSERT_TRUE(PrintService::Service->Admin("lpadmin", "-d " + kQueue));
+     },
+     kRefused},
+    {"a service that stops answering during the job", Nothing,
+     [] { PrintService::Service->Pause(); }, [] { PrintService::Service->Resume(); },
+     "The print service does not answer"},
+    {"a service stopped during the job", Nothing, [] { PrintService::Service->Stop(); },
+     [] {
+       PrintService::Service.reset();
+       PrintService::Service = std::make_unique<printtest::TPrintService>();
+     },
+     kRefused},
+    {"a device that fails the job a moment after the queue took it",
+     [] { PrintService::Service->FailJobs(true); }, Nothing,
+     [] { PrintService::Service->FailJobs(false); }, kRefused + ": the job was aborted"},
+    {"a service that stops answering once it has printed the job",
+     SilenceAt(Silence::AfterPrinting), Nothing, Speak, kSilent, 1,
+     std::chrono::milliseconds(5500)},
+    {"a service that stops answering after it took the job, before printing it",
+     SilenceAt(Silence::BeforePrinting), Nothing, Speak, kSilent, 0,
+     std::chrono::milliseconds(5500)},
+    // The service acts on the release, but its reply never comes: the job waits at the device
+    // until the cancel that follows the silence ends it.
+    {"a network that loses the reply to the release of the job",
+     [] {
+       PrintService::Service->LoseReleaseReplies(true);
+       PrintService::Service->SilenceAt(Silence::Wait);
+     },
+     Nothing,
+     [] {
+       PrintService::Service->LoseReleaseReplies(false);
+       PrintService::Service->SilenceAt(Silence::None);
+     },
+     kSilent, 0, std::chrono::milliseconds(5500)},
+};
+
+// GoogleTest names a case by what it is.
+void PrintTo(const LostJob& Case, std::ostream* Out) { *Out << Case.what; }
+
+class JobsTheServiceRefusesOrLoses : public PrintService,
+                                     public ::testing::WithParamInterface<LostJob> {};
+
+}  // namespace
+
+TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
+  const LostJob& k = GetParam();
+  k.before();
+  TPrinter printer;
+  printer.SetTitle(k.what);
+  DrawOnePage(printer);
+  k.during();
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "reported as printed";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit);
+  EXPECT_FALSE(printer.Printing());
+  k.after();
+  // A job reported as not printed never prints, not even once the service goes on: the next
+  // job prints only once the job before it has ended, and a device still waiting with it is
+  // let go only then.
+  PrintAndWait(std::string("after ") + k.what);
+  Service->LetGo();
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), k.printed) << "printed after all";
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, JobsTheServiceRefusesOrLoses, ::testing::ValuesIn(kLostJobs),
+                         [](const ::testing::TestParamInfo<LostJob>& Info) {
+                           return CaseName(Info.param.what);
+                         });
+
+// ---- a service that takes the connection and never answers -----------------------------------
+// Every request gives up after a few seconds, and the page metrics do not ask again for each
+// figure.
+namespace {
+
+struct Unanswering {
+  const char* what;
+  // Makes the service silent while the object returned lives (the silent socket Silent, when
+  // the case uses it).
+  std::function<std::unique_ptr<printtest::TScopedEnv>(printtest::TSilentService& Silent)> start;
+  std::function<void()> end;
+  bool counted;  // the connections made can be counted (on the silent socket)
+};
+
+const Unanswering kUnanswering[] = {
+    {"a socket that never answers",
+     [](printtest::TSilentService& Silent) {
+       return std::make_unique<printtest::TScopedEnv>("CUPS_SERVER", Silent.Server());
+     },
+     [] {}, true},
+    {"a stopped scheduler",
+     [](printtest::TSilentService&) {
+       PrintService::Service->Pause();
+       return std::unique_ptr<printtest::TScopedEnv>();
+     },
+     [] { PrintService::Service->Resume(); }, false},
+};
+
+void PrintTo(const Unanswering& Case, std::ostream* Out) { *Out << Case.what; }
+
+class AServiceThatDoesNotAnswer : public PrintService,
+                                  public ::testing::WithParamInterface<Unanswering> {};
+
+}  // namespace
+
+TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
+  const Unanswering& k = GetParam();
+  printtest::TSilentService silent;
+  const auto server = k.start(silent);
+  const int before = k.counted ? silent.Connections() : 0;
+  TPrinter printer;
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    printer.BeginDoc();
+    ADD_FAILURE() << "a job started";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message, "The print service does not answer");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
+      << "given up after 3 s";
+  EXPECT_FALSE(printer.Printing());
+  // The page metrics use that answer; a PDF page stands in for the printer's.
+  const int figures[] = {printer.PixelsPerInchX(), printer.PixelsPerInchY(),
+                         printer.PageWidth(),      printer.PageHeight(),
+                         printer.PhysicalWidth(),  printer.PhysicalHeight()};
+  for (const int f : figures) EXPECT_GT(f, 0);
+  EXPECT_GE(printer.PhysicalOffsetX(), 0);
+  EXPECT_GE(printer.PhysicalOffsetY(), 0);
+  if (k.counted) {
+    EXPECT_EQ(silent.Connections() - before, 1) << "one for the job";
+  }
+  k.end();
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, AServiceThatDoesNotAnswer, ::testing::ValuesIn(kUnanswering),
+                         [](const ::testing::TestParamInfo<Unanswering>& Info) {
+                           return CaseName(Info.param.what);
+                         });
+
+// Outside a job a printer asks a service that does not answer once for all its figures (a
+// PDF page stands in for the printer's), and the list of printers is one request more.
+TEST_F(PrintService, ThatDoesNotAnswerIsAskedOnceForAllAPrintersFigures) {
+  printtest::TSilentService silent;
+  const printtest::TScopedEnv server("CUPS_SERVER", silent.Server());
+  const int before = silent.Connections();
+  const auto t0 = std::chrono::steady_clock::now();
+  TPrinter fresh, pdf;
+  pdf.SetOutputFileName("page.pdf");
+  EXPECT_EQ(fresh.PhysicalWidth(), pdf.PhysicalWidth());
+  EXPECT_EQ(fresh.PixelsPerInchX(), pdf.PixelsPerInchX());
+  EXPECT_EQ(fresh.PageHeight(), pdf.PageHeight());
+  EXPECT_TRUE(AvailablePrinterNames().empty());
+  EXPECT_EQ(silent.Connections() - before, 2) << "one for the printer's figures, one for the list";
+  // Two requests of a few seconds each (the service used to be waited for for minutes).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
