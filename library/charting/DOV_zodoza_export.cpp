@@ -268,6 +268,8 @@ void TCustomZOdoza::PrintOnPage(TCanvas* Canvas, Integer X0, Integer Y0, Double 
   const Double h = ScaleF * dpiX, v = ScaleF * dpiY;
   Canvas->SetMapping(TCanvasMapping{TPoint{X0, Y0}, TSize{ppi, ppi},
                                     TSize{RoundDevice(h), RoundDevice(v)}});
+  // The chart's texts are sized in screen pixels, so they scale with the rest of the chart.
+  Canvas->Font()->SetPixelsPerInch(ppi);
   DrawOnDevice(
       Canvas,
       [&](const TRect& r) {

@@ -598,6 +598,53 @@ TEST(ChartExport, HeadingsAroundAChartInOneJobAreAsTallAsOnTheScreen) {
   EXPECT_NEAR(runs[2].second - runs[2].first, bottom - top, 1.5) << "the heading below";
 }
 
+// A chart printed at a scale is the screen's picture scaled, its texts included.
+TEST(ChartExport, TextsOfAPrintedChartScaleWithIt) {
+  struct PageChart : TZOdoza {
+    PageChart() : TZOdoza(nullptr) {}
+    using TCustomZOdoza::PrintOnPage;
+  };
+  const auto heights = [](Double Scale) {
+    PageChart chart;
+    chart.SetBounds(0, 0, Chart::W, Chart::H);
+    chart.SetLRim(50);
+    chart.SetBRim(30);
+    chart.Scale1X()->SetVisible(true);
+    chart.Scale1Y()->SetVisible(true);
+    chart.ForceRange(1, 0, 0, 10, 10);
+    chart.SetChartCaption("Sun noise");
+    chart.Text(5.0, 9.0, 9, "Flux");
+    TMetafile mf;
+    {
+      TMetafileCanvas c(&mf, 600);
+      chart.PrintOnPage(&c, 0, 0, Scale, false);
+    }
+    // The records: type, size, then the record's own fields; a font record (82) holds the
+    // font's height right after its object number.
+    const std::string& emf = mf.Data();
+    std::vector<std::int32_t> found;
+    for (size_t at = 0; at + 16 <= emf.size();) {
+      std::uint32_t type = 0, size = 0;
+      std::memcpy(&type, emf.data() + at, 4);
+      std::memcpy(&size, emf.data() + at + 4, 4);
+      if (type == 82) {
+        std::int32_t h = 0;
+        std::memcpy(&h, emf.data() + at + 12, 4);
+        found.push_back(h);
+      }
+      if (size < 8) break;
+      at += size;
+    }
+    return found;
+  };
+  // The records are in the page's logical units (screen pixels), which the mapping scales
+  // with every figure: the same heights at every scale.
+  const auto one = heights(1);
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(heights(2), one);
+  EXPECT_EQ(heights(0.5), one);
+}
+
 // ---- copies of the charts that draw their own data area -----------------------------------------
 namespace {
 
