@@ -4,8 +4,17 @@
 // old file stays) or hands it to the print service (CUPS) and follows the job's state until
 // the service has taken or refused it. The print service's library (libcups) is opened at the
 // first request, so a program that never prints does not load it. Every request to the
-// service ends within kServiceTimeoutMs of its start; the service is asked for its printers
-// once per job (at BeginDoc), and outside a job the page metrics come from the last answer.
+// service ends within kServiceTimeoutMs of its start, each answer read whole within that time
+// before it is decoded; the service is asked for its printers once per job (at BeginDoc), and
+// outside a job the page metrics come from the last answer.
+//
+// A job is made without a document, held, given the document, released and followed until it
+// is printed, cancelled or aborted, for kServiceTimeoutMs at most (a job still waiting or
+// printing then is in the service's hands). A silence before the release request was sent is
+// a failure ("The print service does not answer"); from that request on the service may
+// already be printing, so a silence is told as "stopped answering; the page may have been
+// printed". Either way the job is cancelled, so a request the service acts on later prints
+// nothing more.
 
 #include "Printers.h"
 
