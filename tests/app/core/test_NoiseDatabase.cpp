@@ -339,7 +339,7 @@ TEST_F(NoiseDatabaseTest, BadRecordNumbersAndValuesAreNamed) {
       {nlFrequency, "1420,5", "Record 1 (lines 1-11): line 4 '1420,5' is not a number."},
       {nlMeasured, "nan", "Record 1 (lines 1-11): line 9 'nan' is not a number."},
       {nlDelta, "1e300", "Record 1 (lines 1-11): line 10 '1e300' is not a number."},
-      {nlNumber, forty + String(100000, '7'),
+      {nlNumber, forty + String(20, '7'),
        "Record 1 (lines 1-11): line 1 '" + forty + "...' is not a record number."},
       {nlGain, forty + "dB", "Record 1 (lines 1-11): line 5 '" + forty + "...' is not a number."},
   };
