@@ -370,13 +370,6 @@ String ConfigNumberText(double Value) {
   return RoundTripFloatText(Value);
 }
 
-std::vector<String> ReadSavedLocationLines(const String& FileName) {
-  std::vector<String> lines;
-  EachSavedLocationLine(
-      FileName, [](Int64) {}, [&lines](std::string_view Line) { lines.emplace_back(Line); });
-  return lines;
-}
-
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved) {
   std::optional<TSavedLocationReader> reader;
   const TSavedLocationsRead read = EachSavedLocationLine(

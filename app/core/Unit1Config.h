@@ -143,18 +143,17 @@ bool ModeCodeIsPulsarMode(const String& Code);  // "D", "DP", "O", "OP"
 // not start.
 String ConfigNumberText(double Value);
 
-// The saved-location lines after the heading "KESTAL LOCATIONS :" of FileName, every one of
-// them, unchanged; none when the file or the heading is missing.
-std::vector<String> ReadSavedLocationLines(const String& FileName);
 // How ReadSavedLocationFile found the file.
 enum class TSavedLocationsRead { Missing, NoHeading, Read };
-// The saved locations of FileName as ReadSavedLocations reads them, the problems naming the
-// file's lines. The file is read line by line and the lines of one record at a time are kept,
-// so the reading costs what it finds, whatever the file holds besides. Missing: no file;
-// NoHeading: no locations heading, so no saved location at all. Raises as ReadUserFileLines.
+// The saved locations after the heading "KESTAL LOCATIONS :" of FileName, as
+// ReadSavedLocations reads them, the problems naming the file's lines. The file is read line
+// by line and the lines of one record at a time are kept, so the reading costs what it finds,
+// whatever the file holds besides. Missing: no file; NoHeading: no locations heading, so no
+// saved location at all. Raises as ReadUserFileLines.
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved);
-// The same lines as one text, each ended by LF: what a save writes after ConfigSectionText,
-// at the cost of the file's size (the lines as a list cost a string each).
+// The saved-location lines after the heading, every one of them, unchanged, as one text, each
+// ended by LF (none when the file or the heading is missing): what a save writes after
+// ConfigSectionText, at the cost of the file's size.
 String ReadSavedLocationText(const String& FileName);
 
 // The file up to its saved locations: the parameter section and the heading, each line ended
