@@ -75,10 +75,10 @@ bool ReadLocationHeadLine(const String& Line, String& Name, double& Latitude, do
 
 namespace {
 
-// The record whose ten lines start at First, when they form one.
-bool RecordAt(const std::vector<String>& Lines, size_t First, TLocationRecord& Record) {
-  if (First + LocationRecordLines > Lines.size()) return false;
-  auto line = [&](int n) -> const String& { return Lines[First + static_cast<size_t>(n) - 1]; };
+// The record of the ten lines, when they form one.
+bool RecordAt(const std::array<const String*, LocationRecordLines>& Lines,
+              TLocationRecord& Record) {
+  auto line = [&](int n) -> const String& { return *Lines[static_cast<size_t>(n) - 1]; };
   TLocationRecord r;
   if (!ReadLocationHeadLine(line(1), r.Name, r.Latitude, r.Longitude)) return false;
   if (!NumberIn(line(2), r.LatitudeDeg) || !NumberIn(line(3), r.LatitudeMin) ||
@@ -101,29 +101,58 @@ bool RecordAt(const std::vector<String>& Lines, size_t First, TLocationRecord& R
 
 }  // namespace
 
-TSavedLocations ReadSavedLocations(const std::vector<String>& SavedLines, int FirstLine) {
-  TSavedLocations saved;
+// A record starts wherever ten lines form one, and is taken whole; the lines before it that
+// start none form a run, which ends where the next record starts (or at the end).
+void TSavedLocationReader::Add(std::string_view Line) {
+  FWindow[(FStart + FHeld) % LocationRecordLines].assign(Line);
+  if (++FHeld < LocationRecordLines) return;
+  std::array<const String*, LocationRecordLines> lines;
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = &FWindow[(FStart + i) % LocationRecordLines];
   TLocationRecord r;
-  const std::vector<TLineRun> runs =
-      SplitLineRecords(SavedLines.size(), LocationRecordLines,
-                       [&](size_t First) { return RecordAt(SavedLines, First, r); });
-  for (const TLineRun& run : runs) {
-    if (run.Record) {
-      RecordAt(SavedLines, run.First, r);
-      saved.Records.push_back(r);
-      saved.HeadLines.push_back(SavedLines[run.First]);
-      continue;
-    }
-    const size_t text = FirstTextLine(SavedLines, run);
-    if (text == run.End) continue;  // blank lines are passed over silently
-    const String& shown = SavedLines[text];
-    const auto number = [&](size_t k) { return std::to_string(FirstLine + static_cast<int>(k)); };
-    saved.Problems.push_back((run.End - run.First == 1
-                                  ? "Line " + number(run.First)
-                                  : "Lines " + number(run.First) + "-" + number(run.End - 1)) +
-                             ": " + QuotedText(shown));
+  if (RecordAt(lines, r)) {
+    EndRun();
+    FSaved.Records.push_back(std::move(r));
+    FSaved.HeadLines.push_back(*lines[0]);
+    FTaken += LocationRecordLines;
+    FHeld = 0;
+    return;
   }
-  return saved;
+  TakeIntoRun();  // the first line starts no record
+}
+
+void TSavedLocationReader::TakeIntoRun() {
+  const String& line = FWindow[FStart];
+  if (FRunFirst < 0) FRunFirst = FTaken;
+  if (FRunQuoted.empty() && !IsBlankLine(line)) FRunQuoted = QuotedText(line);
+  ++FTaken;
+  FStart = (FStart + 1) % LocationRecordLines;
+  --FHeld;
+}
+
+// The run ends before the lines not yet taken; it is named by its first line that is not
+// blank, and runs of blank lines are passed over silently.
+void TSavedLocationReader::EndRun() {
+  if (FRunFirst >= 0 && !FRunQuoted.empty()) {
+    const auto number = [&](Int64 k) { return std::to_string(FFirstLine + k); };
+    FSaved.Problems.push_back((FTaken - FRunFirst == 1
+                                   ? "Line " + number(FRunFirst)
+                                   : "Lines " + number(FRunFirst) + "-" + number(FTaken - 1)) +
+                              ": " + FRunQuoted);
+  }
+  FRunFirst = -1;
+  FRunQuoted.clear();
+}
+
+TSavedLocations TSavedLocationReader::Finish() {
+  while (FHeld > 0) TakeIntoRun();  // fewer than ten lines are left: they start no record
+  EndRun();
+  return std::move(FSaved);
+}
+
+TSavedLocations ReadSavedLocations(const std::vector<String>& SavedLines, int FirstLine) {
+  TSavedLocationReader reader(FirstLine);
+  for (const String& line : SavedLines) reader.Add(line);
+  return reader.Finish();
 }
 
 std::vector<String> LocationListEntries(const TSavedLocations& Saved) {

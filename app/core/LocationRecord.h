@@ -19,6 +19,8 @@
 // takes a record wherever ten lines form one, and names the lines between records that do
 // not; they stay in the file as they are.
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "System.h"
@@ -61,6 +63,31 @@ struct TSavedLocations {
 // The records of the lines after the heading; FirstLine is the file's line number of
 // SavedLines[0], for the problem texts.
 TSavedLocations ReadSavedLocations(const std::vector<String>& SavedLines, int FirstLine = 1);
+
+// The same reading for lines handed over one at a time, in file order: it keeps the lines of
+// one record at a time (a window of ten), and of the lines that form no record only what their
+// problem text quotes, so it costs what it finds however many lines it is given.
+class TSavedLocationReader {
+public:
+  explicit TSavedLocationReader(Int64 FirstLine = 1) : FFirstLine(FirstLine) {}
+  void Add(std::string_view Line);
+  // The records and problems of every line added; called once, after the last line.
+  TSavedLocations Finish();
+
+private:
+  void TakeIntoRun();  // the first line not yet taken joins the run
+  void EndRun();
+  TSavedLocations FSaved;
+  Int64 FFirstLine;
+  std::array<String, LocationRecordLines> FWindow;  // the lines not yet taken, from FStart on
+  size_t FStart = 0;                                // where the first of them is in FWindow
+  size_t FHeld = 0;                                 // how many there are
+  Int64 FTaken = 0;                                 // lines taken so far (into a record or a run)
+  // The run of lines that form no record, taken up to FTaken: where it starts (-1: no run) and
+  // its first line that is not blank, quoted (empty while it has none).
+  Int64 FRunFirst = -1;
+  String FRunQuoted;
+};
 
 // The entries of the saved-location list: line 1 of every sound record, in file order, then
 // one empty entry.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "InputNumbers.h"
 #include "LineRecords.h"
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -162,8 +163,8 @@ size_t FirstBadLine(TLineWindow& Lines, size_t First) {
 String RecordProblem(TLineWindow& Lines, size_t First) {
   const size_t bad = FirstBadLine(Lines, First);
   if (bad == First + kRecordLines) return "";
-  return LineName(bad) + " '" + String(Lines[bad]) +
-         (bad == First + nlNumber ? "' is not a record number." : "' is not a number.");
+  return LineName(bad) + " " + QuotedText(String(Lines[bad])) +
+         (bad == First + nlNumber ? " is not a record number." : " is not a number.");
 }
 
 // Where a file's records and damaged records lie, and what the reading did not take.
@@ -370,9 +371,13 @@ struct TLastReading {
   // A record can be put behind the file as it is: no Ctrl-Z, the last record complete, no
   // blank lines after it.
   bool PlainAppend = false;
-  bool LastLineEnded = true;
+  // The reading (TNoiseDatabase::Reading) that the file is, with the records appended since,
+  // each read after the others as a sound record; 0 when none is.
+  int Reading = 0;
+  int StoredRecords = 0;  // what that reading and the appends since hold
 };
 TLastReading LastReading;
+int Readings = 0;  // readings numbered so far
 
 // The state of the file at FileName; false when it cannot be told.
 bool StateOfFile(const String& FileName, TFileState& State) {
@@ -410,12 +415,53 @@ String TooLargeText(const String& FileName) {
          IntToStr(MaxReadFileBytes >> 20) + " MB).";
 }
 
-// Whether a line of Bytes is longer than any line the program reads (its carriage returns
-// counted, as the reader counts them).
-bool HasTooLongLine(std::string_view Bytes) {
-  for (TTextLines walk(Bytes); walk.Next();)
-    if (walk.RawLine().size() > MaxReadLineBytes) return true;
-  return false;
+// The last Count lines of the open file's first End bytes, which end with a line feed (or are
+// none), read backwards no further than their start; false when they cannot be read.
+bool ReadLastLines(int Fd, off_t End, size_t Count, String& Lines) {
+  for (off_t room = 4096;; room *= 2) {
+    const off_t from = std::max<off_t>(0, End - room);
+    String bytes(static_cast<size_t>(End - from), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n =
+          ::pread(Fd, bytes.data() + done, bytes.size() - done, from + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    // The line feed before the first of the lines: the Count+1-th from the end.
+    size_t feeds = 0;
+    for (size_t i = bytes.size(); i-- > 0;)
+      if (bytes[i] == '\n' && ++feeds == Count + 1) {
+        Lines = bytes.substr(i + 1);
+        return true;
+      }
+    if (from == 0) {
+      Lines = std::move(bytes);
+      return true;
+    }
+  }
+}
+
+// The record that the 11 lines of Bytes, just put behind the first End bytes of the open file
+// with nothing between, are read as, when a reading of the file now finds the reading of
+// those bytes with that record after it: Bytes read alone form one sound record without a
+// problem, and no 11 lines that start in the last 10 lines before them form a sound record
+// (only those lines could be read otherwise now that Bytes follow them; a reading never looks
+// further back).
+bool ReadAsLastRecord(int Fd, off_t End, const String& Bytes, TNoiseRecord& Record) {
+  const TNoiseDatabase alone = ParseNoiseDatabase(Bytes);
+  if (alone.Records.size() != 1 || !alone.Problems.empty() || alone.StoredRecords != 1)
+    return false;
+  String text;
+  if (!ReadLastLines(Fd, End, kRecordLines - 1, text)) return false;
+  const size_t before = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  text += Bytes;
+  TLineWindow lines(text);
+  for (size_t first = 0; first < before; ++first)
+    if (FirstBadLine(lines, first) == first + kRecordLines) return false;
+  Record = alone.Records[0];
+  return true;
 }
 
 }  // namespace
@@ -507,7 +553,8 @@ TNoiseDatabase ReadNoiseDatabase(const String& FileName) {
     LastReading.FileName = FileName;
     LastReading.File = after;
     LastReading.PlainAppend = PlainAppendAfter(db);
-    LastReading.LastLineEnded = bytes.empty() || bytes.back() == '\n';
+    LastReading.Reading = db.Reading = ++Readings;
+    LastReading.StoredRecords = db.StoredRecords;
   }
   return db;
 }
@@ -524,7 +571,7 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
 
 // ---- writing ---------------------------------------------------------------------------------
 
-void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
+TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
   const String failed = "ERROR : The measurement could not be saved in " + FileName + ": ";
   String bytes;
   for (size_t i = 0; i < kRecordLines; ++i) {
@@ -557,11 +604,10 @@ void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
                          IntToStr(MaxReadFileBytes >> 20) +
                          " MB). Please move it into an archive folder: the next measurement "
                          "then starts a new database.");
-  bool plain = stated && LastReading.FileName == FileName &&
-               ReadTail(fd, now.Stat.st_size, now.Tail) &&
-               SameFile(now.Stat, LastReading.File.Stat) && now.Tail == LastReading.File.Tail &&
-               LastReading.PlainAppend;
-  bool lastLineEnded = plain ? LastReading.LastLineEnded : true;
+  const bool plain = stated && LastReading.FileName == FileName &&
+                     ReadTail(fd, now.Stat.st_size, now.Tail) &&
+                     SameFile(now.Stat, LastReading.File.Stat) &&
+                     now.Tail == LastReading.File.Tail && LastReading.PlainAppend;
   if (!plain) {
     // The record goes behind what is read now.
     if (fd >= 0) ::close(fd);
@@ -589,33 +635,43 @@ void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
         if (Faulted("write") || !WriteFileReplacing(FileName, kept + bytes))
           throw ENoiseDatabase(failed + SystemReason() + ". Nothing was written.");
         LastReading = TLastReading();
-        return;
+        return {};
       }
-      lastLineEnded = old.empty() || old.back() == '\n';
     }
   }
 
   if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) throw ENoiseDatabase(failed + SystemReason());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw ENoiseDatabase(failed + SystemReason());
-  // A last line without its line end gets one, so the record starts on a line of its own.
-  if (st.st_size > 0 && !lastLineEnded) bytes = kEol + bytes;
-  if (st.st_size + static_cast<Int64>(bytes.size()) > MaxReadFileBytes)
-    throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) + kArchiveAdvice);
-  if (Faulted("write") || !WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-    const String why = SystemReason();
-    // Whatever part of the record reached the file goes again.
-    const bool undone = ::ftruncate(fd, st.st_size) == 0 && ::fsync(fd) == 0;
-    LastReading = TLastReading();
-    throw ENoiseDatabase(
-        failed + why +
-        (undone ? ". Nothing was written." : ". The file may end with an incomplete record."));
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
+  switch (AppendUserFileLines(fd, bytes, kEol, [] { return Faulted("write"); })) {
+    case TAppendOutcome::Appended: break;
+    case TAppendOutcome::TooLarge:
+      throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
+                           kArchiveAdvice);
+    case TAppendOutcome::LineTooLong:  // the lines of the record were checked above
+      throw ENoiseDatabase(failed +
+                           "a line of the record is longer than any line the program "
+                           "reads. Nothing was written.");
+    case TAppendOutcome::NotWritten:
+      LastReading = TLastReading();
+      throw ENoiseDatabase(failed + SystemReason() + ". Nothing was written.");
+    case TAppendOutcome::MayBeCut:
+      LastReading = TLastReading();
+      throw ENoiseDatabase(failed + SystemReason() +
+                           ". The file may end with an incomplete record.");
   }
-  // The file is now the one read with a whole record behind it: the next save appends too.
+  // The file is now the one read with a whole record behind it. Where a reading finds just
+  // that, the next save appends too, and the window may show the record without reading the
+  // database again.
   TFileState written;
   const bool known =
       ::fstat(fd, &written.Stat) == 0 && ReadTail(fd, written.Stat.st_size, written.Tail);
+  TNoiseSaved saved;
+  const bool last = known &&
+                    written.Stat.st_size == before.st_size + static_cast<off_t>(bytes.size()) &&
+                    ReadAsLastRecord(fd, before.st_size, bytes, saved.Record);
+  const TLastReading was = LastReading;
   LastReading = TLastReading();
   const int closing = fd;
   fd = -1;
@@ -623,9 +679,14 @@ void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
   if (known) {
     LastReading.FileName = FileName;
     LastReading.File = written;
-    LastReading.PlainAppend = true;
-    LastReading.LastLineEnded = true;
+    LastReading.PlainAppend = last;
   }
+  if (last && plain && was.Reading != 0) {
+    saved.Reading = LastReading.Reading = was.Reading;
+    saved.Record.Position = was.StoredRecords;
+    LastReading.StoredRecords = was.StoredRecords + 1;
+  }
+  return saved;
 }
 
 void DeleteNoiseRecord(int Number, const String& FileName) {
@@ -667,7 +728,7 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
       out += line + kEol;
   }
   // Lines written with a carriage return the file did not have grow by a byte each.
-  if (static_cast<Int64>(out.size()) > MaxReadFileBytes || HasTooLongLine(out))
+  if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
   const String temp = ExtractFilePath(FileName) + kNoiseTempFile;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;

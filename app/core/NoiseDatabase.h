@@ -139,6 +139,9 @@ struct TNoiseDatabase {
   // them) are no record and are not counted.
   int RecordLines = 0;
   int TrailingBlankLines = 0;
+  // Which reading of ReadNoiseDatabase this is (1, 2, ...), for what AppendNoiseRecord answers;
+  // 0 for a reading that cannot be told from the file (it changed while it was read).
+  int Reading = 0;
 };
 
 inline constexpr int kListedNoiseProblems = 100;
@@ -175,7 +178,21 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
 // An append that follows ReadNoiseDatabase of the same file, unchanged since (the same file,
 // size, modification and change times, and last bytes), takes what that reading found at the
 // file's end and does not read the database again; otherwise the database is read first.
-void AppendNoiseRecord(const TNoiseLines& Record, const String& FileName = kNoiseDatabaseFile);
+// A last line without its line end gets one first, and a write that fails is cut back, as
+// AppendUserFileLines does.
+//
+// Returns what a window that shows that reading needs to show the database as a reading would
+// find it now, without reading it: Reading is the reading's number (TNoiseDatabase::Reading)
+// when a reading now finds that reading, and the records saved after it by earlier appends,
+// with Record (as read, Position its place among the stored records) after them; 0 when the
+// database must be read to be shown (the file changed or was read here, or the new lines are
+// read otherwise than as one more sound record).
+struct TNoiseSaved {
+  int Reading = 0;
+  TNoiseRecord Record;
+};
+TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record,
+                              const String& FileName = kNoiseDatabaseFile);
 
 // Deletes the sound record numbered Number (the number the grid's "#" column shows, whatever
 // damaged records stand before it); the records after it are renumbered one lower. The

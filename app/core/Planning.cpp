@@ -1,9 +1,13 @@
 #include "Planning.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
+#include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "Unit1Config.h"
@@ -82,8 +86,8 @@ THorizonRead ReadHorizonFile(const String& FileName) {
     }
     Integer value = 0;
     if (!TryStrToInt(Trim(lines[n]), value)) {
-      result.Problem = where + ": '" + lines[n].substr(0, 40) +
-                       "' is not a whole number; the default radio horizon is used.";
+      result.Problem = where + ": " + QuotedText(lines[n]) +
+                       " is not a whole number; the default radio horizon is used.";
       return result;
     }
     if (n <= HorizonSectors)
@@ -288,11 +292,17 @@ TPlanResult ComputePlan(const TKestalState& State, const THorizonProfile& Horizo
 
 TNoteMap ReadNotes(const String& FileName) {
   TNoteMap notes;
-  String bytes;
-  if (!ReadUserFile(FileName, bytes)) return notes;
-  const std::vector<String> lines = SplitTextLines(bytes);
   // Later pairs overwrite earlier ones: the last note recorded for a name is shown.
-  for (size_t i = 0; i + 1 < lines.size(); i += 2) notes[lines[i]] = lines[i + 1];
+  String name;
+  bool named = false;  // Name is the first line of a pair
+  ReadUserFileLines(FileName, [&](std::string_view Line) {
+    if (named)
+      notes[name].assign(Line);
+    else
+      name.assign(Line);
+    named = !named;
+    return true;
+  });
   return notes;
 }
 
@@ -307,13 +317,24 @@ String OneLine(String Text) {
 }  // namespace
 
 void AppendNote(const String& FileName, const String& Name, const String& Note) {
-  String bytes;
-  ReadUserFile(FileName, bytes);
-  // A file that a hand edit left without its last line end still gets whole pairs.
-  if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-  bytes += OneLine(Name) + "\r\n" + OneLine(Note) + "\r\n";
-  if (!WriteFileReplacing(FileName, bytes))
-    throw EInOutError("Cannot write " + FileName + ": the note was not recorded");
+  const String failed = "Cannot write " + FileName + ": ";
+  const String notRecorded = "; the note was not recorded";
+  switch (AppendUserFileLines(FileName, OneLine(Name) + "\r\n" + OneLine(Note) + "\r\n", "\r\n")) {
+    case TAppendOutcome::Appended: return;
+    case TAppendOutcome::TooLarge:
+      throw EInOutError(failed + "it would be larger than any file the program reads (more than " +
+                        IntToStr(MaxReadFileBytes >> 20) + " MB)" + notRecorded);
+    case TAppendOutcome::LineTooLong:
+      throw EInOutError(failed +
+                        "the note would be longer than any line the program reads (more "
+                        "than " +
+                        IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)" +
+                        notRecorded);
+    case TAppendOutcome::NotWritten: throw EInOutError(failed + std::strerror(errno) + notRecorded);
+    case TAppendOutcome::MayBeCut:
+      throw EInOutError(failed + std::strerror(errno) +
+                        "; the file may end with a part of the note");
+  }
 }
 
 // ---- drift scan -------------------------------------------------------------------------

@@ -148,13 +148,15 @@ inline constexpr const char* NotesFileName = "Kestal_captured.txt";
 
 // The last note recorded for each name.
 using TNoteMap = std::unordered_map<String, String>;
-// Reads the notes file once: pairs of lines (name, note) of any length, LF or CR LF; a last
-// name without its note line is ignored. A missing file is no notes. Raises EInOutError when
-// the file exists but cannot be read.
+// Reads the notes file once, line by line: pairs of lines (name, note) of any length, LF or
+// CR LF; a last name without its note line is ignored. A missing file is no notes. Raises
+// EInOutError when the file exists but cannot be read.
 TNoteMap ReadNotes(const String& FileName);
-// Adds one pair at the end: the whole file is written anew beside and renamed over, so the
-// notes kept so far are never lost. Line breaks in Name or Note become blanks. Raises
-// EInOutError naming the file when it cannot be written.
+// Adds one pair at the end, behind the notes kept so far, which stay as they are
+// (AppendUserFileLines: a failed write is cut back, a last line without its line end gets
+// one). Line breaks in Name or Note become blanks. Raises EInOutError naming the file when it
+// cannot be written, and when the pair would make a file the next reading refuses (larger than
+// any file the program reads, or a line longer than any it reads).
 void AppendNote(const String& FileName, const String& Name, const String& Note);
 
 // ---- drift scan -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -71,7 +72,12 @@ bool TSunFluxList::AllMissing() const {
 }
 
 TSunFluxList ParseSunFluxList(const String& Text) {
-  const std::vector<String> lines = SplitTextLines(Text);
+  // The lines the layout uses, and none after them.
+  std::vector<String> lines;
+  lines.reserve(kLinesNeeded);
+  for (TTextLines walk(std::string_view(Text.data(), ReadableTextLength(Text)));
+       static_cast<int>(lines.size()) < kLinesNeeded && walk.Next();)
+    lines.emplace_back(walk.Line());
   if (static_cast<int>(lines.size()) < kLinesNeeded)
     Refuse("It has " + IntToStr(static_cast<Int64>(lines.size())) + " lines, " +
            IntToStr(kLinesNeeded) + " are needed.");

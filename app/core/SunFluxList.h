@@ -58,7 +58,8 @@ struct TSunFluxList {
   bool AllMissing() const;
 };
 
-// Reads the list's bytes (LF or CR LF line ends). Raises ESunFluxFormat.
+// Reads the list's bytes (LF or CR LF line ends): its first 36 lines, the lines after them are
+// not looked at. Raises ESunFluxFormat.
 TSunFluxList ParseSunFluxList(const String& Text);
 
 // Checks a list just received before it replaces the one on file: it must read as a list

@@ -4,16 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "DOV_math1.h"
 #include "InputNumbers.h"
+#include "LineRecords.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 
@@ -49,17 +52,55 @@ size_t RoomForFile(const String& FileName) {
   return 0;
 }
 
-// Hands every line after the locations heading to Consume.
-void EachSavedLocationLine(const String& FileName,
-                           const std::function<void(std::string_view Line)>& Consume) {
+// Hands every line after the locations heading to Consume, after telling Heading the file's
+// line number of the first of them.
+TSavedLocationsRead EachSavedLocationLine(
+    const String& FileName, const std::function<void(Int64 FirstLine)>& Heading,
+    const std::function<void(std::string_view Line)>& Consume) {
   bool heading = false;
-  ReadUserFileLines(FileName, [&](std::string_view Line) {
-    if (heading)
-      Consume(Line);
-    else
-      heading = Line == LocationsHeading;
-    return true;
-  });
+  Int64 line = 0;
+  if (!ReadUserFileLines(FileName, [&](std::string_view Line) {
+        ++line;
+        if (heading) {
+          Consume(Line);
+        } else if (Line == LocationsHeading) {
+          heading = true;
+          Heading(line + 1);
+        }
+        return true;
+      }))
+    return TSavedLocationsRead::Missing;
+  return heading ? TSavedLocationsRead::Read : TSavedLocationsRead::NoHeading;
+}
+
+bool WriteAll(int Fd, std::string_view Bytes) {
+  while (!Bytes.empty()) {
+    const ssize_t n = ::write(Fd, Bytes.data(), Bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    Bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Whether the last line of the open file of Size bytes, which has no line end, is longer than
+// Limit bytes; it is read backwards no further than that.
+bool LastLineLonger(int Fd, off_t Size, size_t Limit) {
+  std::vector<char> block(1 << 16);
+  off_t end = Size;
+  size_t length = 0;
+  while (end > 0 && length <= Limit) {
+    const size_t n = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(block.size())));
+    const ssize_t got = ::pread(Fd, block.data(), n, end - static_cast<off_t>(n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(n)) return false;  // unknown: the line end alone is added
+    const std::string_view bytes(block.data(), n);
+    const size_t lf = bytes.rfind('\n');
+    if (lf != std::string_view::npos) return length + (n - lf - 1) > Limit;
+    length += n;
+    end -= static_cast<off_t>(n);
+  }
+  return length > Limit;
 }
 
 }  // namespace
@@ -116,6 +157,86 @@ bool ReadUserFileBlocks(const String& FileName,
     if (!Consume(bytes)) break;
   }
   return true;
+}
+
+TUserFileFit UserFileFit(std::string_view Text) {
+  if (static_cast<Int64>(Text.size()) > MaxReadFileBytes) return TUserFileFit::TooLarge;
+  // The reader counts every byte between two line feeds, carriage returns included.
+  for (size_t at = 0; at < Text.size();) {
+    size_t lf = Text.find('\n', at);
+    if (lf == std::string_view::npos) lf = Text.size();
+    if (lf - at > MaxReadLineBytes) return TUserFileFit::LineTooLong;
+    at = lf + 1;
+  }
+  return TUserFileFit::Fits;
+}
+
+void CheckUserFileText(const String& FileName, std::string_view Text) {
+  switch (UserFileFit(Text)) {
+    case TUserFileFit::Fits: return;
+    case TUserFileFit::TooLarge:
+      throw EInOutError("Cannot write " + FileName +
+                        ": it would be larger than any file the program reads (more than " +
+                        IntToStr(MaxReadFileBytes >> 20) + " MB)");
+    case TUserFileFit::LineTooLong:
+      throw EInOutError("Cannot write " + FileName +
+                        ": a line of it would be longer than any line the program reads (more "
+                        "than " +
+                        IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)");
+  }
+}
+
+TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
+                                   const std::function<bool()>& Refused) {
+  switch (UserFileFit(Lines)) {
+    case TUserFileFit::Fits: break;
+    case TUserFileFit::TooLarge: return TAppendOutcome::TooLarge;
+    case TUserFileFit::LineTooLong: return TAppendOutcome::LineTooLong;
+  }
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0) return TAppendOutcome::NotWritten;
+  // A last line without its line end gets one, so that Lines start on a line of their own. The
+  // reader counts a carriage return with the line it ends.
+  String bytes;
+  if (st.st_size > 0) {
+    char last = '\n';
+    ssize_t got = 0;
+    while ((got = ::pread(Fd, &last, 1, st.st_size - 1)) < 0 && errno == EINTR) {}
+    if (got != 1) return TAppendOutcome::NotWritten;
+    if (last != '\n') {
+      const String end = LineEnd;
+      const size_t added = end.size() - 1;  // the bytes before its line feed
+      bytes = added > 0 && LastLineLonger(Fd, st.st_size, MaxReadLineBytes - added) ? "\n" : end;
+    }
+  }
+  bytes += Lines;
+  if (st.st_size + static_cast<Int64>(bytes.size()) > MaxReadFileBytes)
+    return TAppendOutcome::TooLarge;
+  bool written = false;
+  if (Refused && Refused())
+    errno = EIO;
+  else
+    written = WriteAll(Fd, bytes) && ::fsync(Fd) == 0;
+  if (!written) {
+    const int why = errno;
+    // Whatever part of the lines reached the file goes again.
+    const bool undone = ::ftruncate(Fd, st.st_size) == 0 && ::fsync(Fd) == 0;
+    errno = why;
+    return undone ? TAppendOutcome::NotWritten : TAppendOutcome::MayBeCut;
+  }
+  return TAppendOutcome::Appended;
+}
+
+TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
+                                   const char* LineEnd) {
+  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return TAppendOutcome::NotWritten;
+  const TAppendOutcome outcome = AppendUserFileLines(fd, Lines, LineEnd);
+  const int why = errno;
+  // The bytes were synced: a close that fails after that loses none of them.
+  ::close(fd);
+  errno = why;
+  return outcome;
 }
 
 bool ReadUserFile(const String& FileName, String& Bytes) {
@@ -249,19 +370,24 @@ String ConfigNumberText(double Value) {
   return RoundTripFloatText(Value);
 }
 
-std::vector<String> ReadSavedLocationLines(const String& FileName) {
-  std::vector<String> lines;
-  EachSavedLocationLine(FileName, [&lines](std::string_view Line) { lines.emplace_back(Line); });
-  return lines;
+TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved) {
+  std::optional<TSavedLocationReader> reader;
+  const TSavedLocationsRead read = EachSavedLocationLine(
+      FileName, [&reader](Int64 FirstLine) { reader.emplace(FirstLine); },
+      [&reader](std::string_view Line) { reader->Add(Line); });
+  Saved = reader ? reader->Finish() : TSavedLocations();
+  return read;
 }
 
 String ReadSavedLocationText(const String& FileName) {
   String text;
   text.reserve(RoomForFile(FileName));
-  EachSavedLocationLine(FileName, [&text](std::string_view Line) {
-    text += Line;
-    text += '\n';
-  });
+  EachSavedLocationLine(
+      FileName, [](Int64) {},
+      [&text](std::string_view Line) {
+        text += Line;
+        text += '\n';
+      });
   return text;
 }
 
@@ -274,21 +400,22 @@ String ConfigSectionText(const TKestalConfig& Config,
     out += '\n';
   };
   auto number = [&line](double v) { line(ConfigNumberText(v)); };
+  auto text = [&line](const String& s) { line(RecordLineText(s)); };
   const TLocationRecord& at = Config.Location;
   line(ConfigHeader);
-  line(at.Name);
+  text(at.Name);
   number(at.Latitude);
   number(at.Longitude);
   number(at.LatitudeDeg);
   number(at.LatitudeMin);
   number(at.LatitudeSec);
-  line(at.NorthSouth);
+  text(at.NorthSouth);
   number(at.LongitudeDeg);
   number(at.LongitudeMin);
   number(at.LongitudeSec);
-  line(at.EastWest);
-  line(at.Locator);
-  line(Config.ModeCode);
+  text(at.EastWest);
+  text(at.Locator);
+  text(Config.ModeCode);
   for (size_t i = 0; i < cfFieldCount; ++i) number(i == cfAtmosphereTemperature ? 0.0 : Numbers[i]);
   number(ReceiverBandwidthHz);
   line(LocationsHeading);

@@ -88,6 +88,40 @@ bool ReadUserFileBlocks(const String& FileName,
 bool ReadUserFileLines(const String& FileName,
                        const std::function<bool(std::string_view Line)>& Consume);
 
+// Whether the next reading takes Text as a file's whole content: Fits; TooLarge, more than
+// MaxReadFileBytes; LineTooLong, a line longer than MaxReadLineBytes (its carriage returns
+// counted, as the reader counts them). Every writer of a file the program reads checks what it
+// writes with it, so that no file it writes is refused by the next reading.
+enum class TUserFileFit { Fits, TooLarge, LineTooLong };
+TUserFileFit UserFileFit(std::string_view Text);
+// Raises EInOutError naming the file unless Text fits: "Cannot write KestalDB.txt: it would be
+// larger than any file the program reads (more than 64 MB)", "Cannot write KestalDB.txt: a
+// line of it would be longer than any line the program reads (more than 16 MB)".
+void CheckUserFileText(const String& FileName, std::string_view Text);
+
+// What an append to a file the user keeps did.
+enum class TAppendOutcome {
+  Appended,
+  TooLarge,     // nothing written: the file would be larger than MaxReadFileBytes
+  LineTooLong,  // nothing written: a line would be longer than MaxReadLineBytes
+  NotWritten,   // the write failed (errno tells why); the file was cut back to its old size
+  MayBeCut,     // the write failed, and so did the cut back: the file may end with a part of Lines
+};
+// Puts Lines (whole lines, each ended) behind the old bytes of the file open as Fd (for reading
+// and appending); the old bytes stay as they are, and of them only the last byte is read, and
+// the last line when it lacks its line end. Such a line first gets LineEnd (which ends with a
+// line feed), or a line feed alone where a carriage return would make it longer than any line
+// the program reads, so that Lines start on a line of their own. Refuses (TooLarge, LineTooLong)
+// what the next reading would refuse. The bytes are written whole and synced to the disk; a write
+// that fails is cut back to the old size. Refused, when given, is asked just before the bytes are
+// written: true makes the write fail as if the system had refused it (EIO), for tests. Fd stays
+// open.
+TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
+                                   const std::function<bool()>& Refused = {});
+// The same for the file FileName, created when missing.
+TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
+                                   const char* LineEnd);
+
 // The whole content of a file the user keeps. False when it does not exist; any other failure
 // raises EInOutError saying which file and why, in the user's terms ("Cannot read
 // KestalDB.txt: it is a folder, not a file").
@@ -109,17 +143,24 @@ bool ModeCodeIsPulsarMode(const String& Code);  // "D", "DP", "O", "OP"
 // not start.
 String ConfigNumberText(double Value);
 
-// The saved-location lines after the heading "KESTAL LOCATIONS :" of FileName, every one of
-// them, unchanged; none when the file or the heading is missing.
-std::vector<String> ReadSavedLocationLines(const String& FileName);
-// The same lines as one text, each ended by LF: what a save writes after ConfigSectionText,
-// at the cost of the file's size (the lines as a list cost a string each).
+// How ReadSavedLocationFile found the file.
+enum class TSavedLocationsRead { Missing, NoHeading, Read };
+// The saved locations after the heading "KESTAL LOCATIONS :" of FileName, as
+// ReadSavedLocations reads them, the problems naming the file's lines. The file is read line
+// by line and the lines of one record at a time are kept, so the reading costs what it finds,
+// whatever the file holds besides. Missing: no file; NoHeading: no locations heading, so no
+// saved location at all. Raises as ReadUserFileLines.
+TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved);
+// The saved-location lines after the heading, every one of them, unchanged, as one text, each
+// ended by LF (none when the file or the heading is missing): what a save writes after
+// ConfigSectionText, at the cost of the file's size.
 String ReadSavedLocationText(const String& FileName);
 
 // The file up to its saved locations: the parameter section and the heading, each line ended
 // by LF. The field texts are written as numbers (Numbers, in TConfigField order, already
 // converted by the caller so that a field that does not convert stops the save before
-// anything is written); line 28 is always 0.
+// anything is written); line 28 is always 0. Control characters in the texts of lines 2, 8,
+// 12, 13 and 14 (a line break would move every line after it) are written as blanks.
 String ConfigSectionText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz);

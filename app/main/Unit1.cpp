@@ -413,8 +413,7 @@ void TForm1::SaveSettings(bool KeepSavedLocations) {
   // would replace the user's settings with empty ones.
   if (FCatalogueMissing) return;
 
-  const std::vector<String> locations =
-      KeepSavedLocations ? ReadSavedLocationLines(ConfigFileName) : std::vector<String>{};
+  const String locations = KeepSavedLocations ? ReadSavedLocationText(ConfigFileName) : String();
 
   // Everything is converted before the file is touched, so a bad field leaves it as it was.
   // The order decides which field a refusal names when several are wrong.
@@ -439,7 +438,9 @@ void TForm1::SaveSettings(bool KeepSavedLocations) {
   TKestalConfig config;
   config.Location = Location;
   config.ModeCode = ModeCodeOf(dish, PulsarModeOn);
-  const String text = ComposeConfigText(config, numbers, receiverBandwidth, locations);
+  const String text = ConfigSectionText(config, numbers, receiverBandwidth) + locations;
+  // Nothing the next start would refuse: a file beyond the reader's bounds stays as it was.
+  CheckUserFileText(ConfigFileName, text);
 
   if (!WriteFileReplacing(ConfigFileName, text))
     throw EInOutError(String("Cannot write ") + ConfigFileName);

@@ -9,7 +9,6 @@
 #include "LocationRecord.h"
 #include "MainWindow.h"
 #include "SysUtils.h"
-#include "TextFile.h"
 #include "Unit1Config.h"
 
 TForm4* Form4 = nullptr;
@@ -146,15 +145,18 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner) {
 }
 
 bool TForm4::FillList(bool NameDamage) {
-  String bytes;
-  if (!ReadConfigBytes(bytes, NameDamage)) return false;
+  TSavedLocations saved;
+  TSavedLocationsRead read = TSavedLocationsRead::Missing;
+  try {
+    read = ReadSavedLocationFile(ConfigFileName, saved);
+  } catch (const EInOutError& e) {
+    if (NameDamage) ShowMessage(e.Message);
+    return false;
+  }
+  if (read == TSavedLocationsRead::Missing) return false;
   ListBox1->Clear();
   // A file without the locations heading holds no saved location at all: the list stays empty.
-  const std::vector<String> lines = SplitTextLines(bytes);
-  const auto heading = std::find(lines.begin(), lines.end(), String(LocationsHeading));
-  if (heading == lines.end()) return true;
-  const TSavedLocations saved =
-      ReadSavedLocations({heading + 1, lines.end()}, static_cast<int>(heading - lines.begin()) + 2);
+  if (read == TSavedLocationsRead::NoHeading) return true;
   for (const String& entry : LocationListEntries(saved)) ListBox1->Items()->Add(entry);
   if (NameDamage && saved.Problems != FDamageNamed) {
     FDamageNamed = saved.Problems;
@@ -441,6 +443,8 @@ void TForm4::Button2Click(TObject* Sender) {
   r.EastWest = ConfirmedEastWest;
   if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
   for (const String& line : ComposeLocationRecord(r)) bytes += line + '\n';
+  // Nothing the next start would refuse.
+  CheckUserFileText(ConfigFileName, bytes);
   // Written beside the old file and swapped in whole: a failed write leaves it as it was.
   if (!WriteFileReplacing(ConfigFileName, bytes))
     throw EInOutError(String("Cannot write ") + ConfigFileName);
@@ -467,7 +471,8 @@ void TForm4::ListBox1Click(TObject* Sender) {
     if (index > 0) ListBox1->SetItemIndex(index - 1);
     return;
   }
-  const TSavedLocations saved = ReadSavedLocations(ReadSavedLocationLines(ConfigFileName));
+  TSavedLocations saved;
+  ReadSavedLocationFile(ConfigFileName, saved);
   if (static_cast<size_t>(index) >= saved.Records.size()) return;
   const TLocationRecord& r = saved.Records[static_cast<size_t>(index)];
   MainWindow->Location = r;

@@ -188,7 +188,7 @@ void TForm35::Button8Click(TObject* Sender) { HideMain.Toggle(MainWindow, Button
 // ---- measurement database --------------------------------------------------------------------
 
 void TForm35::LoadNoiseDatabase() {
-  const TNoiseDatabase db = ReadNoiseDatabase();
+  TNoiseDatabase db = ReadNoiseDatabase();
   StringGrid2->ClearCells();
   for (int c = 0; c < kRecordLines; ++c) {
     StringGrid2->SetCells(c, 0, kNoiseColumns[static_cast<size_t>(c)].Title);
@@ -208,33 +208,56 @@ void TForm35::LoadNoiseDatabase() {
   LoadIndex = 1;
   GridRow = kHeaderRows;
   StringGrid2->SetRowCount(static_cast<int>(n) + kHeaderRows + kTrailingRows);
-  for (const TNoiseRecord& rec : db.Records) {
-    const size_t k = static_cast<size_t>(LoadIndex);
-    const auto texts = NoiseGridTexts(rec);
-    for (int c = 0; c < kRecordLines; ++c)
-      StringGrid2->SetCells(c, GridRow, texts[static_cast<size_t>(c)]);
-    SampleDate[k] = rec.Lines[nlDate];
-    SampleFrequency[k] = static_cast<float>(rec.Frequency);
-    SampleGain[k] = static_cast<float>(rec.Gain);
-    SampleTsys[k] = static_cast<float>(rec.Tsys);
-    SampleFlux[k] = static_cast<float>(rec.FluxJy / kJyPerKJy);
-    SampleExpected[k] = static_cast<float>(rec.Expected);
-    SampleMeasured[k] = static_cast<float>(rec.Measured);
-    SampleDelta[k] = static_cast<float>(rec.Delta);
-    SampleComment[k] = rec.Lines[nlComment];
-    FListedNumbers.push_back(rec.Number);
-    ++GridRow;
-    ++NoiseRecordCount;
-    ++LoadIndex;
-  }
+  for (const TNoiseRecord& rec : db.Records) ListRecord(rec);
   SampleCount = static_cast<int>(n) + 1;
-  if (!db.Problems.empty() && !(FActionDepth > 0 && FNoticeShown)) {
-    FNoticeShown = FActionDepth > 0;
-    // A file that could not be read at all has its reason alone.
-    String text = db.Found ? String(DamagedRecords) : String();
-    for (const String& p : db.Problems) text += (text.empty() ? "" : "\n") + p;
-    ShowMessage(text);
-  }
+  FReading = db.Reading;
+  FFound = db.Found;
+  FProblems = std::move(db.Problems);
+  TellProblems();
+}
+
+// Record k (from 1) of the listing: grid row k + 1 and sample k, which exist.
+void TForm35::ListRecord(const TNoiseRecord& Rec) {
+  const size_t k = static_cast<size_t>(NoiseRecordCount) + 1;
+  const int row = kHeaderRows + NoiseRecordCount;
+  const auto texts = NoiseGridTexts(Rec);
+  for (int c = 0; c < kRecordLines; ++c)
+    StringGrid2->SetCells(c, row, texts[static_cast<size_t>(c)]);
+  SampleDate[k] = Rec.Lines[nlDate];
+  SampleFrequency[k] = static_cast<float>(Rec.Frequency);
+  SampleGain[k] = static_cast<float>(Rec.Gain);
+  SampleTsys[k] = static_cast<float>(Rec.Tsys);
+  SampleFlux[k] = static_cast<float>(Rec.FluxJy / kJyPerKJy);
+  SampleExpected[k] = static_cast<float>(Rec.Expected);
+  SampleMeasured[k] = static_cast<float>(Rec.Measured);
+  SampleDelta[k] = static_cast<float>(Rec.Delta);
+  SampleComment[k] = Rec.Lines[nlComment];
+  FListedNumbers.push_back(Rec.Number);
+  ++NoiseRecordCount;
+  LoadIndex = NoiseRecordCount + 1;
+  GridRow = kHeaderRows + NoiseRecordCount;
+}
+
+void TForm35::ListSavedRecord(const TNoiseRecord& Rec) {
+  for (auto* v : {&SampleFrequency, &SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured,
+                  &SampleExpected, &SampleDelta})
+    v->resize(static_cast<size_t>(NoiseRecordCount) + 2, 0.0F);
+  SampleDate.resize(static_cast<size_t>(NoiseRecordCount) + 2);
+  SampleComment.resize(static_cast<size_t>(NoiseRecordCount) + 2);
+  StringGrid2->SetRowCount(NoiseRecordCount + 1 + kHeaderRows + kTrailingRows);
+  ListRecord(Rec);
+  SampleCount = NoiseRecordCount + 1;
+  FStoredRecords = Rec.Position + 1;
+  TellProblems();
+}
+
+void TForm35::TellProblems() {
+  if (FProblems.empty() || (FActionDepth > 0 && FNoticeShown)) return;
+  FNoticeShown = FActionDepth > 0;
+  // A file that could not be read at all has its reason alone.
+  String text = FFound ? String(DamagedRecords) : String();
+  for (const String& p : FProblems) text += (text.empty() ? "" : "\n") + p;
+  ShowMessage(text);
 }
 
 TForm35::TOneNotice::TOneNotice(TForm35& Form) : FForm(Form) {
@@ -279,14 +302,21 @@ void TForm35::Button5Click(TObject* Sender) {
       FStoredRecords + 1, DateToStr(now), TimeToStr(now), MainWindow->Receiver.Frequency,
       MainWindow->Figures.AntennaGain, MainWindow->Figures.Tsys, SunFlux, SunYFactor,
       static_cast<float>(typed), Edit5->Text());
+  TNoiseSaved saved;
   try {
-    AppendNoiseRecord(record);
+    saved = AppendNoiseRecord(record);
   } catch (const ENoiseDatabase& e) {
     ShowMessage(e.Message);
     return;
   }
-  LoadIndex = 1;
-  LoadNoiseDatabase();
+  // The database as a reading would now find it: the listing with the record after it, when
+  // the save followed the listing's own reading; otherwise read again.
+  if (saved.Reading != 0 && saved.Reading == FReading) {
+    ListSavedRecord(saved.Record);
+  } else {
+    LoadIndex = 1;
+    LoadNoiseDatabase();
+  }
   StringGrid2->SetRow(NoiseRecordCount + 1);
 }
 

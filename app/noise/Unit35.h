@@ -15,6 +15,8 @@
 #include "StdCtrls.h"
 
 // The controls of the description and the handlers it names (FormParts.h).
+struct TNoiseRecord;
+
 // clang-format off
 #define KESTAL_UNIT35_PARTS(Controls, Handlers)                                                 \
   Controls(TLabel, Label1) /* where the list comes from */                                      \
@@ -49,7 +51,8 @@ public:
   int LoadIndex = 1;    // the next sample to fill
   int GridRow = 2;      // the next grid row to fill
 
-  // Rebuilds the grid and the samples from NoiseMeasurements.txt.
+  // Rebuilds the grid and the samples from NoiseMeasurements.txt. The damaged records the
+  // reading found are told (once per user action).
   void LoadNoiseDatabase();
   // The expected values no longer fit the main window's settings (a new frequency): the
   // measurement entry waits for the next successful calculation.
@@ -76,10 +79,20 @@ private:
   void Calculate();
   void AfterDeletion();
   void SetMeasurementEntry(bool Enabled);
+  // Lists a sound record after the others: its grid row and sample, which exist.
+  void ListRecord(const TNoiseRecord& Rec);
+  // Lists the record just saved behind the database the listing shows, as a reading of the
+  // database would now list it, and tells the damaged records as a reading would.
+  void ListSavedRecord(const TNoiseRecord& Rec);
+  // Tells the damaged records of the database listed, as its reading found them.
+  void TellProblems();
   bool FResultsValid = false;
   THideMainScreen HideMain;
-  int FStoredRecords = 0;           // records in the file at the last load, damaged ones included
+  int FStoredRecords = 0;           // records in the file listed, damaged ones included
   std::vector<int> FListedNumbers;  // the "#" of every listed record, in grid order
+  int FReading = 0;                 // the reading listed (TNoiseDatabase::Reading)
+  bool FFound = false;              // it could read the file
+  std::vector<String> FProblems;    // what it found damaged
   // One user action may load the database several times (a deletion reloads it before and
   // after its question, and the plot reloads it too): the damaged-records notice is shown once
   // per action. A load outside an action shows it each time.

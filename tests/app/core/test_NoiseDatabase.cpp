@@ -326,23 +326,28 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
   }
 }
 
+// A line is quoted whole up to 40 characters, else its first 40 marked as cut.
 TEST_F(NoiseDatabaseTest, BadRecordNumbersAndValuesAreNamed) {
   struct Case {
     int line;
-    const char* text;
-    const char* problem;
+    String text;
+    String problem;
   };
+  const String forty = String(39, '7') + "\xC3\xA9";  // its 40th character two bytes long
   const Case cases[] = {
       {nlNumber, "two", "Record 1 (lines 1-11): line 1 'two' is not a record number."},
       {nlFrequency, "1420,5", "Record 1 (lines 1-11): line 4 '1420,5' is not a number."},
       {nlMeasured, "nan", "Record 1 (lines 1-11): line 9 'nan' is not a number."},
       {nlDelta, "1e300", "Record 1 (lines 1-11): line 10 '1e300' is not a number."},
+      {nlNumber, forty + String(20, '7'),
+       "Record 1 (lines 1-11): line 1 '" + forty + "...' is not a record number."},
+      {nlGain, forty + "dB", "Record 1 (lines 1-11): line 5 '" + forty + "...' is not a number."},
   };
   for (const Case& c : cases) {
     auto r = Record(1);
     r[static_cast<size_t>(c.line)] = c.text;
     const TNoiseDatabase db = ParseNoiseDatabase(Text({r}));
-    EXPECT_TRUE(db.Records.empty()) << c.text;
+    EXPECT_TRUE(db.Records.empty()) << c.text.substr(0, 50);
     EXPECT_EQ(db.Problems, std::vector<String>{c.problem});
   }
 }

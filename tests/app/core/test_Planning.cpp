@@ -4,12 +4,16 @@
 #include "Planning.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <regex>
 
+#include "../../library/numerics/support_peak_memory.h"
 #include "TestSupport.h"
+#include "Unit1Config.h"
 #include "support_planning.h"
 
 using planningtest::PlanningTest;
@@ -98,7 +102,7 @@ TEST(Horizon, MissingOrDamagedFilesGiveTheDefaults) {
   struct Case {
     const char* what;
     std::string bytes;
-    const char* problem;
+    std::string problem;
   } cases[] = {
       {"text in a number line", std::string(good).replace(good.find("60"), 2, "6x"),
        "bad.txt, line 3: '6x' is not a whole number"},
@@ -106,6 +110,9 @@ TEST(Horizon, MissingOrDamagedFilesGiveTheDefaults) {
       {"empty file", "", "bad.txt, line 1: missing"},
       {"too large a number", "99999999999\n" + good, "bad.txt, line 1: '99999999999'"},
       {"a huge line", std::string(100000, '9') + "\n", "bad.txt, line 1: '9999"},
+      {"a long line, its 40th character beyond ASCII",
+       std::string(39, 'x') + "\xC3\xA9" + "tail\n" + good,
+       "bad.txt, line 1: '" + std::string(39, 'x') + "\xC3\xA9...' is not a whole number"},
       {"a file larger than any the program reads", good + std::string(65 << 20, '\n'),
        "Cannot read bad.txt: it is larger than any file the program reads"},
   };
@@ -332,6 +339,79 @@ TEST(Notes, AppendingKeepsEveryPairAndRefusesNothingSilently) {
   std::filesystem::create_directory("folder");
   EXPECT_THROW(AppendNote("folder", "Sun", "x"), EInOutError);
   EXPECT_THROW(ReadNotes("folder"), EInOutError);
+}
+
+// A note is put behind the notes kept, which stay as they are, and costs nothing of them;
+// the file is read line by line. A note the next reading would refuse is not recorded, and
+// neither is one the disk takes only in part: the file stays as it was.
+TEST(Notes, ANoteIsAppendedAndNeverMakesAFileTheReadingRefuses) {
+  testsupport::TempDir dir;
+  const std::string notes = "Sun\r\nseen\r\n";
+  const std::string cannot = "Cannot write Kestal_captured.txt: ";
+  // Lines of 1000 bytes at most, Bytes in all.
+  const auto lines = [](size_t Bytes) {
+    std::string s;
+    s.reserve(Bytes);
+    while (s.size() < Bytes) {
+      s.append(std::min<size_t>(1000, Bytes - s.size()) - 1, 'x');
+      s += '\n';
+    }
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    std::string name, note;
+    unsigned long long disk;  // bytes a file may have on the disk; 0: no bound
+    std::string refusal;      // "": recorded
+  } cases[] = {
+      {"4 MB of line feeds", std::string(4 << 20, '\n'), "Moon", "seen", 0, ""},
+      {"a note that makes the file larger than any the program reads",
+       notes + lines(static_cast<size_t>(MaxReadFileBytes) - notes.size() - 11), "Moon", "seen", 0,
+       cannot + "it would be larger than any file the program reads (more than 64 MB); the note "
+                "was not recorded"},
+      {"a note longer than any line the program reads", notes, "Moon", std::string(16 << 20, 'n'),
+       0,
+       cannot + "the note would be longer than any line the program reads (more than 16 MB); "
+                "the note was not recorded"},
+      {"a disk that takes a part of it", notes, "Moon", "seen", notes.size() + 6,
+       cannot + "File too large; the note was not recorded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir.write(NotesFileName, c.file);
+    const auto inode = [&path] {
+      struct stat st {};
+      ::stat(path.c_str(), &st);
+      return st.st_ino;
+    };
+    const auto before = inode();
+    try {
+      const std::unique_ptr<testsupport::FileSizeLimit> disk =
+          c.disk ? std::make_unique<testsupport::FileSizeLimit>(c.disk) : nullptr;
+      const peak_memory::TPeakAbove peak;
+      AppendNote(NotesFileName, c.name, c.note);
+      if (peak.Measured()) {
+        EXPECT_LT(peak.Bytes(), c.note.size() + (size_t{1} << 20));
+      }
+      EXPECT_EQ(c.refusal, "");
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message, c.refusal);
+    }
+    EXPECT_EQ(inode(), before);  // the same file
+    const peak_memory::TPeakAbove peak;
+    const TNoteMap read = ReadNotes(NotesFileName);
+    if (peak.Measured()) {
+      EXPECT_LT(peak.Bytes(), size_t{1} << 20);
+    }
+    if (c.refusal.empty()) {
+      EXPECT_EQ(dir.read(NotesFileName), c.file + c.name + "\r\n" + c.note + "\r\n");
+      EXPECT_EQ(read.at(c.name), c.note);
+    } else {
+      EXPECT_TRUE(dir.read(NotesFileName) == c.file);
+      EXPECT_EQ(read.count(c.name), 0u);
+    }
+  }
 }
 
 TEST_F(PlanningTest, DriftScanReadsTheClockForEveryCell) {

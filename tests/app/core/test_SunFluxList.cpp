@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../../library/numerics/support_peak_memory.h"
 #include "SunFluxList.h"
 #include "TestSupport.h"
 
@@ -124,6 +125,29 @@ TEST(SunFluxList, AnOverlongLineDisturbsNothingAfterIt) {
   L[27] += std::string(300, ' ');  // the first data line, blanks after its fields
   const TSunFluxList list = ParseSunFluxList(Join(L));
   EXPECT_EQ(list.PointSfu, ParseSunFluxList(RealList()).PointSfu);
+}
+
+// The list is read no further than its last data line: whatever follows costs nothing.
+TEST(SunFluxList, WhatFollowsTheLayoutIsNotRead) {
+  const TSunFluxList real = ParseSunFluxList(RealList());
+  const struct {
+    const char* what;
+    std::string after;
+  } cases[] = {
+      {"4 MB of line feeds", std::string(4 << 20, '\n')},
+      {"a line of 17 MB", std::string(17 << 20, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = RealList() + c.after;
+    const peak_memory::TPeakAbove peak;
+    const TSunFluxList list = ParseSunFluxList(text);
+    if (peak.Measured()) {
+      EXPECT_LT(peak.Bytes(), size_t{1} << 20);
+    }
+    EXPECT_EQ(list.Fields, real.Fields);
+    EXPECT_EQ(list.PointSfu, real.PointSfu);
+  }
 }
 
 TEST(SunFluxList, TiesGoToTheEarlierObservatory) {

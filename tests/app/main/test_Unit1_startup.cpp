@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "InputNumbers.h"
@@ -15,6 +16,7 @@
 #include "TextFile.h"
 #include "Unit35.h"
 #include "Unit36.h"
+#include "Unit4.h"
 #include "support_mainwin.h"
 
 namespace {
@@ -476,16 +478,100 @@ TEST_F(StartUpTest, APositionLineThatIsNoFiniteNumberStopsTheStartNamingTheLine)
   }
 }
 
-TEST_F(StartUpTest, SaveNeverWritesAValueThatIsNotFinite) {
+// No save writes a file that the next start refuses: SAVE and the location dialog's save
+// refuse a value that is not finite, a file larger than any the program reads and a line
+// longer than any it reads, and leave the file as it was; a text with a line break is saved
+// on its line.
+TEST_F(StartUpTest, NoSaveWritesAFileTheNextStartRefuses) {
   EXPECT_THROW(ConfigNumberText(std::numeric_limits<double>::infinity()), EConvertError);
   EXPECT_THROW(ConfigNumberText(std::numeric_limits<double>::quiet_NaN()), EConvertError);
   EXPECT_EQ(ConfigNumberText(1.7976931348623157e308), "1.7976931348623157e+308");
+  // Saved lines (no record) that make the file as large as any the program reads.
+  const std::string section = ConfigText(ConfigLines());
+  const auto full = [&section] {
+    std::string text = section;
+    const size_t rest = static_cast<size_t>(MaxReadFileBytes) - section.size();
+    for (size_t i = 0; i < 5; ++i)
+      text += std::string(rest / 5 - 1 + (i == 0 ? rest % 5 : 0), 'x') + "\n";
+    return text;
+  };
+  const auto saveLocation = [] {
+    Form1->Button26Click(Form1->Button26);
+    Form4->RadioButton3->Click();
+    Type(Form4->Edit11, "10");
+    Type(Form4->Edit12, "20");
+    Form4->Button6->Click();
+    Type(Form4->Edit1, "Home");
+    Form4->Button2Click(Form4->Button2);
+  };
+  const auto save = [] { Form1->Button3Click(Form1->Button3); };
+  const std::string tooLarge =
+      "Cannot write KestalDB.txt: it would be larger than any file the program reads (more than "
+      "64 MB)";
+  const struct {
+    const char* what;
+    std::function<std::string()> file;
+    std::function<void()> change;  // what another window or the user changed
+    std::vector<std::function<void()>> saves;
+    std::string refusal;    // "": saved
+    std::string name = "";  // the name read at the next start, when saved
+  } cases[] = {
+      {"a latitude that is no finite number",
+       [&section] { return section; },
+       [] { Form1->Location.Latitude = std::numeric_limits<double>::infinity(); },
+       {save},
+       "A value that is not a finite number cannot be saved"},
+      {"a location saved to a file as large as any the program reads",
+       full,
+       [] {},
+       {saveLocation},
+       tooLarge},
+      {"a number saved longer", full, [] { Type(Form1->Edit4, "1303.25"); }, {save}, tooLarge},
+      {"a name longer than any line the program reads",
+       [&section] { return section; },
+       [] { Form1->Location.Name = std::string((16 << 20) + 1, 'n'); },
+       {save},
+       "Cannot write KestalDB.txt: a line of it would be longer than any line the program reads "
+       "(more than 16 MB)"},
+      {"a name with a line break and a Ctrl-Z",
+       [&section] { return section; },
+       [] { Form1->Location.Name = "Top\nfloor\x1a"; },
+       {save},
+       "",
+       "Top floor "},
+  };
   dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
-  dir.write("KestalDB.txt", ConfigText(ConfigLines()));
-  Start();
-  Form1->Location.Latitude = std::numeric_limits<double>::infinity();  // set by another window
-  EXPECT_THROW(Form1->Button3Click(Form1->Button3), EConvertError);
-  EXPECT_EQ(dir.read("KestalDB.txt"), ConfigText(ConfigLines()));
+  std::string file;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each file is written once: a row that finds the file it needs there uses it.
+    const std::string wanted = c.file();
+    if (wanted != file) dir.write("KestalDB.txt", file = wanted);
+    Start();
+    c.change();
+    for (const auto& run : c.saves) {
+      if (c.refusal.empty()) {
+        run();
+        continue;
+      }
+      try {
+        run();
+        ADD_FAILURE() << "saved";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, c.refusal);
+      }
+    }
+    TearDown();
+    if (c.refusal.empty()) {
+      Start();
+      EXPECT_EQ(Form1->Location.Name, c.name);
+      EXPECT_EQ(FieldTexts()[3], ConfigLines()[17]);
+      TearDown();
+      file.clear();
+    } else {
+      EXPECT_TRUE(dir.read("KestalDB.txt") == file);
+    }
+  }
 }
 
 // A number is saved in the shortest text that the configuration reader's one conversion reads

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../../library/numerics/support_peak_memory.h"
 #include "LocationRecord.h"
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -519,6 +520,7 @@ TEST_F(LocationTest, ManySavedLocationsAndAFileWithoutTheHeading) {
 
 // A locations section that is no whole number of records: every record is listed and can be
 // chosen, a location saved after it too; what is no record is named once and stays as it is.
+// Filling the list costs at most twice the file's size, whatever the lines hold.
 TEST_F(LocationTest, DamagedSectionsStayUsable) {
   TLocationRecord site;
   site.Name = "Site";
@@ -537,18 +539,21 @@ TEST_F(LocationTest, DamagedSectionsStayUsable) {
   struct Case {
     const char* what;
     std::vector<std::string> locations;
-    bool named;  // a message names lines that are no record
+    bool named;            // a message names lines that are no record
+    size_t lineFeeds = 0;  // empty lines after the locations
   };
   const Case cases[] = {
       {"a blank line before the first", join({{""}, record}), false},
       {"a record cut short", join({cut, record}), true},
       {"an overlong line", join({record, {std::string(300, 'x')}}), true},
       {"cut short at the end", join({record, cut}), true},
+      {"1 MB of line feeds after it", join({record}), false, size_t{1} << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
-    dir.write("KestalDB.txt", ConfigText(ConfigLines("DP", c.locations)));
+    dir.write("KestalDB.txt",
+              ConfigText(ConfigLines("DP", c.locations)) + std::string(c.lineFeeds, '\n'));
     Start();
     dialogs->Clear();
     Form1->Button26Click(Form1->Button26);
@@ -558,6 +563,14 @@ TEST_F(LocationTest, DamagedSectionsStayUsable) {
       EXPECT_EQ(texts[0].rfind(LocationTexts::DamagedLocations, 0), 0u) << texts[0];
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{record[0], ""}));
+    {
+      const size_t size = std::filesystem::file_size(dir.path() / "KestalDB.txt");
+      const peak_memory::TPeakAbove peak;
+      EXPECT_TRUE(Form4->FillList());
+      if (peak.Measured()) {
+        EXPECT_LT(peak.Bytes(), 2 * size + (size_t{1} << 20));
+      }
+    }
     dialogs->Clear();
     SaveDecimal("Home", "-33.8689", "151.2093");
     EXPECT_TRUE(BoxTexts().empty());  // named once, not again at each filling of the list

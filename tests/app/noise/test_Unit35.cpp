@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "Dialogs.h"
 #include "NetConfig.h"
@@ -420,6 +421,85 @@ TEST_F(SunNoiseWindowTest, ADamagedDatabaseListsItsSoundRecordsAndNamesTheBadOne
   Save("1");
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "3", "4"}));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{notice});
+}
+
+// A save shows the database as a reading of it would: after the saves, the grid, the plot's
+// samples and the notice of damaged records are those of a reload. A save after the window's
+// own reading does not read the database again; one after another program changed the file,
+// or whose new lines are read otherwise than as one more record, reads it.
+TEST_F(SunNoiseWindowTest, ASaveShowsWhatAReloadWould) {
+  const auto text = [](std::vector<TNoiseLines> Records, const std::vector<std::string>& After) {
+    std::string t;
+    for (const auto& r : Records)
+      for (const auto& l : r) t += l + "\r\n";
+    for (const auto& l : After) t += l + "\r\n";
+    return t;
+  };
+  const auto record = [](int N, const char* Measured = "8") {
+    TNoiseLines r = NewNoiseRecord(N, "2026-12-01", "09:00:00", 1296, 30, 90, 1e6, 10, 8.0F, "c");
+    r[nlMeasured] = Measured;
+    return r;
+  };
+  const std::string two = text({record(1), record(2)}, {});
+  const struct {
+    const char* what;
+    std::string file;
+    std::string changed;  // what another program writes once the window has read the file
+    int saves;
+    bool reads;  // a save reads the database
+  } cases[] = {
+      {"sound records", two, "", 2, false},
+      {"a damaged record", text({record(1), record(2, "8,5"), record(3)}, {}), "", 2, false},
+      {"changed by another program", two, text({record(1)}, {}), 2, true},
+      {"the last line without its line end", two.substr(0, two.size() - 2), "", 2, true},
+      // Lines that the record number after them makes a record "7" in the reading: the new
+      // record is then no record of its own.
+      {"last lines that the new number completes",
+       text({record(1)}, {"junk", "junk", "7", "d", "t", "1", "1", "1", "1", "1", "1", "1.5"}), "",
+       1, true},
+  };
+  // What the window shows: every grid cell, the samples and the counts.
+  const auto shown = [] {
+    std::vector<std::string> s;
+    TStringGrid* g = Form35->StringGrid2;
+    for (int r = 0; r < g->RowCount(); ++r) {
+      std::string row;
+      for (int c = 0; c < g->ColCount(); ++c) row += g->Cells(c, r) + "|";
+      s.push_back(row);
+    }
+    for (size_t k = 0; k < Form35->SampleFrequency.size(); ++k) {
+      std::ostringstream sample;
+      sample.precision(9);
+      for (const auto* v :
+           {&Form35->SampleFrequency, &Form35->SampleGain, &Form35->SampleTsys, &Form35->SampleFlux,
+            &Form35->SampleMeasured, &Form35->SampleExpected, &Form35->SampleDelta})
+        sample << v->at(k) << " ";
+      s.push_back(sample.str() + Form35->SampleDate.at(k) + "|" + Form35->SampleComment.at(k));
+    }
+    s.push_back(std::to_string(NoiseRecordCount) + " " + std::to_string(Form35->SampleCount));
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("NoiseMeasurements.txt", c.file);
+    Start();
+    CalculateAndType("1");
+    if (!c.changed.empty()) dir.write("NoiseMeasurements.txt", c.changed);
+    if (!c.reads) SetNoiseFileFaultForTesting([](const String& Step) { return Step == "read"; });
+    for (int n = 1; n <= c.saves; ++n) {
+      dialogs->Clear();
+      Save(std::to_string(n), "save " + std::to_string(n));
+    }
+    SetNoiseFileFaultForTesting(nullptr);
+    const auto saved = shown();
+    const auto told = BoxTexts();
+    dialogs->Clear();
+    Form35->LoadNoiseDatabase();
+    EXPECT_EQ(saved, shown());
+    EXPECT_EQ(told, BoxTexts());
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(SunNoiseWindowTest, HidesAndShowsTheMainWindowAndCloses) {
