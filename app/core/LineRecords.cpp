@@ -22,12 +22,6 @@ std::vector<TLineRun> SplitLineRecords(size_t Count, size_t RecordLines,
 
 bool IsBlankLine(const String& Line) { return Line.find_first_not_of(" \t") == String::npos; }
 
-size_t FirstTextLine(const std::vector<String>& Lines, const TLineRun& Run) {
-  size_t i = Run.First;
-  while (i < Run.End && IsBlankLine(Lines[i])) ++i;
-  return i;
-}
-
 String RecordLineText(const String& Text) {
   String s = Text;
   for (char& c : s)
