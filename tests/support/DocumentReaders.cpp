@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,23 @@ PdfInfo ReadPdfInfo(const std::filesystem::path& Pdf) {
       std::sscanf(line.c_str() + 10, " %lf x %lf", &info.widthPt, &info.heightPt);
   }
   return info;
+}
+
+std::vector<std::int32_t> EmfFontHeights(const std::string& Emf) {
+  std::vector<std::int32_t> heights;
+  for (size_t at = 0; at + 16 <= Emf.size();) {
+    std::uint32_t type = 0, size = 0;
+    std::memcpy(&type, Emf.data() + at, 4);
+    std::memcpy(&size, Emf.data() + at + 4, 4);
+    if (type == 82) {
+      std::int32_t h = 0;
+      std::memcpy(&h, Emf.data() + at + 12, 4);
+      heights.push_back(h);
+    }
+    if (size < 8) break;
+    at += size;
+  }
+  return heights;
 }
 
 std::string EmfToSvg(const std::string& Emf) {

@@ -1,6 +1,7 @@
 #pragma once
 // Independent readers of the files the program writes for other programs, for tests:
 // PDF through poppler's command-line tools, EMF through libemf2svg.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ PdfInfo ReadPdfInfo(const std::filesystem::path& Pdf);
 
 // The EMF bytes converted to SVG text; "" when the reader refuses them.
 std::string EmfToSvg(const std::string& Emf);
+
+// The heights of the EMF's font records (record type 82, the height right after the record's
+// object number), in the order they stand.
+std::vector<std::int32_t> EmfFontHeights(const std::string& Emf);
 
 // Occurrences of Needle in Text.
 int CountOf(const std::string& Text, const std::string& Needle);

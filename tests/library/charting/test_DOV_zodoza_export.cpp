@@ -619,23 +619,7 @@ TEST(ChartExport, TextsOfAPrintedChartScaleWithIt) {
       TMetafileCanvas c(&mf, 600);
       chart.PrintOnPage(&c, 0, 0, Scale, false);
     }
-    // The records: type, size, then the record's own fields; a font record (82) holds the
-    // font's height right after its object number.
-    const std::string& emf = mf.Data();
-    std::vector<std::int32_t> found;
-    for (size_t at = 0; at + 16 <= emf.size();) {
-      std::uint32_t type = 0, size = 0;
-      std::memcpy(&type, emf.data() + at, 4);
-      std::memcpy(&size, emf.data() + at + 4, 4);
-      if (type == 82) {
-        std::int32_t h = 0;
-        std::memcpy(&h, emf.data() + at + 12, 4);
-        found.push_back(h);
-      }
-      if (size < 8) break;
-      at += size;
-    }
-    return found;
+    return testsupport::EmfFontHeights(mf.Data());
   };
   // The records are in the page's logical units (screen pixels), which the mapping scales
   // with every figure: the same heights at every scale.

@@ -322,23 +322,7 @@ TEST(Printer, AMetafileCanvasTakesAFontsSizeAsPointsToo) {
       c.Font()->SetSize(12);
       c.TextOut(10, 10, "H");
     }
-    // The records: type, size, then the record's own fields; a font record (82) holds the
-    // font's height right after its object number.
-    const std::string& emf = mf.Data();
-    std::vector<std::int32_t> heights;
-    for (size_t at = 0; at + 16 <= emf.size();) {
-      std::uint32_t type = 0, size = 0;
-      std::memcpy(&type, emf.data() + at, 4);
-      std::memcpy(&size, emf.data() + at + 4, 4);
-      if (type == 82) {
-        std::int32_t h = 0;
-        std::memcpy(&h, emf.data() + at + 12, 4);
-        heights.push_back(h);
-      }
-      if (size < 8) break;
-      at += size;
-    }
-    EXPECT_EQ(heights, std::vector<std::int32_t>{k.height});
+    EXPECT_EQ(testsupport::EmfFontHeights(mf.Data()), std::vector<std::int32_t>{k.height});
   }
 }
 
