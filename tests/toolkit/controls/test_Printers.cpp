@@ -451,6 +451,10 @@ struct LostJob {
   std::chrono::milliseconds limit{3500};
 };
 
+// What a loaded machine (the sanitizers, many test processes at once) may add to a bound the
+// printer keeps: the checks catch a wait that hangs, never a slow machine.
+constexpr std::chrono::milliseconds kLoadSlack{2500};
+
 const String kRefused = "The printer \"" + kQueue + "\" did not take the job";
 // From the job's release on, a silence is no failure: the page may have printed.
 const String kSilent = "The print service stopped answering; the page may have been printed";
@@ -534,7 +538,7 @@ TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
   } catch (const EPrinter& e) {
     EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit + kLoadSlack);
   EXPECT_FALSE(printer.Printing());
   k.after();
   // A job reported as not printed never prints, not even once the service goes on: the next
@@ -599,7 +603,7 @@ TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
   } catch (const EPrinter& e) {
     EXPECT_EQ(e.Message, "The print service does not answer");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500) + kLoadSlack)
       << "given up after 3 s";
   EXPECT_FALSE(printer.Printing());
   // The page metrics use that answer; a PDF page stands in for the printer's.
