@@ -1,6 +1,7 @@
 #include "DOV_datatable.h"
 #include "SysUtils.h"
 #include "FormLoader.h"
+#include "CorrelationSample.h"
 
 #include <gtest/gtest.h>
 
@@ -771,17 +772,10 @@ TEST(DataTableStats, CorrelationsOfOffsetAndScaledColumns) {
   // 0.8 N(0, 1)), C = 0.1 throughout, then offset or scaled. Pearson's r of A, B and D by exact
   // rational arithmetic (the square roots with mpmath at 50 digits): an offset or a scale
   // changes none of them, and C, without spread, correlates with nothing.
-  const int kA[30] = {-1595, -1445, -1554, 436,  1146, -479, -167, -1644, 176,  -218,
-                      1694,  3049,  -16,   -796, -30,  -623, -705, 850,   74,   554,
-                      -1476, -70,   -626,  1368, 343,  -39,  -79,  439,   -466, -948};
-  const int kB[30] = {-1530, -638, -699, -1100, -759, 209,  -11,   -239, 674, -285,
-                      1146,  1994, -722, -1819, 867,  -75,  -1004, 952,  121, 1136,
-                      282,   1392, -57,  1784,  -554, -951, -1031, 424,  186, -766};
-  const int kD[30] = {265,  827,  -66,  -1073, -317, 262,  1043, 1060, 150,  1128,
-                      68,   881,  805,  2087,  -842, -831, 257,  1932, -508, -207,
-                      1059, 2272, -460, 948,   1713, 1185, 37,   1319, -213, -1255};
-  const double rAB = 0.60793779349987897588, rAD = 0.066949207028030862776,
-               rBD = 0.12136847223636858849;
+  const auto& kA = correlation_sample::A;
+  const auto& kB = correlation_sample::B;
+  const auto& kD = correlation_sample::D;
+  using correlation_sample::rAB, correlation_sample::rAD, correlation_sample::rBD;
   const double corr[3][3] = {{1, rAB, rAD}, {rAB, 1, rBD}, {rAD, rBD, 1}};
   const Integer col[3] = {1, 2, 4};
   const struct {

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "CorrelationSample.h"
 #include "DOV_math2_multivar.h"
 #include "DOV_sdlbase.h"
 #include "RtlRandom.h"
@@ -97,17 +98,10 @@ TEST_F(MultivarTest, CorrelationsOfOffsetColumnsAndOfAConstantOne) {
   // by exact rational arithmetic (the square roots and eigenvalues with mpmath at 50 digits):
   // an offset changes none of them, and the column without spread is 0 in every entry of its
   // row and column without disturbing the others.
-  const int kA[30] = {-1595, -1445, -1554, 436,  1146, -479, -167, -1644, 176,  -218,
-                      1694,  3049,  -16,   -796, -30,  -623, -705, 850,   74,   554,
-                      -1476, -70,   -626,  1368, 343,  -39,  -79,  439,   -466, -948};
-  const int kB[30] = {-1530, -638, -699, -1100, -759, 209,  -11,   -239, 674, -285,
-                      1146,  1994, -722, -1819, 867,  -75,  -1004, 952,  121, 1136,
-                      282,   1392, -57,  1784,  -554, -951, -1031, 424,  186, -766};
-  const int kD[30] = {265,  827,  -66,  -1073, -317, 262,  1043, 1060, 150,  1128,
-                      68,   881,  805,  2087,  -842, -831, 257,  1932, -508, -207,
-                      1059, 2272, -460, 948,   1713, 1185, 37,   1319, -213, -1255};
-  const double rAB = 0.60793779349987897588, rAD = 0.066949207028030862776,
-               rBD = 0.12136847223636858849;
+  const auto& kA = correlation_sample::A;
+  const auto& kB = correlation_sample::B;
+  const auto& kD = correlation_sample::D;
+  using correlation_sample::rAB, correlation_sample::rAD, correlation_sample::rBD;
   const double cov[3][3] = {
       {1.0497121712257122171, 0.58686701347087991649, 0.063260354666874326509},
       {0.58686701347087991649, 0.88775040747105390176, 0.10546355192688689835},
