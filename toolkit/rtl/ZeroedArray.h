@@ -53,22 +53,38 @@ private:
 namespace zeroed_array {
 
 inline bool AllZero(const unsigned char* p, std::size_t n) {
+  // A piece of a dense block mostly tells at its first word.
+  std::uint64_t head = 0;
+  std::memcpy(&head, p, std::min(n, sizeof head));
+  if (head != 0) return false;
   static const unsigned char zeros[TWrittenPages::PageBytes] = {};
   return std::memcmp(p, zeros, n) == 0;
 }
 
-// Calls Piece(offset, bytes) for the consecutive pieces of Bytes bytes at To, each within one
-// page of To, so that a page of the target is written only when its own piece asks for it.
-template <class F>
-void ForEachPagePiece(const void* To, std::size_t Bytes, F Piece) {
+// Calls Run(offset, bytes) for the stretches of the Bytes bytes at To made of pieces for which
+// Held(offset, bytes) is true. The pieces are split at To's page boundaries, so that a page of
+// the target is written only when its own piece is held; a stretch goes up to MaxRunBytes, so
+// that a dense block is copied in few calls while the pieces just looked at are still cached.
+constexpr std::size_t MaxRunBytes = std::size_t{1} << 20;
+template <class H, class R>
+void ForEachHeldRun(const void* To, std::size_t Bytes, H Held, R Run) {
   const auto start = reinterpret_cast<std::uintptr_t>(To);
-  std::size_t at = 0;
+  std::size_t at = 0, runAt = 0, runBytes = 0;
   while (at < Bytes) {
-    const std::size_t room = TWrittenPages::PageBytes - (start + at) % TWrittenPages::PageBytes;
-    const std::size_t n = std::min(room, Bytes - at);
-    Piece(at, n);
+    const std::size_t n =
+        std::min(TWrittenPages::PageBytes - (start + at) % TWrittenPages::PageBytes, Bytes - at);
+    const bool held = Held(at, n);
+    if (runBytes > 0 && (!held || runBytes >= MaxRunBytes)) {
+      Run(runAt, runBytes);
+      runBytes = 0;
+    }
+    if (held) {
+      if (runBytes == 0) runAt = at;
+      runBytes += n;
+    }
     at += n;
   }
+  if (runBytes > 0) Run(runAt, runBytes);
 }
 
 }  // namespace zeroed_array
@@ -83,10 +99,12 @@ void CopyHeldValues(const T* From, T* To, std::size_t Count, const TWrittenPages
   static_assert(std::is_trivially_copyable_v<T>);
   const auto* from = reinterpret_cast<const unsigned char*>(From);
   auto* to = reinterpret_cast<unsigned char*>(To);
-  zeroed_array::ForEachPagePiece(To, Count * sizeof(T), [&](std::size_t At, std::size_t N) {
-    if (FromPages.Written(from + At, N) && !zeroed_array::AllZero(from + At, N))
-      std::memcpy(to + At, from + At, N);
-  });
+  zeroed_array::ForEachHeldRun(
+      To, Count * sizeof(T),
+      [&](std::size_t At, std::size_t N) {
+        return FromPages.Written(from + At, N) && !zeroed_array::AllZero(from + At, N);
+      },
+      [&](std::size_t At, std::size_t N) { std::memcpy(to + At, from + At, N); });
 }
 template <class T>
 void CopyHeldValues(const T* From, T* To, std::size_t Count) {
@@ -100,10 +118,12 @@ template <class T>
 void ClearHeldValues(T* To, std::size_t Count, const TWrittenPages& ToPages) {
   static_assert(std::is_trivially_copyable_v<T>);
   auto* to = reinterpret_cast<unsigned char*>(To);
-  zeroed_array::ForEachPagePiece(To, Count * sizeof(T), [&](std::size_t At, std::size_t N) {
-    if (ToPages.Written(to + At, N) && !zeroed_array::AllZero(to + At, N))
-      std::memset(to + At, 0, N);
-  });
+  zeroed_array::ForEachHeldRun(
+      To, Count * sizeof(T),
+      [&](std::size_t At, std::size_t N) {
+        return ToPages.Written(to + At, N) && !zeroed_array::AllZero(to + At, N);
+      },
+      [&](std::size_t At, std::size_t N) { std::memset(to + At, 0, N); });
 }
 template <class T>
 void ClearHeldValues(T* To, std::size_t Count) {
