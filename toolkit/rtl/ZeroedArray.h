@@ -23,10 +23,11 @@
 #include <vector>
 
 // The pages of a block of the process's own memory (never a file's) that have ever been
-// written, as the system's page table of the process tells (/proc/self/pagemap: in memory or
-// swapped out). A page that is neither reads as zeros. Where the table cannot be read or
-// cannot be trusted (the page the constructor reads must show as in memory), and for blocks
-// below MapFromBytes, every page counts as written: its bytes are then looked at.
+// written, as the system tells: in memory (mincore) or swapped out (the page table of the
+// process, /proc/self/pagemap, asked only about the pages not in memory). A page that is
+// neither reads as zeros. Where the system cannot tell or cannot be trusted (the page the
+// constructor reads must show as in memory), and for blocks below MapFromBytes, every page
+// counts as written: its bytes are then looked at.
 class TWrittenPages {
 public:
   static constexpr std::size_t PageBytes = 4096;
