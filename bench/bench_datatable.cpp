@@ -21,6 +21,7 @@
 #include "TextFile.h"
 #include "Unit1Catalogue.h"
 #include "Unit1Config.h"
+#include "ZeroedArray.h"
 
 namespace {
 
@@ -137,7 +138,9 @@ BENCHMARK(BM_ImportWideTable)->Unit(benchmark::kMillisecond);
 // A small file that announces a large table: a header of N empty names (N - 1 ";") and 20,000
 // rows of one value, 105 KB at N = 65,537. Its cell states and values take memory only where
 // something is set, so the time and the memory ("peak MB", the peak resident size the import
-// added) follow the file and the names, not the N x 20,000 cells.
+// added) follow the file and the names, not the N x 20,000 cells. With the second argument 1
+// the table's size is watched (a resize handler): it grows line by line, and every growth
+// moves only the pages of values and states that hold something.
 void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / "kestal_bench_announcing_table.csv";
@@ -150,6 +153,7 @@ void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto table = std::make_unique<TDataTable>(nullptr);
+    if (state.range(1) != 0) table->OnResize = [](TObject*, Integer, Integer, Integer, Integer) {};
     const double start = ResidentBytes("VmRSS");
     ResetPeakResident();
     state.ResumeTiming();
@@ -163,7 +167,52 @@ void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
   state.counters["file KB"] = static_cast<double>(std::filesystem::file_size(file)) / 1024;
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_ImportFileAnnouncingALargeTable)->Arg(8193)->Arg(65537)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFileAnnouncingALargeTable)
+    ->Args({8193, 0})
+    ->Args({65537, 0})
+    ->Args({8193, 1})
+    ->Args({65537, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Ordinary resizes of a dense 1000 x 1000 matrix, whose time is the move of its values to a
+// new block: one row more and back (argument 0: every column moves), one column more and back
+// (argument 1: the block grows beyond its room, then is rebuilt at its old size).
+void BM_ResizeDenseMatrix(benchmark::State& state) {
+  constexpr Integer n = 1000;
+  TMatrix m(nullptr);
+  m.Resize(n, n);
+  unsigned seed = 4711;
+  for (Integer c = 1; c <= n; ++c) {
+    double* col = m.ColumnPtr(c);
+    for (Integer r = 0; r < n; ++r) {
+      seed = seed * 134775813u + 1u;
+      col[r] = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+    }
+  }
+  const bool rows = state.range(0) == 0;
+  for (auto _ : state) {
+    m.Resize(rows ? n : n + 1, rows ? n + 1 : n);
+    m.Resize(n, n);
+    benchmark::DoNotOptimize(m.ColumnPtr(n)[n - 1]);
+  }
+}
+BENCHMARK(BM_ResizeDenseMatrix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A block of 8 MB of values grown by one beyond its room: every value moves to a block twice
+// the size.
+void BM_GrowZeroedArray(benchmark::State& state) {
+  constexpr std::size_t n = 1 << 20;
+  TZeroedArray<double> source(n);
+  for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<double>(i % 977) - 488.25;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TZeroedArray<double> a(source);
+    state.ResumeTiming();
+    a.resize(n + 1);
+    benchmark::DoNotOptimize(a[n - 1]);
+  }
+}
+BENCHMARK(BM_GrowZeroedArray)->Unit(benchmark::kMicrosecond);
 
 // 11 x 5000 with keys in a scrambled order and many ties, sorted by one column, descending,
 // as the program sorts its band tables by expected S/N.

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "Classes.h"
+#include "DOV_math1.h"
 #include "DOV_stringl.h"
 #include "DOV_streams.h"
 #include "DOV_textsave.h"
@@ -158,9 +159,16 @@ Integer LoadChartFile(const String& FName, bool AppendIt, const char* Format, Li
   }
 }
 
-// Significant digits, not decimals, trimmed of the field's blanks: 1 reads "1.0000".
-String Num5(Double x) { return Trim(SigDigStr(x, 10, 5)); }
-String Num(Double x, Integer Digits) { return Trim(SigDigStr(x, 10, Digits)); }
+// Significant digits, not decimals, trimmed of the field's blanks: 1 reads "1.0000". Where that
+// form would not read back as a number that holds the value (a nonzero value as 0, asterisks
+// for an exponent of three digits, -0 without its sign) the shortest exact digits stand
+// (TableFloatText); a value that is not finite keeps SigDigStr's text.
+String Num(Double x, Integer Digits) {
+  const String form = SigDigStr(x, 10, Digits);
+  const String text = TableFloatText(x, form, false);
+  return Trim(text.empty() ? form : text);
+}
+String Num5(Double x) { return Num(x, 5); }
 String Hex8(Integer v) { return IntToHex(v, 8); }
 String Pair(Double a, Double b) { return "[" + Num5(a) + "/" + Num5(b) + "]"; }
 

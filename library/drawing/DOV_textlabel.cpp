@@ -1,6 +1,7 @@
 #include "DOV_textlabel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DOV_math1.h"
 #include "DOV_streams.h"
@@ -55,9 +56,23 @@ TColor HexOf(const String& s) {
   return static_cast<TColor>(ScanHex(s, pos));
 }
 
+// A position as the writer writes it: exact digits (ScanRoundTripFloat, which also takes the
+// largest doubles that ScanFPNum would clamp to 1.7e308), else ScanFPNum's reading ("," as the
+// separator too; a text that is no number gives 0).
 Double RealOf(const String& s) {
+  Double exact = 0;
+  if (ScanRoundTripFloat(s, exact) && std::isfinite(exact)) return exact;
   Integer pos = 1;
   return ScanFPNum(s, true, kBothSeparators, pos);
+}
+
+// A position in the file: the 12-character exponent form where that reads back as the value
+// itself, else its shortest exact digits (TableFloatText), so that a label comes back where it
+// was at any zoom. A value that is not finite keeps Str's text, which reads back as 0.
+String PositionText(Double x) {
+  const String form = Str(x, kPositionWidth, -1);
+  const String text = TableFloatText(x, form, true);
+  return text.empty() ? form : text;
 }
 
 // The index of Name in a value-name table, -1 when it is not there (case matters).
@@ -220,8 +235,7 @@ void TCustomTextLabel::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader
   line("");
   line(in + XMLCommentLine("TCustomTextLabel"));
   line(in + XMLRootLine(kRootTag, "1.0", 0, DataID));
-  line(in2 + "<posxy x=" + Str(FPosX, kPositionWidth, -1) + " y=" + Str(FPosY, kPositionWidth, -1) +
-       " />");
+  line(in2 + "<posxy x=" + PositionText(FPosX) + " y=" + PositionText(FPosY) + " />");
   line(in2 + "<caption>" + FCaption + "</caption>");
   line(in2 + "<colors brd=$" + Hex6(FColorBrd) + " bg=$" + Hex6(FColorBkg) + " shdw=$" +
        Hex6(FColorShadow) + " />");

@@ -67,17 +67,6 @@ struct TLaneCRC {
   }
 };
 
-// Copies Count states from From to To, the blocks of zeros left out: the target's pages stay
-// untouched where the source holds no state.
-void CopySetStates(const Byte* From, Byte* To, std::size_t Count) {
-  constexpr std::size_t Chunk = 4096;
-  static const Byte zeros[Chunk] = {};
-  for (std::size_t at = 0; at < Count; at += Chunk) {
-    const std::size_t n = std::min(Chunk, Count - at);
-    if (std::memcmp(From + at, zeros, n) != 0) std::memcpy(To + at, From + at, n);
-  }
-}
-
 }  // namespace
 
 // ---- cell states ---------------------------------------------------------------------------
@@ -87,10 +76,11 @@ void TCellStates::Build(std::size_t Columns, std::size_t Rows, const TCellStates
   TZeroedArray<Byte> bytes(Columns * Rows);
   std::vector<TColumn> columns;
   columns.reserve(Columns);
+  const TWrittenPages written(Old.FBytes.data(), Old.FBytes.size());
   for (std::size_t c = 0; c < Columns; ++c) {
     columns.emplace_back(bytes.data() + c * Rows, Rows);
     if (c < Old.size())
-      CopySetStates(Old[c].data(), columns.back().data(), std::min(Rows, Old.FRows));
+      CopyHeldValues(Old[c].data(), columns.back().data(), std::min(Rows, Old.FRows), written);
   }
   FBytes.swap(bytes);
   FColumns.swap(columns);
@@ -103,9 +93,10 @@ void TCellStates::Reserve(std::size_t Columns) {
     TZeroedArray<Byte> bytes(std::max(Columns * FRows, 2 * FBytes.size()));
     std::vector<TColumn> columns;
     columns.reserve(std::max(Columns, FColumns.capacity()));
+    const TWrittenPages written(FBytes.data(), FBytes.size());
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
       columns.emplace_back(bytes.data() + c * FRows, FRows);
-      CopySetStates(FColumns[c].data(), columns.back().data(), FRows);
+      CopyHeldValues(FColumns[c].data(), columns.back().data(), FRows, written);
     }
     FBytes.swap(bytes);
     FColumns.swap(columns);

@@ -71,13 +71,15 @@ bool TMatrix::Resize(Integer Nc, Integer Nr) {
       FAllocCols = newCols;
     }
     for (std::size_t c = keepCols; c < reused; ++c)
-      std::fill_n(FData.data() + c * newRows, newRows, 0.0);
+      ClearHeldValues(FData.data() + c * newRows, newRows);
     if (keepRows < newRows)
       for (std::size_t c = 0; c < keepCols; ++c)
-        std::fill_n(FData.data() + c * newRows + keepRows, newRows - keepRows, 0.0);
+        ClearHeldValues(FData.data() + c * newRows + keepRows, newRows - keepRows);
   } else {
     // Build the new block completely before touching the old one, so that a failed
-    // allocation leaves the matrix as it was.
+    // allocation leaves the matrix as it was. The block is fresh zeroed pages, and only the
+    // pages that receive a value that is not zero are written: a large matrix that holds few
+    // values (a table grown line by line) moves at the cost of those values.
     TZeroedArray<double> fresh;
     try {
       fresh = TZeroedArray<double>(newCols * newRows);
@@ -86,8 +88,9 @@ bool TMatrix::Resize(Integer Nc, Integer Nr) {
     } catch (const std::length_error&) {
       RaiseNoMemory();
     }
+    const TWrittenPages written(FData.data(), FData.size() * sizeof(double));
     for (std::size_t c = 0; c < keepCols; ++c)
-      std::copy_n(FData.data() + c * FAllocRows, keepRows, fresh.data() + c * newRows);
+      CopyHeldValues(FData.data() + c * FAllocRows, fresh.data() + c * newRows, keepRows, written);
     FData.swap(fresh);
     FAllocCols = newCols;
     FAllocRows = newRows;

@@ -58,6 +58,8 @@ public:
   void SetNRows(Integer Count);
   // Keeps the values inside both the old and the new extent, zero-fills new cells; always
   // true. Raises ESDLMatrixError when the memory cannot be had (the matrix stays as it was).
+  // The values move page by page (CopyHeldValues, ZeroedArray.h): a large matrix that holds
+  // few values costs the pages of those values, not the whole block.
   bool Resize(Integer Nc, Integer Nr);
   bool ResizeAndClear(Integer Nc, Integer Nr);
 

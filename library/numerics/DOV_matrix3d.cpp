@@ -269,25 +269,31 @@ void TMat3D::SaveAsXMLFile(const String& FName, const String& DataID) {
 
 Integer TMat3D::ProcessXmlTag(Integer xmlTag, const String& Attribs, const String& Contents) {
   if (TakeAnnouncedSize(xmlTag, Contents, FXmlSize, kDim)) return 0;
+  // The document's matrix has the size it announces (below 1 read as 1) and 0 wherever it has
+  // no cell (the writer leaves zeros out): that size is taken, every element 0, at the first
+  // cell, or at the end of a document without cells.
+  const Integer nx = std::max<Integer>(FXmlSize[0], 1);
+  const Integer ny = std::max<Integer>(FXmlSize[1], 1);
+  const Integer nz = std::max<Integer>(FXmlSize[2], 1);
+  const bool fits = static_cast<Int64>(nx) * ny * nz <= MaxXmlMatrixElements;
   switch (xmlTag) {
     case xmlMatBegin: return 0;
     case xmlMatCell: {
       if (FirstCell) {
         FirstCell = false;
-        const Integer nx = std::max<Integer>(FXmlSize[0], 1);
-        const Integer ny = std::max<Integer>(FXmlSize[1], 1);
-        const Integer nz = std::max<Integer>(FXmlSize[2], 1);
-        if (static_cast<Int64>(nx) * ny * nz > MaxXmlMatrixElements)
+        if (!fits)
           throw ESDLMatrixError(
               ComponentErrorMessage(this, "the XML document announces more than " +
                                               IntToStr(MaxXmlMatrixElements) + " elements"));
-        Resize(nx, ny, nz);
+        ResizeAndClear(nx, ny, nz);
       }
       SetVal(IntAfter(Attribs, "ix=\""), IntAfter(Attribs, "iy=\""), IntAfter(Attribs, "iz=\""),
              MatrixCellValue(Contents));
       return 0;
     }
-    case xmlMatEnd: return 1;
+    case xmlMatEnd:
+      if (FirstCell && fits) ResizeAndClear(nx, ny, nz);
+      return 1;
     default: return -1;
   }
 }

@@ -484,22 +484,28 @@ void TMat4D::SaveAsXMLFile(const String& FName, const String& DataID) {
 
 Integer TMat4D::ProcessXmlTag(Integer xmlTag, const String& Attribs, const String& Contents) {
   if (TakeAnnouncedSize(xmlTag, Contents, FXmlSize, kDim)) return 0;
+  // The document's matrix has the size it announces (below 1 read as 1) and 0 wherever it has
+  // no cell (the writer leaves zeros out): that size is taken, every element 0, at the first
+  // cell, or at the end of a document without cells.
+  long double n = 1;
+  Integer size[4];
+  for (int d = 0; d < 4; ++d) n *= (size[d] = std::max<Integer>(FXmlSize[d], 1));
+  const bool fits = n <= static_cast<long double>(MaxXmlMatrixElements);
   switch (xmlTag) {
     case xmlMatBegin: return 0;
     case xmlMatCell: {
       if (FirstCell) {
         FirstCell = false;
-        long double n = 1;
-        for (Integer& s : FXmlSize) n *= (s = std::max<Integer>(s, 1));
-        if (n > static_cast<long double>(MaxXmlMatrixElements))
-          Raise("the XML document announces too many elements");
-        Resize(FXmlSize[0], FXmlSize[1], FXmlSize[2], FXmlSize[3]);
+        if (!fits) Raise("the XML document announces too many elements");
+        ResizeAndClear(size[0], size[1], size[2], size[3]);
       }
       SetVal(IntAfter(Attribs, "ix=\""), IntAfter(Attribs, "iy=\""), IntAfter(Attribs, "il=\""),
              IntAfter(Attribs, "it=\""), MatrixCellValue(Contents));
       return 0;
     }
-    case xmlMatEnd: return 1;
+    case xmlMatEnd:
+      if (FirstCell && fits) ResizeAndClear(size[0], size[1], size[2], size[3]);
+      return 1;
     default: return -1;
   }
 }

@@ -60,6 +60,18 @@ void TMatrix::SaveAsXMLFile(const String& FName, const String& DataID) {
 
 Integer TMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const String& Contents) {
   if (TakeAnnouncedSize(xmlTag, Contents, FXmlSize, kDim)) return 0;
+  // The document's matrix has the size it announces and 0 wherever it has no cell (the writer
+  // leaves zeros out): that size is taken, every element 0, at the first cell. Resize keeps the
+  // values inside both extents and gives zeros elsewhere, so only those values are cleared,
+  // page by page where they are held.
+  auto takeSize = [&](Integer nc, Integer nr) {
+    const Integer keptCols = std::min(nc, FNCol), keptRows = std::min(nr, FNRow);
+    Resize(nc, nr);
+    if (keptCols < 1 || keptRows < 1) return;
+    const TWrittenPages written(FData.data(), FData.size() * sizeof(double));
+    for (Integer c = 1; c <= keptCols; ++c)
+      ClearHeldValues(ColumnPtr(c), static_cast<std::size_t>(keptRows), written);
+  };
   switch (xmlTag) {
     case xmlMatBegin: return 0;
     case xmlMatCell: {
@@ -71,7 +83,7 @@ Integer TMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Stri
           throw ESDLMatrixError(ComponentErrorMessage(
               this, "the XML document announces " + IntToStr(nc) + " x " + IntToStr(nr) +
                         " elements, more than " + IntToStr(MaxXmlMatrixElements)));
-        Resize(nc, nr);
+        takeSize(nc, nr);
       }
       const Integer c = IntAfter(Attribs, "ix=\"");
       const Integer r = IntAfter(Attribs, "iy=\"");
@@ -80,10 +92,16 @@ Integer TMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Stri
       return 0;
     }
     case xmlMatEnd:
-      // A document without cells still gives the matrix its announced size.
-      if (FirstCell && FXmlSize[0] >= 1 && FXmlSize[1] >= 1 &&
-          static_cast<Int64>(FXmlSize[0]) * FXmlSize[1] <= MaxXmlMatrixElements)
-        Resize(FXmlSize[0], FXmlSize[1]);
+      // A document without cells still gives the matrix its announced size, all zeros (a
+      // matrix without columns or rows, as the writer writes one, included).
+      if (FirstCell) {
+        const Integer nc = std::max<Integer>(FXmlSize[0], 0);
+        const Integer nr = std::max<Integer>(FXmlSize[1], 0);
+        // The block of a matrix without columns or rows still holds one of each.
+        if (static_cast<Int64>(std::max<Integer>(nc, 1)) * std::max<Integer>(nr, 1) <=
+            MaxXmlMatrixElements)
+          takeSize(nc, nr);
+      }
       return 1;
     default: return -1;
   }

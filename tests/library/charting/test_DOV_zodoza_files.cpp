@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
+#include "DOV_math1.h"
 #include "DOV_zodoza.h"
 #include "DOV_zodoza_files.h"
 #include "TestSupport.h"
@@ -429,6 +432,45 @@ TEST(ChartItemDescription, PartsFollowTheFlags) {
   EXPECT_EQ(ItemDescription(Item(tkLineto, 0, 0, 0, 0), 1), "elemtype: tkLineTo");
   EXPECT_EQ(ItemDescription(Item(tkCursorVert, 1.25, 9, 0, 0), 2),
             "\r\n position: [1.2500]\r\n endpoint: [0.0000/0.0000]");
+}
+
+// Every number of the listing reads back (ScanRoundTripFloat, the library's reader of the
+// numbers it writes) as a finite number of the value's sign, nonzero where the value is, within
+// the significant digits its field keeps: five for positions, one for pixel offsets. Where that
+// form cannot hold the value (an exponent of three digits, -0, a small offset) the shortest
+// exact digits stand.
+TEST(ChartItemDescription, NumbersReadBackAsTheValues) {
+  const double max = std::numeric_limits<double>::max();
+  const double values[] = {2.5,  -1420.4057, 3.5e-26, 1.380649e-23, 1.2345678e40, max,
+                           -max, 4.9e-324,   -0.0,    0.4,          -1e-5,        123456789};
+  // The number after Label in the text, up to one of Ends.
+  auto numberAfter = [](const String& text, const String& label, const char* ends) {
+    const size_t at = text.find(label);
+    if (at == String::npos) return String("(no " + label + ")");
+    const size_t from = at + label.size();
+    return text.substr(from, text.find_first_of(ends, from) - from);
+  };
+  for (const double v : values) {
+    SCOPED_TRACE(v);
+    TrcChartItem t = Item(tkTextOfs, v, 1, v, 0);
+    const String text = ItemDescription(t, -1);
+    const struct {
+      String number;
+      int digits;
+    } fields[] = {{numberAfter(text, " startpnt: [", "/"), 5},
+                  {numberAfter(text, " offset x: '", "'"), 1}};
+    for (const auto& [number, digits] : fields) {
+      double back = 0;
+      if (!ScanRoundTripFloat(number, back)) {
+        ADD_FAILURE() << "'" << number << "' is no number, in\n" << text;
+        continue;
+      }
+      EXPECT_TRUE(std::isfinite(back)) << number;
+      EXPECT_EQ(std::signbit(back), std::signbit(v)) << number;
+      EXPECT_EQ(back == 0, v == 0) << number;
+      EXPECT_LE(std::fabs(back - v), 0.5 * std::pow(10.0, 1 - digits) * std::fabs(v)) << number;
+    }
+  }
 }
 
 TEST(ChartItemDescription, TextShowsOnlyLettersAndDigits) {

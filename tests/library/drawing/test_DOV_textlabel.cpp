@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "DOV_textlabel.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -103,7 +106,7 @@ TEST(TextLabel, WriterLayout) {
       "",
       " <!-- TCustomTextLabel / RIZ Ovavavude Rarev -->",
       " <custtextlbl sig=\"ZUDUZidad\" vers=\"1.0\" id=\"Lbl1\">",
-      "   <posxy x= 1.235E+0002 y=-5.000E-0001 />",
+      "   <posxy x=123.456 y=-5.000E-0001 />",
       "   <caption>Hi</caption>",
       "   <colors brd=$FF8040 bg=$00000F shdw=$808080 />",
       "   <shadowofs dx=0 dy=0 />",
@@ -121,13 +124,43 @@ TEST(TextLabel, WriterLayout) {
   EXPECT_EQ(Lines(dir.read("l.xml"))[1].find_first_not_of(' '), 255u);
 }
 
-TEST(TextLabel, PositionsKeepFourDigits) {
+// A position is written in the 12-character exponent form where that reads back as the value
+// itself, else as its shortest exact digits, and read back as it was: a label keeps its place
+// at any zoom, near the ends of the double range and at -0.
+TEST(TextLabel, PositionsComeBackExactly) {
+  struct Case {
+    double x;
+    const char* text;  // as the file holds it
+  };
+  const double max = std::numeric_limits<double>::max();
+  const Case cases[] = {
+      {100, " 1.000E+0002"},
+      {-0.5, "-5.000E-0001"},
+      {123.456, "123.456"},
+      {1420.4057, "1420.4057"},
+      {3.5e-26, " 3.500E-0026"},
+      {1.380649e-23, "1.380649e-23"},
+      {1.2345678e40, "1.2345678e+40"},
+      {max, "1.7976931348623157e+308"},
+      {-max, "-1.7976931348623157e+308"},
+      {4.9e-324, " 4.941E-0324"},
+      {-0.0, "-0.000E+0000"},
+  };
   testsupport::TempDir dir;
-  TCustomTextLabel l, back;
-  l.SetTxtLblPosX(123.456);
-  Write(l, "l.xml", false, "", 2);
-  ASSERT_TRUE(Read(back, "l.xml", ""));
-  EXPECT_DOUBLE_EQ(back.PosX(), 123.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TCustomTextLabel l, back;
+    l.SetTxtLblPosX(c.x);
+    l.SetTxtLblPosY(-c.x);
+    Write(l, "l.xml", false, "", 2);
+    EXPECT_NE(dir.read("l.xml").find(String("<posxy x=") + c.text + " y="), String::npos)
+        << dir.read("l.xml");
+    ASSERT_TRUE(Read(back, "l.xml", ""));
+    EXPECT_EQ(back.PosX(), c.x);
+    EXPECT_EQ(std::signbit(back.PosX()), std::signbit(c.x));
+    EXPECT_EQ(back.PosY(), -c.x);
+    EXPECT_EQ(std::signbit(back.PosY()), !std::signbit(c.x));
+  }
 }
 
 TEST(TextLabel, ReadsTheLabelWithTheRightId) {

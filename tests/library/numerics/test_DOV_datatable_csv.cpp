@@ -415,24 +415,34 @@ TEST(TDataTableCSVImport, AWideFileTakesMemoryByWhatItHolds) {
 // A small file that announces a large table: a header of 65,537 empty names and 20,000 rows
 // of one value. The table is 65,537 x 20,000, but its cell states and values take memory only
 // where something is set, so the import costs a small multiple of the file and of the names
-// and values it holds (a byte per cell would be 1.3 GB).
+// and values it holds (a byte per cell would be 1.3 GB, a double per cell 10 GB). A watched
+// table grows line by line, its values moved to a larger block at every step: the moves
+// take only the pages that hold something.
 TEST(TDataTableCSVImport, AFileAnnouncingALargeTableTakesMemoryByWhatItHolds) {
   TempDir dir;
   std::string bytes(65536, ';');
   bytes += '\n';
   for (int r = 0; r < 20000; ++r) bytes += "1\n";
   const String file = dir.write("wide.csv", bytes).string();
-  TDataTable t(nullptr);
-  peak_memory::TPeakAbove peak;
-  if (!peak.Measured()) GTEST_SKIP() << "the peak resident size cannot be reset here";
-  ASSERT_EQ(t.ImportFromCSV(file, csvSemicolon, true, false), 0);
-  EXPECT_LT(peak.Bytes(), 48u << 20) << peak.Bytes() / 1024 << " KB";
-  ASSERT_EQ(t.NrOfColumns(), 65537);
-  ASSERT_EQ(t.NrOfRows(), 20000);
-  EXPECT_EQ(t.NumericData->GetVal(1, 20000), 1);
-  EXPECT_EQ(t.CellState(65537, 20000), 0);
-  t.SetCellState(65537, 20000, csMarkA);
-  EXPECT_EQ(t.CellState(65537, 20000), csMarkA);
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    TDataTable t(nullptr);
+    Integer resizes = 0;
+    if (watched) t.OnResize = [&](TObject*, Integer, Integer, Integer, Integer) { ++resizes; };
+    peak_memory::TPeakAbove peak;
+    if (!peak.Measured()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    ASSERT_EQ(t.ImportFromCSV(file, csvSemicolon, true, false), 0);
+    EXPECT_LT(peak.Bytes(), 48u << 20) << peak.Bytes() / 1024 << " KB";
+    EXPECT_EQ(resizes > 65536, watched) << resizes;
+    ASSERT_EQ(t.NrOfColumns(), 65537);
+    ASSERT_EQ(t.NrOfRows(), 20000);
+    EXPECT_EQ(t.NumericData->GetVal(1, 1), 1);
+    EXPECT_EQ(t.NumericData->GetVal(1, 20000), 1);
+    EXPECT_EQ(t.NumericData->GetVal(2, 20000), 0);
+    EXPECT_EQ(t.CellState(65537, 20000), 0);
+    t.SetCellState(65537, 20000, csMarkA);
+    EXPECT_EQ(t.CellState(65537, 20000), csMarkA);
+  }
 }
 
 // More distinct texts in a column than it has identifier slots: the import goes on, the

@@ -241,6 +241,59 @@ TEST_F(Mat4DFiles, XmlKeepsEveryDouble) {
   EXPECT_THROW(m4.SaveAsXMLFile(Name("missing/m4.xml"), ""), EInOutError);
 }
 
+// A document read into a 3-D or 4-D matrix that held values gives the document's size and 0
+// wherever it has no cell (the writers leave zeros out), whatever the matrix held before.
+TEST_F(Mat4DFiles, XmlReadGivesTheDocumentsSizeAndZerosWhereItHasNoCell) {
+  using Sizes = std::array<Integer, 4>;
+  struct Case {
+    const char* what;
+    Sizes written;             // the writer's sizes (a 3-D matrix takes the first three)
+    std::vector<Sizes> cells;  // where the writer holds a value (x + 10 y + 100 z + 1000 t)
+    Sizes held;                // the reader's sizes before, 7 everywhere
+  };
+  const Case cases[] = {
+      {"smaller than the reader", {2, 2, 2, 2}, {{1, 2, 1, 2}}, {3, 3, 3, 3}},
+      {"the reader's size", {2, 3, 2, 2}, {{2, 3, 2, 2}, {1, 1, 1, 1}}, {2, 3, 2, 2}},
+      {"larger than the reader", {3, 2, 2, 2}, {{3, 2, 2, 2}}, {1, 1, 1, 1}},
+      {"no cells", {2, 2, 1, 2}, {}, {2, 2, 2, 2}},
+  };
+  auto code = [](const Sizes& p) { return p[0] + 10.0 * p[1] + 100.0 * p[2] + 1000.0 * p[3]; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [X, Y, Z, T] = c.written;
+    TMat4D w4(nullptr), r4(nullptr);
+    TMat3D w3(nullptr), r3(nullptr);
+    w4.Resize(X, Y, Z, T);
+    w3.Resize(X, Y, Z);
+    for (const Sizes& p : c.cells) {
+      w4.SetVal(p[0], p[1], p[2], p[3], code(p));
+      w3.SetVal(p[0], p[1], p[2], code(p));
+    }
+    r4.Resize(c.held[0], c.held[1], c.held[2], c.held[3]);
+    r4.Fill(7);
+    r3.Resize(c.held[0], c.held[1], c.held[2]);
+    r3.Fill(7);
+    w4.SaveAsXMLFile(Name("m4.xml"), "");
+    w3.SaveAsXMLFile(Name("m3.xml"), "");
+    ASSERT_TRUE(r4.LoadFromXMLFile(Name("m4.xml"), ""));
+    ASSERT_TRUE(r3.LoadFromXMLFile(Name("m3.xml"), ""));
+    EXPECT_EQ((Sizes{r4.NrOfColumns(), r4.NrOfRows(), r4.NrOfLayers(), r4.NrOfTimeSlots()}),
+              c.written);
+    EXPECT_EQ((std::array<Integer, 3>{r3.NrOfColumns(), r3.NrOfRows(), r3.NrOfLayers()}),
+              (std::array<Integer, 3>{X, Y, Z}));
+    Integer differ4 = 0, differ3 = 0;
+    for (Integer x = 1; x <= X; ++x)
+      for (Integer y = 1; y <= Y; ++y)
+        for (Integer z = 1; z <= Z; ++z) {
+          differ3 += r3.GetVal(x, y, z) != w3.GetVal(x, y, z);
+          for (Integer t = 1; t <= T; ++t)
+            differ4 += r4.GetVal(x, y, z, t) != w4.GetVal(x, y, z, t);
+        }
+    EXPECT_EQ(differ4, 0);
+    EXPECT_EQ(differ3, 0);
+  }
+}
+
 TEST_F(Mat4DFiles, BlockFileSizesAndTimeSlotRule) {
   struct Case {
     Integer X, Y, Z, T, Start, End;

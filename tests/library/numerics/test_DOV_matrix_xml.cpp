@@ -88,6 +88,7 @@ TEST(MatrixXml, ReadingAppliesCellsAndFiresOnce) {
     Integer nc, nr;
     std::vector<double> values;  // column-major, after reading into a fresh 1 x 1 matrix
     const char* why;
+    Integer heldNc = 0, heldNr = 0;  // else into a matrix of that size holding 7 everywhere
   };
   const Case cases[] = {
       {"<numcols>2</numcols><numrows>1</numrows></matrix>",
@@ -144,10 +145,54 @@ TEST(MatrixXml, ReadingAppliesCellsAndFiresOnce) {
        1,
        {0, 0},
        "bytes that are no UTF-8 read as no number"},
+      {"<numcols>2</numcols><numrows>2</numrows><cell ix=\"2\" iy=\"1\">1.5</cell></matrix>",
+       true,
+       2,
+       2,
+       {0, 0, 1.5, 0},
+       "into a matrix that held values: 0 wherever the document has no cell",
+       3,
+       3},
+      {"<numcols>3</numcols><numrows>1</numrows><cell ix=\"3\" iy=\"1\">-1</cell></matrix>",
+       true,
+       3,
+       1,
+       {0, 0, -1},
+       "into a matrix of the same extent that held values",
+       3,
+       1},
+      {"<numcols>4</numcols><numrows>2</numrows></matrix>",
+       true,
+       4,
+       2,
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       "no cells, into a matrix that held values: all zeros",
+       2,
+       3},
+      {"<numcols>0</numcols><numrows>2</numrows></matrix>",
+       true,
+       0,
+       2,
+       {},
+       "no columns, into a matrix that held values",
+       2,
+       2},
+      {"<numcols>2</numcols><numrows>1</numrows><cell ix=\"2\" iy=\"1\">4</cell><cell ix=\"1\"",
+       false,
+       2,
+       1,
+       {0, 4},
+       "cut short, into a matrix that held values: what was read, zeros elsewhere",
+       2,
+       2},
   };
   for (const Case& c : cases) {
     TStringStream s("<matrix sig=\"ZUDUZidad\" vers=\"6.0\" dim=\"2\" id=\"x\">\r\n" + c.content);
     TMatrix m(nullptr);
+    if (c.heldNc > 0) {
+      m.Resize(c.heldNc, c.heldNr);
+      m.Fill(7);
+    }
     int fired = 0;
     m.OnChange = [&](TObject*) { ++fired; };
     EXPECT_EQ(m.ReadFromXMLStream(s, "x"), c.ok) << c.why;
@@ -196,6 +241,7 @@ struct RoundTripCase {
   Medium medium;
   Integer nc, nr;
   std::vector<double> values;  // repeated to fill the matrix column by column
+  Integer heldNc = 0, heldNr = 0;  // else the reader held 7 everywhere at that size before
 };
 
 class MatrixXmlRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -208,6 +254,10 @@ TEST_P(MatrixXmlRoundTrip, ValuesComeBack) {
   for (Integer c = 1; c <= p.nc; ++c)
     for (Integer r = 1; r <= p.nr; ++r) m.SetVal(c, r, p.values[k++ % p.values.size()]);
   TMatrix back(nullptr);
+  if (p.heldNc > 0) {
+    back.Resize(p.heldNc, p.heldNr);
+    back.Fill(7);
+  }
   testsupport::TempDir dir;
   switch (p.medium) {
     case Medium::Stream: {
@@ -258,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(Media, MatrixXmlRoundTrip,
                          ::testing::Values(RoundTripCase{Medium::Stream, 3, 4, kValues},
                                            RoundTripCase{Medium::OpenFile, 3, 4, kValues},
                                            RoundTripCase{Medium::NamedFile, 3, 4, kValues},
-                                           RoundTripCase{Medium::Stream, 1, 1, {0}},
+                                           RoundTripCase{Medium::Stream, 1, 1, {0}, 1, 1},
+                                           RoundTripCase{Medium::Stream, 3, 4, kValues, 3, 4},
+                                           RoundTripCase{Medium::OpenFile, 3, 4, kValues, 5, 9},
+                                           RoundTripCase{Medium::NamedFile, 3, 4, kValues, 2, 2},
+                                           RoundTripCase{Medium::NamedFile, 0, 3, {}, 4, 4},
                                            RoundTripCase{Medium::Stream, 5, 1, {0, 0, 7}},
                                            RoundTripCase{Medium::NamedFile, 11, 500, kValues},
                                            RoundTripCase{Medium::Stream, 2, 5, kExact},
