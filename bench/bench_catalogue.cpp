@@ -22,6 +22,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "BenchMemory.h"
 #include "CatalogueUpdate.h"
 #include "DefaultSystem.h"
 #include "Dialogs.h"
@@ -34,29 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Resident memory of the process (VmRSS) and its peak (VmHWM), in MiB; the peak is reset
-// through clear_refs.
-double StatusMiB(const char* Field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(Field, 0) == 0) return std::atof(line.c_str() + std::strlen(Field)) / 1024.0;
-  return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-struct TMemoryWatch {
-  explicit TMemoryWatch(benchmark::State& State) : FState(State) {
-    ResetPeakMemory();
-    FBase = StatusMiB("VmRSS:");
-  }
-  ~TMemoryWatch() {
-    FState.counters["base_MiB"] = FBase;
-    FState.counters["peak_MiB"] = StatusMiB("VmHWM:");
-  }
-  benchmark::State& FState;
-  double FBase = 0;
-};
+using bench_memory::TMemoryWatch;
 
 const String& Shipped() {
   static const String bytes = [] {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BandTable.h"
+#include "BenchMemory.h"
 #include "BenchRatios.h"
 #include "DOV_datatable.h"
 #include "DOV_matrix.h"
@@ -25,17 +26,10 @@
 
 namespace {
 
-// A size of /proc/self/status in bytes ("VmRSS", "VmHWM"); writing 5 to /proc/self/clear_refs
-// sets the peak back to the present resident size.
+// A size of /proc/self/status in bytes ("VmRSS", "VmHWM").
 double ResidentBytes(const std::string& Field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, Field.size() + 1, Field + ":") == 0)
-      return std::stod(line.substr(Field.size() + 1)) * 1024;
-  return 0;
+  return bench_memory::StatusMiB((Field + ":").c_str()) * 1024 * 1024;
 }
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_ImportCatalogue(benchmark::State& state) {
   const String file = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
@@ -155,7 +149,7 @@ void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
     auto table = std::make_unique<TDataTable>(nullptr);
     if (state.range(1) != 0) table->OnResize = [](TObject*, Integer, Integer, Integer, Integer) {};
     const double start = ResidentBytes("VmRSS");
-    ResetPeakResident();
+    bench_memory::ResetPeak();
     state.ResumeTiming();
     benchmark::DoNotOptimize(table->ImportFromCSV(file.string(), csvSemicolon, true, false));
     state.PauseTiming();
