@@ -917,12 +917,6 @@ TCanvasPixels::Ref& TCanvasPixels::Ref::operator=(TColor C) {
 }
 
 // ---- text --------------------------------------------------------------------------------
-namespace {
-QString Q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// Lays Layout's text out as a painter draws a text at a point: unwrapped, trailing blanks
-// kept, the first letter with a direction setting the paragraph's; a line or paragraph
-// separator starts another line. The lines in order.
 std::vector<QTextLine> LayOutUnwrapped(QTextLayout& Layout) {
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
@@ -938,6 +932,10 @@ std::vector<QTextLine> LayOutUnwrapped(QTextLayout& Layout) {
   Layout.endLayout();
   return lines;
 }
+
+namespace {
+QString Q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
 
 // Text in the canvas font: the runs its face lacks come from the fallback face, on the same
 // baseline, so every glyph comes from one of the program's own font files. The text is shaped

@@ -196,17 +196,7 @@ std::vector<TFaceStretch> FaceStretches(const TFont& Font, const QString& Text,
   // Laid out as the canvas lays a text out: unwrapped, trailing blanks kept, a line or
   // paragraph separator starting another line that follows on the same line.
   QTextLayout layout(Text, face);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setFlags(QTextOption::IncludeTrailingSpaces);
-  layout.setTextOption(option);
-  std::vector<QTextLine> lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setNumColumns(n);
-    lines.push_back(line);
-  }
-  layout.endLayout();
+  const std::vector<QTextLine> lines = LayOutUnwrapped(layout);
 
   // Each character (a unit and the units inside it) where its glyphs start; one without a
   // glyph of its own stands with the character before it.

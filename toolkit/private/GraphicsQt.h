@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QString>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -51,6 +52,10 @@ struct TFaceRun {
 };
 std::vector<TFaceRun> SplitByFace(const QString& Text, const QFontMetrics& Face,
                                   const QFontMetrics& Fallback);
+// Lays Layout's text out as a painter draws a text at a point: unwrapped, trailing blanks
+// kept, the first letter with a direction setting the paragraph's; a line or paragraph
+// separator starts another line. The lines in order.
+std::vector<QTextLine> LayOutUnwrapped(QTextLayout& Layout);
 // The same font for a control's own text (captions, fields, lists), antialiased: the pixel
 // rules of the canvas do not apply there, and unsmoothed small text spaces its letters badly.
 // Qt draws a control's text itself, so the fallback family follows the face in its family
