@@ -11,6 +11,20 @@
 
 namespace peak_memory {
 
+// Under the address sanitizer the allocator writes shadow memory of an eighth of the size of
+// every large block it hands out or takes back: the peak then tells nothing about the code.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kShadowMemory = true;
+#else
+inline constexpr bool kShadowMemory = false;
+#endif
+#else
+inline constexpr bool kShadowMemory = false;
+#endif
+
 // A size of /proc/self/status ("VmHWM", "VmRSS") in bytes; 0 when it cannot be read.
 inline std::size_t StatusBytes(const std::string& Field) {
   std::ifstream status("/proc/self/status");
@@ -21,13 +35,10 @@ inline std::size_t StatusBytes(const std::string& Field) {
   return 0;
 }
 
-// Sets the peak back to the present resident size; false where the process may not, and
-// under the address sanitizer, whose allocator writes the memory it hands out (so the pages a
-// call touches say nothing of what it would cost in the program).
+// Sets the peak back to the present resident size; false where the process may not, or where
+// the peak would not tell (kShadowMemory).
 inline bool Reset() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#endif
+  if (kShadowMemory) return false;
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
   clear.close();

@@ -159,8 +159,14 @@ TEST(ZeroedArray, WrittenPagesFollowTheWrites) {
 }
 
 // The peak resident size a call adds (Linux's VmHWM, set back through /proc/self/clear_refs);
-// false when it cannot be measured here.
+// false when it cannot be measured here, or would not tell: under the address sanitizer the
+// allocator writes shadow memory of an eighth of every large block it hands out or takes back.
 bool PeakAdded(const std::function<void()>& Call, std::size_t& Bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)Call;
+  (void)Bytes;
+  return false;
+#else
   auto status = [](const char* field) -> std::size_t {
     std::ifstream f("/proc/self/status");
     std::string line;
@@ -178,6 +184,7 @@ bool PeakAdded(const std::function<void()>& Call, std::size_t& Bytes) {
   const std::size_t peak = status("VmHWM");
   Bytes = peak > start ? peak - start : 0;
   return true;
+#endif
 }
 
 // A block of 256 MB that holds a few values moves, shrinks and is copied at the cost of the
