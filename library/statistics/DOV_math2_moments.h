@@ -31,6 +31,13 @@ inline TParabolaTerms ParabolaTerms(const TScaledMoments& m, Integer n) {
   return {n * m.Suu - m.Su * m.Su, n * m.Su2t - m.Suu * m.St, n * m.Su3 - m.Suu * m.Su,
           n * m.Sut - m.Su * m.St, n * m.Su4 - m.Suu * m.Suu};
 }
+// The share of t's variation about its mean that the parabola a0 + a1 u + a2 u^2 (in the
+// scaled units) explains; 1 when t does not vary.
+inline double ParabolaFitQuality(const TScaledMoments& m, Integer n, double a0, double a1,
+                                 double a2) {
+  const double v = m.Stt - m.St * m.St / n;
+  return v != 0 ? (m.St * a0 + a1 * m.Sut + a2 * m.Su2t - m.St * m.St / n) / v : 1;
+}
 
 // The same for one set of values: d[i] = (v[i] - Mean) 2^E, the largest |d| in [1/2, 1) (E 0
 // when all values are equal). False when a value is not a finite number.

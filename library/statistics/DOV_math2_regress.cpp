@@ -324,8 +324,7 @@ void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQu
   k2 = c2;
   k1 = c1;
   k0 = c0;
-  const double V = m.Stt - m.St * m.St / n;
-  FitQual = V != 0 ? (m.St * a0 + a1 * m.Sut + a2 * m.Su2t - m.St * m.St / n) / V : 1;
+  FitQual = ParabolaFitQuality(m, n, a0, a1, a2);
 }
 
 // The circle through the points moved by the reference point of the sums of deviations: a
@@ -411,8 +410,7 @@ void TCurveFit::CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual
   k0 = c0;
   k1 = c1;
   k2 = c2;
-  const double W = m.Stt - m.St * m.St / n;
-  FitQual = W != 0 ? (m.St * a0 + a1 * m.Sut + a2 * m.Su2t - m.St * m.St / n) / W : 1;
+  FitQual = ParabolaFitQuality(m, n, a0, a1, a2);
 }
 
 // ---- linearised models -----------------------------------------------------------------------
