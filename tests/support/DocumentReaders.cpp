@@ -2,10 +2,12 @@
 
 #include <emf2svg.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace testsupport {
@@ -105,6 +107,30 @@ std::string EmfToSvg(const std::string& Emf) {
   std::string svg = ok != 0 && out != nullptr ? std::string(out, outLength) : std::string();
   std::free(out);
   return svg;
+}
+
+std::vector<SvgText> SvgTexts(const std::string& Svg) {
+  std::vector<SvgText> out;
+  static const std::regex element(R"re(<text ([^>]*)><!\[CDATA\[(.*?)\]\]></text>)re");
+  static const std::regex attribute(R"re(([a-z-]+)="([^"]*)")re");
+  for (auto m = std::sregex_iterator(Svg.begin(), Svg.end(), element); m != std::sregex_iterator();
+       ++m) {
+    SvgText t;
+    t.text = (*m)[2];
+    const std::string attributes = (*m)[1];
+    for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
+         a != std::sregex_iterator(); ++a) {
+      const std::string name = (*a)[1], value = (*a)[2];
+      if (name == "font-family") t.family = value;
+      double* number = name == "font-size" ? &t.size
+                       : name == "x"       ? &t.x
+                       : name == "y"       ? &t.y
+                                           : nullptr;
+      if (number != nullptr) std::from_chars(value.data(), value.data() + value.size(), *number);
+    }
+    out.push_back(t);
+  }
+  return out;
 }
 
 int CountOf(const std::string& Text, const std::string& Needle) {

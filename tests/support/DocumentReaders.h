@@ -34,6 +34,15 @@ PdfInfo ReadPdfInfo(const std::filesystem::path& Pdf);
 // The EMF bytes converted to SVG text; "" when the reader refuses them.
 std::string EmfToSvg(const std::string& Emf);
 
+// A text of libemf2svg's picture: its face, size (pixels), the left end of its baseline and its
+// characters (UTF-8), in the order the picture lists them.
+struct SvgText {
+  std::string family;
+  double size = 0, x = 0, y = 0;
+  std::string text;
+};
+std::vector<SvgText> SvgTexts(const std::string& Svg);
+
 // The heights of the EMF's font records (record type 82, the height right after the record's
 // object number), in the order they stand.
 std::vector<std::int32_t> EmfFontHeights(const std::string& Emf);

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <numeric>
@@ -962,10 +963,10 @@ struct TShapedLine {
   std::vector<Run> Runs;
   int Advance = 0;
 
-  // With UnitAdvances, also each UTF-16 unit's share of the placed line (see CanvasTextAdvances).
-  TShapedLine(const FontCache& F, const String& Text, std::vector<int>* UnitAdvances = nullptr) {
+  // With Characters, also where the line puts each unit and its visual runs (see
+  // CanvasTextLayout).
+  TShapedLine(const FontCache& F, const String& Text, TCanvasTextLayout* Characters = nullptr) {
     const QString text = Q(Text);
-    if (UnitAdvances != nullptr) UnitAdvances->assign(static_cast<std::size_t>(text.size()), 0);
     const std::vector<TFaceRun> faces = SplitByFace(text, *F.Metrics, *F.FallbackMetrics);
     std::vector<int> widths, starts;
     int start = 0;
@@ -1037,7 +1038,12 @@ struct TShapedLine {
       lineStart += right - left;
     }
     Place(glyphs, widths);
-    if (UnitAdvances != nullptr) ShareOut(text, layout, lines, glyphs, *UnitAdvances);
+    if (Characters != nullptr) {
+      std::vector<bool> unitFallback;
+      for (const TFaceRun& r : faces)
+        unitFallback.insert(unitFallback.end(), r.Text.size(), r.Fallback);
+      LayOutCharacters(text, layout, lines, glyphs, unitFallback, *Characters);
+    }
     for (std::size_t s = 0; s < StretchFace.size(); ++s) {
       Run run{faces[StretchFace[s]].Fallback, {}, {}};
       for (const TShapedGlyph& g : glyphs)
@@ -1068,37 +1074,94 @@ private:
   // Each unit's advance: the whole pixels of the glyphs drawn for the character it starts (a
   // glyph drawn for several characters counts with the first); a unit inside a character (the
   // second half of a surrogate pair, a mark composed with its letter) takes none. The advances
-  // add up to the line's width.
-  void ShareOut(const QString& Text, const QTextLayout& Layout, const std::vector<QTextLine>& Lines,
-                const std::vector<TShapedGlyph>& Glyphs, std::vector<int>& Out) const {
+  // add up to the line's width. Then the visual runs: the characters ordered by where their
+  // glyphs stand, cut where the face, the direction or the reading order changes.
+  void LayOutCharacters(const QString& Text, const QTextLayout& Layout,
+                        const std::vector<QTextLine>& Lines,
+                        const std::vector<TShapedGlyph>& Glyphs,
+                        const std::vector<bool>& UnitFallback, TCanvasTextLayout& Out) const {
     std::map<std::tuple<std::size_t, quint32, double>, std::size_t> find;
     for (std::size_t g = 0; g < Glyphs.size(); ++g)
       find.emplace(std::tuple(Glyphs[g].Line, Glyphs[g].Index, Glyphs[g].LayoutX), g);
     std::vector<bool> counted(Glyphs.size(), false);
+    // A character: its units, line, leftmost glyph and direction (those of a character
+    // without a glyph of its own are the neighbour's it stands with).
+    struct TCharacter {
+      int From, To;
+      std::size_t Line;
+      double X;
+      bool RightToLeft, Placed;
+    };
+    std::vector<TCharacter> chars;
+    std::vector<int>& advances = Out.Advances;
     const int n = static_cast<int>(Text.size());
-    int total = 0, last = 0;
+    advances.assign(static_cast<std::size_t>(n), 0);
+    int total = 0;
     for (int i = 0; i < n;) {
       int next = i + 1;
       while (next < n && !Layout.isValidCursorPosition(next)) ++next;
       std::size_t l = 0;
       while (l < Lines.size() && i >= Lines[l].textStart() + Lines[l].textLength()) ++l;
       if (l == Lines.size()) break;
+      TCharacter c{i, next, l, std::numeric_limits<double>::infinity(), false, false};
       for (const QGlyphRun& run : Lines[l].glyphRuns(i, next - i)) {
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype k = 0; k < std::min(indexes.size(), positions.size()); ++k) {
           const auto g = find.find(std::tuple(l, indexes[k], positions[k].x()));
-          if (g == find.end() || counted[g->second]) continue;
+          if (g == find.end()) continue;
+          c.X = std::min<double>(c.X, Glyphs[g->second].PixelX);
+          c.RightToLeft = run.isRightToLeft();
+          c.Placed = true;
+          if (counted[g->second]) continue;
           counted[g->second] = true;
-          Out[static_cast<std::size_t>(i)] += Glyphs[g->second].Whole;
+          advances[static_cast<std::size_t>(i)] += Glyphs[g->second].Whole;
         }
       }
-      total += Out[static_cast<std::size_t>(i)];
-      last = i;
+      total += advances[static_cast<std::size_t>(i)];
+      chars.push_back(c);
       i = next;
     }
+    if (chars.empty()) return;
     // What no character's glyphs took (a face run without a glyph of its own) goes to the last.
-    if (n > 0) Out[static_cast<std::size_t>(last)] += Advance - total;
+    advances[static_cast<std::size_t>(chars.back().From)] += Advance - total;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      if (chars[k].Placed) continue;
+      const TCharacter* with = k > 0 ? &chars[k - 1] : nullptr;
+      for (std::size_t m = k + 1; with == nullptr && m < chars.size(); ++m)
+        if (chars[m].Placed) with = &chars[m];
+      if (with == nullptr) continue;
+      chars[k].X = with->X;
+      chars[k].RightToLeft = with->RightToLeft;
+      chars[k].Line = with->Line;
+    }
+    // Characters at the same place (those of one glyph, one without a glyph of its own) stand
+    // in reading order.
+    std::stable_sort(chars.begin(), chars.end(), [](const TCharacter& a, const TCharacter& b) {
+      if (a.Line != b.Line) return a.Line < b.Line;
+      if (a.X != b.X) return a.X < b.X;
+      if (a.RightToLeft != b.RightToLeft) return b.RightToLeft;
+      return a.RightToLeft ? a.From > b.From : a.From < b.From;
+    });
+    int left = 0;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      const TCharacter& c = chars[k];
+      const bool fallback = UnitFallback[static_cast<std::size_t>(c.From)];
+      int width = 0;
+      for (int u = c.From; u < c.To; ++u) width += advances[static_cast<std::size_t>(u)];
+      TCanvasTextLayout::TRun* run = Out.Runs.empty() ? nullptr : &Out.Runs.back();
+      const bool follows = run != nullptr && chars[k - 1].Line == c.Line &&
+                           run->Fallback == fallback && run->RightToLeft == c.RightToLeft &&
+                           (c.RightToLeft ? c.To == run->From : c.From == run->To);
+      if (follows) {
+        run->From = std::min(run->From, c.From);
+        run->To = std::max(run->To, c.To);
+        run->Width += width;
+      } else {
+        Out.Runs.push_back({c.From, c.To, fallback, c.RightToLeft, left, width});
+      }
+      left += width;
+    }
   }
 
   // Whole-pixel advances for glyphs of advances Exact (left to right) that together take Width
@@ -1248,10 +1311,10 @@ void DrawCanvasText(QPainter& Painter, const TCanvas& Canvas, int X, int Y, cons
   TextRuns(Canvas.Internal()->TextFont(), Text).Draw(Painter, X, Y);
 }
 
-std::vector<int> CanvasTextAdvances(const TCanvas& Canvas, const String& Text) {
-  std::vector<int> advances;
-  TShapedLine(Canvas.Internal()->TextFont(), Text, &advances);
-  return advances;
+TCanvasTextLayout CanvasTextLayout(const TCanvas& Canvas, const String& Text) {
+  TCanvasTextLayout layout;
+  TShapedLine(Canvas.Internal()->TextFont(), Text, &layout);
+  return layout;
 }
 
 int TCanvas::TextWidth(const String& Text) const { return TextExtent(Text).cx; }

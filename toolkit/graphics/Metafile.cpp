@@ -1,27 +1,24 @@
 // The metafile canvas: an EMF writer built from the public description of the format. Every
-// canvas call becomes one drawing record in logical units (a text drawn partly with the
-// fallback face one record per stretch of one face); the canvas mapping becomes the isotropic
-// mapping-mode records, and a clip the default clip again followed by a clip rectangle, so a
-// reader replays the picture as the canvas drew it. Pens, brushes and fonts are created as
+// canvas call becomes one drawing record in logical units (a text one record per visual run
+// of one face and one direction, at its place on the screen); the canvas mapping becomes the
+// isotropic mapping-mode records, and a clip the default clip again followed by a clip rectangle,
+// so a reader replays the picture as the canvas drew it. Pens, brushes and fonts are created as
 // objects when the canvas's values change and deleted when replaced; one of each is alive at a
 // time.
 
 #include "Metafile.h"
 
 #include <QString>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <numeric>
+#include <string>
 #include <vector>
 
 #include "CanvasDevice.h"
-#include "GraphicsQt.h"
 #include "SysUtils.h"
 
 const char* const MetafileMediaTypes[3] = {"image/emf", "image/x-emf", "application/x-emf"};
@@ -157,87 +154,80 @@ std::int32_t Clamp32(long long v) {
   return static_cast<std::int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-bool HasLeftToRightLetter(const QString& Text) {
-  for (const char32_t c : Text.toUcs4())
-    if (QChar::direction(c) == QChar::DirL) return true;
-  return false;
-}
-
-// A stretch of a text that one face draws: its UTF-16 units (in the text's order) and where it
-// lies from the text's left edge, in whole pixels.
-struct TFaceStretch {
-  bool Fallback = false;
+// A piece of a text that one record holds: its UTF-16 units From ... To - 1, whether it reads
+// right to left, whether its characters are written mirrored, and where it lies from the text's
+// left edge, in whole pixels.
+struct TTextPiece {
+  int From = 0, To = 0;
+  bool Fallback = false, RightToLeft = false, Mirrored = false;
   int Left = 0, Width = 0;
-  std::vector<int> Units;
 };
 
-// The text cut where the canvas changes faces (TFont's face, its fallback face), the stretches
-// from left to right as the screen shows them. Advances are the units' whole-pixel advances in
-// the canvas's layout (CanvasTextAdvances). The reading order does not depend on the face, so
-// a layout of the text in one face tells in which order the characters stand.
-std::vector<TFaceStretch> FaceStretches(const TFont& Font, const QString& Text,
-                                        const std::vector<int>& Advances) {
-  const QFont face = ToQFont(Font);
-  const std::vector<TFaceRun> runs =
-      SplitByFace(Text, QFontMetrics(face), QFontMetrics(FallbackQFont(Font)));
-  const auto n = static_cast<int>(Text.size());
-  if (runs.size() <= 1) {
-    TFaceStretch whole;
-    whole.Fallback = !runs.empty() && runs[0].Fallback;
-    whole.Width = std::accumulate(Advances.begin(), Advances.end(), 0);
-    whole.Units.resize(static_cast<std::size_t>(n));
-    std::iota(whole.Units.begin(), whole.Units.end(), 0);
-    return {whole};
-  }
-  std::vector<int> runOf;
-  for (std::size_t r = 0; r < runs.size(); ++r)
-    runOf.insert(runOf.end(), static_cast<std::size_t>(runs[r].Text.size()), static_cast<int>(r));
+bool StrongRightToLeft(char32_t c) {
+  const QChar::Direction d = QChar::direction(c);
+  return d == QChar::DirR || d == QChar::DirAL;
+}
 
-  // Laid out as the canvas lays a text out: unwrapped, trailing blanks kept, a line or
-  // paragraph separator starting another line that follows on the same line.
-  QTextLayout layout(Text, face);
-  const std::vector<QTextLine> lines = LayOutUnwrapped(layout);
-
-  // Each character (a unit and the units inside it) where its glyphs start; one without a
-  // glyph of its own stands with the character before it.
-  struct TCharacter {
-    int From, To;
-    std::size_t Line;
-    double X;
-    int Advance;
+// The records of a text, left to right: the canvas's visual runs, each where the screen draws
+// it. A reader lays each record out again from its characters alone, some in the direction
+// the record asks for, some always left to right; so that both put the characters where the
+// screen does, a record that reads right to left starts and ends with a right-to-left letter.
+// The characters the screen draws at a right-to-left run's ends outside its letters (blanks,
+// brackets, punctuation) become records of their own: each alone, blanks next to each other
+// together, written as the screen shows them (a bracket mirrored) and read left to right.
+std::vector<TTextPiece> TextPieces(const QString& Text, const TCanvasTextLayout& Layout) {
+  std::vector<TTextPiece> out;
+  const auto widthOf = [&](int From, int To) {
+    int w = 0;
+    for (int u = From; u < To; ++u) w += Layout.Advances[static_cast<std::size_t>(u)];
+    return w;
   };
-  std::vector<TCharacter> chars;
-  std::size_t l = 0;
-  for (int i = 0; i < n;) {
-    int next = i + 1;
-    while (next < n && !layout.isValidCursorPosition(next)) ++next;
-    while (l + 1 < lines.size() && i >= lines[l].textStart() + lines[l].textLength()) ++l;
-    double x = std::numeric_limits<double>::infinity();
-    if (l < lines.size())
-      for (const QGlyphRun& run : lines[l].glyphRuns(i, next - i))
-        for (const QPointF& at : run.positions()) x = std::min(x, at.x());
-    if (!std::isfinite(x))
-      x = chars.empty() ? -std::numeric_limits<double>::infinity() : chars.back().X;
-    int advance = 0;
-    for (int u = i; u < next; ++u) advance += Advances[static_cast<std::size_t>(u)];
-    chars.push_back({i, next, l, x, advance});
-    i = next;
+  for (const TCanvasTextLayout::TRun& run : Layout.Runs) {
+    if (!run.RightToLeft) {
+      out.push_back({run.From, run.To, run.Fallback, false, false, run.Left, run.Width});
+      continue;
+    }
+    // The run's characters in reading order, each with the marks on it; its letters' span.
+    std::vector<int> starts;
+    int firstLetter = -1, endLetters = -1;
+    for (int u = run.From; u < run.To;) {
+      char32_t c = Text.at(u).unicode();
+      int next = u + 1;
+      if (QChar::isHighSurrogate(c) && next < run.To && Text.at(next).isLowSurrogate())
+        c = QChar::surrogateToUcs4(Text.at(u), Text.at(next++));
+      if (starts.empty() || !QChar::isMark(c)) starts.push_back(u);
+      if (StrongRightToLeft(c)) {
+        if (firstLetter < 0) firstLetter = u;
+        endLetters = next;
+      }
+      u = next;
+    }
+    starts.push_back(run.To);
+    std::vector<TTextPiece> pieces;  // in reading order
+    const auto blank = [&](int u) {
+      return QChar::direction(Text.at(u).unicode()) == QChar::DirWS;
+    };
+    for (std::size_t k = 0; k + 1 < starts.size();) {
+      const int from = starts[k];
+      std::size_t end = k + 1;
+      if (from == firstLetter) {
+        while (starts[end] < endLetters) ++end;
+      } else if (blank(from)) {
+        while (starts[end] < run.To && starts[end] != firstLetter && blank(starts[end])) ++end;
+      }
+      const int to = starts[end];
+      const bool letters = from == firstLetter;
+      pieces.push_back({from, to, run.Fallback, letters, !letters, 0, widthOf(from, to)});
+      k = end;
+    }
+    // Right to left: the first piece in reading order stands at the right end.
+    int left = run.Left;
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+      p->Left = left;
+      left += p->Width;
+      out.push_back(*p);
+    }
   }
-  std::stable_sort(chars.begin(), chars.end(), [](const TCharacter& a, const TCharacter& b) {
-    return a.Line != b.Line ? a.Line < b.Line : a.X < b.X;
-  });
-  std::vector<TFaceStretch> out;
-  int left = 0, lastRun = -1;
-  for (const TCharacter& c : chars) {
-    const int run = runOf[static_cast<std::size_t>(c.From)];
-    if (out.empty() || run != lastRun)
-      out.push_back({runs[static_cast<std::size_t>(run)].Fallback, left, 0, {}});
-    lastRun = run;
-    for (int u = c.From; u < c.To; ++u) out.back().Units.push_back(u);
-    out.back().Width += c.Advance;
-    left += c.Advance;
-  }
-  for (TFaceStretch& s : out) std::sort(s.Units.begin(), s.Units.end());
   return out;
 }
 
@@ -338,51 +328,50 @@ public:
     }
   }
 
-  // A text drawn partly with the fallback face becomes one record per stretch of one face,
-  // each naming its face and starting where the canvas draws it, so that a reader draws every
-  // character with a face that has it, in the places the screen shows.
+  // A text becomes one record per piece of it that one face draws in one direction (see
+  // TextPieces), each naming its face and starting where the canvas draws it, so that a reader
+  // draws every character with a face that has it, in the places the screen shows.
   void Text(const TCanvas& C, int X, int Y, const String& S, const TRect* Clip) override {
     if (FClipEmpty || (S.empty() && Clip == nullptr)) return;
     const std::uint32_t color = ColorRef(C.Font()->Color());
     const QString q = QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
     const TSize extent = C.TextExtent(S);
     const bool opaque = C.Brush()->Style() != bsClear;
-    // A text whose first letter with a direction reads right to left reads so as a whole, as
-    // the canvas lays it out. A reader lays each stretch out again from its characters alone:
-    // one reads in the direction of its own first letter with a direction, and one without
-    // such a letter (digits, blanks) in the text's, so that its characters take the order they
-    // have on the screen.
-    const bool rightToLeft = q.isRightToLeft();
     const TRect cell{X, Y, X + extent.cx, Y + extent.cy};
-    // The advances of the characters as the canvas places their glyphs.
-    const std::vector<int> advances = CanvasTextAdvances(C, S);
-    const std::vector<TFaceStretch> stretches = FaceStretches(*C.Font(), q, advances);
-    for (std::size_t k = 0; k < stretches.size(); ++k) {
-      const TFaceStretch& part = stretches[k];
+    // The characters' advances and visual runs as the canvas places their glyphs.
+    const TCanvasTextLayout layout = CanvasTextLayout(C, S);
+    std::vector<TTextPiece> pieces = TextPieces(q, layout);
+    if (pieces.empty()) pieces.emplace_back();  // an empty text still fills its rectangle
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const TTextPiece& part = pieces[k];
       SelectFont(*C.Font(), part.Fallback);
       if (color != FTextColor) {
         Emit(TRecord(EMR_SETTEXTCOLOR).U32(color));
         FTextColor = color;
       }
-      QString chars;
-      for (const int u : part.Units) chars += q.at(u);
-      std::uint32_t options = chars.isRightToLeft() || (rightToLeft && !HasLeftToRightLetter(chars))
-                                  ? kEtoRtlReading
-                                  : 0;
+      QString chars = q.mid(part.From, part.To - part.From);
+      if (part.Mirrored) {
+        std::u32string mirrored;
+        for (const char32_t c : chars.toUcs4()) mirrored += QChar::mirroredChar(c);
+        const QString shown =
+            QString::fromUcs4(mirrored.data(), static_cast<qsizetype>(mirrored.size()));
+        if (shown.size() == chars.size()) chars = shown;
+      }
+      std::uint32_t options = part.RightToLeft ? kEtoRtlReading : 0;
       const int x = X + part.Left;
       TRect box{x, Y, x + part.Width, Y + extent.cy};
       if (Clip != nullptr) {
         options |= kEtoClipped;
         box = *Clip;
       }
-      // The background (the cell, or the clip) is filled once, before the first stretch.
+      // The background (the cell, or the clip) is filled once, before the first piece.
       if (opaque && k == 0) {
         options |= kEtoOpaque;
         if (Clip == nullptr) box = cell;
         // The background colour of an opaque text is the brush's.
         Emit(TRecord(25 /* EMR_SETBKCOLOR */).U32(ColorRef(C.Brush()->Color())));
       }
-      const auto n = static_cast<std::uint32_t>(part.Units.size());
+      const auto n = static_cast<std::uint32_t>(chars.size());
       TRecord r(EMR_EXTTEXTOUTW);
       r.Rect(box).U32(1 /* GM_COMPATIBLE */);
       const float scale = static_cast<float>(2540.0 / FDpi);  // device unit to 0.01 mm
@@ -394,7 +383,7 @@ public:
       r.Point(TPoint{x, Y}).U32(n).U32(kFixed).U32(options).Rect(box).U32(kFixed + stringBytes);
       for (const QChar c : chars) r.U16(c.unicode());
       r.Pad4();
-      for (const int u : part.Units) r.I32(advances[static_cast<std::size_t>(u)]);
+      for (int u = part.From; u < part.To; ++u) r.I32(layout.Advances[static_cast<std::size_t>(u)]);
       Emit(std::move(r));
     }
     AddBox(Clip != nullptr ? *Clip : cell);

@@ -55,10 +55,26 @@ void MappingScale(const TCanvasMapping& M, double& Sx, double& Sy);
 // colour from the cell's top-left corner (X, Y) in the painter's coordinates; for devices that
 // draw through a QPainter.
 void DrawCanvasText(QPainter& Painter, const TCanvas& Canvas, int X, int Y, const String& Text);
-// Each UTF-16 unit's advance in whole pixels in that layout, in the text's own order: a
-// character's is that of the glyphs drawn for it, a unit inside a character takes none. They
-// add up to the text's width (TextExtent).
-std::vector<int> CanvasTextAdvances(const TCanvas& Canvas, const String& Text);
+// A text as the canvas lays it out and draws it, for devices that keep texts as texts.
+struct TCanvasTextLayout {
+  // Each UTF-16 unit's advance in whole pixels, in the text's own order: a character's is that
+  // of the glyphs drawn for it, a unit inside a character takes none. They add up to the
+  // text's width (TextExtent).
+  std::vector<int> Advances;
+  // The visual runs, left to right: each a stretch of the text (units From ... To - 1) that
+  // one face draws in one direction, its characters standing next to each other in reading
+  // order (left to right, or right to left), Left pixels from the text's left edge and as wide
+  // as its units' advances. A text laid out on several lines (line or paragraph separators)
+  // has their runs one after the other.
+  struct TRun {
+    int From = 0, To = 0;
+    bool Fallback = false;
+    bool RightToLeft = false;
+    int Left = 0, Width = 0;
+  };
+  std::vector<TRun> Runs;
+};
+TCanvasTextLayout CanvasTextLayout(const TCanvas& Canvas, const String& Text);
 
 // A device drawing through a QPainter that is open on a paint device (a printer, a PDF
 // writer); the painter stays the caller's.

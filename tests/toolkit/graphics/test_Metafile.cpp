@@ -3,6 +3,7 @@
 // reach the file in the units the format defines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,11 +13,16 @@
 #include <regex>
 #include <string>
 
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QString>
+#include <QTextLayout>
 
 #include "ClipboardPictures.h"
 #include "Clipbrd.h"
 #include "DocumentReaders.h"
+#include "GraphicsQt.h"
 #include "Metafile.h"
 #include "TestSupport.h"
 
@@ -169,15 +175,15 @@ TEST(Metafile, TheReaderRedrawsLinesShapesAndTexts) {
   EXPECT_EQ(testsupport::CountOf(svg, "fill=\"#FFFF00\""), 3) << "rectangle, ellipse, triangle";
 }
 
-// A text becomes one record per stretch that one face draws on the screen, left to right, each
-// naming its face (the font's, or its fallback face for the characters the font lacks) and
-// starting where the one before it ends, so that a reader draws every character with a face
-// that has it, where the screen shows it. A record's advances are those of the text as the
-// screen draws it: in the text's own order, one per UTF-16 unit; together they add up to the
-// width the screen gives the text, for right-to-left and joining scripts too. A record reads
-// right to left where its first letter with a direction does, or, without such a letter, where
-// the text's first one does, so that a reader orders its characters as the screen does. The
-// reader keeps the characters as typed, at their place.
+// A text becomes one record per stretch that one face draws on the screen in one direction,
+// left to right, each naming its face (the font's, or its fallback face for the characters the
+// font lacks) and starting where the one before it ends, so that a reader draws every
+// character with a face that has it, where the screen shows it. A record's advances are those
+// of the text as the screen draws it: in the text's own order, one per UTF-16 unit; together
+// they add up to the width the screen gives the text, for right-to-left and joining scripts
+// too. A record that reads right to left says so and runs from a right-to-left letter to one;
+// what the screen draws beside such letters in their direction (blanks, punctuation) stands in
+// records of its own. The reader keeps the characters as typed, at their place.
 TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
   struct Stretch {
     const char* face;
@@ -202,7 +208,10 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
        "S \u05D0\u05D1\u05D2 42 \u0628\u0628 end",
        {{sans, "S "},
         {dejaVu, "\u0628\u0628", true},
-        {sans, "\u05D0\u05D1\u05D2 42 ", true},
+        {sans, " "},
+        {sans, "42"},
+        {sans, " "},
+        {sans, "\u05D0\u05D1\u05D2", true},
         {sans, " end"}}},
       {"beyond 16 bits", "a\U0001F600b", {{sans, "a"}, {dejaVu, "\U0001F600"}, {sans, "b"}}},
       {"composed mark", "a\u0301b", {{sans, "a\u0301b"}}},
@@ -228,18 +237,19 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
        14},
       {"hebrew first, then a number",
        "\u05E9\u05DC\u05D5\u05DD, 42",
-       {{sans, "\u05E9\u05DC\u05D5\u05DD, 42", true}},
+       {{sans, "42"}, {sans, " "}, {sans, ","}, {sans, "\u05E9\u05DC\u05D5\u05DD", true}},
        "Arial",
        12},
       // The year in Arabic and in Arabic-Indic digits: the number at the left end, the word
       // for "year" at the right; the letters and the Arabic-Indic digits from the fallback face.
       {"arabic with both kinds of digits",
        "\u0633\u0646\u0629 \u0662\u0660\u0662\u0664 \u0648 2025",
-       {{sans, " 2025", true},
+       {{sans, "2025"},
+        {sans, " "},
         {dejaVu, "\u0648", true},
-        {sans, " ", true},
-        {dejaVu, "\u0662\u0660\u0662\u0664", true},
-        {sans, " ", true},
+        {sans, " "},
+        {dejaVu, "\u0662\u0660\u0662\u0664"},
+        {sans, " "},
         {dejaVu, "\u0633\u0646\u0629", true}},
        "Arial",
        12},
@@ -289,6 +299,129 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
     if (texts.size() == k.stretches.size()) {
       EXPECT_EQ(sum, screen.Canvas()->TextWidth(k.text));
     }
+  }
+}
+
+namespace {
+// The dark pixels of a picture.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<bool> dark;
+  explicit Ink(const QImage& Picture) : width(Picture.width()), height(Picture.height()) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) dark.push_back(qGray(Picture.pixel(x, y)) < 128);
+  }
+  bool at(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           dark[static_cast<std::size_t>(y) * width + x];
+  }
+  int count() const { return static_cast<int>(std::count(dark.begin(), dark.end(), true)); }
+  // How many of these dark pixels have one of Other's within two pixels (the two pictures
+  // place glyphs at whole and at fractional pixels, and round their outlines apart).
+  int near(const Ink& Other) const {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (!at(x, y)) continue;
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+          for (int dx = -2; dx <= 2 && !found; ++dx) found = Other.at(x + dx, y + dy);
+        n += found;
+      }
+    return n;
+  }
+};
+
+// A text of the SVG picture drawn as an SVG viewer draws it: its characters laid out left to
+// right from the left end of its baseline (the picture gives no other direction), in its face
+// at its size, unsmoothed.
+QImage DrawSvgText(const testsupport::SvgText& Text, QSize Size) {
+  QImage picture(Size, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QFont font(QString::fromStdString(Text.family));
+  font.setPixelSize(static_cast<int>(std::lround(Text.size)));
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  QTextLayout layout(QString::fromStdString(Text.text), font);
+  QTextOption option;
+  option.setTextDirection(Qt::LeftToRight);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  QPainter painter(&picture);
+  painter.setPen(Qt::black);
+  layout.draw(&painter, QPointF(Text.x, Text.y - line.ascent()));
+  return picture;
+}
+}  // namespace
+
+// A text that mixes reading directions is written as the screen lays it out: one record for
+// each of the screen's visual runs (the letters of one direction, the numbers and words of the
+// other embedded in them, brackets taking the direction of what they enclose, the blanks where
+// the screen puts them), each at the place the screen draws it. A reader lays each record out
+// from its characters alone, here left to right whatever the record asks: every record's ink
+// falls on the screen's, and the records together draw all of it.
+TEST(Metafile, MixedDirectionTextsStandWhereTheScreenDrawsThem) {
+  struct Case {
+    const char* text;
+    const char* name = "Arial";
+    int size = 20;
+  };
+  const Case cases[] = {
+      {"\u0627\u0644\u0642\u062F\u0631\u0629 dB"},                  // unit after an Arabic word
+      {"\u0634\u0645\u0633 (Sun) 1420 MHz"},                        // brackets, digits, unit
+      {"Flux \u05E9\u05DE\u05E9 \u0634\u0645\u0633 2024"},          // Latin first, digits last
+      {" \u05E9\u05DE\u05E9 21 cm "},                               // blanks at both ends
+      {"Tsys (\u0627\u0644\u0634\u0645\u0633) = 120 K "},           // Arabic in brackets
+      {"[\u0642\u062F\u0631\u0629] -3.5 dB"},                       // brackets at the start
+      {"\u05EA\u05D3\u05E8: 1420.4 MHz (H I)"},                     // Latin in brackets at the end
+      {"\u0633\u0646\u0629 \u0662\u0660\u0662\u0664 \u0648 2025"},  // both kinds of digits
+      {"\u05E9\u05DE\u05E9  \u05D9\u05E8\u05D7   ", "Times New Roman", 16},  // runs of blanks
+      {"S/N (\u05E9\u05DE\u05E9) 12 dB", "Courier New", 12},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    TBitmap screen;
+    screen.SetPixelFormat(pf32bit);
+    TMetafile mf;
+    {
+      TMetafileCanvas c(&mf);
+      for (TCanvas* cv : {static_cast<TCanvas*>(&c), screen.Canvas()}) {
+        cv->Font()->SetName(k.name);
+        cv->Font()->SetSize(k.size);
+        cv->Brush()->SetStyle(bsClear);
+      }
+      const TSize cell = c.TextExtent(k.text);
+      screen.SetSize(cell.cx + 40, cell.cy + 20);
+      screen.Canvas()->Brush()->SetStyle(bsSolid);
+      screen.Canvas()->Brush()->SetColor(clWhite);
+      screen.Canvas()->FillRect(TRect{0, 0, screen.Width(), screen.Height()});
+      screen.Canvas()->Brush()->SetStyle(bsClear);
+      screen.Canvas()->TextOut(20, 10, k.text);
+      c.TextOut(20, 10, k.text);
+    }
+    const Ink shown(BitmapImage(&screen));
+    ASSERT_GT(shown.count(), 0);
+    const std::string svg = testsupport::EmfToSvg(mf.Data());
+    const std::vector<testsupport::SvgText> texts = testsupport::SvgTexts(svg);
+    ASSERT_FALSE(texts.empty()) << svg;
+    QImage read(BitmapImage(&screen).size(), QImage::Format_RGB32);
+    read.fill(Qt::white);
+    for (const testsupport::SvgText& t : texts) {
+      const QImage one = DrawSvgText(t, read.size());
+      const Ink ink(one);
+      EXPECT_GE(ink.near(shown), ink.count() * 9 / 10)
+          << "\"" << t.text << "\" at " << t.x << ": " << ink.near(shown) << " of " << ink.count();
+      QPainter together(&read);
+      together.setCompositionMode(QPainter::CompositionMode_Darken);
+      together.drawImage(0, 0, one);
+    }
+    const Ink all(read);
+    EXPECT_GE(shown.near(all), shown.count() * 95 / 100)
+        << shown.near(all) << " of " << shown.count() << "\n"
+        << svg;
   }
 }
 
