@@ -1098,6 +1098,6 @@ TEST(ChartExport, AZoomedChartsMetafileClipsAsTheScreenAndNamesTheFacesItDrawsWi
   EXPECT_EQ(faces["\u0633\u0646\u0629"], "DejaVu Sans");
   EXPECT_EQ(faces["\u0662\u0660\u0662\u0664"], "DejaVu Sans");
   EXPECT_EQ(faces["\u0648"], "DejaVu Sans");
-  EXPECT_EQ(faces[" 2025"], "Liberation Sans");
+  EXPECT_EQ(faces["2025"], "Liberation Sans");
   EXPECT_EQ(faces["Flux density 42"], "Liberation Sans");
 }
