@@ -992,7 +992,7 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
   // can be. With automatic decimals the labels must also read back and differ from their
   // neighbours; where the given form cannot do that on two ticks or more, the fixed form and
   // then the exponent form with the digits that distance needs take its place. A lone label is
-  // the last resort, in the first of these forms that writes it right.
+  // the last resort: in the given form where that reads right, else the shortest that does.
   Double top = 0;
   for (const Double v : Ticks) top = std::max(top, std::fabs(v));
   const Integer topDecade = top > 0 ? static_cast<Integer>(std::floor(std::log10(top))) : 0;
@@ -1013,7 +1013,7 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
     for (long long n = 1; n <= kMostEvery; n = NextEvery(n)) {
       std::vector<size_t> next = on(n);
       // Once a count labels one tick, greater ones label that one or none.
-      if (next.empty() || next == set) break;
+      if (next.empty() || next == set || (kind != fkGiven && next.size() < 2)) break;
       set = std::move(next);
       if (kind == fkGiven) before = set;
       const TLabelForm form = formOf(kind, n);
@@ -1021,7 +1021,7 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
       const bool fits = LabelsFit(Canvas, Ticks, Step, form, set, n, automatic, labels);
       if (fits && labels.size() >= 2) return labels;
       if (fits && set.size() < 2) {
-        if (lone.empty()) lone = labels;
+        lone = labels;
         break;
       }
     }

@@ -296,9 +296,9 @@ private:
   // labels differ. The linear labels take the form the range's span gives (AutoDecPlacesLin,
   // AutoExponentDecimals) on as few ticks as that needs; where it cannot keep these rules, the
   // fixed form with the decimals that distance needs, then the exponent form with its digits;
-  // where no label of at most 14 characters reads right, one tick carries the shortest label
-  // that reads within half the range (an exact "-2.5E+11" where a tick allows it), so an axis
-  // with long ticks always shows a label. Decimals or the exponent form set by the user are
+  // where none of them keeps the rules on two ticks, one tick carries a label: in the span's
+  // form where that reads within half the range, else the shortest label that does (an exact
+  // "-2.5E+11" where a tick allows it), so an axis with long ticks always shows a label. Decimals or the exponent form set by the user are
   // kept as the user chose them, on as many ticks as keep apart (a fixed label longer than 14
   // characters takes fewer decimals, rounded, never cut; an exponent that two digits do not
   // hold gets four, never asterisks). Logarithmic axes label 1, 2 and 5 times powers of ten
