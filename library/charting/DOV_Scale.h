@@ -298,13 +298,14 @@ private:
   // fixed form with the decimals that distance needs, then the exponent form with its digits;
   // where none of them keeps the rules on two ticks, one tick carries a label: in the span's
   // form where that reads within half the range, else the shortest label that does (an exact
-  // "-2.5E+11" where a tick allows it), so an axis with long ticks always shows a label. Decimals or the exponent form set by the user are
-  // kept as the user chose them, on as many ticks as keep apart (a fixed label longer than 14
-  // characters takes fewer decimals, rounded, never cut; an exponent that two digits do not
-  // hold gets four, never asterisks). Logarithmic axes label 1, 2 and 5 times powers of ten
-  // exactly (automatic decimals: all in the exponent form where the fixed one cannot write
-  // every one of them within the length); where their labels do not keep apart, those of the
-  // 2 and 5 ticks go first, then the decades are thinned.
+  // "-2.5E+11" where a tick allows it), so an axis with long ticks always shows a label.
+  // Decimals or the exponent form set by the user are kept as the user chose them, on as many
+  // ticks as keep apart (a fixed label longer than 14 characters takes fewer decimals, rounded,
+  // never cut; an exponent that two digits do not hold gets four, never asterisks).
+  // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
+  // the exponent form where the fixed one cannot write every one of them within the length);
+  // where their labels do not keep apart, those of the 2 and 5 ticks go first, then the
+  // decades are thinned.
   struct TLabelForm {
     bool Exponent = false;
     Integer Decimals = 0;  // after the point, of the mantissa in the exponent form
