@@ -100,15 +100,21 @@ Double DecadeValue(Integer f, Integer e) {
   return f * std::pow(10.0, e);
 }
 
-// The first of Ticks (First, First + Step, ...) that lies on a multiple of Every steps; the
-// others follow every Every ticks. Where the multiples are beyond exact doubles, the first.
-size_t FirstOnLabelStep(Double First, Double Step, Integer Every) {
-  if (Every <= 1) return 0;
+// The multiple of Step that the linear tick First is, where that is an exact integer; else 0
+// (the ticks are then counted from the first).
+long long FirstOrdinal(Double First, Double Step) {
   const Double k = std::nearbyint(First / Step);
-  if (!(std::fabs(k) < 4503599627370496.0)) return 0;
-  Double r = std::fmod(-k, static_cast<Double>(Every));
-  if (r < 0) r += Every;
-  return static_cast<size_t>(r);
+  return std::fabs(k) < 4503599627370496.0 ? static_cast<long long>(k) : 0;
+}
+
+// Labels stand on every n-th tick, n one of 1, 2, 5, 10, 20, 50, ...: the n after the given
+// one.
+constexpr long long kMostEvery = 1000000000000000000;
+long long NextEvery(long long n) {
+  long long decade = 1;
+  while (decade <= n / 10) decade *= 10;
+  const long long leading = n / decade;
+  return leading == 1 ? 2 * decade : leading == 2 ? 5 * decade : 10 * decade;
 }
 
 }  // namespace
@@ -461,7 +467,7 @@ Integer TScale::R2M(Double Value) const {
   Double p;
   if (!FAxLog) {
     p = FTransf_k * Value + FTransf_d;
-  } else if (Value > kLogFloor) {
+  } else if (Value >= kLogFloor) {  // the floor itself is on the scale
     p = FTransf_k * std::log(Value) + FTransf_d;
   } else if (Horizontal()) {
     p = FRangeHigh >= FRangeLow ? 0 : Width();
@@ -798,21 +804,111 @@ Integer TScale::LabelLeft(Integer p, Integer w) const {
   return left;
 }
 
-void TScale::DrawTickLabel(TCanvas* Canvas, Integer Base, Integer p, String Text, Double v) {
-  if (OnBeforeTickLabel) OnBeforeTickLabel(this, FScaleType, v, Text);
-  if (Text.empty()) return;
-  const Integer w = Canvas->TextWidth(Text);
+// ---- placing and thinning the labels -----------------------------------------------------------
+void TScale::LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, Integer& From,
+                       Integer& To) const {
   if (Horizontal()) {
-    const Integer h = Canvas->TextHeight(Text);
-    const Integer top = FScaleType == sctXT ? Base + kLabelGapX : Base - kLabelGapX - h;
-    Canvas->TextOut(LabelLeft(p, w), top, Text);
+    const Integer w = Canvas->TextWidth(Label.Text);
+    From = LabelLeft(Label.Pixel, w);
+    To = From + w;
     return;
   }
+  // The tick's lines as one block: the first centred on the tick, the others above it.
   const Integer h = Canvas->TextHeight("0");
-  const Integer left = FScaleType == sctYL ? Base + kLabelGapY : Base - kLabelGapY - w;
-  Canvas->TextOut(left, p - h / 2, Text);
+  Integer top = Label.Pixel - h / 2 - (Lines - 1) * h;
+  top = std::max(std::min(top, Height() - 2 - Lines * h), 2);
+  From = top + (Lines - 1 - Label.Line) * h;
+  To = From + h;
 }
 
+bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
+  const Integer gap = LabelGap(Canvas);
+  // Per text line (a vertical axis has one column): the cell of the labels of the last tick
+  // before the current one, and of the current tick's.
+  struct TLineCells {
+    bool Before = false, Current = false;
+    Integer BeforeFrom = 0, BeforeTo = 0, From = 0, To = 0;
+  };
+  std::vector<TLineCells> lines(1);
+  for (size_t i = 0; i < Labels.size();) {
+    size_t end = i + 1;
+    while (end < Labels.size() && Labels[end].Tick == Labels[i].Tick) ++end;
+    const Integer count = static_cast<Integer>(end - i);
+    for (size_t k = i; k < end; ++k) {
+      const TTickLabel& l = Labels[k];
+      if (l.Text.empty()) continue;
+      Integer from = 0, to = 0;
+      LabelCell(Canvas, l, count, from, to);
+      const size_t line = Horizontal() ? static_cast<size_t>(std::max(l.Line, 0)) : 0;
+      if (line >= lines.size()) lines.resize(line + 1);
+      TLineCells& c = lines[line];
+      if (c.Before && LabelsMeet(from, to, c.BeforeFrom, c.BeforeTo, gap)) return false;
+      c.From = c.Current ? std::min(c.From, from) : from;
+      c.To = c.Current ? std::max(c.To, to) : to;
+      c.Current = true;
+    }
+    for (TLineCells& c : lines) {
+      if (!c.Current) continue;
+      c.Before = true;
+      c.BeforeFrom = c.From;
+      c.BeforeTo = c.To;
+      c.Current = false;
+    }
+    i = end;
+  }
+  return true;
+}
+
+TScale::TTickLabels TScale::FirstTicksLabels(TTickLabels Labels) {
+  size_t end = 0;
+  while (end < Labels.size() && Labels[end].Tick == Labels[0].Tick) ++end;
+  Labels.resize(end);
+  return Labels;
+}
+
+TScale::TTickLabels TScale::ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery& LabelsOn) const {
+  TTickLabels before;
+  for (long long n = 1; n <= kMostEvery; n = NextEvery(n)) {
+    TTickLabels labels = LabelsOn(n);
+    if (labels.empty()) break;
+    if (LabelsApart(Canvas, labels)) return labels;
+    before = std::move(labels);
+  }
+  return FirstTicksLabels(std::move(before));
+}
+
+void TScale::DrawTickLabels(TCanvas* Canvas, Integer Base, const TTickLabels& Labels, size_t& Next,
+                            size_t Tick, Integer p, Double v) {
+  while (Next < Labels.size() && Labels[Next].Tick < Tick) ++Next;
+  size_t end = Next;
+  while (end < Labels.size() && Labels[end].Tick == Tick) ++end;
+  if (end == Next) {
+    DrawLabel(Canvas, Base, TTickLabel{Tick, v, p, String(), 0}, 1);
+    return;
+  }
+  for (size_t i = Next; i < end; ++i)
+    DrawLabel(Canvas, Base, Labels[i], static_cast<Integer>(end - Next));
+  Next = end;
+}
+
+void TScale::DrawLabel(TCanvas* Canvas, Integer Base, TTickLabel Label, Integer Lines) {
+  if (OnBeforeTickLabel) OnBeforeTickLabel(this, FScaleType, Label.Value, Label.Text);
+  if (Label.Text.empty()) return;
+  Integer from = 0, to = 0;
+  LabelCell(Canvas, Label, Lines, from, to);
+  if (Horizontal()) {
+    const Integer h = Canvas->TextHeight(Label.Text);
+    const Integer top = FScaleType == sctXT ? Base + kLabelGapX + Label.Line * h
+                                            : Base - kLabelGapX - (Label.Line + 1) * h;
+    Canvas->TextOut(from, top, Label.Text);
+    return;
+  }
+  const Integer w = Canvas->TextWidth(Label.Text);
+  const Integer left = FScaleType == sctYL ? Base + kLabelGapY : Base - kLabelGapY - w;
+  Canvas->TextOut(left, from, Label.Text);
+}
+
+// ---- numbers ---------------------------------------------------------------------------------
 String TScale::NumberLabel(Double v, TLabelForm Form) const {
   if (Form.Exponent) return ExponentLabel(v, Form.Decimals);
   String text = ScaleText::FormatTickNumber(1, Form.Decimals, v);
@@ -842,78 +938,122 @@ String TScale::LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const {
   return ScaleText::AddScaleInscription(text, FScaleInscript);
 }
 
-bool TScale::LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
-                       TLabelForm Form, Integer Every, bool CheckNumbers) const {
-  if (Ticks.empty()) return false;
-  const Double half = Every * std::fabs(Step) / 2;
-  const Integer gap = Horizontal() ? LabelGap(Canvas) : 0;
-  Integer labelled = 0;
-  Integer left = 0, right = 0;  // of the last label shown
-  bool shownBefore = false;
-  String before;
-  for (size_t j = FirstOnLabelStep(Ticks[0], Step, Every); j < Ticks.size();
-       j += static_cast<size_t>(Every)) {
+TScale::TTickLabels TScale::LinearLabels(const std::vector<Double>& Ticks,
+                                         const std::vector<size_t>& On, TLabelForm Form) const {
+  TTickLabels labels;
+  for (const size_t j : On) {
     Double v = Ticks[j];
-    if (CheckNumbers) {
-      const String number = LinearNumber(v, Form);
-      if (number.size() > kMaxLabelLength || !ReadsAs(number, v, half)) return false;
-      if (labelled > 0 && number == before) return false;
-      before = number;
-    }
-    ++labelled;
-    if (!Horizontal()) continue;
-    v = Ticks[j];
-    const String text = LinearLabel(v, Form, static_cast<Integer>(j) + 1);
-    if (text.empty()) continue;
-    const Integer w = Canvas->TextWidth(text);
-    const Integer l = LabelLeft(R2M(v), w);
-    if (shownBefore && LabelsMeet(l, l + w, left, right, gap)) return false;
-    left = l;
-    right = l + w;
-    shownBefore = true;
+    String text = LinearLabel(v, Form, static_cast<Integer>(j) + 1);
+    if (!text.empty()) labels.push_back({j, v, R2M(Ticks[j]), std::move(text), 0});
   }
-  return labelled > 0;
+  return labels;
 }
 
-TScale::TLabelPlan TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks,
-                                            Double Step, Integer dp) const {
+bool TScale::LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
+                       TLabelForm Form, const std::vector<size_t>& On, long long Every,
+                       bool CheckNumbers, TTickLabels& Labels) const {
+  if (On.empty()) return false;
+  if (CheckNumbers) {
+    // Half the distance to the next labelled tick; a lone label half the range.
+    const Double half = On.size() > 1 ? static_cast<Double>(Every) * std::fabs(Step) / 2
+                                      : std::fabs(FRangeHigh - FRangeLow) / 2;
+    String before;
+    for (size_t i = 0; i < On.size(); ++i) {
+      Double v = Ticks[On[i]];
+      const String number = LinearNumber(v, Form);
+      if (number.size() > kMaxLabelLength || !ReadsAs(number, v, half)) return false;
+      if (i > 0 && number == before) return false;
+      before = number;
+    }
+  }
+  Labels = LinearLabels(Ticks, On, Form);
+  return LabelsApart(Canvas, Labels);
+}
+
+TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks,
+                                             Double Step, Integer dp) const {
+  if (Ticks.empty()) return {};
   const bool automatic = IsAutomaticLabel() && FLabelType != ftUserText;
-  // Decimals the user set are kept on every tick; user texts and automatic labels are thinned
-  // on a horizontal axis.
-  const bool thinned = automatic || FLabelType == ftUserText;
   // The form the range's span gives (DecPlaces -2, -3) or the one the user set. The automatic
   // exponent form carries the digits that tell neighbouring ticks apart; an exponent form set
   // by the user keeps its one decimal.
   TLabelForm given{dp < 0, dp < 0 ? 1 : dp};
   if (dp < 0 && automatic)
     given.Decimals = ScaleText::AutoExponentDecimals(Step, FRangeLow, FRangeHigh);
-  if (!thinned || Ticks.empty()) return {given, 1};
-  // The given form, on every tick where the labels fit, else on fewer: on every n-th tick (on
-  // the multiples of n steps, so that n ticks in a row hold one), n as small as it can be. With
-  // automatic decimals the labels must also read back within half the distance between
-  // labelled ticks and differ from their neighbours; where the given form cannot do that, the
-  // fixed form and then the exponent form with the digits that distance needs take its place.
-  const Integer count = static_cast<Integer>(Ticks.size());
+  // The ticks on the multiples of n steps, so that n ticks in a row hold one label.
+  const long long first = FirstOrdinal(Ticks[0], Step);
+  auto on = [&](long long n) {
+    std::vector<size_t> r;
+    for (size_t j = 0; j < Ticks.size(); ++j)
+      if ((first + static_cast<long long>(j)) % n == 0) r.push_back(j);
+    return r;
+  };
+  // The given form, on every tick where the labels fit, else on every n-th, n as small as it
+  // can be. With automatic decimals the labels must also read back and differ from their
+  // neighbours; where the given form cannot do that on two ticks or more, the fixed form and
+  // then the exponent form with the digits that distance needs take its place. A lone label is
+  // the last resort: in the given form where that reads right, else the shortest that does.
   Double top = 0;
   for (const Double v : Ticks) top = std::max(top, std::fabs(v));
   const Integer topDecade = top > 0 ? static_cast<Integer>(std::floor(std::log10(top))) : 0;
-  // The fixed or the exponent form with the digits that labels n steps apart need.
-  auto needed = [&](bool exponent, Integer n) {
-    const Double distance = n * std::fabs(Step);
+  enum TFormKind { fkGiven, fkFixed, fkExponent };
+  auto formOf = [&](TFormKind kind, long long n) {
+    if (kind == fkGiven) return given;
+    // The fixed or the exponent form with the digits that labels n steps apart need.
+    const Double distance = static_cast<Double>(n) * std::fabs(Step);
     const Integer decade = static_cast<Integer>(std::floor(std::log10(distance) + 1e-9));
-    return exponent ? TLabelForm{true, std::max(topDecade - decade, 1)}
-                    : TLabelForm{false, std::max(-decade, 0)};
+    return kind == fkExponent ? TLabelForm{true, std::max(topDecade - decade, 1)}
+                              : TLabelForm{false, std::max(-decade, 0)};
   };
-  for (Integer n = 1; n <= count; ++n)
-    if (LabelsFit(Canvas, Ticks, Step, given, n, automatic)) return {given, n};
-  if (!automatic) return {given, count};
-  for (const bool exponent : {false, true})
-    for (Integer n = 1; n <= count; ++n) {
-      const TLabelForm form = needed(exponent, n);
+  TTickLabels labels, lone;
+  std::vector<size_t> before;  // the last ticks of the given form's labels
+  for (const TFormKind kind : {fkGiven, fkFixed, fkExponent}) {
+    if (kind != fkGiven && !automatic) break;
+    std::vector<size_t> set;
+    for (long long n = 1; n <= kMostEvery; n = NextEvery(n)) {
+      std::vector<size_t> next = on(n);
+      // Once a count labels one tick, greater ones label that one or none.
+      if (next.empty() || next == set || (kind != fkGiven && next.size() < 2)) break;
+      set = std::move(next);
+      if (kind == fkGiven) before = set;
+      const TLabelForm form = formOf(kind, n);
       if (form.Decimals > 16) continue;  // far beyond what the length holds
-      if (LabelsFit(Canvas, Ticks, Step, form, n, true)) return {form, n};
+      const bool fits = LabelsFit(Canvas, Ticks, Step, form, set, n, automatic, labels);
+      if (fits && labels.size() >= 2) return labels;
+      if (fits && set.size() < 2) {
+        lone = labels;
+        break;
+      }
     }
-  return {given, 0};  // no label within the length reads right: none
+  }
+  if (!lone.empty()) return lone;
+  if (!automatic) return FirstTicksLabels(LinearLabels(Ticks, before, given));
+  return ShortestReadableLabel(Ticks);
+}
+
+TScale::TTickLabels TScale::ShortestReadableLabel(const std::vector<Double>& Ticks) const {
+  const Double half = std::fabs(FRangeHigh - FRangeLow) / 2;
+  size_t bestTick = 0;
+  TLabelForm bestForm{true, 16};
+  size_t bestLength = std::numeric_limits<size_t>::max();
+  Double bestMiss = std::numeric_limits<Double>::infinity();
+  for (size_t j = 0; j < Ticks.size(); ++j)
+    for (const bool exponent : {false, true})
+      // Each form's labels grow with their decimals: the first that reads is its shortest.
+      for (Integer d = exponent ? 1 : 0; d <= 16; ++d) {
+        Double v = Ticks[j];
+        const String text = LinearNumber(v, TLabelForm{exponent, d});
+        const Double miss = std::fabs(LabelValue(text) - v);
+        if (!(miss <= half)) continue;
+        if (text.size() < bestLength || (text.size() == bestLength && miss < bestMiss)) {
+          bestTick = j;
+          bestForm = TLabelForm{exponent, d};
+          bestLength = text.size();
+          bestMiss = miss;
+        }
+        break;
+      }
+  return LinearLabels(Ticks, {bestTick}, bestForm);
 }
 
 String TScale::LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const {
@@ -929,6 +1069,7 @@ String TScale::LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const 
   return text;
 }
 
+// ---- ticks -------------------------------------------------------------------------------------
 void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   Extended first = 0, step = 0;
   Word nsub = 1;
@@ -959,20 +1100,14 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
     ticks.push_back(v);
   }
   const Integer dp = ScaleText::AutoDecPlacesLin(FDecPlaces, FRangeHigh, FRangeLow);
-  const TLabelPlan plan =
-      FLabelType == ftNoFigs ? TLabelPlan{} : PlanLinearLabels(Canvas, ticks, Step, dp);
-  const size_t every = static_cast<size_t>(std::max<Integer>(plan.Every, 1));
-  const size_t from = ticks.empty() ? 0 : FirstOnLabelStep(ticks[0], Step, plan.Every);
+  const TTickLabels labels =
+      FLabelType == ftNoFigs ? TTickLabels{} : PlanLinearLabels(Canvas, ticks, Step, dp);
+  size_t next = 0;
   for (size_t j = 0; j < ticks.size(); ++j) {
-    Double v = ticks[j];
+    const Double v = ticks[j];
     if (!FShortTicks) RecordTick(v);
     DrawTick(Canvas, Base, v, true);
-    if (FLabelType == ftNoFigs) continue;
-    const Integer p = R2M(v);
-    const bool labelled = plan.Every > 0 && j >= from && (j - from) % every == 0;
-    const String text =
-        labelled ? LinearLabel(v, plan.Form, static_cast<Integer>(j) + 1) : String();
-    DrawTickLabel(Canvas, Base, p, text, v);
+    if (FLabelType != ftNoFigs) DrawTickLabels(Canvas, Base, labels, next, j, R2M(v), v);
   }
 }
 
@@ -1016,67 +1151,49 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
   // The labels of the long ticks (user texts numbered in drawing order). Automatic decimals
   // that cannot write every label of the axis within the length, exactly, give way to the
   // exponent form for all of them.
-  std::vector<String> labels(ticks.size());
+  std::vector<String> texts(ticks.size());
   if (FLabelType != ftNoFigs) {
     bool exponent = false;
     auto numbers = [&] {
       for (size_t i = 0; i < ticks.size(); ++i)
-        if (ticks[i].isLong) labels[i] = LogNumber(ticks[i].f, ticks[i].e, dp, exponent);
+        if (ticks[i].isLong) texts[i] = LogNumber(ticks[i].f, ticks[i].e, dp, exponent);
     };
     numbers();
     if (FDecPlaces == -2 && dp >= 0)
       for (size_t i = 0; i < ticks.size() && !exponent; ++i) {
         const Double v = DecadeValue(ticks[i].f, ticks[i].e);
-        exponent = ticks[i].isLong && (labels[i].size() > kMaxLabelLength ||
-                                       !ReadsAs(labels[i], v, 1e-9 * std::fabs(v)));
+        exponent = ticks[i].isLong && (texts[i].size() > kMaxLabelLength ||
+                                       !ReadsAs(texts[i], v, 1e-9 * std::fabs(v)));
       }
     if (exponent) numbers();
     Integer n = 0;
     for (size_t i = 0; i < ticks.size(); ++i) {
       if (!ticks[i].isLong) continue;
       ++n;
-      labels[i] = FLabelType == ftUserText
-                      ? ScaleText::ExtractUserText(FUserTicktext, n)
-                      : ScaleText::AddScaleInscription(labels[i], FScaleInscript);
+      texts[i] = FLabelType == ftUserText
+                     ? ScaleText::ExtractUserText(FUserTicktext, n)
+                     : ScaleText::AddScaleInscription(texts[i], FScaleInscript);
     }
   }
-  // On a horizontal axis labels that would run into each other go: first those of the 2 and 5
-  // ticks, then those of all decades but every 2nd, 5th, 10th, ... one.
-  if (Horizontal() && FLabelType != ftNoFigs) {
-    const Integer gap = LabelGap(Canvas);
-    auto keeps = [&](size_t i, Integer every) {
-      if (every == 0) return true;
-      return ticks[i].f == 1 && (every == 1 || ticks[i].e % every == 0);
-    };
-    auto fit = [&](Integer every) {
-      Integer left = 0, right = 0;  // of the last label shown
-      bool shownBefore = false;
-      for (size_t i = 0; i < ticks.size(); ++i) {
-        if (labels[i].empty() || !keeps(i, every)) continue;
-        const Integer w = Canvas->TextWidth(labels[i]);
-        const Integer l = LabelLeft(R2M(ticks[i].v), w);
-        if (shownBefore && LabelsMeet(l, l + w, left, right, gap)) return false;
-        left = l;
-        right = l + w;
-        shownBefore = true;
-      }
-      return true;
-    };
-    Integer every = 0;  // 0: all labels, 1: the decades', n: every n-th decade's
-    for (const Integer n : {0, 1, 2, 5, 10, 20, 50, 100, 200, 500})
-      if (fit(n) || n == 500) {
-        every = n;
-        break;
-      }
+  // All long ticks' labels where they keep apart; else without those of the 2 and 5 ticks, on
+  // every n-th decade.
+  auto labelsOn = [&](bool all, long long every) {
+    TTickLabels labels;
     for (size_t i = 0; i < ticks.size(); ++i)
-      if (!keeps(i, every)) labels[i].clear();
-  }
+      if (!texts[i].empty() && (all || (ticks[i].f == 1 && ticks[i].e % every == 0)))
+        labels.push_back({i, ticks[i].v, R2M(ticks[i].v), texts[i], 0});
+    return labels;
+  };
+  TTickLabels labels = labelsOn(true, 1);
+  if (!LabelsApart(Canvas, labels))
+    labels = ThinnedLabels(Canvas, [&](long long every) { return labelsOn(false, every); });
+  size_t next = 0;
   for (size_t i = 0; i < ticks.size(); ++i) {
     const TLogTick& t = ticks[i];
     RecordTick(t.v);
     DrawTick(Canvas, Base, t.v, t.isLong);
     if (!t.isLong || FLabelType == ftNoFigs) continue;
-    DrawTickLabel(Canvas, Base, R2M(t.v), labels[i], t.v);
+    DrawTickLabels(Canvas, Base, labels, next, i, R2M(t.v), t.v);
   }
 }
 
@@ -1102,14 +1219,30 @@ bool TScale::DrawTimeTicks(TCanvas* Canvas, Integer Base) {
       DrawTick(Canvas, Base, v, false);
     }
   }
+  // The long ticks with their multiples of the step.
+  std::vector<Double> ticks;
+  std::vector<long long> multiples;
   for (Integer k = 0; k <= count; ++k) {
     const Double v = First + k * SubStep;
     const Double r = v / Step;
     if (std::fabs(r - std::round(r)) >= 0.01 || !inside(v)) continue;
-    if (!FShortTicks) RecordTick(v);
-    DrawTick(Canvas, Base, v, true);
-    DrawTickLabel(Canvas, Base, R2M(v), ScaleText::SecondsTickText(idx <= kLastMillisecondStep, v),
-                  v);
+    ticks.push_back(v);
+    multiples.push_back(std::llround(r));
+  }
+  const bool milliseconds = idx <= kLastMillisecondStep;
+  const TTickLabels labels = ThinnedLabels(Canvas, [&](long long every) {
+    TTickLabels on;
+    for (size_t i = 0; i < ticks.size(); ++i)
+      if (multiples[i] % every == 0)
+        on.push_back(
+            {i, ticks[i], R2M(ticks[i]), ScaleText::SecondsTickText(milliseconds, ticks[i]), 0});
+    return on;
+  });
+  size_t next = 0;
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    if (!FShortTicks) RecordTick(ticks[i]);
+    DrawTick(Canvas, Base, ticks[i], true);
+    DrawTickLabels(Canvas, Base, labels, next, i, R2M(ticks[i]), ticks[i]);
   }
   return true;
 }

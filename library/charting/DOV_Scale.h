@@ -241,68 +241,119 @@ private:
   // Draws one tick at value v across the base line at Base (a column for vertical axes, a row
   // for horizontal ones) and fires OnScaleTickDrawn.
   void DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long);
-  void DrawTickLabel(TCanvas* Canvas, Integer Base, Integer p, String Text, Double v);
   // The left edge of a label of width w at the tick at pixel p of a horizontal axis: centred
   // on the tick, moved in where it would reach beyond the control's edges.
   Integer LabelLeft(Integer p, Integer w) const;
-  // The least room between two labels of a horizontal axis: a blank's width.
+  // The least room between the labels of two ticks along the axis: a blank's width.
   static Integer LabelGap(TCanvas* Canvas);
   void DrawLinearTicks(TCanvas* Canvas, Integer Base);
   void DrawLogTicks(TCanvas* Canvas, Integer Base);
   bool DrawTimeTicks(TCanvas* Canvas, Integer Base);
   void DrawDateTimeTicks(TCanvas* Canvas, Integer Base);
-  // The parts of the date/time ticks (DOV_Scale_datetime.cpp); they share FDt.
+  // The parts of the date/time ticks (DOV_Scale_datetime.cpp). Each kind lists its ticks; a
+  // long tick carries the number of its step (a multiple on the calendar or the clock), the
+  // ordinal by which a thinned axis keeps every n-th label.
+  struct TDateTick {
+    Double Value = 0;
+    bool Long = false;
+    long long Ordinal = 0;
+  };
   void DrawDateTimeMessage(TCanvas* Canvas, Integer Base, bool Invalid);
   void SelectTimeOfDayStep(TDateTimeTickKind Kind, Double d);
   void DrawTimeOfDayTicks(TCanvas* Canvas, Integer Base, TDateTimeTickKind Kind, Double d);
-  void DrawDateBesideTime(TCanvas* Canvas, Integer Base, Integer p, bool FirstLong);
   void DrawDayTicks(TCanvas* Canvas, Integer Base, Double d);
   void DrawMonthTicks(TCanvas* Canvas, Integer Base);
   void DrawYearTicks(TCanvas* Canvas, Integer Base);
-  // A date/time label: OnBeforeTickLabel, then placed Lines text lines beyond the first label
-  // line (0 for the tick's own label, 1 for the date above or below a time).
-  void DrawDateTimeLabel(TCanvas* Canvas, Integer Base, Integer p, String Text, Double v,
-                         Integer Lines);
+  // Records and draws the ticks of a date/time axis with the labels of Kind on the long ones
+  // and, beside clock times, the dates DateFormat's DateForTime asks for among the labelled
+  // ticks.
+  void DrawDateTicks(TCanvas* Canvas, Integer Base, TDateTimeTickKind Kind,
+                     const std::vector<TDateTick>& Ticks);
   void DrawScale(TCanvas* Canvas, Integer Base);
   void DrawCaption(TCanvas* Canvas, Integer Base);
   // Draws the axis with its base line onto Canvas, offset across the axis by (OffX, OffY).
   void RenderOnto(TCanvas* Canvas, Integer OffX, Integer OffY);
-  // Numeric tick labels with automatic decimals (DecPlaces -2, -3): each reads back within
-  // half the distance to the next labelled tick, neighbouring labels differ, and no two labels
-  // of a horizontal axis run into each other (a blank's width apart at least). The linear
-  // labels take the form the range's span gives (AutoDecPlacesLin, AutoExponentDecimals), on
-  // every tick where that keeps these rules, else on every 2nd, 3rd, ... tick (on multiples of
-  // that many steps); where it cannot keep them, the fixed form with the decimals that
-  // distance needs, then the exponent form with its digits, each on as few ticks as needed;
-  // where no label of at most 14 characters reads right, none is drawn. Decimals or the
-  // exponent form set by the user are kept, on every tick (a fixed label longer than 14
-  // characters takes fewer decimals, rounded, never cut; an exponent that two digits do not
-  // hold gets four, never asterisks); user texts are thinned on a horizontal axis.
+
+  // ---- tick labels ----
+  // One rule places the labels of every kind (numbers, seconds, dates and clock times, user
+  // texts) on either orientation. A tick's labels stand on text lines: the first beside the
+  // tick, each further one (the date beside a clock time) a line further out. On a horizontal
+  // axis a label is centred on its tick, moved in to 2 pixels from the control's side edges,
+  // and its line lies beyond the long ticks; on a vertical axis it stands beside the long
+  // ticks, its tick's lines centred on the tick (the first) and stacked above it, moved in to
+  // 2 pixels from the control's top and bottom edges. Labels of different ticks keep a blank's
+  // width apart along the axis (on the same line of a horizontal axis; anywhere on a vertical
+  // one): where they cannot on every long tick, they stand on every 2nd, 5th, 10th, 20th, ...
+  // one, counted on the multiples of the step (the tick's value over the step, the decade of a
+  // logarithmic tick, the multiples of a date/time step on the calendar or the clock), so that
+  // they keep their places while the range pans. Where a count still labels ticks that run
+  // into each other and the next count labels none, the first of them alone is labelled. A
+  // handler of OnBeforeTickLabel is offered every long tick's label, an empty text where the
+  // tick has none.
+  //
+  // Numbers with automatic decimals (DecPlaces -2, -3) also read back within half the
+  // distance to the next labelled tick (a lone label: within half the range) and neighbouring
+  // labels differ. The linear labels take the form the range's span gives (AutoDecPlacesLin,
+  // AutoExponentDecimals) on as few ticks as that needs; where it cannot keep these rules, the
+  // fixed form with the decimals that distance needs, then the exponent form with its digits;
+  // where none of them keeps the rules on two ticks, one tick carries a label: in the span's
+  // form where that reads within half the range, else the shortest label that does (an exact
+  // "-2.5E+11" where a tick allows it), so an axis with long ticks always shows a label.
+  // Decimals or the exponent form set by the user are kept as the user chose them, on as many
+  // ticks as keep apart (a fixed label longer than 14 characters takes fewer decimals, rounded,
+  // never cut; an exponent that two digits do not hold gets four, never asterisks).
   // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
-  // the exponent form where the fixed one cannot write every one of them within the length)
-  // and thin their labels on a horizontal axis: first those of the 2 and 5 ticks, then all
-  // decades' but every 2nd, 5th, 10th, ... one.
+  // the exponent form where the fixed one cannot write every one of them within the length);
+  // where their labels do not keep apart, those of the 2 and 5 ticks go first, then the
+  // decades are thinned.
   struct TLabelForm {
     bool Exponent = false;
     Integer Decimals = 0;  // after the point, of the mantissa in the exponent form
   };
-  // The labels of a linear axis: their form, and on the multiples of how many steps they stand
-  // (0: on none).
-  struct TLabelPlan {
-    TLabelForm Form;
-    Integer Every = 1;
+  // A label to draw: the index of its tick in drawing order, the tick's value and pixel, the
+  // text and its line (0: the tick's own label, 1: the date beside a clock time).
+  struct TTickLabel {
+    size_t Tick = 0;
+    Double Value = 0;
+    Integer Pixel = 0;
+    String Text;
+    Integer Line = 0;
   };
+  using TTickLabels = std::vector<TTickLabel>;
+  // The labels a kind of tick gives when every Every-th of its long ticks is labelled.
+  using TLabelsOnEvery = std::function<TTickLabels(long long Every)>;
+  // The pixels a label takes along the axis, From up to To (beyond the last), Lines being the
+  // number of lines its tick's labels take.
+  void LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, Integer& From,
+                 Integer& To) const;
+  // Whether the labels (in drawing order, those of a tick one after another) keep apart.
+  bool LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const;
+  // The labels on every n-th long tick, n the first of 1, 2, 5, 10, ... where they keep apart.
+  TTickLabels ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery& LabelsOn) const;
+  // Those of Labels that belong to the first tick among them.
+  static TTickLabels FirstTicksLabels(TTickLabels Labels);
+  // Offers OnBeforeTickLabel and draws the labels of the Tick-th tick, those of Labels from
+  // Next on that belong to it (Next moves past them); a tick without one offers an empty text.
+  void DrawTickLabels(TCanvas* Canvas, Integer Base, const TTickLabels& Labels, size_t& Next,
+                      size_t Tick, Integer p, Double v);
+  void DrawLabel(TCanvas* Canvas, Integer Base, TTickLabel Label, Integer Lines);
   bool IsAutomaticLabel() const { return FDecPlaces == -2 || FDecPlaces == -3; }
   String NumberLabel(Double v, TLabelForm Form) const;
   // The number of a linear tick's label; the zero tick's v becomes exactly 0.
   String LinearNumber(Double& v, TLabelForm Form) const;
   String LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const;
-  // Whether labels of Form on every Every-th of the linear Ticks keep the rules (the numbers'
-  // rules only with CheckNumbers) and at least one tick is labelled.
+  // The labels of Form on the linear Ticks numbered in On (empty texts left out).
+  TTickLabels LinearLabels(const std::vector<Double>& Ticks, const std::vector<size_t>& On,
+                           TLabelForm Form) const;
+  // Whether labels of Form on the linear Ticks numbered in On, every Every-th, keep the rules
+  // (the numbers' rules only with CheckNumbers); Labels receives them.
   bool LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step, TLabelForm Form,
-                 Integer Every, bool CheckNumbers) const;
-  TLabelPlan PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
-                              Integer dp) const;
+                 const std::vector<size_t>& On, long long Every, bool CheckNumbers,
+                 TTickLabels& Labels) const;
+  TTickLabels PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
+                               Integer dp) const;
+  // One linear tick's label: the shortest that reads within half the range.
+  TTickLabels ShortestReadableLabel(const std::vector<Double>& Ticks) const;
   // The number of the label of a logarithmic tick at f times ten to the e.
   String LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const;
 
@@ -342,10 +393,8 @@ private:
   Integer FForCvPosX = 0, FForCvPosY = 0;
   bool FSuppressPaint = true;
   bool FNotYetLoaded = true;
-  // Per date/time drawing: the first tick, step and sub-step in days, and the day of the month
-  // of the last date drawn beside a time (-1 before the first).
+  // Per date/time drawing: the first tick, step and sub-step in days.
   struct TDateTimeState {
     Double First = 0, Step = 0, SubStep = 0;
-    Integer LastDay = -1;
   } FDt;
 };

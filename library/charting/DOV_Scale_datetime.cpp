@@ -195,23 +195,46 @@ void TScale::DrawDateTimeMessage(TCanvas* Canvas, Integer Base, bool Invalid) {
   }
 }
 
-void TScale::DrawDateTimeLabel(TCanvas* Canvas, Integer Base, Integer p, String Text, Double v,
-                               Integer Lines) {
-  if (OnBeforeTickLabel) OnBeforeTickLabel(this, FScaleType, v, Text);
-  if (Text.empty()) return;
-  const Integer h = Canvas->TextHeight(Text);
-  if (Horizontal()) {
-    const Integer w = Canvas->TextWidth(Text);
-    const Integer row = Base + (FScaleType == sctXT ? 1 : -1) * Lines * h;
-    Integer left = p - std::min(w / 2, p - 2);
-    if (p + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
-    const Integer top = FScaleType == sctXT ? row + 7 : row - 7 - h;
-    Canvas->TextOut(left, top, Text);
-    return;
+void TScale::DrawDateTicks(TCanvas* Canvas, Integer Base, TDateTimeTickKind Kind,
+                           const std::vector<TDateTick>& Ticks) {
+  const bool clock = Kind <= dtkHours;  // the kinds of clock times come first
+  const TDateForTime beside = clock ? FDTFormat->DateForTime() : dtNone;
+  // The labels of every Every-th long tick: its own and, beside a clock time, the date on the
+  // first labelled tick (dtOnePezOdoza), on the first labelled tick of each day (dtOnePerDay)
+  // or on every labelled tick (dtAllTicks).
+  const TLabelsOnEvery labelsOn = [&](long long Every) {
+    TTickLabels labels;
+    Integer lastDay = -1;
+    bool first = true;
+    for (size_t i = 0; i < Ticks.size(); ++i) {
+      const TDateTick& t = Ticks[i];
+      if (!t.Long || t.Ordinal % Every != 0) continue;
+      const Integer p = R2M(t.Value);
+      String text = ScaleText::DateTimeTickText(Kind, *FDTFormat, t.Value);
+      if (!text.empty()) labels.push_back({i, t.Value, p, std::move(text), 0});
+      if (beside == dtNone) continue;
+      Word y, m, day;
+      DecodeDay(t.Value, y, m, day);
+      const bool date = beside == dtAllTicks || (beside == dtOnePezOdoza && first) ||
+                        (beside == dtOnePerDay && day != lastDay);
+      first = false;
+      if (!date) continue;
+      lastDay = day;
+      String dateText =
+          ScaleText::DateTickText(FDTFormat->MonthName(), FDTFormat->YearLength(),
+                                  FDTFormat->DateOrder(), t.Value, FDTFormat->DateSeparator());
+      if (!dateText.empty()) labels.push_back({i, t.Value, p, std::move(dateText), 1});
+    }
+    return labels;
+  };
+  const TTickLabels labels = ThinnedLabels(Canvas, labelsOn);
+  size_t next = 0;
+  for (size_t i = 0; i < Ticks.size(); ++i) {
+    const TDateTick& t = Ticks[i];
+    RecordTick(t.Value);
+    DrawTick(Canvas, Base, t.Value, t.Long);
+    if (t.Long) DrawTickLabels(Canvas, Base, labels, next, i, R2M(t.Value), t.Value);
   }
-  const Integer w = Canvas->TextWidth(Text);
-  const Integer left = FScaleType == sctYL ? Base + 8 : Base - 8 - w;
-  Canvas->TextOut(left, p - (2 * Lines + 1) * (h / 2), Text);
 }
 
 void TScale::SelectTimeOfDayStep(TDateTimeTickKind Kind, Double d) {
@@ -233,46 +256,21 @@ void TScale::SelectTimeOfDayStep(TDateTimeTickKind Kind, Double d) {
 
 void TScale::DrawTimeOfDayTicks(TCanvas* Canvas, Integer Base, TDateTimeTickKind Kind, Double d) {
   SelectTimeOfDayStep(Kind, d);
-  FDt.LastDay = -1;
   if (FShortTicks)
     while (FDt.First > FRangeLow) FDt.First -= FDt.SubStep;
   // Counting from the first tick keeps repeated additions from drifting off the boundaries.
+  // Every step divides a day, so a long tick's multiple of the step counts from a midnight.
   const Double start = FDt.First, advance = FShortTicks ? FDt.SubStep : FDt.Step;
-  bool firstLong = true;
+  std::vector<TDateTick> ticks;
   for (Integer n = 0;; ++n) {
     FDt.First = start + n * advance;
     if (!(FDt.First - FRangeHigh < kEndTolerance)) break;
     if (FDt.First < FRangeLow - kStartTolerance) continue;
     const Double ratio = FDt.First / FDt.Step;
     const bool isLong = !(FShortTicks && std::fabs(ratio - std::nearbyint(ratio)) > 0.1);
-    RecordTick(FDt.First);
-    DrawTick(Canvas, Base, FDt.First, isLong);
-    if (!isLong) continue;
-    const Integer p = R2M(FDt.First);
-    DrawDateTimeLabel(Canvas, Base, p, ScaleText::DateTimeTickText(Kind, *FDTFormat, FDt.First),
-                      FDt.First, 0);
-    DrawDateBesideTime(Canvas, Base, p, firstLong);
-    firstLong = false;
+    ticks.push_back({FDt.First, isLong, std::llround(ratio)});
   }
-}
-
-void TScale::DrawDateBesideTime(TCanvas* Canvas, Integer Base, Integer p, bool FirstLong) {
-  const TDateForTime mode = FDTFormat->DateForTime();
-  Word y, m, day;
-  DecodeDay(FDt.First, y, m, day);
-  bool draw = false;
-  switch (mode) {
-    case dtNone: break;
-    case dtOnePezOdoza: draw = FirstLong; break;
-    case dtOnePerDay: draw = day != FDt.LastDay; break;
-    case dtAllTicks: draw = true; break;
-  }
-  if (!draw) return;
-  const String text =
-      ScaleText::DateTickText(FDTFormat->MonthName(), FDTFormat->YearLength(),
-                              FDTFormat->DateOrder(), FDt.First, FDTFormat->DateSeparator());
-  DrawDateTimeLabel(Canvas, Base, p, text, FDt.First, 1);
-  if (mode == dtOnePezOdoza || mode == dtOnePerDay) FDt.LastDay = day;
+  DrawDateTicks(Canvas, Base, Kind, ticks);
 }
 
 void TScale::DrawDayTicks(TCanvas* Canvas, Integer Base, Double d) {
@@ -287,17 +285,16 @@ void TScale::DrawDayTicks(TCanvas* Canvas, Integer Base, Double d) {
   const Double advance = FShortTicks ? sub : step;
   FDt.Step = step;
   FDt.SubStep = sub;
+  std::vector<TDateTick> ticks;
   for (Integer n = 0;; ++n) {
     FDt.First = start + n * advance;
     if (!(FDt.First - FRangeHigh < kEndTolerance)) break;
     if (FDt.First < FRangeLow - kStartTolerance) continue;
     const bool isLong = !(FShortTicks && PositiveMod(std::nearbyint(FDt.First), step) != phase);
-    RecordTick(FDt.First);
-    DrawTick(Canvas, Base, FDt.First, isLong);
-    if (isLong)
-      DrawDateTimeLabel(Canvas, Base, R2M(FDt.First),
-                        ScaleText::DateTimeTickText(dtkDays, *FDTFormat, FDt.First), FDt.First, 0);
+    // Steps count from 1 January of the range's first year.
+    ticks.push_back({FDt.First, isLong, std::llround((FDt.First - J) / step)});
   }
+  DrawDateTicks(Canvas, Base, dtkDays, ticks);
 }
 
 void TScale::DrawMonthTicks(TCanvas* Canvas, Integer Base) {
@@ -316,21 +313,19 @@ void TScale::DrawMonthTicks(TCanvas* Canvas, Integer Base) {
       carry();
     } while (M % step != 1);
   }
+  std::vector<TDateTick> ticks;
   while (Y <= 9999) {
     FDt.First = EncodeDate(static_cast<Word>(Y), static_cast<Word>(M), 1);
     if (!(FDt.First - FRangeHigh < kEndTolerance)) break;
     if (FDt.First >= FRangeLow - kStartTolerance) {
       const bool isLong = !(FShortTicks && step != 1 && M % step != 1);
-      RecordTick(FDt.First);
-      DrawTick(Canvas, Base, FDt.First, isLong);
-      if (isLong)
-        DrawDateTimeLabel(Canvas, Base, R2M(FDt.First),
-                          ScaleText::DateTimeTickText(dtkMonths, *FDTFormat, FDt.First), FDt.First,
-                          0);
+      // Every step divides a year: long ticks are multiples of it counted from year 0.
+      ticks.push_back({FDt.First, isLong, (12LL * Y + M - 1) / step});
     }
     M += FShortTicks ? 1 : step;
     carry();
   }
+  DrawDateTicks(Canvas, Base, dtkMonths, ticks);
 }
 
 void TScale::DrawYearTicks(TCanvas* Canvas, Integer Base) {
@@ -346,6 +341,7 @@ void TScale::DrawYearTicks(TCanvas* Canvas, Integer Base) {
   DecodeDay(FRangeLow, wy, wm, wd);
   Integer year = ((wy - 1) / increment + 1) * increment;
   if (year == wy && FRangeLow > EncodeDate(wy, 1, 1)) year += increment;
+  std::vector<TDateTick> ticks;
   for (;;) {
     const bool last = year > 9999;
     FDt.First = last ? kLastDay : EncodeDate(static_cast<Word>(year), 1, 1);
@@ -356,12 +352,10 @@ void TScale::DrawYearTicks(TCanvas* Canvas, Integer Base) {
       continue;
     }
     const bool isLong = !(FShortTicks && (last ? 9999 : year) % step != 0);
-    RecordTick(FDt.First);
-    DrawTick(Canvas, Base, FDt.First, isLong);
-    if (isLong)
-      DrawDateTimeLabel(Canvas, Base, R2M(FDt.First),
-                        ScaleText::DateTimeTickText(dtkYears, *FDTFormat, FDt.First), FDt.First, 0);
+    // The calendar's last day stands for the year 10000, which every step divides.
+    ticks.push_back({FDt.First, isLong, (last ? 10000 : year) / step});
     if (last) break;
     year += increment;
   }
+  DrawDateTicks(Canvas, Base, dtkYears, ticks);
 }

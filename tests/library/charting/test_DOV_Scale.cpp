@@ -11,6 +11,7 @@
 
 #include "DOV_Scale.h"
 #include "Forms.h"
+#include "SysUtils.h"
 #include "support_labels.h"
 
 using namespace ScaleText;
@@ -154,6 +155,36 @@ TEST(ScaleTransform, LogarithmicAxis) {
   EXPECT_NEAR(s.ConvertPixelToScale(s.ConvertToPixelCoords(1000)), 1000, 1e-9);
   s.SetScaleType(sctYL);
   EXPECT_EQ(s.ConvertToPixelCoords(0), 400);
+}
+
+// The smallest value a logarithmic axis shows, 1e-100, is on the scale: an end of the range
+// there lies at the axis's end, and so do its tick and label, on every side and either way
+// round.
+TEST(ScaleTransform, TheLogarithmicFloorIsOnTheScale) {
+  struct Case {
+    TScaleType type;
+    Double low, high;
+    Integer floorPixel;  // 600 pixels long, margins 20
+  } cases[] = {
+      {sctXB, 1e-100, 1, 20},  {sctXT, 1e-100, 1e10, 20}, {sctYL, 1e-100, 1, 579},
+      {sctYR, 1e-100, 1, 579}, {sctXB, 1, 1e-100, 579},   {sctYL, 1e10, 1e-100, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.low) + " .. " +
+                 std::to_string(c.high));
+    HelperScale h(c.type);
+    const bool horizontal = c.type == sctXB || c.type == sctXT;
+    h.scale.SetBounds(0, 0, horizontal ? 600 : 120, horizontal ? 120 : 600);
+    h.scale.SetRange(1, 10);
+    h.scale.SetLogarithmic(true);
+    h.scale.SetRange(c.low, c.high);
+    EXPECT_EQ(h.scale.ConvertToPixelCoords(1e-100), c.floorPixel);
+    h.Draw();
+    const auto floorTick = std::find(h.ticks.begin(), h.ticks.end(), 1e-100);
+    ASSERT_NE(floorTick, h.ticks.end());
+    const TPoint at = h.points[static_cast<size_t>(floorTick - h.ticks.begin())];
+    EXPECT_EQ(horizontal ? at.X : at.Y, c.floorPixel);
+  }
 }
 
 TEST(ScaleTransform, WhenALogarithmicAxisIsAccepted) {
@@ -362,8 +393,10 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
   h.scale.SetRange(0, 1000);
   h.scale.SetDecPlaces(12);
   h.Draw();
-  for (const String& l : h.labels) EXPECT_LE(l.size(), 14u) << l;  // "250.000000000000" cut
-  EXPECT_EQ(h.labels[1].size(), 14u);
+  for (const String& l : h.labels) EXPECT_LE(l.size(), 14u) << l;  // "400.000000000000" cut
+  // Labels of 14 characters do not fit on neighbouring ticks 200 apart: every 2nd keeps one.
+  EXPECT_EQ(h.labels, (std::vector<String>{"0.000000000000", "", "400.0000000000", "",
+                                           "800.0000000000", ""}));
   // Decimals set by the user that the length cannot hold are rounded away, never cut: where
   // not even the integer digits fit, the exponent form.
   std::vector<scalelabels::TShownLabel> shown;
@@ -524,63 +557,183 @@ TEST(ScaleTicks, LongLabelsNeverRunIntoEachOther) {
   }
 }
 
-// The three rules on the labels the scale draws, over ranges of every kind (plain, narrow at
-// large offsets, huge, tiny, negative, reversed, logarithmic) on horizontal and vertical
-// scales of several lengths.
-TEST(ScaleTicks, LabelsReadBackDifferAndNeverOverlap) {
+// The label rules (support_labels.h) on what the scale draws, for every kind of label:
+// automatic numbers, decimals and the exponent form set by the user, logarithmic decades, dates
+// and clock times, seconds, user texts; on all four sides, at several lengths, over plain,
+// narrow, huge, tiny, reversed and dense ranges. Where labels do not fit on every tick they
+// stand on every 2nd, 5th, 10th, ... one; an axis with ticks always shows one.
+TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
   struct Range {
     const char* what;
     Double lo, hi;
-    bool log;
-    bool labelled;  // at least one label can read right
+    Integer minTicks = 3;
   };
-  const Range ranges[] = {
-      {"plain", 0, 10, false, true},
-      {"plain offset", 1400, 1430, false, true},
-      {"symmetric", -1, 1, false, true},
-      {"a million", 0, 1e6, false, true},
-      {"hydrogen line, 100 Hz in MHz", 1420.4057, 1420.4058, false, true},
-      {"hydrogen line, 10 kHz in MHz", 1420.40, 1420.41, false, true},
-      {"one unit at 1e12", 1e12, 1e12 + 1, false, true},
-      {"a fraction of a unit at 1e12", 1e12 + 0.2, 1e12 + 0.8, false, false},
-      {"Hz of the speed of light", 299792458, 299792458.5, false, true},
-      {"a micro unit at 5", 5 - 5e-6, 5 + 5e-6, false, true},
-      {"MJD seconds", 5.1e9, 5.1e9 + 3, false, true},
-      {"huge", 1e150, 2e150, false, true},
-      {"near the largest doubles", -1.7e308, -1e308, false, true},
-      {"up to 1e300", 0, 1e300, false, true},
-      {"tiny", 1e-150, 2e-150, false, true},
-      {"tiny about zero", -3e-5, 3e-5, false, true},
-      {"below the smallest normal", 0, 3e-308, false, true},
-      {"negative", -1420.41, -1420.40, false, true},
-      {"reversed", 1420.4058, 1420.4057, false, true},
-      {"reversed plain", 10, 0, false, true},
-      {"logarithmic", 1, 1000, true, true},
-      {"logarithmic below 1", 0.01, 10, true, true},
-      {"logarithmic over 20 decades", 1e-20, 1, true, true},
-      {"logarithmic about 1", 1e-5, 1e5, true, true},
-      {"logarithmic over 400 decades", 1e-100, 1e300, true, true},
-      {"logarithmic reversed", 1000, 1, true, true},
-      {"logarithmic within a decade", 1420.4057, 1420.4058, true, true},
+  struct Kind {
+    const char* name;
+    bool log;
+    TFigType labels;
+    Integer decimals;
+    const char* userText;
+    std::vector<Range> ranges;
+  };
+  const auto day = [](Word y, Word m, Word d, Double hours = 0) {
+    return EncodeDate(y, m, d) + hours / 24;
+  };
+  const Double noon = day(2023, 3, 15, 12);
+  const Kind kinds[] = {
+      {"automatic numbers",
+       false,
+       ftNum,
+       -2,
+       "",
+       {
+           {"plain", 0, 10},
+           {"plain, dense", 0, 10, 10},
+           {"plain offset", 1400, 1430},
+           {"symmetric", -1, 1},
+           {"symmetric, dense", -1, 1, 10},
+           {"a million", 0, 1e6},
+           {"hydrogen line, 100 Hz in MHz", 1420.4057, 1420.4058},
+           {"hydrogen line, 10 kHz in MHz", 1420.40, 1420.41},
+           {"hydrogen line, 10 kHz in MHz, dense", 1420.40, 1420.41, 10},
+           {"one unit at 1e12", 1e12, 1e12 + 1},
+           {"a fraction of a unit at 1e12", 1e12 + 0.2, 1e12 + 0.8},
+           {"tenths at -2.5e11", -2.5e11, -2.5e11 + 0.4},
+           {"a 1e-8 part of 1e20", 1e20, 1.00000001e20},
+           {"Hz of the speed of light", 299792458, 299792458.5},
+           {"a micro unit at 5", 5 - 5e-6, 5 + 5e-6},
+           {"MJD seconds", 5.1e9, 5.1e9 + 3},
+           {"huge", 1e150, 2e150},
+           {"near the largest doubles", -1.7e308, -1e308},
+           {"up to 1e300", 0, 1e300},
+           {"tiny", 1e-150, 2e-150},
+           {"tiny about zero", -3e-5, 3e-5},
+           {"below the smallest normal", 0, 3e-308},
+           {"negative", -1420.41, -1420.40},
+           {"reversed", 1420.4058, 1420.4057},
+           {"reversed plain", 10, 0},
+           {"reversed, dense", 100, 0, 10},
+       }},
+      {"decimals set by the user",
+       false,
+       ftNum,
+       3,
+       "",
+       {
+           {"tenths at 1e9", 1e9, 1e9 + 1, 10},
+           {"fifths at 1e9", 1e9, 1e9 + 1},
+           {"plain", 0, 10},
+           {"symmetric, dense", -1, 1, 10},
+           {"hydrogen line, 10 kHz in MHz", 1420.40, 1420.41},
+           {"reversed, dense", 100, 0, 10},
+       }},
+      {"the exponent form set by the user",
+       false,
+       ftNum,
+       -1,
+       "",
+       {
+           {"huge", 1e150, 2e150},
+           {"huge, dense", 1e150, 2e150, 10},
+           {"tiny", 1e-150, 2e-150},
+           {"a million", 0, 1e6},
+           {"billions, dense", 1.5e9, 2.5e9, 10},
+           {"reversed", 2e150, 1e150},
+       }},
+      {"logarithmic",
+       true,
+       ftNum,
+       -2,
+       "",
+       {
+           {"three decades", 1, 1000},
+           {"three decades, dense", 1, 1000, 10},
+           {"below 1", 0.01, 10},
+           {"20 decades", 1e-20, 1},
+           {"about 1", 1e-5, 1e5},
+           {"from the floor", 1e-100, 1},
+           {"400 decades", 1e-100, 1e300},
+           {"the top decades", 1e300, 1.7e308},
+           {"reversed", 1000, 1},
+           {"within a decade", 1420.4057, 1420.4058},
+       }},
+      {"dates and clock times",
+       false,
+       ftDateTime,
+       -2,
+       "",
+       {
+           {"ten seconds", noon, noon + 10.0 / 86400},
+           {"ten seconds, dense", noon, noon + 10.0 / 86400, 10},
+           {"a second", noon, noon + 1.0 / 86400},
+           {"ten minutes", noon, noon + 10.0 / 1440},
+           {"a day", day(2023, 3, 15), day(2023, 3, 16)},
+           {"two and a half days", noon, noon + 2.5},
+           {"two and a half days, dense", noon, noon + 2.5, 10},
+           {"30 days", day(2023, 3, 15), day(2023, 4, 14)},
+           {"30 days, dense", day(2023, 3, 15), day(2023, 4, 14), 10},
+           {"two years", day(2023, 3, 15), day(2025, 3, 15)},
+           {"two years, dense", day(2023, 3, 15), day(2025, 3, 15), 10},
+           {"300 years", day(1800, 1, 1), day(2100, 1, 1)},
+           {"300 years, dense", day(1800, 1, 1), day(2100, 1, 1), 10},
+           {"to the calendar's end", day(9000, 1, 1), day(9999, 12, 31)},
+       }},
+      {"seconds as clock times",
+       false,
+       ftTime,
+       -2,
+       "",
+       {
+           {"a day", 0, 86400},
+           {"a day, dense", 0, 86400, 10},
+           {"an hour, dense", 0, 3600, 10},
+           {"ten seconds at noon, dense", 43200, 43210, 10},
+           {"milliseconds", 0, 0.03},
+           {"reversed", 3600, 0},
+           {"three days: numbers", 0, 3 * 86400},
+       }},
+      {"user texts",
+       false,
+       ftUserText,
+       -2,
+       "January|February|March|April|May|June|July|August|September|October|November|December",
+       {
+           {"months", 1, 12, 10},
+           {"months, few ticks", 1, 12},
+           {"reversed", 12, 1, 10},
+       }},
+      {"user texts on a logarithmic axis",
+       true,
+       ftUserText,
+       -2,
+       "one|ten|hundred|thousand|ten thousand|hundred thousand|million",
+       {
+           {"six decades", 1, 1e6},
+           {"six decades, dense", 1, 1e6, 10},
+       }},
   };
   const TScaleType types[] = {sctXB, sctXT, sctYL, sctYR};
-  for (const Range& r : ranges)
-    for (const TScaleType type : types)
-      for (const int length : {120, 200, 400, 800}) {
-        SCOPED_TRACE(String(r.what) + ", type " + std::to_string(type) + ", length " +
-                     std::to_string(length));
-        HelperScale h(type);
-        const bool horizontal = type == sctXB || type == sctXT;
-        h.scale.SetBounds(0, 0, horizontal ? length : 120, horizontal ? 120 : length);
-        h.scale.SetRange(1, 10);
-        h.scale.SetLogarithmic(r.log);
-        h.scale.SetRange(r.lo, r.hi);
-        std::vector<scalelabels::TShownLabel> shown;
-        scalelabels::Record(h.scale, shown);
-        h.Draw();
-        EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
-        EXPECT_GE(shown.size(), r.labelled ? 1u : 0u);
-      }
+  for (const Kind& k : kinds)
+    for (const Range& r : k.ranges)
+      for (const TScaleType type : types)
+        for (const int length : {120, 200, 400, 600, 800}) {
+          SCOPED_TRACE(String(k.name) + ", " + r.what + ", type " + std::to_string(type) +
+                       ", length " + std::to_string(length));
+          HelperScale h(type);
+          const bool horizontal = type == sctXB || type == sctXT;
+          h.scale.SetBounds(0, 0, horizontal ? length : 120, horizontal ? 120 : length);
+          h.scale.SetRange(1, 10);
+          h.scale.SetLogarithmic(k.log);
+          h.scale.SetLabelType(k.labels);
+          h.scale.SetDecPlaces(k.decimals);
+          h.scale.SetUserTickText(k.userText);
+          h.scale.SetMinTicks(r.minTicks);
+          h.scale.SetRange(r.lo, r.hi);
+          std::vector<scalelabels::TShownLabel> shown;
+          scalelabels::Record(h.scale, shown);
+          h.Draw();
+          EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
+        }
 }
 
 // ---- painting --------------------------------------------------------------------------------
