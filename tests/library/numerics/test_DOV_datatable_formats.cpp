@@ -461,8 +461,9 @@ TEST_F(DataTableFiles, AscMergeIntoATable) {
 
 // Merging reads no more than the input holds: a header that promises more columns or rows
 // than the rest of the input could hold is the header error at once, with the table as it
-// was, and a stream that ends early reads zeros only into the table's own rows. Replacing the
-// table refuses such columns and counts below 0 alike, with the table as it was.
+// was, and an input that ends early stops at the missing item with its status, the values
+// read before it kept, from a file and a stream alike. Replacing the table refuses such
+// columns and counts below 0 alike, with the table as it was.
 TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
   auto file = [](const char* cols, const char* rows, const char* flags, const char* rest) {
     return std::string("x\r\n") + cols + "\t;c\r\n" + rows + "\t;r\r\n" + flags + "\t;a\r\n" + rest;
@@ -494,11 +495,10 @@ TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
     };
     cases.insert(cases.end(), both.begin(), both.end());
   }
-  // The file form stops where the input ends; the stream form reads zeros from there on, and
-  // only the rows of the table take them.
+  // Both forms stop where the input ends.
   cases.push_back({false, early, 1, -6, {5, 21, 31}});
-  cases.push_back({true, early, 1, 0, {5, 0, 0}});
-  cases.push_back({true, early, -1000000000, 0, {11, 21, 31}});
+  cases.push_back({true, early, 1, -6, {5, 21, 31}});
+  cases.push_back({true, early, -1000000000, -6, {11, 21, 31}});
   for (const bool stream : {false, true}) {
     const std::vector<Case> replacing = {
         {stream, file("2147483647", "1", none, "1 2\r\n"), 1, -1, {11, 21, 31}, true},
