@@ -4,7 +4,8 @@
 // separated by blanks, tabs and line ends; the block is read line by line after the rows.
 // What the header promises must be there whole: every item of every row, the last one followed
 // by a separator as the writers put it, and the block up to its closing line. An input that
-// ends before that was cut and is refused with a status, never taken short.
+// ends before that was cut and is refused with a status, never taken short. A number is read
+// as the writers write it (ScanTableFloat), so what they refuse to write is no number.
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "DOV_filesys.h"
 #include "DOV_math1.h"
 #include "DOV_matrix_common.h"
-#include "DOV_matrix_io.h"
 #include "DOV_streams.h"
 #include "DOV_stringl.h"
 #include "DOV_utf8.h"
@@ -87,26 +87,15 @@ bool ParseBlockEntry(const String& Line, TBlockEntry& e) {
 
 // ---- sources: a text file or a stream ------------------------------------------------------
 
-// The file forms: items read as the run-time reads text (words, reals), lines for the block.
-// A word that runs into the end of a file whose last byte is no separator may have been cut:
-// it reads as no word.
+// The file forms: bytes and lines as the run-time reads text.
 class TFileSource {
 public:
-  explicit TFileSource(TTextFile& F)
-      : FFile(F), FEndsInsideAToken(dov_matrix::FileEndsInsideAToken(F.FileName())) {}
-  static constexpr bool kFile = true;
+  explicit TFileSource(TTextFile& F) : FFile(F) {}
+  static constexpr bool kCommaIsPoint = false;
   bool NextChar(char& c) {
     if (FFile.Eof()) return false;
     c = FFile.ReadChar();
     return true;
-  }
-  bool ReadReal(double& v) {
-    if (FFile.SeekEof()) return false;
-    return TryStrToDouble(ReadWord(), v);
-  }
-  String ReadWord() {
-    const String w = ReadNextWordInTextFile(FFile);
-    return FEndsInsideAToken && FFile.Eof() ? String() : w;
   }
   bool ReadLine(String& Line) {
     if (FFile.Eof()) return false;
@@ -118,31 +107,14 @@ public:
 
 private:
   TTextFile& FFile;
-  const bool FEndsInsideAToken;
 };
 
-// The stream forms: numbers by the stream scanner (a dot or a comma, exponent allowed). False
-// where the stream holds no more item, or the number runs into the end of a stream whose last
-// byte is no separator (it may have been cut).
+// The stream forms (the clipboard's text among them), whose numbers may have "," as the point.
 class TStreamSource {
 public:
-  explicit TStreamSource(TStream& S)
-      : FStream(S), FEndsInsideAToken(dov_matrix::EndsInsideAToken(S)) {}
-  static constexpr bool kFile = false;
+  explicit TStreamSource(TStream& S) : FStream(S) {}
+  static constexpr bool kCommaIsPoint = true;
   bool NextChar(char& c) { return FStream.Read(&c, 1) == 1; }
-  bool ReadReal(double& v) {
-    Int64 start = FStream.Position();
-    for (char c; NextChar(c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n');)
-      start = FStream.Position();
-    if (start >= FStream.Size()) return false;
-    FStream.SetPosition(start);
-    v = ScanStreamFPNum(FStream, true, dsBoth);
-    // The scanner stops at +-1.7e308; the exact digits of a larger double, which the writers
-    // write, are read again whole.
-    if (std::fabs(v) == static_cast<double>(uc_MaxDouble)) v = ExactBeyondLimit(start, v);
-    return !(FEndsInsideAToken && FStream.Position() >= FStream.Size());
-  }
-  String ReadWord() { return ""; }
   bool ReadLine(String& Line) {
     if (FStream.Position() >= FStream.Size()) return false;
     bool end = false;
@@ -156,29 +128,38 @@ public:
   Int64 BytesLeft() { return FStream.Size() - FStream.Position(); }
 
 private:
-  // The word from Start on (blanks and line ends before it skipped) read as the library's
-  // files write a number, "," taken as the point; Clamped where it is no such number. The
-  // stream is left where the scanner left it.
-  double ExactBeyondLimit(Int64 Start, double Clamped) {
-    const Int64 end = FStream.Position();
-    FStream.SetPosition(Start);
-    String word;
-    char c;
-    while (word.size() < 64 && FStream.Position() < end && FStream.Read(&c, 1) == 1) {
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        if (word.empty()) continue;
-        break;
-      }
-      word += c == ',' ? '.' : c;
-    }
-    FStream.SetPosition(end);
-    double exact = 0;
-    return ScanRoundTripFloat(word, exact) && std::isfinite(exact) ? exact : Clamped;
-  }
-
   TStream& FStream;
-  const bool FEndsInsideAToken;
 };
+
+// The next item: the bytes above ' ' up to the separator after them (consumed). False where
+// the input holds no more item or ends inside it: the writers put a separator after every
+// item, so an item the input ends in may have been cut anywhere.
+template <class Source>
+bool ReadItem(Source& Src, String& Item) {
+  Item.clear();
+  char c;
+  while (Src.NextChar(c)) {
+    if (static_cast<unsigned char>(c) > ' ')
+      Item += c;
+    else if (!Item.empty())
+      return true;
+  }
+  return false;
+}
+
+// An item as a number, read as the writers write it (ScanTableFloat): what they refuse to
+// write, not finite, is no number.
+template <class Source>
+bool NumberOfItem(String Item, double& v) {
+  if (Source::kCommaIsPoint) std::replace(Item.begin(), Item.end(), ',', '.');
+  return ScanTableFloat(Item, v);
+}
+
+template <class Source>
+bool ReadNumber(Source& Src, double& v) {
+  String item;
+  return ReadItem(Src, item) && NumberOfItem<Source>(item, v);
+}
 
 // A name, quoted or up to a separator. Whole is false where the input ends before a separator
 // follows the name.
@@ -340,7 +321,7 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
   for (Integer r = 1; r <= h.Rows && status == 0; ++r) {
     if (h.RowAttribs) {
       double a = 0;
-      if (!Src.ReadReal(a) || !(std::fabs(a) < 2147483648.0)) {
+      if (!ReadNumber(Src, a) || !(std::fabs(a) < 2147483648.0)) {
         status = -5;
         RowsBegun = r;
         break;
@@ -359,19 +340,17 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
     for (Integer c = 1; c <= h.Cols && status == 0; ++c) {
       double v = 0;
       Byte state = 0;
-      if constexpr (Source::kFile) {
-        const String w = StripLTBlanks(Src.ReadWord());
-        if (w == kNotANumber) {
-          state = csNoNumber;
-        } else if (w == kEmptyCell) {
-          state = csEmpty;
-        } else if (!TryStrToFloat(w, v)) {
-          status = -6;
-          RowsBegun = r;
-          break;
-        }
-      } else if (!Src.ReadReal(v)) {
+      String w;
+      if (!ReadItem(Src, w)) {
         status = -6;
+      } else if (w == kNotANumber) {
+        state = csNoNumber;
+      } else if (w == kEmptyCell) {
+        state = csEmpty;
+      } else if (!NumberOfItem<Source>(w, v)) {
+        status = -6;
+      }
+      if (status != 0) {
         RowsBegun = r;
         break;
       }
@@ -580,7 +559,7 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         for (Int64 i = 1; perRow > 0 && i <= h.Rows && status == 0; ++i) {
           if (h.RowAttribs) {
             double a = 0;
-            if (!S.ReadReal(a) || !(std::fabs(a) < 2147483648.0)) {
+            if (!ReadNumber(S, a) || !(std::fabs(a) < 2147483648.0)) {
               status = -5;
               break;
             }
@@ -600,7 +579,7 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
           }
           for (Int64 j = 1; j <= h.Cols; ++j) {
             double v = 0;
-            if (!S.ReadReal(v)) {
+            if (!ReadNumber(S, v)) {
               status = -6;
               break;
             }

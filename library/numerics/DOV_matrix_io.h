@@ -117,22 +117,17 @@ struct TMatrixAccess {
 };
 
 // Every writer of the library's text files puts a separator (a blank, a tab or a line end)
-// after each value. A text whose last byte is part of a token (above ' ') lacks it: its last
-// item, read up to the end, may have been cut anywhere in its digits. The position of S stays.
-inline bool EndsInsideAToken(TStream& S) {
-  const Int64 at = S.Position();
+// after each value. A file whose last byte is part of a token (above ' ') lacks it: its last
+// item, read up to the end, may have been cut anywhere in its digits.
+inline bool FileEndsInsideAToken(const String& FileName) {
+  TFileStream S(FileName, fmOpenRead);
   const Int64 size = S.Size();
   unsigned char last = 0;
   if (size > 0) {
     S.SetPosition(size - 1);
     if (S.Read(&last, 1) != 1) last = 0;
-    S.SetPosition(at);
   }
   return last > ' ';
-}
-inline bool FileEndsInsideAToken(const String& FileName) {
-  TFileStream S(FileName, fmOpenRead);
-  return EndsInsideAToken(S);
 }
 
 // A window's bounds as the writers write them: from row or column 1 on, the low bound not
@@ -148,7 +143,7 @@ inline bool WindowBoundsFit(Integer Lo, Integer Hi) {
 // (WindowBoundsFit), promises more values than the file has bytes or would size the matrix
 // far beyond them (nothing changed, no event), for a matrix smaller than HiC x HiR (nothing
 // read) or values that end early (those read stay); a token that is not a number leaves its
-// element. A last value that runs into the end of the file (EndsInsideAToken) may have been
+// element. A last value that runs into the end of the file (FileEndsInsideAToken) may have been
 // cut: the values ended early. OnChange at the end once the header was read.
 template <class Value, class Mat, class ReadValue>
 bool LoadWindowText(Mat& M, const String& FileName, bool AdjustSize, ReadValue readValue) {
