@@ -55,6 +55,16 @@ std::string Bits(double v) {
   return buf;
 }
 
+// The bytes a writer puts into the memory stream it creates.
+template <class Save>
+std::string MemoryStreamBytes(Save save) {
+  TMemoryStream* s = nullptr;
+  save(s);
+  std::string bytes(s->Memory(), static_cast<std::size_t>(s->Size()));
+  delete s;
+  return bytes;
+}
+
 // ---- the data table ----------------------------------------------------------------------
 
 struct TTableForm {
@@ -142,7 +152,104 @@ protected:
   std::string Bytes(const char* name) const { return dir.read(name); }
 
   std::vector<TFormat> Formats();
+  // The files of a 2-D matrix class (TMatrix, TIntMatrix) holding what make() gives: the text
+  // of its window, its stream, its block file with its identification and its XML documents;
+  // value(m, c, r) is the text of one element.
+  template <class Make, class Value>
+  void AddMatrixFormats(std::vector<TFormat>& f, const std::string& Kind, Make make, Value value);
+  // The XML documents of a matrix class, from a named file and, where the class has one, a
+  // stream; text(m) is the text of what m holds.
+  template <class Make, class Text>
+  void AddXmlFormats(std::vector<TFormat>& f, const std::string& Kind, Make make, Text text);
 };
+
+template <class Make, class Text>
+void CutFiles::AddXmlFormats(std::vector<TFormat>& f, const std::string& Kind, Make make,
+                             Text text) {
+  using Mat = typename decltype(make())::element_type;
+  f.push_back({Kind + " XML, named file",
+               [=, this](std::string& w) {
+                 auto m = make();
+                 m->SaveAsXMLFile(Path("m.xml"), "M");
+                 w = text(*m);
+                 return Bytes("m.xml");
+               },
+               [=, this](const std::string& b) -> std::optional<std::string> {
+                 Mat m(nullptr);
+                 if (!m.LoadFromXMLFile(Cut(b), "M")) return std::nullopt;
+                 return text(m);
+               }});
+  if constexpr (requires(Mat m, TStream & st) { m.ReadFromXMLStream(st, ""); })
+    f.push_back({Kind + " XML, stream",
+                 [=](std::string& w) {
+                   auto m = make();
+                   TStringStream s("");
+                   m->WriteToXMLStream(s, true, "M");
+                   w = text(*m);
+                   return std::string(s.DataString());
+                 },
+                 [=](const std::string& b) -> std::optional<std::string> {
+                   TStringStream s(b);
+                   Mat m(nullptr);
+                   if (!m.ReadFromXMLStream(s, "M")) return std::nullopt;
+                   return text(m);
+                 }});
+}
+
+template <class Make, class Value>
+void CutFiles::AddMatrixFormats(std::vector<TFormat>& f, const std::string& Kind, Make make,
+                                Value value) {
+  using Mat = typename decltype(make())::element_type;
+  auto text = [value](const Mat& m) {
+    std::string s = std::to_string(m.NrOfColumns()) + "x" + std::to_string(m.NrOfRows()) + ":";
+    for (Integer r = 1; r <= m.NrOfRows(); ++r)
+      for (Integer c = 1; c <= m.NrOfColumns(); ++c) s += value(m, c, r);
+    return s;
+  };
+  f.push_back({Kind + " text",
+               [=, this](std::string& w) {
+                 auto m = make();
+                 EXPECT_TRUE(m->StoreOnFile(0, 0, 0, 0, Path("m.txt")));
+                 w = text(*m);
+                 return Bytes("m.txt");
+               },
+               [=, this](const std::string& b) -> std::optional<std::string> {
+                 Mat m(nullptr);
+                 if (!m.LoadFromFile(Cut(b), true)) return std::nullopt;
+                 return text(m);
+               }});
+  f.push_back({Kind + " stream",
+               [=](std::string& w) {
+                 auto m = make();
+                 w = text(*m);
+                 return MemoryStreamBytes(
+                     [&](TMemoryStream*& s) { m->SaveToStream(s, 0, 0, 0, 0); });
+               },
+               [=](const std::string& b) -> std::optional<std::string> {
+                 TStringStream s(b);
+                 Mat m(nullptr);
+                 if (!m.LoadFromStream(&s, true)) return std::nullopt;
+                 return text(m);
+               }});
+  f.push_back({Kind + " block file",
+               [=, this](std::string& w) {
+                 auto m = make();
+                 m->SetDataID("M");
+                 m->SaveBinary(Path("m.bin"));
+                 w = text(*m) + "M";
+                 return Bytes("m.bin");
+               },
+               [=, this](const std::string& b) -> std::optional<std::string> {
+                 Mat m(nullptr);
+                 try {
+                   m.LoadBinary(Cut(b));
+                 } catch (const ESDLMatrixError&) {
+                   return std::nullopt;
+                 }
+                 return text(m) + m.DataID();
+               }});
+  AddXmlFormats(f, Kind, make, text);
+}
 
 std::vector<TFormat> CutFiles::Formats() {
   std::vector<TFormat> f;
@@ -271,181 +378,30 @@ std::vector<TFormat> CutFiles::Formats() {
                  });
                }});
 
-  // -- TMatrix: text window, stream of extended numbers, block file, XML
-  auto matrix = [] {
-    auto m = std::make_unique<TMatrix>(nullptr);
-    m->Resize(3, 2);
-    const double v[6] = {-0.0, kInf, 1e300, kNaN, 0.1, kSubnormal};
-    for (Integer i = 0; i < 6; ++i) m->SetVal(i % 3 + 1, i / 3 + 1, v[i]);
-    m->SetFPrecis(2, 3);
-    m->SetDataID("M");
-    return m;
-  };
-  auto matrixText = [](const TMatrix& m) {
-    std::string s = std::to_string(m.NrOfColumns()) + "x" + std::to_string(m.NrOfRows()) + ":";
-    for (Integer r = 1; r <= m.NrOfRows(); ++r)
-      for (Integer c = 1; c <= m.NrOfColumns(); ++c) s += Bits(m.GetVal(c, r));
-    return s;
-  };
-  f.push_back({"matrix text",
-               [=, this](std::string& w) {
-                 auto m = matrix();
-                 EXPECT_TRUE(m->StoreOnFile(0, 0, 0, 0, Path("m.txt")));
-                 w = matrixText(*m);
-                 return Bytes("m.txt");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMatrix m(nullptr);
-                 if (!m.LoadFromFile(Cut(b), true)) return std::nullopt;
-                 return matrixText(m);
-               }});
-  f.push_back({"matrix stream",
-               [=](std::string& w) {
-                 auto m = matrix();
-                 TMemoryStream* s = nullptr;
-                 m->SaveToStream(s, 0, 0, 0, 0);
-                 std::string bytes(static_cast<const char*>(s->Memory()),
-                                   static_cast<std::size_t>(s->Size()));
-                 delete s;
-                 w = matrixText(*m);
-                 return bytes;
-               },
-               [=](const std::string& b) -> std::optional<std::string> {
-                 TStringStream s(b);
-                 TMatrix m(nullptr);
-                 if (!m.LoadFromStream(&s, true)) return std::nullopt;
-                 return matrixText(m);
-               }});
-  f.push_back({"matrix block file",
-               [=, this](std::string& w) {
-                 auto m = matrix();
-                 m->SaveBinary(Path("m.bin"));
-                 w = matrixText(*m) + "M";
-                 return Bytes("m.bin");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMatrix m(nullptr);
-                 try {
-                   m.LoadBinary(Cut(b));
-                 } catch (const ESDLMatrixError&) {
-                   return std::nullopt;
-                 }
-                 return matrixText(m) + m.DataID();
-               }});
-  f.push_back({"matrix XML, stream",
-               [=](std::string& w) {
-                 auto m = matrix();
-                 TStringStream s("");
-                 m->WriteToXMLStream(s, true, "M");
-                 w = matrixText(*m);
-                 return std::string(s.DataString());
-               },
-               [=](const std::string& b) -> std::optional<std::string> {
-                 TStringStream s(b);
-                 TMatrix m(nullptr);
-                 if (!m.ReadFromXMLStream(s, "M")) return std::nullopt;
-                 return matrixText(m);
-               }});
-  f.push_back({"matrix XML, named file",
-               [=, this](std::string& w) {
-                 auto m = matrix();
-                 m->SaveAsXMLFile(Path("m.xml"), "M");
-                 w = matrixText(*m);
-                 return Bytes("m.xml");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMatrix m(nullptr);
-                 if (!m.LoadFromXMLFile(Cut(b), "M")) return std::nullopt;
-                 return matrixText(m);
-               }});
-
-  // -- TIntMatrix: text window, stream of 4-byte integers, block file, XML
-  auto intMatrix = [] {
-    auto m = std::make_unique<TIntMatrix>(nullptr);
-    m->Resize(3, 2);
-    const Integer v[6] = {0, -7, 2147483647, -2147483647 - 1, 12, 123456};
-    for (Integer i = 0; i < 6; ++i) m->SetVal(i % 3 + 1, i / 3 + 1, v[i]);
-    m->SetDataID("I");
-    return m;
-  };
-  auto intText = [](const TIntMatrix& m) {
-    std::string s = std::to_string(m.NrOfColumns()) + "x" + std::to_string(m.NrOfRows()) + ":";
-    for (Integer r = 1; r <= m.NrOfRows(); ++r)
-      for (Integer c = 1; c <= m.NrOfColumns(); ++c) s += std::to_string(m.GetVal(c, r)) + " ";
-    return s;
-  };
-  f.push_back({"integer matrix text",
-               [=, this](std::string& w) {
-                 auto m = intMatrix();
-                 EXPECT_TRUE(m->StoreOnFile(0, 0, 0, 0, Path("i.txt")));
-                 w = intText(*m);
-                 return Bytes("i.txt");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TIntMatrix m(nullptr);
-                 if (!m.LoadFromFile(Cut(b), true)) return std::nullopt;
-                 return intText(m);
-               }});
-  f.push_back({"integer matrix stream",
-               [=](std::string& w) {
-                 auto m = intMatrix();
-                 TMemoryStream* s = nullptr;
-                 m->SaveToStream(s, 0, 0, 0, 0);
-                 std::string bytes(static_cast<const char*>(s->Memory()),
-                                   static_cast<std::size_t>(s->Size()));
-                 delete s;
-                 w = intText(*m);
-                 return bytes;
-               },
-               [=](const std::string& b) -> std::optional<std::string> {
-                 TStringStream s(b);
-                 TIntMatrix m(nullptr);
-                 if (!m.LoadFromStream(&s, true)) return std::nullopt;
-                 return intText(m);
-               }});
-  f.push_back({"integer matrix block file",
-               [=, this](std::string& w) {
-                 auto m = intMatrix();
-                 m->SaveBinary(Path("i.bin"));
-                 w = intText(*m) + "I";
-                 return Bytes("i.bin");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TIntMatrix m(nullptr);
-                 try {
-                   m.LoadBinary(Cut(b));
-                 } catch (const ESDLMatrixError&) {
-                   return std::nullopt;
-                 }
-                 return intText(m) + m.DataID();
-               }});
-  f.push_back({"integer matrix XML, stream",
-               [=](std::string& w) {
-                 auto m = intMatrix();
-                 TStringStream s("");
-                 m->WriteToXMLStream(s, true, "I");
-                 w = intText(*m);
-                 return std::string(s.DataString());
-               },
-               [=](const std::string& b) -> std::optional<std::string> {
-                 TStringStream s(b);
-                 TIntMatrix m(nullptr);
-                 if (!m.ReadFromXMLStream(s, "I")) return std::nullopt;
-                 return intText(m);
-               }});
-
-  f.push_back({"integer matrix XML, named file",
-               [=, this](std::string& w) {
-                 auto m = intMatrix();
-                 m->SaveAsXMLFile(Path("i.xml"), "I");
-                 w = intText(*m);
-                 return Bytes("i.xml");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TIntMatrix m(nullptr);
-                 if (!m.LoadFromXMLFile(Cut(b), "I")) return std::nullopt;
-                 return intText(m);
-               }});
+  // -- TMatrix and TIntMatrix: text window, stream, block file, XML
+  AddMatrixFormats(
+      f, "matrix",
+      [] {
+        auto m = std::make_unique<TMatrix>(nullptr);
+        m->Resize(3, 2);
+        const double v[6] = {-0.0, kInf, 1e300, kNaN, 0.1, kSubnormal};
+        for (Integer i = 0; i < 6; ++i) m->SetVal(i % 3 + 1, i / 3 + 1, v[i]);
+        m->SetFPrecis(2, 3);
+        return m;
+      },
+      [](const TMatrix& m, Integer c, Integer r) { return Bits(m.GetVal(c, r)); });
+  AddMatrixFormats(
+      f, "integer matrix",
+      [] {
+        auto m = std::make_unique<TIntMatrix>(nullptr);
+        m->Resize(3, 2);
+        const Integer v[6] = {0, -7, 2147483647, -2147483647 - 1, 12, 123456};
+        for (Integer i = 0; i < 6; ++i) m->SetVal(i % 3 + 1, i / 3 + 1, v[i]);
+        return m;
+      },
+      [](const TIntMatrix& m, Integer c, Integer r) {
+        return std::to_string(m.GetVal(c, r)) + " ";
+      });
 
   // -- TMat3D and TMat4D: XML; the 4-D block file read whole, value by value and by layer
   auto mat3D = [] {
@@ -463,37 +419,7 @@ std::vector<TFormat> CutFiles::Formats() {
         for (Integer x = 1; x <= m.NrOfColumns(); ++x) s += Bits(m.GetVal(x, y, z));
     return s;
   };
-  f.push_back({"3-D matrix XML, stream",
-               [=](std::string& w) {
-                 auto m = mat3D();
-                 TStringStream s("");
-                 m->WriteToXMLStream(s, true, "D");
-                 w = mat3DText(*m);
-                 return std::string(s.DataString());
-               },
-               [=](const std::string& b) -> std::optional<std::string> {
-                 TStringStream s(b);
-                 TMat3D m(nullptr);
-                 if (!m.ReadFromXMLStream(s, "D")) return std::nullopt;
-                 return mat3DText(m);
-               }});
-  f.push_back({"3-D matrix XML, open text file",
-               [=, this](std::string& w) {
-                 auto m = mat3D();
-                 TTextFile out(Path("d.xml"));
-                 out.Rewrite();
-                 m->WriteToOpenXMLFile(out, true, "D");
-                 out.CloseFile();
-                 w = mat3DText(*m);
-                 return Bytes("d.xml");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMat3D m(nullptr);
-                 TTextFile in(Cut(b));
-                 in.Reset();
-                 if (!m.ReadFromOpenXMLFile(in, "D")) return std::nullopt;
-                 return mat3DText(m);
-               }});
+  AddXmlFormats(f, "3-D matrix", mat3D, mat3DText);
   auto mat4D = [] {
     auto m = std::make_unique<TMat4D>(nullptr);
     m->Resize(2, 1, 2, 2);
@@ -511,61 +437,41 @@ std::vector<TFormat> CutFiles::Formats() {
           for (Integer x = 1; x <= m.NrOfColumns(); ++x) s += Bits(m.GetVal(x, y, z, t));
     return s;
   };
-  f.push_back({"4-D matrix XML, named file",
-               [=, this](std::string& w) {
-                 auto m = mat4D();
-                 m->SaveAsXMLFile(Path("q.xml"), "Q");
-                 w = mat4DText(*m);
-                 return Bytes("q.xml");
-               },
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMat4D m(nullptr);
-                 if (!m.LoadFromXMLFile(Cut(b), "Q")) return std::nullopt;
-                 return mat4DText(m);
-               }});
+  AddXmlFormats(f, "4-D matrix", mat4D, mat4DText);
   auto mat4DBlock = [=, this](std::string& w) {
     auto m = mat4D();
     m->SaveBinary(Path("q.bin"), 0, 0);
     w = mat4DText(*m);
     return Bytes("q.bin");
   };
+  // The block file's readers fail with the matrix error or, reading past the end, the file's.
+  auto mat4DRead = [=, this](auto read) {
+    return [=, this](const std::string& b) -> std::optional<std::string> {
+      TMat4D m(nullptr);
+      m.Resize(2, 1, 2, 2);
+      try {
+        read(m, Cut(b));
+      } catch (const EInOutError&) {
+        return std::nullopt;
+      } catch (const ESDLMatrixError&) {
+        return std::nullopt;
+      }
+      return mat4DText(m);
+    };
+  };
   f.push_back({"4-D matrix block file", mat4DBlock,
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMat4D m(nullptr);
-                 try {
-                   m.LoadBinary(Cut(b), 0, 0);
-                 } catch (const ESDLMatrixError&) {
-                   return std::nullopt;
-                 }
-                 return mat4DText(m);
-               }});
+               mat4DRead([](TMat4D& m, const String& name) { m.LoadBinary(name, 0, 0); })});
   f.push_back({"4-D matrix block file, value by value", mat4DBlock,
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMat4D m(nullptr);
-                 m.Resize(2, 1, 2, 2);
-                 m.OnReadElement = [&](TObject*, Integer x, Integer y, Integer z, Integer t,
-                                       double v) { m.SetVal(x, y, z, t, v); };
-                 try {
-                   m.ReadBinary(Cut(b), 0, 0);
-                 } catch (const EInOutError&) {
-                   return std::nullopt;
-                 }
-                 return mat4DText(m);
-               }});
+               mat4DRead([](TMat4D& m, const String& name) {
+                 m.OnReadElement = [&m](TObject*, Integer x, Integer y, Integer z, Integer t,
+                                        double v) { m.SetVal(x, y, z, t, v); };
+                 m.ReadBinary(name, 0, 0);
+               })});
   f.push_back({"4-D matrix block file, layer by layer", mat4DBlock,
-               [=, this](const std::string& b) -> std::optional<std::string> {
-                 TMat4D m(nullptr);
-                 m.Resize(2, 1, 2, 2);
-                 try {
-                   for (Integer t = 1; t <= 2; ++t)
-                     for (Integer z = 1; z <= 2; ++z) m.ReadLayer(Cut(b), z, t);
-                 } catch (const EInOutError&) {
-                   return std::nullopt;
-                 } catch (const ESDLMatrixError&) {
-                   return std::nullopt;
-                 }
-                 return mat4DText(m);
-               }});
+               mat4DRead([](TMat4D& m, const String& name) {
+                 for (Integer t = 1; t <= 2; ++t)
+                   for (Integer z = 1; z <= 2; ++z) m.ReadLayer(name, z, t);
+               })});
 
   // -- the curve fit's ASC table
   auto pointsText = [](const TCurveFit& c) {
@@ -682,12 +588,8 @@ std::vector<TFormat> CutFiles::Formats() {
   f.push_back({"vector stream",
                [=](std::string& w) {
                  auto v = vector();
-                 TMemoryStream* s = nullptr;
-                 v->SaveToStream(s, 1, 4);
-                 std::string bytes(s->Memory(), static_cast<std::size_t>(s->Size()));
-                 delete s;
                  w = vecText(*v);
-                 return bytes;
+                 return MemoryStreamBytes([&](TMemoryStream*& s) { v->SaveToStream(s, 1, 4); });
                },
                [=](const std::string& b) -> std::optional<std::string> {
                  TStringStream s(b);
@@ -701,12 +603,8 @@ std::vector<TFormat> CutFiles::Formats() {
                  v.Resize(3);
                  v.SetVal(1, -7);
                  v.SetVal(3, 123456);
-                 TMemoryStream* s = nullptr;
-                 v.SaveToStream(s, 1, 3);
-                 std::string bytes(s->Memory(), static_cast<std::size_t>(s->Size()));
-                 delete s;
                  w = "-7 0 123456";
-                 return bytes;
+                 return MemoryStreamBytes([&](TMemoryStream*& s) { v.SaveToStream(s, 1, 3); });
                },
                [=](const std::string& b) -> std::optional<std::string> {
                  TStringStream s(b);
