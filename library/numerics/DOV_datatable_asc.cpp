@@ -2,6 +2,10 @@
 // count, flags), the column names, one line per row (attribute, name, cells) and a block
 // describing the nominal and ordinal columns. Readers see the part after the header as items
 // separated by blanks, tabs and line ends; the block is read line by line after the rows.
+// What the header promises must be there whole: every item of every row, the last one followed
+// by a separator as the writers put it, and the block up to its closing line. An input that
+// ends before that was cut and is refused with a status, never taken short. A number is read
+// as the writers write it (ScanTableFloat), so what they refuse to write is no number.
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +46,10 @@ String NameField(const String& Name) {
   return n.find(' ') == String::npos ? q : "\"" + q + "\"";
 }
 
+// A block of scale types the flags promise but the input does not hold whole (its closing
+// line missing, an entry damaged) fails the import as an unreadable cell does.
+constexpr Integer kBlockNotWhole = -6;
+
 // One entry of the nominal-variables block: "c Type <k=id>...".
 struct TBlockEntry {
   Integer Column = 0;
@@ -49,10 +57,10 @@ struct TBlockEntry {
   std::vector<std::pair<Integer, String>> IDs;
 };
 
-TBlockEntry ParseBlockEntry(const String& Line) {
-  TBlockEntry e;
+// False for an entry whose column or an identifier's number is no integer.
+bool ParseBlockEntry(const String& Line, TBlockEntry& e) {
   const size_t blank = Line.find(' ');
-  e.Column = StrToInt(Line.substr(0, blank));
+  if (!TryStrToInt(Line.substr(0, blank), e.Column)) return false;
   String rest = blank == String::npos ? String() : Line.substr(blank + 1);
   const size_t b2 = rest.find(' ');
   const String word = UpperCase(rest.substr(0, b2));
@@ -70,29 +78,25 @@ TBlockEntry ParseBlockEntry(const String& Line) {
     rest.erase(0, close + 1);
     const size_t eq = item.find('=');
     if (eq == String::npos) continue;
-    const Integer k = StrToInt(item.substr(1, eq - 1));
+    Integer k = 0;
+    if (!TryStrToInt(item.substr(1, eq - 1), k)) return false;
     e.IDs.emplace_back(k, item.substr(eq + 1, item.size() - eq - 2));
   }
-  return e;
+  return true;
 }
 
 // ---- sources: a text file or a stream ------------------------------------------------------
 
-// The file forms: items read as the run-time reads text (words, reals), lines for the block.
+// The file forms: bytes and lines as the run-time reads text.
 class TFileSource {
 public:
   explicit TFileSource(TTextFile& F) : FFile(F) {}
-  static constexpr bool kFile = true;
+  static constexpr bool kCommaIsPoint = false;
   bool NextChar(char& c) {
     if (FFile.Eof()) return false;
     c = FFile.ReadChar();
     return true;
   }
-  bool ReadReal(double& v) {
-    if (FFile.SeekEof()) return false;
-    return TryStrToDouble(ReadNextWordInTextFile(FFile), v);
-  }
-  String ReadWord() { return ReadNextWordInTextFile(FFile); }
   bool ReadLine(String& Line) {
     if (FFile.Eof()) return false;
     FFile.ReadLn(Line);
@@ -105,21 +109,12 @@ private:
   TTextFile& FFile;
 };
 
-// The stream forms: numbers by the stream scanner (a dot or a comma, exponent allowed).
+// The stream forms (the clipboard's text among them), whose numbers may have "," as the point.
 class TStreamSource {
 public:
   explicit TStreamSource(TStream& S) : FStream(S) {}
-  static constexpr bool kFile = false;
+  static constexpr bool kCommaIsPoint = true;
   bool NextChar(char& c) { return FStream.Read(&c, 1) == 1; }
-  bool ReadReal(double& v) {
-    const Int64 start = FStream.Position();
-    v = ScanStreamFPNum(FStream, true, dsBoth);
-    // The scanner stops at +-1.7e308; the exact digits of a larger double, which the writers
-    // write, are read again whole.
-    if (std::fabs(v) == static_cast<double>(uc_MaxDouble)) v = ExactBeyondLimit(start, v);
-    return true;
-  }
-  String ReadWord() { return ""; }
   bool ReadLine(String& Line) {
     if (FStream.Position() >= FStream.Size()) return false;
     bool end = false;
@@ -133,44 +128,58 @@ public:
   Int64 BytesLeft() { return FStream.Size() - FStream.Position(); }
 
 private:
-  // The word from Start on (blanks and line ends before it skipped) read as the library's
-  // files write a number, "," taken as the point; Clamped where it is no such number. The
-  // stream is left where the scanner left it.
-  double ExactBeyondLimit(Int64 Start, double Clamped) {
-    const Int64 end = FStream.Position();
-    FStream.SetPosition(Start);
-    String word;
-    char c;
-    while (word.size() < 64 && FStream.Position() < end && FStream.Read(&c, 1) == 1) {
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        if (word.empty()) continue;
-        break;
-      }
-      word += c == ',' ? '.' : c;
-    }
-    FStream.SetPosition(end);
-    double exact = 0;
-    return ScanRoundTripFloat(word, exact) && std::isfinite(exact) ? exact : Clamped;
-  }
-
   TStream& FStream;
 };
 
+// The next item: the bytes above ' ' up to the separator after them (consumed). False where
+// the input holds no more item or ends inside it: the writers put a separator after every
+// item, so an item the input ends in may have been cut anywhere.
 template <class Source>
-String ReadName(Source& Src, Byte& State, String& Name) {
+bool ReadItem(Source& Src, String& Item) {
+  Item.clear();
+  char c;
+  while (Src.NextChar(c)) {
+    if (static_cast<unsigned char>(c) > ' ')
+      Item += c;
+    else if (!Item.empty())
+      return true;
+  }
+  return false;
+}
+
+// An item as a number, read as the writers write it (ScanTableFloat): what they refuse to
+// write, not finite, is no number.
+template <class Source>
+bool NumberOfItem(String Item, double& v) {
+  if (Source::kCommaIsPoint) std::replace(Item.begin(), Item.end(), ',', '.');
+  return ScanTableFloat(Item, v);
+}
+
+template <class Source>
+bool ReadNumber(Source& Src, double& v) {
+  String item;
+  return ReadItem(Src, item) && NumberOfItem<Source>(item, v);
+}
+
+// A name, quoted or up to a separator. Whole is false where the input ends before a separator
+// follows the name.
+template <class Source>
+String ReadName(Source& Src, Byte& State, String& Name, bool& Whole) {
   State = vsStart;
   Name.clear();
   auto st = static_cast<TQuotedStrState>(State);
+  Whole = false;
   char c;
-  while (Src.NextChar(c))
-    if (ParseQuotedName(c, '"', Name, st)) break;
+  while (!Whole && Src.NextChar(c)) Whole = ParseQuotedName(c, '"', Name, st);
   State = static_cast<Byte>(st);
   return Name == kEmptyName ? String() : Name;
 }
 
+// The block's entries, read line by line up to its closing line. False where the input ends
+// before that line or an entry is damaged: then Entries holds none.
 template <class Source>
-std::vector<TBlockEntry> ReadBlock(Source& Src) {
-  std::vector<TBlockEntry> entries;
+bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
+  Entries.clear();
   String line;
   bool inBlock = false;
   while (Src.ReadLine(line)) {
@@ -179,10 +188,13 @@ std::vector<TBlockEntry> ReadBlock(Source& Src) {
       inBlock = u.find(kBlockStart) != String::npos;
       continue;
     }
-    if (u.find(kBlockEnd) != String::npos) break;
-    entries.push_back(ParseBlockEntry(line));
+    if (u.find(kBlockEnd) != String::npos) return true;
+    TBlockEntry e;
+    if (!ParseBlockEntry(line, e)) break;
+    Entries.push_back(std::move(e));
   }
-  return entries;
+  Entries.clear();
+  return false;
 }
 
 }  // namespace
@@ -297,37 +309,50 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
                       Integer& RowsBegun) {
   Integer status = 0;
   if (h.ColNames)
-    for (Integer c = 0; c < h.Cols; ++c)
-      ColNames[c] = utf8::CutBytes(ReadName(Src, VNState, VNName), MaxDTNameLength);
+    for (Integer c = 0; c < h.Cols; ++c) {
+      bool whole = false;
+      ColNames[c] = utf8::CutBytes(ReadName(Src, VNState, VNName, whole), MaxDTNameLength);
+      if (!whole) {
+        RowsBegun = std::min<Integer>(h.Rows, 1);
+        return -6;
+      }
+    }
   RowsBegun = h.Rows;
   for (Integer r = 1; r <= h.Rows && status == 0; ++r) {
     if (h.RowAttribs) {
       double a = 0;
-      if (!Src.ReadReal(a) || !(std::fabs(a) < 2147483648.0)) {
+      if (!ReadNumber(Src, a) || !(std::fabs(a) < 2147483648.0)) {
         status = -5;
         RowsBegun = r;
         break;
       }
       RowAtts[r - 1] = static_cast<Integer>(std::nearbyint(a));
     }
-    if (h.RowNames)
-      RowNames[r - 1] = utf8::CutBytes(ReadName(Src, VNState, VNName), MaxDTNameLength);
+    if (h.RowNames) {
+      bool whole = false;
+      RowNames[r - 1] = utf8::CutBytes(ReadName(Src, VNState, VNName, whole), MaxDTNameLength);
+      if (!whole) {
+        status = -6;
+        RowsBegun = r;
+        break;
+      }
+    }
     for (Integer c = 1; c <= h.Cols && status == 0; ++c) {
       double v = 0;
       Byte state = 0;
-      if constexpr (Source::kFile) {
-        const String w = StripLTBlanks(Src.ReadWord());
-        if (w == kNotANumber) {
-          state = csNoNumber;
-        } else if (w == kEmptyCell) {
-          state = csEmpty;
-        } else if (!TryStrToFloat(w, v)) {
-          status = -6;
-          RowsBegun = r;
-          break;
-        }
-      } else {
-        Src.ReadReal(v);
+      String w;
+      if (!ReadItem(Src, w)) {
+        status = -6;
+      } else if (w == kNotANumber) {
+        state = csNoNumber;
+      } else if (w == kEmptyCell) {
+        state = csEmpty;
+      } else if (!NumberOfItem<Source>(w, v)) {
+        status = -6;
+      }
+      if (status != 0) {
+        RowsBegun = r;
+        break;
       }
       T.NumericData->ColumnPtr(c)[r - 1] = v;
       States[c - 1][r - 1] = state;
@@ -357,15 +382,18 @@ Integer ImportBody(
   std::vector<std::vector<Byte>> states(static_cast<std::size_t>(h.Cols),
                                         std::vector<Byte>(static_cast<std::size_t>(h.Rows), 0));
   Integer rowsBegun = h.Rows;
-  const Integer status = dov_asc::ReadTableBody(T, Src, h, VNState, VNName, colNames, rowNames,
-                                                rowAtts, states, rowsBegun);
+  Integer status = dov_asc::ReadTableBody(T, Src, h, VNState, VNName, colNames, rowNames, rowAtts,
+                                          states, rowsBegun);
   Commit(colNames, rowNames, rowAtts, states, rowsBegun);
-  if (h.NominalVars)
-    for (const TBlockEntry& e : ReadBlock(Src)) {
+  if (h.NominalVars) {
+    std::vector<TBlockEntry> entries;
+    if (!ReadBlock(Src, entries) && status == 0) status = kBlockNotWhole;
+    for (const TBlockEntry& e : entries) {
       if (e.Type == stInterval) continue;
       T.SetMScaleType(e.Column, e.Type);
       for (const auto& [k, id] : e.IDs) T.SetNominalID(e.Column, k, id);
     }
+  }
   return status;
 }
 
@@ -436,15 +464,17 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
         // 0 or more columns than the rest of the input can hold is the header error, as in
         // ReadFromASC, and the table stays as it was; so do rows without items beyond it,
         // which would size the table for nothing. Rows with items are believed only as far
-        // as the input goes.
+        // as the input goes, and the rows beyond are missing however those read.
         const Int64 room = bytesLeft / 2 + 1;
         const Int64 perRow = Int64{h.Cols} + h.RowAttribs + h.RowNames;
         if (h.Cols < 0 || h.Cols > room) return -1;
         if (h.Rows < 0 || (perRow == 0 && h.Rows > room)) return -2;
+        const Integer promised = h.Rows;
         if (perRow > 0 && h.Rows * perRow > room)
           h.Rows = static_cast<Integer>(std::min<Int64>(h.Rows, room / perRow + 1));
         FComment = h.Comment;
-        return ImportBody(*this, source, h, FVNState, FVNName, prepare, commit);
+        const Integer read = ImportBody(*this, source, h, FVNState, FVNName, prepare, commit);
+        return read == 0 && h.Rows < promised ? (h.RowAttribs ? -5 : -6) : read;
       };
       if constexpr (std::is_same_v<Origin, const String>) {
         TTextFile f(Src);
@@ -515,24 +545,21 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         auto inCol = [&](Int64 j) { return tc0 + j >= 1 && tc0 + j <= FNrOfCols; };
         auto inRow = [&](Int64 i) { return tr0 + i >= 1 && tr0 + i <= FNrOfRows; };
         if (h.ColNames) {
-          for (Int64 j = 1; j <= h.Cols; ++j) {
-            const String n = ReadName(S, FVNState, FVNName);
+          for (Int64 j = 1; j <= h.Cols && status == 0; ++j) {
+            bool whole = false;
+            const String n = ReadName(S, FVNState, FVNName, whole);
+            if (!whole) status = -6;
             if (ReplaceIDs && inCol(j))
               FColName[static_cast<std::size_t>(tc0 + j - 1)] = utf8::CutBytes(n, MaxDTNameLength);
           }
           S.DropRestOfLine();
         }
-        // Each item read takes at least a byte. The stream form reads zeros past the end of
-        // its input and goes on: rows read from there change only the table's rows they land
-        // in, so the others are passed over.
+        // Each item read takes at least a byte; an input that ends before the items the header
+        // promises stops the reading with the status of the missing item.
         for (Int64 i = 1; perRow > 0 && i <= h.Rows && status == 0; ++i) {
-          if (!S.kFile && S.BytesLeft() == 0) {
-            if (tr0 + i < 1) i = 1 - tr0;
-            if (i > h.Rows || tr0 + i > FNrOfRows) break;
-          }
           if (h.RowAttribs) {
             double a = 0;
-            if (!S.ReadReal(a) || !(std::fabs(a) < 2147483648.0)) {
+            if (!ReadNumber(S, a) || !(std::fabs(a) < 2147483648.0)) {
               status = -5;
               break;
             }
@@ -541,13 +568,18 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
                   static_cast<Integer>(std::nearbyint(a));
           }
           if (h.RowNames) {
-            const String n = ReadName(S, FVNState, FVNName);
+            bool whole = false;
+            const String n = ReadName(S, FVNState, FVNName, whole);
+            if (!whole) {
+              status = -6;
+              break;
+            }
             if (ReplaceIDs && inRow(i))
               FRowName[static_cast<std::size_t>(tr0 + i - 1)] = utf8::CutBytes(n, MaxDTNameLength);
           }
           for (Int64 j = 1; j <= h.Cols; ++j) {
             double v = 0;
-            if (!S.ReadReal(v)) {
+            if (!ReadNumber(S, v)) {
               status = -6;
               break;
             }
@@ -555,19 +587,22 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
               NumericData->ColumnPtr(static_cast<Integer>(tc0 + j))[tr0 + i - 1] = v;
           }
         }
-        if (ReplaceIDs) {
+        // A block the input does not hold whole changes no scale type.
+        std::vector<TBlockEntry> entries;
+        const bool blockWhole = !h.NominalVars || ReadBlock(S, entries);
+        if (!blockWhole && status == 0) status = kBlockNotWhole;
+        if (ReplaceIDs && blockWhole) {
           // The target columns of the block that lie inside the table.
           const Int64 first = std::max<Int64>(1, 1 - tc0);
           const Int64 last = std::min<Int64>(h.Cols, FNrOfCols - tc0);
           for (Int64 j = first; j <= last; ++j)
             FVType[static_cast<std::size_t>(tc0 + j - 1)].MScaleType = stInterval;
-          if (h.NominalVars)
-            for (const TBlockEntry& e : ReadBlock(S)) {
-              const Int64 c = Int64{e.Column} + PosX - 1;
-              if (c < 1 || c > FNrOfCols) continue;
-              SetMScaleType(static_cast<Integer>(c), e.Type);
-              for (const auto& [k, id] : e.IDs) SetNominalID(static_cast<Integer>(c), k, id);
-            }
+          for (const TBlockEntry& e : entries) {
+            const Int64 c = Int64{e.Column} + PosX - 1;
+            if (c < 1 || c > FNrOfCols) continue;
+            SetMScaleType(static_cast<Integer>(c), e.Type);
+            for (const auto& [k, id] : e.IDs) SetNominalID(static_cast<Integer>(c), k, id);
+          }
         }
       };
       if constexpr (std::is_same_v<Origin, const String>) {

@@ -239,10 +239,14 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       const Integer r = IntAttr(Attribs, "row");
       const String st = ScanForXMLAttrib(Attribs, "state");
       const Integer state = st.empty() ? 0 : StrToInt(st);
-      // Every value the writers write comes back as it was; any other text is no number.
+      // Every value the writers write comes back as it was; any other text is no number. A
+      // number cell takes what the writer writes of one, a finite number (ScanTableFloat); a
+      // cell that holds no number may keep any value in its exact form.
       double v = 0;
-      if (!ScanRoundTripFloat(Contents, v))
-        throw EConvertError("'" + utf8::CutBytes(Contents, 40) + "' is not a valid number (cell at column " +
+      const bool number = (state & (csNoNumber | csEmpty)) == 0;
+      if (!(number ? ScanTableFloat(Contents, v) : ScanRoundTripFloat(Contents, v)))
+        throw EConvertError("'" + utf8::CutBytes(Contents, 40) + "' is not a " +
+                            (number ? "finite" : "valid") + " number (cell at column " +
                             IntToStr(c) + ", row " + IntToStr(r) + ")");
       if (InsideCell(c, r)) {
         NumericData->ColumnPtr(c)[r - 1] = v;

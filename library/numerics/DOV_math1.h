@@ -202,6 +202,11 @@ String TableFloatText(Double x, Integer Width, Integer Decimals);
 // Str write them). Blanks around it are allowed; false for any other text (Value unchanged).
 bool ScanRoundTripFloat(const String& Text, long double& Value);
 bool ScanRoundTripFloat(const String& Text, Double& Value);
+// Reads one value as TableFloatText writes it: as ScanRoundTripFloat, where that gives a
+// finite number; false (Value unchanged) for the non-finite spellings and for digits beyond
+// the double range, which no table writer writes. The writers' check and the table readers'
+// conversion, so that what a writer refuses its reader refuses.
+bool ScanTableFloat(const String& Text, Double& Value);
 // Strict test of the whole text: optional sign, digits, one separator; no blanks, no exponent.
 // A lone sign, a lone separator, "12." and "-.5" count as valid.
 bool IsValidFPNum(const String& Instring, TDecPSep DecPSep);

@@ -560,7 +560,7 @@ String TableFloatText(Double x, const String& Chosen, bool ExactOnly) {
       text.insert(text.begin(), '-');
   }
   Double back = 0;
-  const bool read = ScanRoundTripFloat(text, back) && std::isfinite(back);
+  const bool read = ScanTableFloat(text, back);
   const bool holds =
       read &&
       ((ExactOnly || x == 0) ? back == x && std::signbit(back) == std::signbit(x) : back != 0);
@@ -641,6 +641,13 @@ bool ScanRoundTripFloat(const String& Text, Double& Value) {
 bool ScanRoundTripFloat(const String& Text, long double& Value) {
   Double v = 0;
   if (!ScanRoundTripFloat(Text, v)) return false;
+  Value = v;
+  return true;
+}
+
+bool ScanTableFloat(const String& Text, Double& Value) {
+  Double v = 0;
+  if (!ScanRoundTripFloat(Text, v) || !std::isfinite(v)) return false;
   Value = v;
   return true;
 }

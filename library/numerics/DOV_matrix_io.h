@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Classes.h"
 #include "DOV_matrix_common.h"
 #include "DOV_matrix_xml.h"
 #include "DOV_streams.h"
@@ -115,6 +116,20 @@ struct TMatrixAccess {
   }
 };
 
+// Every writer of the library's text files puts a separator (a blank, a tab or a line end)
+// after each value. A file whose last byte is part of a token (above ' ') lacks it: its last
+// item, read up to the end, may have been cut anywhere in its digits.
+inline bool FileEndsInsideAToken(const String& FileName) {
+  TFileStream S(FileName, fmOpenRead);
+  const Int64 size = S.Size();
+  unsigned char last = 0;
+  if (size > 0) {
+    S.SetPosition(size - 1);
+    if (S.Read(&last, 1) != 1) last = 0;
+  }
+  return last > ' ';
+}
+
 // A window's bounds as the writers write them: from row or column 1 on, the low bound not
 // above the high one, or 1 .. 0 for a matrix without columns or rows. Anything else names no
 // element (an inverted window, one that starts before 1) and is a damaged header.
@@ -128,7 +143,8 @@ inline bool WindowBoundsFit(Integer Lo, Integer Hi) {
 // (WindowBoundsFit), promises more values than the file has bytes or would size the matrix
 // far beyond them (nothing changed, no event), for a matrix smaller than HiC x HiR (nothing
 // read) or values that end early (those read stay); a token that is not a number leaves its
-// element. OnChange at the end once the header was read.
+// element. A last value that runs into the end of the file (FileEndsInsideAToken) may have been
+// cut: the values ended early. OnChange at the end once the header was read.
 template <class Value, class Mat, class ReadValue>
 bool LoadWindowText(Mat& M, const String& FileName, bool AdjustSize, ReadValue readValue) {
   try {
@@ -158,6 +174,7 @@ bool LoadWindowText(Mat& M, const String& FileName, bool AdjustSize, ReadValue r
           if (tok == dov_textio::TToken::Number)
             M.SetVal(static_cast<Integer>(c), static_cast<Integer>(r), v);
         }
+      ok = ok && !(F.Eof() && FileEndsInsideAToken(FileName));
     }
     F.CloseFile();
     M.Changed();

@@ -41,9 +41,11 @@ void SkipName(TTextFile& f) {
 }
 
 // The next number; false at the end of the file and for a token that is not a finite double.
+// The writer puts a separator after every number: one that runs into the end of the file may
+// have been cut anywhere in its digits, and is false too.
 bool ReadNumber(TTextFile& f, double& value) {
   if (f.SeekEof()) return false;
-  return f.TryReadDouble(value) && std::isfinite(value);
+  return f.TryReadDouble(value) && std::isfinite(value) && !f.Eof();
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ bool PseudoInverse(const TMatrix* A, TMatrix* APInv, double Threshold);
 
 // ---- probability distributions and special functions ---------------------------------------
 //
-// Double precision throughout. LnGamma is a six-term Lanczos series (about 1e-10 relative);
+// Double precision throughout. LnGamma is the C library's lgamma and LnBeta keeps the large
+// logarithms of its gamma functions from cancelling: both within about 1e-14 relative for
+// every positive argument (LnBeta absolute where it is below 1 in size, near its zeros);
 // IncompleteGamma and IncompleteBeta are the CDFs' tails, good to about 1e-8 relative (for
 // moderate parameters to the last digits), small tails included, for parameters from the
 // smallest doubles up to about 1e12 (a of IncompleteGamma, and a + b up to 1e14 of

@@ -1,20 +1,21 @@
 // Probability distributions and the special functions behind them.
 //
-// LnGamma is the library's six-term Lanczos series. The incomplete gamma and beta functions are
-// the CDFs' own tails below: their series and continued fractions run until they converge,
-// which for large parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and their
-// prefactors are formed without the difference of two large logarithms, which would cost the
-// digits there.
+// LnGamma is the C library's lgamma. The incomplete gamma and beta functions are the CDFs' own
+// tails below: their series and continued fractions run until they converge, which for large
+// parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and their prefactors are
+// formed without the difference of two large logarithms, which would cost the digits there.
 // The CDFs and the quantiles are computed on both tails to the last digits (below), the smaller
 // tail each time, so they hold their relative accuracy far into either tail and for large
-// degrees of freedom, where the Lanczos series alone would cost every digit. Every search ends:
-// the bisections after kMaxHalvings, the bracket widenings after kMaxWidenings, the series after
-// kMaxSeriesTerms and the continued fractions after kMaxFractionTerms.
+// degrees of freedom, where a prefactor formed from ln Gamma values would cost every digit.
+// Every search ends: the bisections after kMaxHalvings, the bracket widenings after
+// kMaxWidenings, the series after kMaxSeriesTerms and the continued fractions after
+// kMaxFractionTerms.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "DOV_math1.h"
@@ -326,13 +327,14 @@ double LnFact(double j) { return LnGamma(j + 1); }
 
 // ---- special functions ---------------------------------------------------------------------
 
+// The C library's lgamma, which keeps its relative accuracy for every positive argument: near
+// 0, where ln Gamma(x) is about -ln x, and at the zeros 1 and 2, where a series of fixed
+// terms would leave only its absolute error. The reentrant form, since the plain one writes
+// the sign to a global.
 double LnGamma(double x) {
   if (x <= 0) return 0;
-  static const double c[6] = {76.18009173,  -86.50532033,  24.01409822,
-                              -1.231739516, 0.00120858003, -5.36382e-06};
-  double ser = 1;
-  for (int j = 1; j <= 6; ++j) ser += c[j - 1] / (x + j - 1);
-  return (x - 0.5) * std::log(x + 4.5) - (x + 4.5) + std::log(2.5066282746310005 * ser);
+  int sign = 0;
+  return ::lgamma_r(x, &sign);
 }
 
 // The lower tail of the CDFs' incomplete gamma function, to the rounding of a double where its
@@ -365,7 +367,16 @@ double ErfApprox(double x) {
 
 double LnBeta(double a, double b) {
   if (a < 0 || b < 0) return 0;
-  return LnGamma(a) + LnGamma(b) - LnGamma(a + b);
+  if (a < b) std::swap(a, b);
+  if (a < 15 || b == 0) return LnGamma(a) + LnGamma(b) - LnGamma(a + b);
+  // ln Gamma(a) and ln Gamma(a + b) are large and nearly equal where b is far below a: by
+  // Stirling's formula for the three gamma functions their logarithms cancel in closed form,
+  // (a - 1/2) ln(a / n) - b ln n with n = a + b, leaving terms of the size of the result.
+  const double n = a + b, q = b / n;
+  const double lnq =
+      q >= std::numeric_limits<double>::min() ? std::log(q) : std::log(b) - std::log(n);
+  return kLnSqrt2Pi - (a - 0.5) * std::log1p(b / a) + b * lnq - 0.5 * std::log(b) +
+         StirlingRemainder(a) + StirlingRemainder(b) - StirlingRemainder(n);
 }
 
 // The CDFs' incomplete beta function, with the same refusal where its continued fraction runs

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Classes.h"
 #include "Clipbrd.h"
 #include "DOV_datatable.h"
+#include "DOV_math1.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -280,7 +282,7 @@ TEST_F(DataTableFiles, AscImportStopsAtAnUnreadableCell) {
   EXPECT_EQ(back.NrOfRows(), 2);
   dir.write("wide.asc", "c\r\n1000000000\tx\r\n1\tx\r\nTRUE TRUE TRUE FALSE\r\n\tA\r\n");
   EXPECT_EQ(back.ImportASC(Name("wide.asc")), -1);  // more columns than the file could hold
-  EXPECT_EQ(back.NrOfColumns(), 2);  // as the last import left it
+  EXPECT_EQ(back.NrOfColumns(), 2);                 // as the last import left it
   // Bytes that are no UTF-8 make no number: the cell is unreadable like any other word.
   dir.write("bytes.asc",
             "c\r\n1\tx\r\n2\tx\r\nTRUE TRUE TRUE FALSE\r\n\tA\r\n0\tR1\t1\r\n"
@@ -427,6 +429,125 @@ TEST_F(DataTableFiles, NumbersReadBack) {
   }
 }
 
+// A number cell's text is read by the conversion the writers check their texts with: a text
+// whose value the writers refuse to write (not finite) is refused by every reader, the XML
+// reader naming the cell, the ASC readers with the cell's status; the largest and the
+// smallest double are taken. A cell that holds no number keeps any value in the XML document,
+// as its writer writes it.
+TEST_F(DataTableFiles, ReadersRefuseTheCellsTheWritersRefuse) {
+  struct Case {
+    const char* text;
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{{"INF", true},
+                                         {"-INF", true},
+                                         {"+inf", true},
+                                         {"Infinity", true},
+                                         {"NAN", true},
+                                         {"-nan", true},
+                                         {"1e400", true},
+                                         {"-1.8e308", true},
+                                         {"1.7976931348623157e308", false},
+                                         {"-4.9406564584124654e-324", false}}) {
+    SCOPED_TRACE(c.text);
+    double value = 0;
+    ASSERT_TRUE(ScanRoundTripFloat(c.text, value));
+    TDataTable t(nullptr);
+    t.Resize(2, 1);
+    t.SetElem(1, 1, 5);
+    t.SetElem(2, 1, value);
+    // The writers' verdict on the cell's value.
+    TStringStream asc(""), xml("");
+    EXPECT_EQ(t.ExportAsASC(asc, 3).empty(), !c.refused);
+    bool written = true;
+    try {
+      t.WriteToXMLStream(xml, false, 3, "");
+    } catch (const ESDLDataTableError&) {
+      written = false;
+    }
+    EXPECT_EQ(written, !c.refused);
+
+    // The readers' verdict on the cell's text.
+    t.SetElem(2, 1, 7);
+    t.WriteToXMLStream(xml, false, 3, "");
+    String doc = xml.DataString();
+    const size_t at = doc.find('>', doc.find("<cell col=\"2\" row=\"1\"")) + 1;
+    doc.replace(at, doc.find("</cell>", at) - at, c.text);
+    dir.write("t.xml", doc);
+    const std::vector<std::pair<const char*, std::function<bool(TDataTable&)>>> xmlReaders = {
+        {"stream",
+         [&](TDataTable& b) {
+           TStringStream s(doc);
+           return b.ReadFromXMLStream(s, "");
+         }},
+        {"string",
+         [&](TDataTable& b) {
+           Integer pos = 1;
+           return b.ReadFromXMLString(doc, pos, "");
+         }},
+        {"open file",
+         [&](TDataTable& b) {
+           TTextFile f(Name("t.xml"));
+           f.Reset();
+           return b.ReadFromOpenXMLFile(f, "");
+         }},
+    };
+    for (const auto& [form, read] : xmlReaders) {
+      TDataTable back(nullptr);
+      try {
+        EXPECT_TRUE(read(back)) << form;
+        EXPECT_FALSE(c.refused) << form;
+        EXPECT_EQ(back.GetElem(2, 1), value) << form;
+      } catch (const EConvertError& e) {
+        EXPECT_TRUE(c.refused) << form;
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("'") + c.text + "' is not a finite number (cell at column 2, row 1)")
+            << form;
+      }
+    }
+    TDataTable fromFile(nullptr);
+    EXPECT_EQ(fromFile.LoadFromXMLFile(Name("t.xml"), ""), !c.refused);
+
+    const std::string ascText =
+        "c\r\n2\t;c\r\n1\t;r\r\nFALSE FALSE FALSE FALSE\r\n5\t" + std::string(c.text) + "\r\n";
+    dir.write("t.asc", ascText);
+    // "NAN" is the ASC text's own mark of a cell without a number, which the table takes as
+    // such; merging takes numbers only.
+    const bool mark = std::string(c.text) == "NAN";
+    for (const bool merge : {false, true}) {
+      TDataTable a(nullptr), b(nullptr);
+      a.Resize(2, 1);
+      b.Resize(2, 1);
+      TStringStream s(ascText);
+      const Integer status = c.refused && !(mark && !merge) ? -6 : 0;
+      EXPECT_EQ(merge ? a.ReadFromASC(Name("t.asc"), 1, 1, false) : a.ImportASC(Name("t.asc")),
+                status)
+          << "file, merge " << merge;
+      EXPECT_EQ(merge ? b.ReadFromASC(s, 1, 1, false) : b.ImportASC(s), status)
+          << "stream, merge " << merge;
+      for (TDataTable* back : {&a, &b}) {
+        if (!c.refused) {
+          EXPECT_EQ(back->GetElem(2, 1), value);
+        } else if (status == 0) {
+          EXPECT_EQ(back->GetCellState(2, 1), csNoNumber);
+        }
+      }
+    }
+  }
+  // A cell that holds no number: its value in the exact form, which the reader takes.
+  TDataTable t(nullptr);
+  t.Resize(1, 1);
+  t.SetElem(1, 1, -std::numeric_limits<double>::infinity());
+  t.SetCellState(1, 1, csNoNumber);
+  TStringStream xml("");
+  t.WriteToXMLStream(xml, false, 3, "");
+  EXPECT_NE(xml.DataString().find("state=\"1\">-INF</cell>"), String::npos);
+  xml.SetPosition(0);
+  TDataTable back(nullptr);
+  EXPECT_TRUE(back.ReadFromXMLStream(xml, ""));
+  EXPECT_EQ(back.GetElem(1, 1), -std::numeric_limits<double>::infinity());
+}
+
 TEST_F(DataTableFiles, AscMergeIntoATable) {
   TDataTable src(nullptr);
   src.Resize(2, 2);
@@ -461,8 +582,9 @@ TEST_F(DataTableFiles, AscMergeIntoATable) {
 
 // Merging reads no more than the input holds: a header that promises more columns or rows
 // than the rest of the input could hold is the header error at once, with the table as it
-// was, and a stream that ends early reads zeros only into the table's own rows. Replacing the
-// table refuses such columns and counts below 0 alike, with the table as it was.
+// was, and an input that ends early stops at the missing item with its status, the values
+// read before it kept, from a file and a stream alike. Replacing the table refuses such
+// columns and counts below 0 alike, with the table as it was.
 TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
   auto file = [](const char* cols, const char* rows, const char* flags, const char* rest) {
     return std::string("x\r\n") + cols + "\t;c\r\n" + rows + "\t;r\r\n" + flags + "\t;a\r\n" + rest;
@@ -489,16 +611,18 @@ TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
         {stream, file("0", "2147483647", none, "\r\n"), 1, 0, {11, 21, 31}},
         {stream, file("1", "2", none, "5 6\r\n"), 2, 0, {11, 5, 6}},
         // a value is the nearest double to its digits
-        {stream, file("1", "1", none, "2.387155225747177e+174\r\n"), 1, 0,
+        {stream,
+         file("1", "1", none, "2.387155225747177e+174\r\n"),
+         1,
+         0,
          {2.3871552257471772e174, 21, 31}},
     };
     cases.insert(cases.end(), both.begin(), both.end());
   }
-  // The file form stops where the input ends; the stream form reads zeros from there on, and
-  // only the rows of the table take them.
+  // Both forms stop where the input ends.
   cases.push_back({false, early, 1, -6, {5, 21, 31}});
-  cases.push_back({true, early, 1, 0, {5, 0, 0}});
-  cases.push_back({true, early, -1000000000, 0, {11, 21, 31}});
+  cases.push_back({true, early, 1, -6, {5, 21, 31}});
+  cases.push_back({true, early, -1000000000, -6, {11, 21, 31}});
   for (const bool stream : {false, true}) {
     const std::vector<Case> replacing = {
         {stream, file("2147483647", "1", none, "1 2\r\n"), 1, -1, {11, 21, 31}, true},
@@ -519,7 +643,8 @@ TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
       status = c.replace ? t.ImportASC(s) : t.ReadFromASC(s, 1, c.posY, true);
     } else {
       dir.write("m.asc", c.text);
-      status = c.replace ? t.ImportASC(Name("m.asc")) : t.ReadFromASC(Name("m.asc"), 1, c.posY, true);
+      status =
+          c.replace ? t.ImportASC(Name("m.asc")) : t.ReadFromASC(Name("m.asc"), 1, c.posY, true);
     }
     EXPECT_EQ(status, c.status) << c.stream << " " << c.text;
     for (Integer r = 1; r <= 3; ++r)

@@ -1,9 +1,10 @@
 // Distributions and special functions against Boost.Math (used by this test only), over grids
 // that reach into the tails, and against values computed with mpmath at 60 digits by
 // scripts/distribution_references.py where the degrees of freedom or parameters are large. The
-// special functions are held to about 1e-8 (lnGamma is a six-term Lanczos series), and the
-// tolerances below say so; the CDFs of the large degrees of freedom are held to 1e-10 relative
-// and the quantiles to 1e-9 relative in both tails.
+// incomplete gamma and beta functions are held to about 1e-8, ln Gamma and ln B to 1e-14 (their
+// references from mpmath at 700 digits), and the tolerances below say so; the CDFs of the large
+// degrees of freedom are held to 1e-10 relative and the quantiles to 1e-9 relative in both
+// tails.
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,73 @@ double Seconds(F f) {
 
 // ---- special functions -------------------------------------------------------------------
 
-TEST(SpecialFunctions, LnGammaMatchesBoostWhereTheSeriesHolds) {
-  // The six-term series loses digits below 1 (no reflection), so the bound is wider there.
-  for (double x : {0.05, 0.2, 0.5, 0.9}) EXPECT_TRUE(Near(LnGamma(x), bm::lgamma(x), 5e-9)) << x;
-  for (double x : {1.0, 1.5, 2.0, 3.7, 10.0, 33.3, 100.0, 171.5, 1e4, 1e6})
-    EXPECT_TRUE(Near(LnGamma(x), bm::lgamma(x), 5e-10, 2e-12)) << x;
+// ln Gamma keeps its relative accuracy for every positive argument, against mpmath at 700
+// digits: near 0, where ln Gamma(x) is about -ln x, and beside its zeros 1 and 2, where it is
+// exact. ln B keeps it as well (absolute where it is below 1 in size), with its arguments tiny
+// and with them far apart, where it is the small difference of two large logarithms.
+TEST(SpecialFunctions, LnGammaAndLnBetaHoldTheirDigitsForEveryPositiveArgument) {
+  const double tol = 1e-14;
+  struct GammaCase {
+    double x, want;
+  };
+  for (const GammaCase& c : std::vector<GammaCase>{
+           {5e-324, 744.4400719213812},
+           {1e-300, 690.7755278982137},
+           {1e-200, 460.51701859880916},
+           {1e-100, 230.25850929940458},
+           {1e-20, 46.051701859880914},
+           {1e-16, 36.841361487904734},
+           {1e-15, 34.538776394910684},
+           {1e-10, 23.025850929882736},
+           {1e-5, 11.512919692895826},
+           {0.05, 2.9688792010517306},
+           {0.2, 1.5240638224307845},
+           {0.5, 0.5723649429247001},
+           {0.9, 0.06637623973474295},
+           {0.999999, 5.772164873855652e-07},
+           {1, 0.0},
+           {1.000001, -5.772148423874147e-07},
+           {1.4616321449683622, -0.12148629053584961},
+           {1.5, -0.12078223763524522},
+           {1.999999, -4.227840125965854e-07},
+           {2, 0.0},
+           {2.000001, 4.2278465762452923e-07},
+           {3.7, 1.428072326665388},
+           {10, 12.801827480081469},
+           {33.3, 82.60372358165495},
+           {100, 359.1342053695754},
+           {171.5, 709.1431630309282},
+           {1e4, 82099.71749644238},
+           {1e6, 12815504.569147611},
+           {1e10, 220258509288.81058},
+           {1e15, 3.3538776394910668e+16},
+           {1e100, 2.2925850929940456e+102},
+           {1e300, 6.897755278982137e+302},
+       })
+    EXPECT_TRUE(Near(LnGamma(c.x), c.want, 0, tol)) << "LnGamma(" << c.x << ")";
+  struct BetaCase {
+    double a, b, want;
+  };
+  for (const BetaCase& c : std::vector<BetaCase>{
+           {1e-16, 1, 36.841361487904734},
+           {1e-300, 1e-300, 691.4686750787737},
+           {1e-300, 1, 690.7755278982137},
+           {0.5, 0.5, 1.1447298858494002},
+           {1, 1, 0.0},
+           {2.5, 4, -3.586119720156167},
+           {14.9, 0.3, 0.29246700826977595},
+           {15, 15, -20.874596601690644},
+           {100, 0.001, 6.902578718506049},
+           {1e6, 3, -40.75338749333038},
+           {1e10, 0.5, -10.940560522033028},
+           {1e10, 1e-10, 23.02585092758015},
+           {1e15, 1e15, -1386294361119906.5},
+           {1e300, 1e-300, 690.7755278982137},
+           {3, 1e300, -2071.633436514081},
+       }) {
+    EXPECT_TRUE(Near(LnBeta(c.a, c.b), c.want, tol, tol)) << "LnBeta(" << c.a << ", " << c.b << ")";
+    EXPECT_TRUE(Near(LnBeta(c.b, c.a), c.want, tol, tol)) << "LnBeta(" << c.b << ", " << c.a << ")";
+  }
   EXPECT_EQ(LnGamma(0), 0);
   EXPECT_EQ(LnGamma(-3.5), 0);
 }
