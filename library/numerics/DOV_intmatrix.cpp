@@ -10,6 +10,7 @@
 
 #include "DOV_math1.h"
 #include "DOV_matrix_common.h"
+#include "DOV_matrix_io.h"
 #include "DOV_matrix_window.h"
 #include "DOV_univconst.h"
 #include "DOV_vector.h"
@@ -765,15 +766,16 @@ bool TIntMatrix::LoadSparseMat(const String& FileName) {
   try {
     TTextFile F(FileName);
     F.Reset();
-    String line;
+    String line, head[3];
     F.ReadLn(line);
     if (LowerCase(line).find("dov_sparse_matrix") == String::npos) return false;
-    F.ReadLn(line);
-    Integer n = LeadingInteger(line);
+    for (String& h : head) {
+      if (F.Eof()) return false;
+      F.ReadLn(h);
+    }
+    Integer n = LeadingInteger(head[0]);
     bool bad = false;
     if (n > 0) {
-      F.ReadLn();
-      F.ReadLn();
       while (!F.Eof()) {
         F.ReadLn(line);
         --n;
@@ -792,7 +794,7 @@ bool TIntMatrix::LoadSparseMat(const String& FileName) {
         SetVal(col, row, value);
       }
     }
-    return n == 0 && !bad;
+    return n == 0 && !bad && !dov_matrix::FileEndsInsideAToken(FileName);
   } catch (const Exception&) {
     return false;
   }

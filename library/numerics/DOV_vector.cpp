@@ -715,6 +715,7 @@ bool LoadVectorFile(Vector& Vec, const String& FileName, bool Adjust, Store stor
       }
       if (tok == dov_textio::TToken::Number) store(static_cast<Integer>(i), v);
     }
+    complete = complete && !(F.Eof() && dov_matrix::FileEndsInsideAToken(FileName));
   }
   F.CloseFile();
   Vec.Changed();

@@ -616,6 +616,58 @@ std::vector<TFormat> CutFiles::Formats() {
                  return t;
                }});
 
+  // -- the vectors' and the sparse integer matrix's text files
+  f.push_back({"vector text",
+               [=, this](std::string& w) {
+                 auto v = vector();
+                 EXPECT_TRUE(v->StoreOnFile(1, 4, 3, Path("v.txt")));
+                 w = vecText(*v);
+                 return Bytes("v.txt");
+               },
+               [=, this](const std::string& b) -> std::optional<std::string> {
+                 TVector v(nullptr);
+                 if (!v.LoadFromFile(Cut(b), true)) return std::nullopt;
+                 return vecText(v);
+               }});
+  auto intVecText = [](const TIntVector& v) {
+    std::string s = std::to_string(v.NrOfElem()) + ":";
+    for (Integer i = 1; i <= v.NrOfElem(); ++i) s += std::to_string(v.GetVal(i)) + " ";
+    return s;
+  };
+  f.push_back({"integer vector text",
+               [=, this](std::string& w) {
+                 TIntVector v(nullptr);
+                 v.Resize(3);
+                 v.SetVal(1, -7);
+                 v.SetVal(2, 0);
+                 v.SetVal(3, 123456);
+                 EXPECT_TRUE(v.StoreOnFile(1, 3, Path("iv.txt")));
+                 w = intVecText(v);
+                 return Bytes("iv.txt");
+               },
+               [=, this](const std::string& b) -> std::optional<std::string> {
+                 TIntVector v(nullptr);
+                 if (!v.LoadFromFile(Cut(b), true)) return std::nullopt;
+                 return intVecText(v);
+               }});
+  auto sparse = [this](std::string& w) {
+    std::unique_ptr<TIntMatrix> m(TIntMatrix::CreateSparse(nullptr, 4));
+    m->SetVal(2, 1, 5);
+    m->SetVal(1, 3, -7);
+    m->SetVal(3, 2, 123456);
+    EXPECT_TRUE(m->StoreSparseMat(Path("s.txt")));
+    w = std::to_string(m->GetVal(2, 1)) + " " + std::to_string(m->GetVal(1, 3)) + " " +
+        std::to_string(m->GetVal(3, 2));
+    return Bytes("s.txt");
+  };
+  f.push_back({"sparse integer matrix", sparse,
+               [=, this](const std::string& b) -> std::optional<std::string> {
+                 std::unique_ptr<TIntMatrix> m(TIntMatrix::CreateSparse(nullptr, 4));
+                 if (!m->LoadSparseMat(Cut(b))) return std::nullopt;
+                 return std::to_string(m->GetVal(2, 1)) + " " + std::to_string(m->GetVal(1, 3)) +
+                        " " + std::to_string(m->GetVal(3, 2));
+               }});
+
   // -- the PLS model file: statistics and names of the variables, coefficients, thresholds
   auto modelText = [](const TPLSModel& m, const String& Comment) {
     std::string s = Comment + " factors " + std::to_string(m.Factors()) +
