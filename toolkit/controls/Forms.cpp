@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <clocale>
+#include <memory>
 #include <cxxabi.h>
 #include <utility>
 
@@ -257,6 +258,19 @@ void TForm::SetVisible(bool Value) {
       FitToScreen();
     }
     FFramePending = !was;
+    // The window manager frames a window after it is mapped, without always moving it: the
+    // frame is looked for a while (every 25 ms, half a second at most: a display without a
+    // window manager frames nothing) and the window refitted once it is known.
+    if (FFramePending && !gTestArea && WindowsAreFitted()) {
+      auto* timer = new QTimer(w);
+      auto ticks = std::make_shared<int>(0);
+      QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ticks] {
+        GuardedCall([this] { FrameChanged(); });
+        if (FFramePending && ++*ticks >= 20) FFramePending = false;
+        if (!FFramePending) timer->deleteLater();
+      });
+      timer->start(25);
+    }
     if (FWindowState == wsMaximized)
       w->showMaximized();
     else if (FWindowState == wsMinimized)
@@ -640,7 +654,7 @@ bool SaveFormImage(TForm* Form, const String& FileName) {
   // the display has shown it and its paint events are done.
   QElapsedTimer waited;
   waited.start();
-  while (!window->isExposed() && waited.elapsed() < kExposeWaitMs)
+  while ((!window->isExposed() || Form->FramePending()) && waited.elapsed() < kExposeWaitMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);

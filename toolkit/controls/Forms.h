@@ -125,6 +125,8 @@ public:
   // The window manager has framed or moved the window: keeps it within the available area
   // once its frame is known.
   void FrameChanged();
+  // Shown, and not yet refitted to the frame the window manager gave it.
+  bool FramePending() const { return FFramePending; }
 
 protected:
   String GetText() const override;
