@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "ControlsQt.h"
+#include "Forms.h"
 
 TShiftState ShiftFromQt(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   TShiftState s = 0;
@@ -205,6 +206,8 @@ bool TControlEventFilter::WheelTurned(QObject* Watched, const QWheelEvent* E) {
 void TControlEventFilter::Resized(const QResizeEvent* E) {
   TControl* c = FControl;
   if (!c->IsWindowControl()) return;
+  // A window whose content scrolls keeps its designed size: the view shows part of it.
+  if (auto* f = dynamic_cast<TForm*>(c); f != nullptr && f->ContentScrolls()) return;
   const QSize sz = E->size();
   if (sz.width() == c->FWidth && sz.height() == c->FHeight) return;
   c->FWidth = sz.width();

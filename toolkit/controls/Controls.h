@@ -24,6 +24,7 @@
 // own code reaches the widget through ControlsQt.h (Widget(), Native(), TControl::Handle()).
 struct TNativeWidget;
 class TWinControl;
+class TForm;
 class TControlEventFilter;
 
 // ---- mouse and keyboard ------------------------------------------------------------------
@@ -297,7 +298,7 @@ protected:
   virtual void ApplyFontAndColor();
   // The default for controls that answer a left click with OnClick (labels, panels, images).
   bool FClickOnMouseUp = false;
-  void ApplyGeometry();
+  virtual void ApplyGeometry();
   virtual void ApplyVisibility();
   bool FVisible = true;
   bool FFontSet = false;
@@ -305,6 +306,7 @@ protected:
 
 private:
   friend class TWinControl;
+  friend class TForm;  // places its window within the screen's available area
   friend class TControlEventFilter;
   void FontChanged();
   void ApplyFontAndColorTo(TNativeWidget* W);

@@ -10,10 +10,14 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
 #include <clocale>
+#include <memory>
 #include <cxxabi.h>
 #include <utility>
 
@@ -27,6 +31,73 @@ namespace {
 
 // How long a screenshot waits at most for the display to show a window.
 constexpr int kExposeWaitMs = 2000;
+
+// ---- the room windows have -----------------------------------------------------------------
+// The available area and frame a test gives (the offscreen platform reports neither).
+bool gTestArea = false;
+QRect gTestAreaRect;
+QMargins gTestFrame;
+// The frame the window manager put around the last window it framed: a window about to be
+// shown for the first time expects the same.
+QMargins gSeenFrame;
+
+bool WindowsAreFitted() {
+  return gTestArea || QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+QRect AvailableArea() {
+  if (gTestArea) return gTestAreaRect;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The frame around W: as the window manager reports it once it has framed W, else as it framed
+// the last window.
+QMargins FrameOf(const QWidget* W) {
+  if (gTestArea) return gTestFrame;
+  if (W->isVisible()) {
+    const QRect f = W->frameGeometry(), g = W->geometry();
+    if (f != g) {
+      gSeenFrame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                            f.bottom() - g.bottom());
+      return gSeenFrame;
+    }
+  }
+  return gSeenFrame;
+}
+
+bool FrameKnown(const QWidget* W) {
+  return gTestArea || (W->isVisible() && W->frameGeometry() != W->geometry());
+}
+
+// Where a window of client size Size goes in Area with frame M: its client rectangle, at Want
+// as far as the area allows, and whether its content must scroll (the size does not fit; the
+// rectangle then has room for the scroll bars, Bar pixels each, where they are needed).
+struct TWindowFit {
+  QRect Client;
+  bool Scrolls = false;
+};
+
+TWindowFit FitWindow(QSize Size, QPoint Want, const QRect& Area, const QMargins& M, int Bar) {
+  const int roomW = std::max(1, Area.width() - M.left() - M.right());
+  const int roomH = std::max(1, Area.height() - M.top() - M.bottom());
+  TWindowFit fit;
+  QSize shown = Size;
+  bool barH = Size.width() > roomW, barV = Size.height() > roomH;
+  if (barH || barV) {
+    // A bar along one edge takes room from the other way.
+    if (barV && Size.width() + Bar > roomW) barH = true;
+    if (barH && Size.height() + Bar > roomH) barV = true;
+    shown = QSize(std::min(roomW, Size.width() + (barV ? Bar : 0)),
+                  std::min(roomH, Size.height() + (barH ? Bar : 0)));
+    fit.Scrolls = true;
+  }
+  const int left = Area.left() + M.left(), top = Area.top() + M.top();
+  const int x = std::clamp(Want.x(), left, left + roomW - shown.width());
+  const int y = std::clamp(Want.y(), top, top + roomH - shown.height());
+  fit.Client = QRect(QPoint(x, y), shown);
+  return fit;
+}
 
 // A window: closing it through the window manager goes through the form's Close (which hides
 // it or ends the program), activation is reported, Enter and Escape press the default and
@@ -42,6 +113,14 @@ protected:
   void closeEvent(QCloseEvent* E) override {
     E->ignore();
     if (FOwner != nullptr) FOwner->UserClose();
+  }
+  void moveEvent(QMoveEvent* E) override {
+    QWidget::moveEvent(E);
+    if (FOwner != nullptr) GuardedCall([this] { FOwner->FrameChanged(); });
+  }
+  void showEvent(QShowEvent* E) override {
+    QWidget::showEvent(E);
+    if (FOwner != nullptr) GuardedCall([this] { FOwner->FrameChanged(); });
   }
   void changeEvent(QEvent* E) override {
     if (FOwner != nullptr && E->type() == QEvent::ActivationChange) {
@@ -173,8 +252,24 @@ void TForm::SetVisible(bool Value) {
   FVisible = Value;
   if (Value) {
     if (!FShownOnce) {
-      PlaceOnShow();
       FShownOnce = true;
+      PlaceOnShow();
+    } else if (!was) {
+      FitToScreen();
+    }
+    FFramePending = !was;
+    // The window manager frames a window after it is mapped, without always moving it: the
+    // frame is looked for a while (every 25 ms, half a second at most: a display without a
+    // window manager frames nothing) and the window refitted once it is known.
+    if (FFramePending && !gTestArea && WindowsAreFitted()) {
+      auto* timer = new QTimer(w);
+      auto ticks = std::make_shared<int>(0);
+      QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ticks] {
+        GuardedCall([this] { FrameChanged(); });
+        if (FFramePending && ++*ticks >= 20) FFramePending = false;
+        if (!FFramePending) timer->deleteLater();
+      });
+      timer->start(25);
     }
     if (FWindowState == wsMaximized)
       w->showMaximized();
@@ -217,8 +312,7 @@ void TForm::Deactivated() {
 
 void TForm::PlaceOnShow() {
   QWidget* w = Handle();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QRect area = AvailableArea();
   QRect around;
   switch (FPosition) {
     case poScreenCenter:
@@ -230,12 +324,120 @@ void TForm::PlaceOnShow() {
           (m != nullptr && m != this && m->Handle() != nullptr) ? m->Handle()->geometry() : area;
       break;
     }
-    default: return;
+    default: FitToScreen(); return;
   }
-  const int x = around.x() + (around.width() - Width()) / 2;
-  const int y = around.y() + (around.height() - Height()) / 2;
-  SetBounds(std::max(area.x(), x), std::max(area.y(), y), Width(), Height());
-  (void)w;
+  const QMargins frame = WindowsAreFitted() ? FrameOf(w) : QMargins();
+  // Centred frame on frame; the fit below keeps it inside the area.
+  const int x = around.x() + (around.width() - Width() - frame.left() - frame.right()) / 2 +
+                frame.left();
+  const int y = around.y() + (around.height() - Height() - frame.top() - frame.bottom()) / 2 +
+                frame.top();
+  FLeft = std::max(area.x() + frame.left(), x);
+  FTop = std::max(area.y() + frame.top(), y);
+  FitToScreen();
+}
+
+TNativeWidget* TForm::ClientHandle() const {
+  return FContent != nullptr ? FContent : NativeHandle();
+}
+
+void TForm::ScrollContent() {
+  QWidget* w = Handle();
+  auto* scroller = new QScrollArea(w);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(false);
+  auto* content = new QWidget;
+  content->setFixedSize(Width(), Height());
+  // The controls move over in the order they were made, which is their order for Tab.
+  const QObjectList children = w->children();
+  for (QObject* o : children) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (child == nullptr || child == scroller || child->isWindow()) continue;
+    const bool hidden = child->isHidden();
+    const QRect g = child->geometry();
+    child->setParent(content);
+    child->setGeometry(g);
+    if (!hidden) child->show();
+  }
+  scroller->setWidget(content);
+  scroller->show();
+  FScroller = Native(scroller);
+  FContent = Native(content);
+}
+
+void TForm::FitToScreen() {
+  QWidget* w = Handle();
+  if (w == nullptr) return;
+  if (!WindowsAreFitted()) {
+    TControl::ApplyGeometry();
+    return;
+  }
+  const QRect area = AvailableArea();
+  const QMargins frame = FrameOf(w);
+  const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+  const TWindowFit fit = FitWindow(QSize(Width(), Height()), QPoint(FLeft, FTop), area, frame, bar);
+  if (fit.Scrolls && FContent == nullptr) ScrollContent();
+  FLeft = fit.Client.x();
+  FTop = fit.Client.y();
+  if (FContent == nullptr) {
+    TControl::ApplyGeometry();
+    return;
+  }
+  Widget(FContent)->setFixedSize(Width(), Height());
+  const bool fixed =
+      FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
+  if (fixed) {
+    w->setFixedSize(fit.Client.size());
+  } else {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(Width() + bar, Height() + bar);
+  }
+  w->setGeometry(fit.Client);
+  Widget(FScroller)->setGeometry(0, 0, fit.Client.width(), fit.Client.height());
+}
+
+void TForm::ApplyGeometry() {
+  // While loading, and for a window never shown, the plain geometry; a shown one is fitted.
+  if (Handle() == nullptr || IsLoading() || !FShownOnce) {
+    TControl::ApplyGeometry();
+    if (FContent != nullptr) Widget(FContent)->setFixedSize(Width(), Height());
+    return;
+  }
+  FitToScreen();
+}
+
+void TForm::FrameChanged() {
+  QWidget* w = Handle();
+  if (!FFramePending || w == nullptr || !w->isVisible() || !FrameKnown(w)) return;
+  FFramePending = false;
+  FitToScreen();
+}
+
+TSize TForm::ShownClientSize() const {
+  if (FScroller == nullptr) return Size(Width(), Height());
+  const QSize s = static_cast<QScrollArea*>(Widget(FScroller))->viewport()->size();
+  return Size(s.width(), s.height());
+}
+
+TSize TForm::ScrollRange() const {
+  if (FScroller == nullptr) return Size(0, 0);
+  auto* scroller = static_cast<QScrollArea*>(Widget(FScroller));
+  return Size(scroller->horizontalScrollBar()->maximum(), scroller->verticalScrollBar()->maximum());
+}
+
+TRect TForm::FrameRect() const {
+  const QWidget* w = Handle();
+  if (w == nullptr) return TRect{};
+  const QRect g = w->geometry();
+  const QMargins m = WindowsAreFitted() ? FrameOf(w) : QMargins();
+  return Rect(g.left() - m.left(), g.top() - m.top(), g.right() + 1 + m.right(),
+              g.bottom() + 1 + m.bottom());
+}
+
+void SetScreenAreaForTesting(const TRect& Area, const TRect& Frame) {
+  gTestArea = Area.Width() > 0 && Area.Height() > 0;
+  gTestAreaRect = QRect(Area.Left, Area.Top, Area.Width(), Area.Height());
+  gTestFrame = QMargins(Frame.Left, Frame.Top, Frame.Right, Frame.Bottom);
 }
 
 void TForm::Close() {
@@ -323,7 +525,7 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   QWidget* w = Handle();
-  if (w == nullptr) return;
+  if (w == nullptr || FContent != nullptr) return;
   const bool fixed =
       FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
   if (fixed) {
@@ -452,12 +654,16 @@ bool SaveFormImage(TForm* Form, const String& FileName) {
   // the display has shown it and its paint events are done.
   QElapsedTimer waited;
   waited.start();
-  while (!window->isExposed() && waited.elapsed() < kExposeWaitMs)
+  while ((!window->isExposed() || Form->FramePending()) && waited.elapsed() < kExposeWaitMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  // The frame and title bar as the window manager drew them, as far as they are on the screen.
   QScreen* screen = window->screen();
-  return screen != nullptr && screen->grabWindow(window->winId()).save(file, "PNG");
+  if (screen == nullptr) return false;
+  const QRect frame = w->frameGeometry().intersected(screen->geometry());
+  return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .save(file, "PNG");
 }
 
 void TApplication::FormCreated(TForm* Form) {

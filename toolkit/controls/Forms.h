@@ -13,6 +13,12 @@
 // Closing a window (its title-bar button or Close()) runs OnCloseQuery, then OnClose; the
 // main window ends the event loop, any other window is hidden. Hiding the main window does not
 // end the program.
+//
+// A window keeps within the screen's available area (the screen less its panels), frame and
+// title bar included: it is placed inside it whenever it is shown or resized, and a window whose
+// size (Width x Height, what it is designed to show) does not fit there shows its content in a
+// scrolled view the size of the room, so every control stays reachable. Width, Height, the
+// client size and the controls' places keep their designed values either way.
 
 #include <functional>
 #include <map>
@@ -87,6 +93,16 @@ public:
   int ClientWidth() const override { return Width(); }
   int ClientHeight() const override { return Height(); }
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  TNativeWidget* ClientHandle() const override;
+  // True once the window shows its content in a scrolled view (it did not fit the screen).
+  bool ContentScrolls() const { return FContent != nullptr; }
+  // The part of the client shown at a time (Width x Height unless the content scrolls) and how
+  // far the view scrolls each way (0 where it does not).
+  TSize ShownClientSize() const;
+  TSize ScrollRange() const;
+  // The window as the screen has it, frame included (the frame as the window manager reports
+  // it, or as SetScreenAreaForTesting gives it).
+  TRect FrameRect() const;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -106,16 +122,29 @@ public:
   void Deactivated();
   void Loaded() override;
   bool FInModal = false;
+  // The window manager has framed or moved the window: keeps it within the available area
+  // once its frame is known.
+  void FrameChanged();
+  // Shown, and not yet refitted to the frame the window manager gave it.
+  bool FramePending() const { return FFramePending; }
 
 protected:
   String GetText() const override;
   void SetTextValue(const String& Value) override;
   void ApplyFontAndColor() override;
   bool IsWindowControl() const override { return true; }
+  void ApplyGeometry() override;
 
 private:
   [[noreturn]] void BindError(const String& Name, TComponent* Found, const std::type_info& Want);
   void PlaceOnShow();
+  // Sizes and places the window within the available area, as near Left and Top as it allows;
+  // moves the content into a scrolled view the first time the window does not fit.
+  void FitToScreen();
+  void ScrollContent();
+  TNativeWidget* FScroller = nullptr;  // the scrolled view, once the content scrolls
+  TNativeWidget* FContent = nullptr;   // the widget the controls sit on inside it
+  bool FFramePending = false;          // shown, the window manager's frame not yet seen
   TPosition FPosition = poDefaultPosOnly;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TWindowState FWindowState = wsNormal;
@@ -123,6 +152,12 @@ private:
   bool FShownOnce = false;
   bool FActive = false;
 };
+
+// For tests: the available area and the frame (its left, top, right and bottom widths in the
+// rectangle's fields) that a display with a window manager and panels would report; the
+// offscreen platform has neither, and without this call its windows are not fitted. An empty
+// Area returns to the screen's own.
+void SetScreenAreaForTesting(const TRect& Area, const TRect& Frame);
 
 // Inside a window's constructor, after LoadDescription: KESTAL_BIND(Button1);
 #define KESTAL_BIND(Field) this->Bind(this->Field, #Field)
