@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -428,11 +429,13 @@ struct DataAreaCopies {
     const Byte* p = Rows[static_cast<size_t>(y)] + 4 * x;
     return p[2] | p[1] << 8 | p[0] << 16;
   }
-  // Pixels that differ from those of Other's bitmap.
+  // Pixels that differ from those of Other's bitmap (of the same size).
   Integer Differing(const DataAreaCopies& Other) const {
     Integer n = 0;
-    for (Integer y = 0; y < Bitmap.Height(); ++y)
-      for (Integer x = 0; x < Bitmap.Width(); ++x) n += At(x, y) != Other.At(x, y);
+    const Integer w = static_cast<Integer>(Bitmap.Width());
+    for (size_t y = 0; y < Rows.size(); ++y)
+      for (Integer x = 0; x < w; ++x)
+        n += std::memcmp(Rows[y] + 4 * x, Other.Rows[y] + 4 * x, 3) != 0;
     return n;
   }
 };
