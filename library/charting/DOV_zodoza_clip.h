@@ -35,9 +35,10 @@
 //    the picture's rows and columns, never from angles along it: an ellipse 1e300 pixels
 //    across has no angle that tells one of the picture's pixels from the next.
 //  - ToPixel is the one conversion of a canvas position held as a floating-point number to an
-//    int: every position handed to the canvas by these routines (and by the chart's figures
-//    that reach beyond the picture) goes through it, held to a box around the picture first,
-//    so that no position, however far or undefined, becomes an int it does not fit.
+//    int: every position these routines and the Smith grid hand to the canvas goes through
+//    it, held to a box around the picture first, so that no position, however far or
+//    undefined, becomes an int it does not fit; drawing code elsewhere that holds positions as
+//    floating-point numbers is meant to use it too.
 //
 // Why exact sums: the crossing of a line with an edge, worked out the usual way (one end plus
 // a part of the difference), carries the rounding of a number the size of the ends' distance:
