@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "Graphics.h"
@@ -209,8 +210,8 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Doub
   if (X0 + ax < L || X0 - ax > R || Y0 + ay < T || Y0 - ay > B) return;
   const bool whole = Sweep >= kTwoPi;
   const int sx = Rx > 0 ? 1 : -1, sy = Ry > 0 ? 1 : -1;
-  struct TSample {
-    long double X, Y, Key;
+  struct TSample {  // a point of the outline near the picture, where a double holds it
+    Double X, Y, Key;
     bool End;  // an end of the arc: in it, whatever its angle gives
   };
   std::vector<TSample> samples;
@@ -226,16 +227,43 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Doub
     const long double kx = -sx * ss, ky = sy * cs;
     samples.clear();
     const auto Add = [&](long double x, long double y, bool End) {
-      if (Within(x, y)) samples.push_back({x, y, kx * x + ky * y, End});
+      if (Within(x, y))
+        samples.push_back({static_cast<Double>(x), static_cast<Double>(y),
+                           static_cast<Double>(kx * x + ky * y), End});
     };
+    // The quarter's part in the picture is one piece: its columns are those between where it
+    // meets the picture's top and bottom (or its own ends), its rows those between where it
+    // meets the picture's sides. A point in each of them, so that consecutive points lie
+    // within a pixel of each other and the work follows the piece's length.
+    const long double qxLo = hx > 0 ? X0 : X0 - ax, qxHi = hx > 0 ? X0 + ax : X0,
+                      qyLo = hy > 0 ? Y0 : Y0 - ay, qyHi = hy > 0 ? Y0 + ay : Y0;
     long double Q = 0, G = 0;
+    const auto XAt = [&](long double y) {
+      return Across(y, Y0, ay, Q, G) ? EdgeAt(X0, ax, hx, Q, G) : X0 + hx * ax;
+    };
+    const auto YAt = [&](long double x) {
+      return Across(x, X0, ax, Q, G) ? EdgeAt(Y0, ay, hy, Q, G) : Y0 + hy * ay;
+    };
+    // Each in the order along the quarter, which the columns and the rows each follow one way.
     Integer first = 0, last = 0;
-    if (WholeSpan(hx > 0 ? X0 : X0 - ax, hx > 0 ? X0 + ax : X0, Pic.Left, Pic.Right, first, last))
-      for (Integer x = first; x <= last; ++x)
-        if (Across(x, X0, ax, Q, G)) Add(x, EdgeAt(Y0, ay, hy, Q, G), false);
-    if (WholeSpan(hy > 0 ? Y0 : Y0 - ay, hy > 0 ? Y0 + ay : Y0, Pic.Top, Pic.Bottom, first, last))
-      for (Integer y = first; y <= last; ++y)
-        if (Across(y, Y0, ay, Q, G)) Add(EdgeAt(X0, ax, hx, Q, G), y, false);
+    if (qyLo <= B && qyHi >= T) {
+      const long double a = XAt(std::max(T, qyLo)), b = XAt(std::min(B, qyHi));
+      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Left, Pic.Right, first, last))
+        for (Integer i = 0; i <= last - first; ++i) {
+          const Integer x = kx > 0 ? first + i : last - i;
+          Add(x, YAt(x), false);
+        }
+    }
+    const auto rows = static_cast<std::ptrdiff_t>(samples.size());
+    if (qxLo <= R && qxHi >= L) {
+      const long double a = YAt(std::max(L, qxLo)), b = YAt(std::min(R, qxHi));
+      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Top, Pic.Bottom, first, last))
+        for (Integer i = 0; i <= last - first; ++i) {
+          const Integer y = ky > 0 ? first + i : last - i;
+          Add(XAt(y), y, false);
+        }
+    }
+    const auto ends = static_cast<std::ptrdiff_t>(samples.size());
     // The quarter's ends on the axes, and the arc's ends in this quarter.
     Add(X0 + hx * ax, Y0, false);
     Add(X0, Y0 + hy * ay, false);
@@ -248,33 +276,47 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Doub
       }
     }
     if (samples.empty()) continue;
-    std::sort(samples.begin(), samples.end(),
-              [](const TSample& a, const TSample& b) { return a.Key < b.Key; });
-    // The runs of points on the arc, each one polyline.
+    const auto ByKey = [](const TSample& a, const TSample& b) { return a.Key < b.Key; };
+    const auto at = samples.begin();
+    std::inplace_merge(at, at + rows, at + ends, ByKey);
+    std::sort(at + ends, samples.end(), ByKey);
+    std::inplace_merge(at, at + ends, samples.end(), ByKey);
+    // The runs of points on the arc, each one polyline. Along the piece a point leaves or
+    // joins the arc only at an end of it, which lies among the points: between two ends (and
+    // before the first, after the last) the point in the middle tells by its angle.
     const Double qFrom = q * (kTwoPi / 4), qTo = (q + 1) * (kTwoPi / 4);
     const auto OnArc = [&](const TSample& p) {
-      if (whole || p.End) return true;
-      Double a = std::atan2(static_cast<Double>((p.Y - Y0) / Ry),
-                            static_cast<Double>((p.X - X0) / Rx));
-      // Taken within the quarter (the angle of its end at 2 pi comes as 0).
-      a += kTwoPi * std::nearbyint(((qFrom + qTo) / 2 - a) / kTwoPi);
+      Double a = std::atan2((p.Y - Y0) / Ry, (p.X - X0) / Rx);
+      // Taken within the quarter (atan2 answers -pi ... pi; the end at 2 pi comes as 0).
+      if (a < qFrom - kTwoPi / 2) a += kTwoPi;
       a = std::clamp(a, qFrom, qTo);
       Double from = std::fmod(a - T0, kTwoPi);
       if (from < 0) from += kTwoPi;
       return from <= Sweep;
     };
     line.clear();
+    const auto Enter = [&](const TSample& p) {
+      const TPoint px = ToPixel(Pic, p.X, p.Y);
+      if (line.empty() || !(line.back() == px)) line.push_back(px);
+    };
     const auto Flush = [&] {
       if (line.size() >= 2) Canvas->Polyline(line);
       line.clear();
     };
-    for (const TSample& p : samples) {
-      if (!OnArc(p)) {
-        Flush();
+    for (size_t i = 0; i < samples.size();) {
+      if (samples[i].End) {  // where a run ends or starts: in both
+        Enter(samples[i++]);
         continue;
       }
-      const TPoint px = ToPixel(Pic, p.X, p.Y);
-      if (line.empty() || !(line.back() == px)) line.push_back(px);
+      size_t j = i;
+      while (j < samples.size() && !samples[j].End) ++j;
+      if (whole || OnArc(samples[(i + j) / 2])) {
+        for (; i < j; ++i) Enter(samples[i]);
+      } else {
+        // Off the arc: a run before ends at the end just passed, one after starts at the next.
+        Flush();
+        i = j;
+      }
     }
     Flush();
   }

@@ -47,6 +47,7 @@
 // result rather than of the ends.
 
 #include <cmath>
+#include <limits>
 
 #include "DOV_sdlbase.h"
 
@@ -62,7 +63,14 @@ namespace ZOdozaMath {
 inline Integer ToPixel(long double V, Double Lo, Double Hi) {
   if (!(V > Lo)) return static_cast<Integer>(Lo);  // below, or not a number
   if (V >= Hi) return static_cast<Integer>(Hi);
-  return static_cast<Integer>(std::nearbyint(V));
+  // Adding and taking away 1.5 * 2^63 leaves the rounding of the 80-bit sum to the FPU (|V| is
+  // below 2^31 here), as nearbyint would in the default rounding mode, without the library
+  // call that saves and restores the floating-point environment. The whole number then goes
+  // to an int by way of a double, which holds it exactly: an 80-bit number's own conversion
+  // switches the FPU's rounding mode to and fro.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  constexpr long double kRoundMagic = 0x1.8p63L;
+  return static_cast<Integer>(static_cast<double>((V + kRoundMagic) - kRoundMagic));
 }
 
 // A box of canvas positions, Left ... Right, Top ... Bottom (inclusive). Lines drawn on a
