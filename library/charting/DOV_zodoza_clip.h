@@ -46,7 +46,6 @@
 // Here its numerator is summed as an exact expansion, whose rounding is a small part of the
 // result rather than of the ends.
 
-#include <cmath>
 #include <limits>
 
 #include "DOV_sdlbase.h"
