@@ -41,6 +41,8 @@ constexpr Integer kAxisLabelPad = 2;
 
 // Labels whose centre lies farther than this outside the picture are not even measured.
 constexpr Double kLabelReach = 200;
+// The farthest any position the grid hands to the canvas lies beyond the picture.
+constexpr Double kNearReachLimit = 1 << 29;
 constexpr Double kTwoPi = 6.283185307179586476925;
 
 // Names of the chart's stored settings that a Smith chart takes from a window description as
@@ -117,10 +119,6 @@ struct TGridPicture {
            Holds({std::max(x1, x2), std::max(y1, y2)});
   }
 };
-
-TPoint ToPoint(TPointDouble P) {
-  return Point(static_cast<Integer>(P.X), static_cast<Integer>(P.Y));
-}
 
 }  // namespace
 
@@ -314,6 +312,13 @@ void TSmithChart::InitGraf(TCanvas* Canvas, Integer Left, Integer Top, Integer W
   const TGridPicture pic{static_cast<Double>(Left), static_cast<Double>(Top),
                          static_cast<Double>(Left) + Width - 1,
                          static_cast<Double>(Top) + Height - 1};
+  // What goes to the canvas as whole pixels lies near the picture: figures inside it, labels
+  // within kLabelReach, the points that give an arc's ends their rays one unit of Γ from a
+  // centre inside it. Held to a box around it that takes all of them.
+  const ZOdozaMath::TClipBox near = ZOdozaMath::TClipBox::Around(
+      Left, Top, Width, Height,
+      std::min<Double>(std::fabs(kx) + std::fabs(ky) + kLabelReach, kNearReachLimit));
+  const auto ToPoint = [&](TPointDouble P) { return ZOdozaMath::ToPixel(near, P.X, P.Y); };
   // An axis turned round mirrors the picture: the canvas's arcs, which run counter-clockwise
   // on the screen, then run clockwise in Γ.
   const bool mirrored = (kx > 0) == (ky > 0);

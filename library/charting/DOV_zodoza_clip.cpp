@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "Graphics.h"
@@ -154,56 +155,170 @@ TPointDouble SegmentHeading(const TLinePoint& A, const TLinePoint& B) {
   return {static_cast<Double>(std::scalbn(dx, -e)), static_cast<Double>(std::scalbn(dy, -e))};
 }
 
+namespace {
+// Where the ellipse of centre C and half axis A (along one axis of the canvas) meets the line
+// S across that axis: Q = sqrt(1 - t^2) and G = 1 - Q for t = (S - C) / A; false when the line
+// misses it. Near an end of the axis (|t| close to 1) 1 - |t| is taken from that end's
+// position C +- A and S, not from the difference of two numbers the size of the axis, and G
+// is formed as t^2 / (1 + Q): each is then as exact as C and A themselves, however large the
+// ellipse and wherever its centre lies.
+bool Across(long double S, long double C, long double A, long double& Q, long double& G) {
+  const long double d = S - C, t = d / A;
+  long double rest = 1 - std::fabs(t);  // 1 - |t|
+  if (!(std::fabs(t) <= 0.5L)) rest = (d > 0 ? (C + A) - S : S - (C - A)) / A;
+  if (!(rest >= 0)) return false;
+  Q = std::sqrt(std::min<long double>(1, rest * (2 - rest)));
+  G = t * t / (1 + Q);
+  return true;
+}
+
+// C + Side * A * Q (Side +-1), the edge of the ellipse on the other axis: from the centre where
+// the edge lies nearer to it than to the axis's end, else from that end (C + Side * A) back by
+// A * G, so that an edge near the picture keeps its place when centre and half axis are huge.
+long double EdgeAt(long double C, long double A, int Side, long double Q, long double G) {
+  return Q <= 0.5L ? C + Side * A * Q : (C + Side * A) - Side * A * G;
+}
+
+// The whole positions in Lo ... Hi that lie in From ... To (whole numbers), as ints First ...
+// Last; false, with First > Last, when there are none.
+bool WholeSpan(long double Lo, long double Hi, Double From, Double To, Integer& First,
+               Integer& Last) {
+  First = 0;
+  Last = -1;
+  if (!(std::ceil(Lo) <= To && std::floor(Hi) >= From && std::ceil(Lo) <= std::floor(Hi)))
+    return false;
+  First = ToPixel(std::ceil(Lo), From, To);
+  Last = ToPixel(std::floor(Hi), From, To);
+  return true;
+}
+}  // namespace
+
 // The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
-// (0 < Sweep <= 2 pi), drawn as polylines of the parts whose pixels lie in the picture: the
-// work follows the pixels drawn, however large the ellipse.
+// (0 < Sweep <= 2 pi), drawn as polylines through the points where it crosses the picture's
+// columns and rows, a quarter at a time: along a quarter both coordinates change one way, so
+// its part in the picture is one piece, and its points in the order along it are those in the
+// order of a sum of the coordinates. Consecutive points lie within a pixel of each other.
 void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double Rx,
                 Double Ry, Double T0, Double Sweep) {
-  const Double ax = std::fabs(Rx), ay = std::fabs(Ry);
+  const long double ax = std::fabs(Rx), ay = std::fabs(Ry);
+  if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
+        ax > 0 && ay > 0 && std::isfinite(T0) && Sweep > 0))
+    return;
   // Pixel centres round into the picture within half a pixel of its edges.
-  const Double L = Pic.Left - 0.5, R = Pic.Right + 0.5, T = Pic.Top - 0.5, B = Pic.Bottom + 0.5;
-  if (!(ax > 0 && ay > 0) || X0 + ax < L || X0 - ax > R || Y0 + ay < T || Y0 - ay > B) return;
-  // Where the ellipse crosses the picture's edges, as angles from T0 on.
-  std::vector<Double> cuts = {0, Sweep};
-  const auto Add = [&](Double t) {
-    t = std::fmod(t - T0, kTwoPi);
-    if (t < 0) t += kTwoPi;
-    if (t > 0 && t < Sweep) cuts.push_back(t);
+  const long double L = Pic.Left - 0.5L, R = Pic.Right + 0.5L, T = Pic.Top - 0.5L,
+                    B = Pic.Bottom + 0.5L;
+  if (X0 + ax < L || X0 - ax > R || Y0 + ay < T || Y0 - ay > B) return;
+  const bool whole = Sweep >= kTwoPi;
+  const int sx = Rx > 0 ? 1 : -1, sy = Ry > 0 ? 1 : -1;
+  struct TSample {  // a point of the outline near the picture, where a double holds it
+    Double X, Y, Key;
+    bool End;  // an end of the arc: in it, whatever its angle gives
   };
-  for (const Double x : {L, R}) {
-    const Double c = (x - X0) / Rx;
-    if (std::fabs(c) <= 1) {
-      Add(std::acos(c));
-      Add(-std::acos(c));
-    }
-  }
-  for (const Double y : {T, B}) {
-    const Double v = (y - Y0) / Ry;
-    if (std::fabs(v) <= 1) {
-      Add(std::asin(v));
-      Add(kTwoPi / 2 - std::asin(v));
-    }
-  }
-  std::sort(cuts.begin(), cuts.end());
-  const auto At = [&](Double t) {
-    return TPointDouble{X0 + Rx * std::cos(T0 + t), Y0 + Ry * std::sin(T0 + t)};
-  };
-  const Double speed = std::max(ax, ay);  // pixels per radian, at most
+  std::vector<TSample> samples;
   std::vector<TPoint> line;
-  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const Double a = cuts[i], b = cuts[i + 1];
-    const TPointDouble mid = At((a + b) / 2);
-    if (!(b > a) || !(mid.X >= L && mid.X <= R && mid.Y >= T && mid.Y <= B)) continue;
-    const auto n = static_cast<Integer>(std::min<Double>(std::ceil((b - a) * speed), 1e7)) + 1;
-    line.clear();
-    for (Integer k = 0; k <= n; ++k) {
-      const TPointDouble p = At(a + (b - a) * k / n);
-      const TPoint q =
-          Point(static_cast<Integer>(std::clamp(std::nearbyint(p.X), Pic.Left, Pic.Right)),
-                static_cast<Integer>(std::clamp(std::nearbyint(p.Y), Pic.Top, Pic.Bottom)));
-      if (line.empty() || !(line.back() == q)) line.push_back(q);
+  const auto Within = [&](long double x, long double y) {
+    return x >= L && x <= R && y >= T && y <= B;
+  };
+  // The quarter q holds t from q pi / 2 to (q + 1) pi / 2: cos t has the sign cs, sin t ss.
+  for (int q = 0; q < 4; ++q) {
+    const int cs = q == 0 || q == 3 ? 1 : -1, ss = q < 2 ? 1 : -1;
+    const int hx = cs * sx, hy = ss * sy;  // the quarter's side of the centre on the canvas
+    // Along growing t: x moves by -Rx sin t, y by Ry cos t.
+    const long double kx = -sx * ss, ky = sy * cs;
+    samples.clear();
+    const auto Add = [&](long double x, long double y, bool End) {
+      if (Within(x, y))
+        samples.push_back({static_cast<Double>(x), static_cast<Double>(y),
+                           static_cast<Double>(kx * x + ky * y), End});
+    };
+    // The quarter's part in the picture is one piece: its columns are those between where it
+    // meets the picture's top and bottom (or its own ends), its rows those between where it
+    // meets the picture's sides. A point in each of them, so that consecutive points lie
+    // within a pixel of each other and the work follows the piece's length.
+    const long double qxLo = hx > 0 ? X0 : X0 - ax, qxHi = hx > 0 ? X0 + ax : X0,
+                      qyLo = hy > 0 ? Y0 : Y0 - ay, qyHi = hy > 0 ? Y0 + ay : Y0;
+    long double Q = 0, G = 0;
+    const auto XAt = [&](long double y) {
+      return Across(y, Y0, ay, Q, G) ? EdgeAt(X0, ax, hx, Q, G) : X0 + hx * ax;
+    };
+    const auto YAt = [&](long double x) {
+      return Across(x, X0, ax, Q, G) ? EdgeAt(Y0, ay, hy, Q, G) : Y0 + hy * ay;
+    };
+    // Each in the order along the quarter, which the columns and the rows each follow one way.
+    Integer first = 0, last = 0;
+    if (qyLo <= B && qyHi >= T) {
+      const long double a = XAt(std::max(T, qyLo)), b = XAt(std::min(B, qyHi));
+      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Left, Pic.Right, first, last))
+        for (Integer i = 0; i <= last - first; ++i) {
+          const Integer x = kx > 0 ? first + i : last - i;
+          Add(x, YAt(x), false);
+        }
     }
-    if (line.size() >= 2) Canvas->Polyline(line);
+    const auto rows = static_cast<std::ptrdiff_t>(samples.size());
+    if (qxLo <= R && qxHi >= L) {
+      const long double a = YAt(std::max(L, qxLo)), b = YAt(std::min(R, qxHi));
+      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Top, Pic.Bottom, first, last))
+        for (Integer i = 0; i <= last - first; ++i) {
+          const Integer y = ky > 0 ? first + i : last - i;
+          Add(XAt(y), y, false);
+        }
+    }
+    const auto ends = static_cast<std::ptrdiff_t>(samples.size());
+    // The quarter's ends on the axes, and the arc's ends in this quarter.
+    Add(X0 + hx * ax, Y0, false);
+    Add(X0, Y0 + hy * ay, false);
+    if (!whole) {
+      for (const Double t : {T0, T0 + Sweep}) {
+        Double a = std::fmod(t, kTwoPi);
+        if (a < 0) a += kTwoPi;
+        if (std::min(3, static_cast<int>(a / (kTwoPi / 4))) == q)
+          Add(X0 + Rx * std::cos(a), Y0 + Ry * std::sin(a), true);
+      }
+    }
+    if (samples.empty()) continue;
+    const auto ByKey = [](const TSample& a, const TSample& b) { return a.Key < b.Key; };
+    const auto at = samples.begin();
+    std::inplace_merge(at, at + rows, at + ends, ByKey);
+    std::sort(at + ends, samples.end(), ByKey);
+    std::inplace_merge(at, at + ends, samples.end(), ByKey);
+    // The runs of points on the arc, each one polyline. Along the piece a point leaves or
+    // joins the arc only at an end of it, which lies among the points: between two ends (and
+    // before the first, after the last) the point in the middle tells by its angle.
+    const Double qFrom = q * (kTwoPi / 4), qTo = (q + 1) * (kTwoPi / 4);
+    const auto OnArc = [&](const TSample& p) {
+      Double a = std::atan2((p.Y - Y0) / Ry, (p.X - X0) / Rx);
+      // Taken within the quarter (atan2 answers -pi ... pi; the end at 2 pi comes as 0).
+      if (a < qFrom - kTwoPi / 2) a += kTwoPi;
+      a = std::clamp(a, qFrom, qTo);
+      Double from = std::fmod(a - T0, kTwoPi);
+      if (from < 0) from += kTwoPi;
+      return from <= Sweep;
+    };
+    line.clear();
+    const auto Enter = [&](const TSample& p) {
+      const TPoint px = ToPixel(Pic, p.X, p.Y);
+      if (line.empty() || !(line.back() == px)) line.push_back(px);
+    };
+    const auto Flush = [&] {
+      if (line.size() >= 2) Canvas->Polyline(line);
+      line.clear();
+    };
+    for (size_t i = 0; i < samples.size();) {
+      if (samples[i].End) {  // where a run ends or starts: in both
+        Enter(samples[i++]);
+        continue;
+      }
+      size_t j = i;
+      while (j < samples.size() && !samples[j].End) ++j;
+      if (whole || OnArc(samples[(i + j) / 2])) {
+        for (; i < j; ++i) Enter(samples[i]);
+      } else {
+        // Off the arc: a run before ends at the end just passed, one after starts at the next.
+        Flush();
+        i = j;
+      }
+    }
+    Flush();
   }
 }
 
@@ -212,23 +327,29 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Doub
 // rectangle), with the canvas's brush.
 void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
                  Double ay) {
+  if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
+        ax > 0 && ay > 0))
+    return;
+  // The rows whose centres the ellipse spans, within the picture; none when it lies beside it.
+  const long double x0 = X0, y0 = Y0, rx = ax, ry = ay;
+  Integer top = 0, bottom = -1, left = 0, right = -1;
+  if (!WholeSpan(x0 - rx, x0 + rx, Pic.Left, Pic.Right, left, right) ||
+      !WholeSpan(y0 - ry, y0 + ry, Pic.Top, Pic.Bottom, top, bottom))
+    return;
   Integer runTop = 0, runLeft = 0, runRight = -1;
   const auto Flush = [&](Integer y) {
     if (runRight >= runLeft) Canvas->FillRect(Rect(runLeft, runTop, runRight + 1, y));
   };
-  const auto top = static_cast<Integer>(std::max(Pic.Top, std::ceil(Y0 - ay)));
-  const auto bottom = static_cast<Integer>(std::min(Pic.Bottom, std::floor(Y0 + ay)));
   for (Integer y = top; y <= bottom; ++y) {
-    const Double v = (y - Y0) / ay, w = ax * std::sqrt(std::max<Double>(0, 1 - v * v));
-    const Double lo = std::max(Pic.Left, std::ceil(X0 - w)),
-                 hi = std::min(Pic.Right, std::floor(X0 + w));
-    const Integer left = lo <= hi ? static_cast<Integer>(lo) : 0;
-    const Integer right = lo <= hi ? static_cast<Integer>(hi) : -1;
-    if (left == runLeft && right == runRight) continue;
+    long double Q = 0, G = 0;
+    Integer l = 0, r = -1;
+    if (Across(y, y0, ry, Q, G))
+      WholeSpan(EdgeAt(x0, rx, -1, Q, G), EdgeAt(x0, rx, 1, Q, G), Pic.Left, Pic.Right, l, r);
+    if (l == runLeft && r == runRight) continue;
     Flush(y);
     runTop = y;
-    runLeft = left;
-    runRight = right;
+    runLeft = l;
+    runRight = r;
   }
   Flush(bottom + 1);
 }

@@ -29,8 +29,16 @@
 //  - SegmentHeading gives the direction from A to B without overflow, for ends at any
 //    distance (an arrow's head points along its shaft however far its tail lies).
 //  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
-//    lie inside the ellipse or on it (up to rounding where a centre lies on it); their work is
-//    bounded by the picture's size, not by the ellipse's.
+//    lie inside the ellipse or on it (up to rounding where a centre lies on it), the arc the
+//    pixels its outline passes through; their work is bounded by the picture's size, not by the
+//    ellipse's, and nothing when the ellipse lies wholly outside. Both find the outline from
+//    the picture's rows and columns, never from angles along it: an ellipse 1e300 pixels
+//    across has no angle that tells one of the picture's pixels from the next.
+//  - ToPixel is the one conversion of a canvas position held as a floating-point number to an
+//    int: every position these routines and the Smith grid hand to the canvas goes through
+//    it, held to a box around the picture first, so that no position, however far or
+//    undefined, becomes an int it does not fit; drawing code elsewhere that holds positions as
+//    floating-point numbers is meant to use it too.
 //
 // Why exact sums: the crossing of a line with an edge, worked out the usual way (one end plus
 // a part of the difference), carries the rounding of a number the size of the ends' distance:
@@ -38,11 +46,31 @@
 // Here its numerator is summed as an exact expansion, whose rounding is a small part of the
 // result rather than of the ends.
 
+#include <limits>
+
 #include "DOV_sdlbase.h"
 
 class TCanvas;
 
 namespace ZOdozaMath {
+
+// The pixel coordinate of the canvas position V: V held to Lo ... Hi (whole numbers an int
+// holds: the edges of a box around the picture), then rounded to the nearest whole number,
+// halves to even. A position that is not a number gives Lo. This is the one conversion from a
+// position held as a floating-point number to an int for everything the chart draws: a
+// position beyond an int's range, converted any other way, is undefined.
+inline Integer ToPixel(long double V, Double Lo, Double Hi) {
+  if (!(V > Lo)) return static_cast<Integer>(Lo);  // below, or not a number
+  if (V >= Hi) return static_cast<Integer>(Hi);
+  // Adding and taking away 1.5 * 2^63 leaves the rounding of the 80-bit sum to the FPU (|V| is
+  // below 2^31 here), as nearbyint would in the default rounding mode, without the library
+  // call that saves and restores the floating-point environment. The whole number then goes
+  // to an int by way of a double, which holds it exactly: an 80-bit number's own conversion
+  // switches the FPU's rounding mode to and fro.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  constexpr long double kRoundMagic = 0x1.8p63L;
+  return static_cast<Integer>(static_cast<double>((V + kRoundMagic) - kRoundMagic));
+}
 
 // A box of canvas positions, Left ... Right, Top ... Bottom (inclusive). Lines drawn on a
 // picture are cut to a box a margin larger than the picture: far ends (a zoomed chart puts
@@ -57,6 +85,10 @@ struct TClipBox {
     return {Left - Margin, Top - Margin, Left + Width - 1 + Margin, Top + Height - 1 + Margin};
   }
 };
+// The pixel of the canvas position (X, Y), held to Box (see ToPixel).
+inline TPoint ToPixel(const TClipBox& Box, long double X, long double Y) {
+  return Point(ToPixel(X, Box.Left, Box.Right), ToPixel(Y, Box.Top, Box.Bottom));
+}
 // Cuts the segment A-B to its part inside Box (the ends move along the segment, so it keeps
 // its place and direction); false, with A and B unchanged, when no part of it lies inside or
 // an end is not a number.
@@ -100,7 +132,10 @@ TPointDouble OntoBox(const TClipBox& Box, TPointDouble P);
 // The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
 // (0 < Sweep <= 2 pi), as polylines in the pen of the parts that lie in Pic; and the pixels of
 // Pic inside the ellipse centred on (X0, Y0) with half axes ax, ay, filled with the brush.
-// The work follows the pixels drawn, however large the ellipse.
+// Pic's edges are whole numbers. The work follows the pixels drawn, however large the ellipse;
+// one that is not finite draws nothing. Which part of the outline the arc takes is told by
+// the angle of its pixels seen from the centre (on the ellipse stretched to a circle), as
+// for the canvas's own arcs.
 void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double Rx, Double Ry,
                 Double T0, Double Sweep);
 void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,

@@ -1,27 +1,19 @@
 // World-to-pixel transforms of the chart's layers and the unit's small numeric helpers.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "DOV_zodoza.h"
 
 namespace {
 constexpr Double kLogFloor = 1e-100;
-constexpr long double kMaxPixel = 2147483647.0L;
+constexpr Double kMaxPixel = 2147483647.0;
 constexpr Integer kMaxDrawPixel = 30000;
 const char* const kNegativeLogAxis = "Logarithmic axis must not be negative.";
 
-// Nearest integer, halves to even, as nearbyint in the default rounding mode: adding and
-// taking away 1.5 * 2^63 leaves the 80-bit sum's rounding to the FPU (|p| <= 2^31 here),
-// without the library call that saves and restores the floating-point environment. A position
-// that is not a number gives pixel 0.
+// Nearest integer, halves to even, held to the int range; a position that is not a number
+// gives pixel 0.
 Integer RoundPixel(long double p) {
-  static_assert(std::numeric_limits<long double>::digits == 64);
-  constexpr long double kRoundMagic = 0x1.8p63L;
-  if (!(p > -kMaxPixel)) return p != p ? 0 : static_cast<Integer>(-kMaxPixel);
-  if (p > kMaxPixel) p = kMaxPixel;
-  const long double shifted = p + kRoundMagic;
-  return static_cast<Integer>(shifted - kRoundMagic);
+  return p != p ? 0 : ZOdozaMath::ToPixel(p, -kMaxPixel, kMaxPixel);
 }
 }  // namespace
 

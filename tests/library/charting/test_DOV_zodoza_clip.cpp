@@ -5,16 +5,29 @@
 // (powers of two, or ends on a line through the origin).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "DOV_smith.h"
+#include "DOV_zodoza.h"
 #include "DOV_zodoza_clip.h"
+#include "DocumentReaders.h"
 #include "Graphics.h"
+#include "Metafile.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -290,4 +303,361 @@ TEST(ClippedFigures, ArcsDrawTheirPartInThePicture) {
         EXPECT_TRUE(black || !k.MustBeBlack(x, y)) << "pixel " << x << ", " << y << " missing";
       }
   }
+}
+
+// ---- figures of a chart far beyond its picture ---------------------------------------------
+namespace {
+
+constexpr TColor kPen = 0x2060E0, kFill = 0x40C020, kSilver = 0xC0C0C0;
+
+// "#RRGGBB" of a colour, as SVG writes it.
+std::string SvgColour(TColor c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  return text;
+}
+
+// The elements of an SVG picture drawn in one of Colours (fill, stroke) whose extent meets
+// Area (left, top inclusive; right, bottom exclusive): a path's points, a rectangle's or an
+// ellipse's box, a text's anchor with 64 pixels around it. Read by hand: the sanitizer build
+// runs a regular expression over a picture hundreds of times slower.
+std::vector<std::string> ElementsShownIn(const std::string& Svg,
+                                         const std::vector<TColor>& Colours, const TRect& Area) {
+  std::vector<std::string> out;
+  for (size_t open = Svg.find('<'); open != std::string::npos; open = Svg.find('<', open + 1)) {
+    const size_t close = Svg.find('>', open);
+    if (close == std::string::npos) break;
+    const std::string tag = Svg.substr(open, close - open + 1);
+    const std::string kind = tag.substr(1, tag.find_first_of(" />") - 1);
+    static const std::set<std::string> kinds = {"path", "rect",    "ellipse", "text",
+                                                "polyline", "polygon", "line"};
+    if (!kinds.count(kind)) continue;
+    std::map<std::string, std::string> at;  // name="value"
+    for (size_t q = tag.find("=\""); q != std::string::npos; q = tag.find("=\"", q + 2)) {
+      const size_t nameFrom = tag.find_last_of(" \t\n", q) + 1, valueTo = tag.find('"', q + 2);
+      if (valueTo == std::string::npos) break;
+      at[tag.substr(nameFrom, q - nameFrom)] = tag.substr(q + 2, valueTo - q - 2);
+      q = valueTo - 1;
+    }
+    bool ours = false;
+    for (const TColor c : Colours)
+      ours = ours || at["fill"] == SvgColour(c) || at["stroke"] == SvgColour(c);
+    if (!ours) continue;
+    const auto Num = [&](const char* n) { return at.count(n) ? std::stod(at[n]) : 0.0; };
+    double l = 0, t = 0, r = 0, b = 0;
+    if (kind == "rect") {
+      l = Num("x"), t = Num("y"), r = l + Num("width"), b = t + Num("height");
+    } else if (kind == "ellipse") {
+      l = Num("cx") - Num("rx"), r = Num("cx") + Num("rx");
+      t = Num("cy") - Num("ry"), b = Num("cy") + Num("ry");
+    } else if (kind == "text") {
+      l = Num("x") - 64, r = Num("x") + 64, t = Num("y") - 64, b = Num("y") + 64;
+    } else if (kind == "line") {
+      l = std::min(Num("x1"), Num("x2")), r = std::max(Num("x1"), Num("x2"));
+      t = std::min(Num("y1"), Num("y2")), b = std::max(Num("y1"), Num("y2"));
+    } else {
+      // The points a path draws through: a move counts once a line or an arc starts from it;
+      // an arc (radii rx, ry) stays within twice its radii of its ends.
+      l = t = HUGE_VAL;
+      r = b = -HUGE_VAL;
+      const auto Take = [&](double x, double y, double rx, double ry) {
+        l = std::min(l, x - 2 * rx), r = std::max(r, x + 2 * rx);
+        t = std::min(t, y - 2 * ry), b = std::max(b, y + 2 * ry);
+      };
+      std::string d = at.count("d") ? at["d"] : "M " + at["points"];
+      std::replace(d.begin(), d.end(), ',', ' ');
+      std::istringstream tokens(d);
+      char command = 'M';
+      double px = 0, py = 0;
+      bool moved = false;
+      std::vector<double> v;
+      for (std::string token; tokens >> token;) {
+        if (std::isalpha(static_cast<unsigned char>(token[0]))) {
+          command = token[0];
+          v.clear();
+          continue;
+        }
+        v.push_back(std::stod(token));
+        if (v.size() < (command == 'A' ? 7u : 2u)) continue;
+        const double x = v[v.size() - 2], y = v.back();
+        if (command == 'M') {
+          px = x, py = y, moved = true;
+          if (kind == "polyline" || kind == "polygon") command = 'L';
+        } else {
+          if (moved) Take(px, py, 0, 0);
+          moved = false;
+          Take(x, y, command == 'A' ? v[0] : 0, command == 'A' ? v[1] : 0);
+          if (command == 'A') Take(px, py, v[0], v[1]);
+          px = x, py = y;
+        }
+        v.clear();
+      }
+      if (!(l <= r)) continue;
+    }
+    if (r >= Area.Left && l < Area.Right && b >= Area.Top && t < Area.Bottom) out.push_back(tag);
+  }
+  return out;
+}
+
+// A picture of a chart's data area, drawn on a bitmap the way the screen's is, and on a
+// metafile the way a device copy is (the background, then the items, each clipped to the data
+// area's rectangle).
+struct DataAreaCopies {
+  TBitmap Bitmap;
+  std::vector<const Byte*> Rows;
+  std::string Svg;
+  DataAreaCopies(TCustomZOdoza& C, Integer W, Integer H, bool WithMetafile = true) {
+    Bitmap.SetPixelFormat(pf32bit);
+    Bitmap.SetSize(W, H);
+    C.InitGraf(Bitmap.Canvas(), 0, 0, W, H);
+    C.ConstructDataBmp(&Bitmap, 0, 0, false, 0);
+    for (Integer y = 0; y < H; ++y) Rows.push_back(static_cast<const Byte*>(Bitmap.ScanLine(y)));
+    if (!WithMetafile) return;
+    TMetafile metafile;
+    {
+      TMetafileCanvas canvas(&metafile);
+      const TRect area = Rect(C.LRim(), C.TRim(), C.LRim() + W, C.TRim() + H);
+      canvas.SetClipRect(area);
+      C.InitGraf(&canvas, C.LRim(), C.TRim(), W, H);
+      canvas.SetClipRect(area);
+      C.ConstructDataBmpCanvas(&canvas, C.LRim(), C.TRim(), false, 0);
+    }
+    Svg = testsupport::EmfToSvg(metafile.Data());
+  }
+  // The colour of pixel (x, y) of the bitmap (rows B, G, R, X).
+  TColor At(Integer x, Integer y) const {
+    const Byte* p = Rows[static_cast<size_t>(y)] + 4 * x;
+    return p[2] | p[1] << 8 | p[0] << 16;
+  }
+  // Pixels that differ from those of Other's bitmap (of the same size).
+  Integer Differing(const DataAreaCopies& Other) const {
+    Integer n = 0;
+    const Integer w = static_cast<Integer>(Bitmap.Width());
+    for (size_t y = 0; y < Rows.size(); ++y)
+      for (Integer x = 0; x < w; ++x)
+        n += std::memcmp(Rows[y] + 4 * x, Other.Rows[y] + 4 * x, 3) != 0;
+    return n;
+  }
+};
+
+// A chart 400 x 300 with margins 50/10/20/30 (data area 340 x 250 pixels), both axes 0 ... 10:
+// 34 pixels per unit across, 25 upwards.
+void LayOut(TCustomZOdoza& c) {
+  c.SetBounds(0, 0, 400, 300);
+  c.SetLRim(50);
+  c.SetRRim(10);
+  c.SetTRim(20);
+  c.SetBRim(30);
+  c.ForceRange(1, 0, 0, 10, 10);
+}
+
+// The distances beyond the picture's edge, in pixels; 3e9 lies beyond an int's range.
+const Double kFar[] = {1e3, 1e5, 1e8, 3e9, 1e12, 1e20, 1e50, 1e100, 1e200, 1e300};
+
+}  // namespace
+
+// Every kind of figure put far beyond one edge of the picture, 1e3 ... 1e300 pixels away, shows
+// nothing and costs nothing: the data area's pixels are those of the empty chart, and a
+// metafile copy draws nothing in the figure's colours over the data area. A position once
+// reached the canvas as an int it does not fit: a filled ellipse 3e9 pixels below the picture
+// hung a paint for minutes in a loop over 2^31 rows (the sanitizer build reports any such
+// conversion).
+TEST(FarFigures, FiguresBeyondThePictureDrawNothingThere) {
+  constexpr Double h = 0.5;  // half a figure's size, in units
+  struct Figure {
+    const char* Name;
+    std::function<void(TCustomZOdoza&, Double, Double)> Draw;  // around the world point x, y
+  } figures[] = {
+      {"line", [](TCustomZOdoza& c, Double x, Double y) { c.Line(x - h, y - h, x + h, y + h); }},
+      {"polyline",
+       [](TCustomZOdoza& c, Double x, Double y) {
+         c.MoveTo(x - h, y);
+         c.DrawTo(x, y + h);
+         c.DrawTo(x + h, y - h);
+         c.DrawTo(x - h, y - h);
+       }},
+      {"line with an offset",
+       [](TCustomZOdoza& c, Double x, Double y) { c.LineOffset(x - h, y, x + h, y, 3, 3); }},
+      {"line in pixels from a point",
+       [](TCustomZOdoza& c, Double x, Double y) { c.DrawToRelPix(x, y, 15, 15); }},
+      {"rectangle",
+       [](TCustomZOdoza& c, Double x, Double y) { c.Rectangle(x - h, y - h, x + h, y + h); }},
+      {"hollow rectangle",
+       [](TCustomZOdoza& c, Double x, Double y) {
+         c.SetTranspItems(true);
+         c.Rectangle(x - h, y - h, x + h, y + h);
+         c.SetTranspItems(false);
+       }},
+      {"rectangle in pixels",
+       [](TCustomZOdoza& c, Double x, Double y) { c.RectangleRelPix(x, y, 6, 4); }},
+      {"frame",
+       [](TCustomZOdoza& c, Double x, Double y) {
+         c.RectFrame(x - h, y - h, x + h, y + h, fsRaised, kPen, kFill);
+       }},
+      {"3-D bar",
+       [](TCustomZOdoza& c, Double x, Double y) { c.Bar3D(x - h, y - h, x + h, y + h, 8, 30); }},
+      {"filled ellipse", [](TCustomZOdoza& c, Double x, Double y) { c.Ellipse(x, y, h, h); }},
+      {"ellipse outline",
+       [](TCustomZOdoza& c, Double x, Double y) {
+         c.SetTranspItems(true);
+         c.Ellipse(x, y, h, h);
+         c.SetTranspItems(false);
+       }},
+      {"arc", [](TCustomZOdoza& c, Double x, Double y) { c.Arc(x, y, h, h, 0, 2); }},
+      {"arrow", [](TCustomZOdoza& c, Double x, Double y) { c.Arrow(x - h, y, x + h, y, 8); }},
+      {"double arrow",
+       [](TCustomZOdoza& c, Double x, Double y) { c.DoubleArrow(x, y - h, x, y + h, 8); }},
+      {"text", [](TCustomZOdoza& c, Double x, Double y) { c.Text(x, y, 9, "far"); }},
+      {"text beside its anchor",
+       [](TCustomZOdoza& c, Double x, Double y) { c.Text(x, y, 9, "far", 10, -5, taCenter); }},
+      {"mark", [](TCustomZOdoza& c, Double x, Double y) { c.MarkAt(x, y, 10); }},
+      {"error bar",
+       [](TCustomZOdoza& c, Double x, Double y) { c.MarkErrorBar(x, y, h, h, orVert, 10); }},
+  };
+  // The chart of LayOut: the edge's middle, and units per pixel beyond it.
+  struct Side {
+    const char* Name;
+    Double X, Y, PerPixelX, PerPixelY;
+  } sides[] = {{"left", 0, 5, -1 / 34.0, 0},
+               {"right", 10, 5, 1 / 34.0, 0},
+               {"top", 5, 10, 0, 1 / 25.0},
+               {"bottom", 5, 0, 0, -1 / 25.0}};
+  TCustomZOdoza c(nullptr);
+  LayOut(c);
+  c.SetDataCol(kPen);
+  c.SetFillCol(kFill);
+  c.SetTextBkStyle(tbSolid);
+  const Integer W = 341, H = 251;  // the data-area bitmap, frame included
+  const TRect area = Rect(c.LRim(), c.TRim(), c.LRim() + W, c.TRim() + H);
+  DataAreaCopies empty(c, W, H);
+  for (const Figure& f : figures)
+    for (const Side& s : sides)
+      for (const Double d : kFar) {
+        SCOPED_TRACE(testing::Message() << f.Name << ", " << d << " pixels beyond the " << s.Name);
+        c.ClearGraf();
+        f.Draw(c, s.X + d * s.PerPixelX, s.Y + d * s.PerPixelY);
+        DataAreaCopies copies(c, W, H);
+        EXPECT_EQ(copies.Differing(empty), 0);
+        EXPECT_EQ(ElementsShownIn(copies.Svg, {kPen, kFill}, area), std::vector<std::string>{});
+      }
+}
+
+// A Smith chart zoomed onto a view far beyond its unit circle, 1e3 ... 1e15 pixels from it on
+// each side (a view a millionth of a unit wide; farther views no double tells apart), shows
+// none of its grid, and its grid costs nothing there: no pixel and no metafile element over
+// the data area in the grid's colours. The unit disc's fill once ran through 2^31 rows for a
+// view 4.6e9 pixels above it.
+TEST(FarFigures, ASmithChartFarFromItsGridShowsNoneOfIt) {
+  constexpr TColor kDiagram = 0x30F0F0, kLight = 0xF030F0, kDark = 0x3030F0, kLabels = 0xF0F030;
+  constexpr Double kWidth = 1e-6;
+  const Double far[] = {1e3, 1e5, 1e8, 3e9, 1e12, 1e15};
+  struct Side {
+    const char* Name;
+    Double X, Y;  // direction from the centre of the diagram
+  } sides[] = {{"above", 0, 1}, {"below", 0, -1}, {"left", -1, 0}, {"right", 1, 0}};
+  TSmithChart s(nullptr);
+  LayOut(s);
+  s.SetDiagramColor(kDiagram);
+  s.SetGridColorLight(kLight);
+  s.SetGridColorDark(kDark);
+  s.Font()->SetColor(kLabels);
+  const Integer W = 341, H = 251;
+  const TRect area = Rect(s.LRim(), s.TRim(), s.LRim() + W, s.TRim() + H);
+  for (const Side& side : sides)
+    for (const Double d : far) {
+      SCOPED_TRACE(testing::Message() << d << " pixels " << side.Name << " the unit circle");
+      // The view's near edge d pixels (d * kWidth / 340 units) beyond the circle.
+      const Double c = 1 + d * kWidth / 340 + kWidth / 2;
+      s.SetRange(side.X * c - kWidth / 2, side.Y * c - kWidth / 2, side.X * c + kWidth / 2,
+                 side.Y * c + kWidth / 2);
+      DataAreaCopies copies(s, W, H);
+      Integer grid = 0;
+      for (Integer y = 0; y < H; ++y)
+        for (Integer x = 0; x < W; ++x) {
+          const TColor p = copies.At(x, y);
+          grid += p == kDiagram || p == kLight || p == kDark || p == kLabels;
+        }
+      EXPECT_EQ(grid, 0);
+      EXPECT_EQ(ElementsShownIn(copies.Svg, {kDiagram, kLight, kDark, kLabels}, area),
+                std::vector<std::string>{});
+    }
+}
+
+// Ellipses and arcs of any size show the part of their outline that crosses the picture where
+// the geometry puts it, as their fill does. On the chart of LayOut the ellipse centred 5 units
+// high, r / 2 to the left, with half axes r across and 2 upwards, crosses the picture in a band
+// between its edges y = 5 +- 2 sqrt(1 - u^2), u = (x + r / 2) / r, which run along the
+// picture's columns; the same ellipse turned upright crosses it between two edges that run
+// along its rows. For r from 1e2 to 1e300 units (3.4e3 ... 3.4e301 pixels across, 2.5e3 ...
+// 2.5e301 upright), in every column (row) within the frame: each pixel in the pen lies within
+// a pixel of an edge the figure has, one does at each of them, fill lies between the edges and
+// background outside. The arc from the rays at 0 and 2 radians keeps its ellipse's upper half:
+// lying, the upper edge alone; upright, both. The outline once came from angles along the
+// ellipse, which no double tells apart once an axis passes about 1e16 pixels: it thinned out
+// and was gone from about 1e17 pixels on, while the fill was drawn.
+TEST(FarFigures, OutlinesOfHugeEllipsesFollowTheirGeometry) {
+  struct Shape {
+    const char* Name;
+    bool Upright, IsArc, Hollow;
+  } shapes[] = {{"ellipse", false, false, false},
+                {"upright ellipse", true, false, false},
+                {"ellipse outline", false, false, true},
+                {"arc", false, true, true},
+                {"upright arc", true, true, true}};
+  const Double sizes[] = {1e2,  1e4,  1e8,  1e12, 1e14,  2e14,  2e15, 2e16,
+                          2e17, 1e20, 1e30, 1e50, 1e100, 1e200, 1e300};
+  TCustomZOdoza c(nullptr);
+  LayOut(c);
+  c.SetDataCol(kPen);
+  c.SetFillCol(kSilver);
+  Double kx = 0, dx = 0, ky = 0, dy = 0;
+  c.GetTransformParams(1, kx, dx, ky, dy);
+  for (const Shape& k : shapes)
+    for (const Double r : sizes) {
+      SCOPED_TRACE(testing::Message() << k.Name << ", r = " << r);
+      c.ClearGraf();
+      c.SetTranspItems(k.Hollow);
+      if (k.Upright && k.IsArc)
+        c.Arc(5.0, -r / 2, 2.0, r, 0, 2);
+      else if (k.Upright)
+        c.Ellipse(5.0, -r / 2, 2.0, r);
+      else if (k.IsArc)
+        c.Arc(-r / 2, 5.0, r, 2.0, 0, 2);
+      else
+        c.Ellipse(-r / 2, 5.0, r, 2.0);
+      DataAreaCopies g(c, 341, 251, false);
+      // The edges across bitmap column (row) i, lower position first. u runs from 0.5 to 0.6
+      // for r = 100 and lies within a double's rounding of 0.5 for the largest.
+      const auto Edges = [&](Integer i) {
+        const Double a = k.Upright ? (i + 20 - dy) / ky : (i + 50 - dx) / kx;
+        const Double u = (a + r / 2) / r, half = 2 * std::sqrt(1 - u * u);
+        if (k.Upright) return std::pair{(5 - half) * kx + dx - 50, (5 + half) * kx + dx - 50};
+        return std::pair{(5 + half) * ky + dy - 20, (5 - half) * ky + dy - 20};
+      };
+      // The lying arc keeps the upper edge (the lower row) alone.
+      const bool hasLo = true, hasHi = !k.IsArc || k.Upright;
+      const Integer along = k.Upright ? 251 : 341, across = k.Upright ? 341 : 251;
+      Integer wrong = 0, missing = 0;
+      for (Integer i = 1; i < along - 1; ++i) {
+        const auto [lo, hi] = Edges(i);
+        bool atLo = false, atHi = false;
+        for (Integer j = 1; j < across - 1; ++j) {
+          const TColor p = k.Upright ? g.At(j, i) : g.At(i, j);
+          if (p == kPen) {
+            const bool nearLo = hasLo && std::fabs(j - lo) <= 1,
+                       nearHi = hasHi && std::fabs(j - hi) <= 1;
+            atLo = atLo || nearLo;
+            atHi = atHi || nearHi;
+            wrong += !(nearLo || nearHi);
+          } else if (j > lo + 1 && j < hi - 1) {
+            wrong += p != (k.Hollow ? kWhite : kSilver);
+          } else if (j < lo - 1 || j > hi + 1) {
+            wrong += p != kWhite;
+          }
+        }
+        missing += (hasLo && !atLo) + (hasHi && !atHi);
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(missing, 0);
+    }
 }
