@@ -427,6 +427,20 @@ std::string CaseName(const std::string& What) {
   return name;
 }
 
+// A table of cases on the print service, each case a test of its own that GoogleTest names
+// and prints by what it is.
+template <class Case>
+class ServiceCases : public PrintService, public ::testing::WithParamInterface<Case> {};
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& Info) {
+  return CaseName(Info.param.what);
+}
+template <class Case>
+  requires requires(const Case& C) { C.what; }
+void PrintTo(const Case& C, std::ostream* Out) {
+  *Out << C.what;
+}
+
 }  // namespace
 
 TEST_F(PrintService, AJobGoesToTheDefaultQueue) {
@@ -535,11 +549,7 @@ const LostJob kLostJobs[] = {
      kSilent, 0, {{"Release-Job"}}},
 };
 
-// GoogleTest names a case by what it is.
-void PrintTo(const LostJob& Case, std::ostream* Out) { *Out << Case.what; }
-
-class JobsTheServiceRefusesOrLoses : public PrintService,
-                                     public ::testing::WithParamInterface<LostJob> {};
+using JobsTheServiceRefusesOrLoses = ServiceCases<LostJob>;
 
 }  // namespace
 
@@ -576,9 +586,7 @@ TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintService, JobsTheServiceRefusesOrLoses, ::testing::ValuesIn(kLostJobs),
-                         [](const ::testing::TestParamInfo<LostJob>& Info) {
-                           return CaseName(Info.param.what);
-                         });
+                         NameOf<LostJob>);
 
 // ---- what the service answers once asked to release the job: each answer a test of its own ----
 // The service may be printing the job from its release on. A job it no longer knows has ended
@@ -654,10 +662,7 @@ const ReleaseAnswer kReleaseAnswers[] = {
     {"a service that keeps no job history", Restart("PreserveJobHistory No"), Restart(""), "", 1},
 };
 
-void PrintTo(const ReleaseAnswer& Case, std::ostream* Out) { *Out << Case.what; }
-
-class AnswersAfterTheRelease : public PrintService,
-                               public ::testing::WithParamInterface<ReleaseAnswer> {};
+using AnswersAfterTheRelease = ServiceCases<ReleaseAnswer>;
 
 }  // namespace
 
@@ -688,9 +693,7 @@ TEST_P(AnswersAfterTheRelease, SayWhatBecameOfTheJob) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintService, AnswersAfterTheRelease, ::testing::ValuesIn(kReleaseAnswers),
-                         [](const ::testing::TestParamInfo<ReleaseAnswer>& Info) {
-                           return CaseName(Info.param.what);
-                         });
+                         NameOf<ReleaseAnswer>);
 
 // ---- a document that reaches the service slowly, or stops -----------------------------------
 // While the service takes the document, the printer waits for it to take more, not for the
@@ -716,9 +719,7 @@ const Link kLinks[] = {
      [] { PrintService::Service->StallDocuments(true); }, "The print service does not answer", 0},
 };
 
-void PrintTo(const Link& Case, std::ostream* Out) { *Out << Case.what; }
-
-class ADocumentOverALink : public PrintService, public ::testing::WithParamInterface<Link> {};
+using ADocumentOverALink = ServiceCases<Link>;
 
 // A job of one page holding a picture of noise, which no compression makes much smaller: a
 // document of more than a megabyte.
@@ -766,9 +767,7 @@ TEST_P(ADocumentOverALink, IsWaitedForWhileItPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintService, ADocumentOverALink, ::testing::ValuesIn(kLinks),
-                         [](const ::testing::TestParamInfo<Link>& Info) {
-                           return CaseName(Info.param.what);
-                         });
+                         NameOf<Link>);
 
 // ---- a service that takes the connection and never answers -----------------------------------
 // Every request gives up at its deadline, once, and the page metrics do not ask again for each
@@ -799,10 +798,7 @@ const Unanswering kUnanswering[] = {
      [] { PrintService::Service->Resume(); }, false},
 };
 
-void PrintTo(const Unanswering& Case, std::ostream* Out) { *Out << Case.what; }
-
-class AServiceThatDoesNotAnswer : public PrintService,
-                                  public ::testing::WithParamInterface<Unanswering> {};
+using AServiceThatDoesNotAnswer = ServiceCases<Unanswering>;
 
 }  // namespace
 
@@ -838,9 +834,7 @@ TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintService, AServiceThatDoesNotAnswer, ::testing::ValuesIn(kUnanswering),
-                         [](const ::testing::TestParamInfo<Unanswering>& Info) {
-                           return CaseName(Info.param.what);
-                         });
+                         NameOf<Unanswering>);
 
 // Outside a job a printer asks a service that does not answer once for all its figures (a
 // PDF page stands in for the printer's), and the list of printers is one request more.
