@@ -100,7 +100,8 @@ public:
   // not get them). Kind: "status CODE MESSAGE" (an IPP answer of that status, CODE in hex,
   // "JOB" in MESSAGE standing for the job's number), "state N" (the job's state is N),
   // "broken" (an answer that cannot be read) or "silence" (none). An empty Kind withdraws
-  // the order. The answer comes only once the device has acted, as the service's would.
+  // the order. While the device has an order (SilenceAt, FailJobs) the answer comes only once
+  // it has acted, as the service's would.
   enum class TAnswerTo { Release, State };
   void AnswerAfterRelease(TAnswerTo Which, const std::string& Kind) const;
   // From now on what clients send reaches the service at BytesPerSecond (0: at once).
@@ -133,7 +134,7 @@ private:
   // Writes an order file into the device's folder whole (or removes it when Text is null).
   void Order(const char* Name, const char* Text) const;
   TPrivateFolder FDir;
-  std::uintmax_t FRequestsFrom = 0;  // where the record of the requests since ForgetRequests starts
+  std::uintmax_t FRequestsFrom = 0;  // where the requests since ForgetRequests are recorded
   int FPid = -1;
   std::optional<nettest::TTestServer> FRelay;
   std::optional<TScopedEnv> FServerEnv;
