@@ -140,7 +140,7 @@ void TPrivateFolder::Tell(const std::string& Line) const {
   send(FSweeper, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
-TPrintService::TPrintService() : FDir("kestal-cups-") {
+TPrintService::TPrintService(const std::string& Settings) : FDir("kestal-cups-") {
   const fs::path& dir = FDir.Path();
   const std::string d = dir.string();
   const std::string socketPath = ServiceSocket();
@@ -169,7 +169,8 @@ TPrintService::TPrintService() : FDir("kestal-cups-") {
                                          "<Policy default>\n  <Limit All>\n"
                                          "    Order deny,allow\n    Deny all\n"
                                          "    Allow localhost\n  </Limit>\n"
-                                         "</Policy>\n");
+                                         "</Policy>\n" +
+                                         Settings + (Settings.empty() ? "" : "\n"));
   const group* g = getgrgid(getgid());
   WriteText(dir / "root/cups-files.conf",
             "ServerRoot " + d + "/root\n" + "RequestRoot " + d + "/spool\n" + "TempDir " + d +
@@ -259,26 +260,29 @@ void TPrintService::RemoveQueue() const {
     throw std::runtime_error("cannot remove the queue");
 }
 
-void TPrintService::FailJobs(bool Fail) const {
+void TPrintService::Order(const char* Name, const char* Text) const {
   std::error_code ec;
-  if (Fail)
-    WriteText(Device() / "fail", "");
-  else
-    fs::remove(Device() / "fail", ec);
+  if (Text == nullptr) {
+    fs::remove(Device() / Name, ec);
+    return;
+  }
+  // Written beside, then renamed: the device and the relay read the whole order or none.
+  const fs::path part = Device() / ("." + std::string(Name));
+  WriteText(part, std::string(Text) + "\n");
+  fs::rename(part, Device() / Name);
 }
 
+void TPrintService::FailJobs(bool Fail) const { Order("fail", Fail ? "" : nullptr); }
+
 void TPrintService::SilenceAt(TSilence When) const {
-  std::error_code ec;
   if (When == TSilence::None || FPid <= 0) {
-    fs::remove(Device() / "stop", ec);
+    Order("stop", nullptr);
     return;
   }
   const std::string order = When == TSilence::BeforePrinting  ? "before " + std::to_string(FPid)
                             : When == TSilence::AfterPrinting ? "after " + std::to_string(FPid)
                                                               : std::string("wait");
-  // Written beside, then renamed: the device reads the whole order or none.
-  WriteText(Device() / ".stop", order + "\n");
-  fs::rename(Device() / ".stop", Device() / "stop");
+  Order("stop", order.c_str());
 }
 
 void TPrintService::LetGo() const {
@@ -289,20 +293,64 @@ void TPrintService::LetGo() const {
   for (const fs::path& f : held) fs::remove(f, ec);
 }
 
-void TPrintService::SlowReplies(bool Slow) const {
-  std::error_code ec;
-  if (Slow)
-    WriteText(Device() / "slow-replies", "");
-  else
-    fs::remove(Device() / "slow-replies", ec);
-}
+void TPrintService::SlowReplies(bool Slow) const { Order("slow-replies", Slow ? "" : nullptr); }
 
 void TPrintService::LoseReleaseReplies(bool Lose) const {
+  Order("lose-release-replies", Lose ? "" : nullptr);
+}
+
+void TPrintService::AnswerAfterRelease(TAnswerTo Which, const std::string& Kind) const {
+  const std::string order = (Which == TAnswerTo::Release ? "release " : "state ") + Kind;
+  Order("answer", Kind.empty() ? nullptr : order.c_str());
+}
+
+void TPrintService::PaceUploads(int BytesPerSecond) const {
+  const std::string rate = std::to_string(BytesPerSecond);
+  Order("upload-rate", BytesPerSecond > 0 ? rate.c_str() : nullptr);
+}
+
+void TPrintService::StallDocuments(bool Stall) const {
+  Order("stall-documents", Stall ? "" : nullptr);
+}
+
+void TPrintService::ForgetRequests() {
   std::error_code ec;
-  if (Lose)
-    WriteText(Device() / "lose-release-replies", "");
-  else
-    fs::remove(Device() / "lose-release-replies", ec);
+  const std::uintmax_t size = fs::file_size(Device() / "requests", ec);
+  FRequestsFrom = ec ? 0 : size;
+}
+
+std::vector<std::string> TPrintService::Unanswered() const {
+  struct TRequest {
+    std::string Key, Name;
+    bool Answered = false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
+    std::string text = ReadText(Device() / "requests");
+    text.erase(0, std::min<std::uintmax_t>(FRequestsFrom, text.size()));
+    std::istringstream lines(text);
+    std::vector<std::string> open;
+    std::vector<TRequest> requests;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string event, connection, seq, name;
+      words >> event >> connection >> seq >> name;
+      if (event == "accepted") open.push_back(connection);
+      if (event == "ended") std::erase(open, connection);
+      if (event == "asked") requests.push_back({connection + " " + seq, name});
+      if (event == "answered")
+        for (TRequest& r : requests)
+          if (r.Key == connection + " " + seq) r.Answered = true;
+    }
+    if (open.empty() || std::chrono::steady_clock::now() > deadline) {
+      std::vector<std::string> names;
+      for (const TRequest& r : requests)
+        if (!r.Answered) names.push_back(r.Name);
+      if (!open.empty()) names.push_back("(a connection still open)");
+      return names;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void TPrintService::Pause() const {

@@ -11,6 +11,7 @@
 // object, or, when the test program is killed, right after it (servers/remove_when_gone.sh).
 // TSilentService takes connections and never answers.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,8 +57,9 @@ class TPrintService {
 public:
   static constexpr const char* kQueue = "KestalPDF";
   // Starts the scheduler and waits (at most 30 s) until it takes connections, then adds the
-  // queue and makes it the default.
-  TPrintService();
+  // queue and makes it the default. Settings are lines added to the scheduler's configuration
+  // ("PreserveJobHistory No").
+  explicit TPrintService(const std::string& Settings = "");
   ~TPrintService();
   TPrintService(const TPrintService&) = delete;
   TPrintService& operator=(const TPrintService&) = delete;
@@ -92,6 +94,27 @@ public:
   // asked on it to release a job (true): the release's reply, as on a network that drops it;
   // or passes it on (false).
   void LoseReleaseReplies(bool Lose) const;
+  // From now on, once a client has asked on a connection to release a job, the relay answers
+  // in the service's place: the release itself (Release; the service still gets it and acts
+  // on it) or only the requests that follow it on that connection (State; the service does
+  // not get them). Kind: "status CODE MESSAGE" (an IPP answer of that status, CODE in hex,
+  // "JOB" in MESSAGE standing for the job's number), "state N" (the job's state is N),
+  // "broken" (an answer that cannot be read) or "silence" (none). An empty Kind withdraws
+  // the order. While the device has an order (SilenceAt, FailJobs) the answer comes only once
+  // it has acted, as the service's would.
+  enum class TAnswerTo { Release, State };
+  void AnswerAfterRelease(TAnswerTo Which, const std::string& Kind) const;
+  // From now on what clients send reaches the service at BytesPerSecond (0: at once).
+  void PaceUploads(int BytesPerSecond) const;
+  // From now on a request carrying a document (more than 64 kB) stops once 64 kB of it have
+  // reached the service: the relay takes nothing more on that connection until Stall is
+  // false again, as a service that stops taking bytes.
+  void StallDocuments(bool Stall) const;
+  // The requests the relay has passed since the last ForgetRequests (or the start) whose
+  // client got no answer, by operation name ("Get-Job-Attributes"), in order, once every
+  // connection made since then has been ended by its client (waited for 60 s at most).
+  void ForgetRequests();
+  std::vector<std::string> Unanswered() const;
   // The scheduler stops (SIGSTOP: connections are still taken, nothing is answered) and
   // goes on (SIGCONT).
   void Pause() const;
@@ -108,7 +131,10 @@ public:
 private:
   std::filesystem::path Device() const;
   std::string ServiceSocket() const;
+  // Writes an order file into the device's folder whole (or removes it when Text is null).
+  void Order(const char* Name, const char* Text) const;
   TPrivateFolder FDir;
+  std::uintmax_t FRequestsFrom = 0;  // where the requests since ForgetRequests are recorded
   int FPid = -1;
   std::optional<nettest::TTestServer> FRelay;
   std::optional<TScopedEnv> FServerEnv;

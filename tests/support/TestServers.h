@@ -32,7 +32,10 @@ int ClosedPort();
 // later.
 void StopProcess(int Pid);
 
-// Milliseconds the call took, for checking that a timeout is kept.
+// Milliseconds the call took, for checking that a timeout was waited (a lower bound). The time
+// is no measure of which limit ended the wait, or of speed: a loaded machine stretches it.
+// Which limit ended it shows in what happened (the message); a wait that does not end is left
+// to the test runner's timeout or a watchdog of minutes.
 template <class F>
 long long MillisecondsOf(F&& Call);
 

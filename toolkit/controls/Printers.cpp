@@ -4,23 +4,30 @@
 // old file stays) or hands it to the print service (CUPS) and follows the job's state until
 // the service has taken or refused it. The print service's library (libcups) is opened at the
 // first request, so a program that never prints does not load it. Every request to the
-// service ends within kServiceTimeoutMs of its start, each answer read whole within that time
-// before it is decoded; the service is asked for its printers once per job (at BeginDoc), and
-// outside a job the page metrics come from the last answer.
+// service ends once kServiceTimeoutMs have passed without progress (the service taking bytes
+// of the request: a document that passes a slow link is waited for as long as it passes),
+// each answer read whole within that time of the last byte taken before it is decoded; the
+// service is asked for its printers once per job (at BeginDoc), and outside a job the page
+// metrics come from the last answer.
 //
 // A job is made without a document, held, given the document, released and followed until it
-// is printed, cancelled or aborted, for kServiceTimeoutMs at most (a job still waiting or
-// printing then is in the service's hands). A silence before the release request was sent is
-// a failure ("The print service does not answer"); from that request on the service may
-// already be printing, so a silence is told as "stopped answering; the page may have been
-// printed". Either way the job is cancelled, so a request the service acts on later prints
-// nothing more.
+// is printed, cancelled, aborted or stopped, for kServiceTimeoutMs at most (a job still
+// waiting or printing then is in the service's hands). A silence before the release request
+// was sent is a failure ("The print service does not answer"); from that request on the
+// service may already be printing, so a silence is told as "stopped answering; the page may
+// have been printed", an answer that says nothing of the job (an error, or what cannot be
+// read) as "did not say what became of the job (...); the page may have been printed", and a
+// job the service no longer knows (one that keeps no job history forgets a job once it has
+// printed) as printed. Whenever the job is not reported as printed it is cancelled, so a
+// request the service acts on later prints nothing more.
 
 #include "Printers.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +38,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -47,6 +55,13 @@ constexpr int kServiceTimeoutMs = 3000;
 // A job that has to be cancelled after the service stopped answering: the request only has to
 // reach the service, which acts on it when it goes on; its answer is waited for this long.
 constexpr int kCancelTimeoutMs = 1000;
+// The time a request is given now: kServiceTimeoutMs but in tests of the waits
+// (SetPrintServiceTimeoutForTesting), where the other waits shrink in proportion.
+std::atomic<int> ServiceTimeout{kServiceTimeoutMs};
+int ServiceTimeoutMs() { return ServiceTimeout.load(); }
+int CancelTimeoutMs() {
+  return std::max(1, kCancelTimeoutMs * ServiceTimeoutMs() / kServiceTimeoutMs);
+}
 // How often a wait looks at its deadline, and how often a job's state is asked.
 constexpr int kWaitSliceMs = 50;
 // The largest answer taken from the service (a list of printers or a job's state is far
@@ -57,12 +72,19 @@ const char* const kNoAnswer = "The print service does not answer";
 // failure.
 const char* const kStoppedAnswering =
     "The print service stopped answering; the page may have been printed";
+// An answer once the job's release was asked for that says nothing of the job (an error, or
+// what cannot be read): the job may have printed too.
+String Unclear(const String& Why) {
+  return "The print service did not say what became of the job (" + Why +
+         "); the page may have been printed";
+}
 const char* const kNoPrinter = "No printer is available";
 
 // The functions of libcups the printer uses.
 struct TCupsApi {
   decltype(&httpConnect2) Connect;
   decltype(&httpClose) Close;
+  decltype(&httpGetFd) GetFd;
   decltype(&httpSetTimeout) SetTimeout;
   decltype(&httpAssembleURIf) AssembleURI;
   decltype(&cupsSetServer) SetServer;
@@ -115,6 +137,7 @@ const TCupsApi* Cups() {
     TCupsApi a;
     const bool all =
         Bind(lib, "httpConnect2", a.Connect) && Bind(lib, "httpClose", a.Close) &&
+        Bind(lib, "httpGetFd", a.GetFd) &&
         Bind(lib, "httpSetTimeout", a.SetTimeout) &&
         Bind(lib, "httpAssembleURIf", a.AssembleURI) && Bind(lib, "cupsSetServer", a.SetServer) &&
         Bind(lib, "cupsServer", a.Server) && Bind(lib, "ippPort", a.Port) &&
@@ -148,9 +171,14 @@ const TCupsApi* Cups() {
 
 // One connection to the print service the environment names now (CUPS_SERVER, else the
 // system's configuration). Connecting ends after kServiceTimeoutMs, and each request (Ask)
-// within its time limit of its start, whatever the library's own waits (it waits up to a
-// second for the service to say it will read a request before sending the rest): the
+// once its time limit has passed with no progress, whatever the library's own waits (it waits
+// up to a second for the service to say it will read a request before sending the rest): the
 // library's waits are cut into slices, and GiveUp ends the first slice past the deadline.
+// Progress is the service taking bytes of the request: a write of the library done, or fewer
+// or more bytes waiting in the socket than at the last look. So a document that passes a slow
+// link is waited for as long as it passes, a service that stops taking it is given up after
+// the time limit, and the answer is waited for that long after the service took the last
+// byte.
 class TServiceConnection {
 public:
   TServiceConnection() : FApi(Cups()) {
@@ -159,7 +187,7 @@ public:
     int cancel = 0;
     errno = 0;
     FHttp = FApi->Connect(FApi->Server(), FApi->Port(), nullptr, AF_UNSPEC, FApi->Encryption(), 1,
-                          kServiceTimeoutMs, &cancel);
+                          ServiceTimeoutMs(), &cancel);
     if (FHttp == nullptr) {
       FTimedOut = errno == ETIMEDOUT;
       return;
@@ -176,15 +204,21 @@ public:
   http_t* Http() const { return FHttp; }
   // A wait for the service ran out of time (the request was abandoned).
   bool TimedOut() const { return FTimedOut; }
+  // The last request got no answer at all: the time ran out, or the service went away.
+  bool Silent() const { return FTimedOut || FGone; }
   // Why the last request got no answer, when the time did not run out.
   const String& Why() const { return FWhy; }
 
   // Sends Request (freed here) to Resource, with the file Fd as its document when not -1,
-  // and waits at most LimitMs from now for the answer: the answer (the caller frees it), or
-  // null when there is none (TimedOut tells whether the time ran out, Why what else went
-  // wrong).
-  ipp_t* Request(ipp_t* Request, const char* Resource, int Fd, int LimitMs = kServiceTimeoutMs) {
-    FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
+  // and waits for the answer until LimitMs pass without progress: the answer (the caller
+  // frees it), or null when there is none (TimedOut tells whether the time ran out, Why what
+  // else went wrong).
+  ipp_t* Request(ipp_t* Request, const char* Resource, int Fd, int LimitMs = ServiceTimeoutMs()) {
+    FLimit = std::chrono::milliseconds(LimitMs);
+    FTimedOut = false;
+    FGone = false;
+    FQueued = Queued();
+    Progressed();
     FWhy.clear();
     ipp_t* response = Exchange(Request, Resource, Fd);
     FApi->Delete(Request);
@@ -216,7 +250,11 @@ private:
       }
       http_status_t status = api.SendRequest(FHttp, Request, Resource, length);
       if (status == HTTP_STATUS_CONTINUE && Fd >= 0) {
-        char buffer[32768];
+        // Pieces no larger than the library's own buffer: each write of the library then
+        // hands the socket so little that it never blocks once the socket is ready for more
+        // (a larger one could block for as long as the service takes nothing), and each piece
+        // written is progress.
+        char buffer[HTTP_MAX_BUFFER];
         while (status == HTTP_STATUS_CONTINUE) {
           const ssize_t n = ::read(Fd, buffer, sizeof buffer);
           if (n < 0 && errno == EINTR) continue;
@@ -226,6 +264,7 @@ private:
           }
           if (n == 0) break;
           status = api.WriteRequestData(FHttp, buffer, static_cast<size_t>(n));
+          Progressed();
         }
       }
       if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
@@ -235,6 +274,7 @@ private:
       }
       if (status == HTTP_STATUS_OK) return ReadAnswer();
       if (status == HTTP_STATUS_ERROR) {
+        FGone = true;
         const int e = api.Error(FHttp);
         FWhy = e != 0 ? String(std::strerror(e)) : String("the connection was closed");
         return nullptr;
@@ -301,8 +341,22 @@ private:
     return static_cast<int>(std::max<long long>(1, left.count()));
   }
 
+  // The bytes written to the connection that the service has not taken yet (sent and not
+  // acknowledged, or not read), -1 when the system does not say.
+  int Queued() const {
+    int queued = 0;
+    return ::ioctl(FApi->GetFd(FHttp), SIOCOUTQ, &queued) == 0 ? queued : -1;
+  }
+
+  void Progressed() { FDeadline = std::chrono::steady_clock::now() + FLimit; }
+
   static int GiveUp(http_t*, void* Self) {
     auto* c = static_cast<TServiceConnection*>(Self);
+    const int queued = c->Queued();
+    if (queued != c->FQueued) {
+      c->FQueued = queued;
+      c->Progressed();
+    }
     if (std::chrono::steady_clock::now() < c->FDeadline) return 1;  // wait another slice
     c->FTimedOut = true;
     return 0;
@@ -310,8 +364,11 @@ private:
   const TCupsApi* FApi;
   http_t* FHttp = nullptr;
   bool FTimedOut = false;
+  bool FGone = false;
   String FWhy;
+  std::chrono::milliseconds FLimit{0};
   std::chrono::steady_clock::time_point FDeadline;
+  int FQueued = -1;
 };
 
 // The page a PWG media name describes ("iso_a4_210x297mm", "na_letter_8.5x11in"); an invalid
@@ -425,27 +482,71 @@ TChosenPrinter ChoosePrinter(const TServiceAnswer& Answer, const String& Name) {
   return At(0);
 }
 
+// The service's reason for an error answer: its message, else the name of its status.
+String Reason(const TCupsApi& Api, ipp_t* Answer) {
+  ipp_attribute_t* message = Api.FindAttribute(Answer, "status-message", IPP_TAG_TEXT);
+  const char* text = message != nullptr ? Api.GetString(message, 0, nullptr) : nullptr;
+  return text != nullptr && *text != '\0' ? String(text)
+                                          : String(Api.ErrorText(Api.StatusCode(Answer)));
+}
+
 // A request to the service; its answer (owned by the caller, freed with Delete) or EPrinter
 // saying why there is none: kNoAnswer when the time ran out, else Refused with the service's
-// reason. With Silence, no answer at all (the time ran out or the service went away) raises
-// Silence instead. The request is freed.
+// reason. The request is freed.
 ipp_t* Ask(TServiceConnection& C, ipp_t* Request, const char* Resource, int DocumentFd,
-           const String& Refused, const char* Silence = nullptr) {
+           const String& Refused) {
   ipp_t* response = C.Request(Request, Resource, DocumentFd);
-  if (Silence != nullptr && response == nullptr) throw EPrinter(Silence);
   if (C.TimedOut()) throw EPrinter(kNoAnswer);
   if (response == nullptr) throw EPrinter(Refused + (C.Why().empty() ? String() : ": " + C.Why()));
   const TCupsApi& api = *C.Api();
-  const ipp_status_t status = api.StatusCode(response);
-  if (status > IPP_STATUS_OK_CONFLICTING) {
-    ipp_attribute_t* message = api.FindAttribute(response, "status-message", IPP_TAG_TEXT);
-    const char* text = message != nullptr ? api.GetString(message, 0, nullptr) : nullptr;
-    const String why =
-        text != nullptr && *text != '\0' ? String(text) : String(api.ErrorText(status));
+  if (api.StatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    const String why = Reason(api, response);
     api.Delete(response);
     throw EPrinter(Refused + ": " + why);
   }
   return response;
+}
+
+// What a request about a job whose release was asked for learnt of it.
+enum class TReleasedJob { Going, Ended };
+
+// Sends Request (freed here), about a job whose release has been asked for (the release
+// itself, or a question on the job's state): from that request on the service may be
+// printing the job. Ended when the job has printed, or when the service does not know it: a
+// job that has ended and was not kept (a service that keeps no job history forgets a job once
+// it has printed), told as printed, as the service's own clients tell it; Going while it
+// waits, is held or prints (or the answer gives no state). EPrinter Refused ("the job was
+// cancelled", aborted or stopped) only when the job's state says so. An answer that says
+// nothing of the job is no failure, since the service may have acted on the release all the
+// same: a silence (or a service gone) raises kStoppedAnswering, an error or what cannot be
+// read Unclear.
+TReleasedJob AskAfterRelease(TServiceConnection& C, ipp_t* Request, const String& Refused) {
+  const TCupsApi& api = *C.Api();
+  ipp_t* answer = C.Request(Request, "/jobs/", -1);
+  if (answer == nullptr) {
+    if (C.Silent()) throw EPrinter(kStoppedAnswering);
+    throw EPrinter(Unclear(C.Why().empty() ? String("no answer") : C.Why()));
+  }
+  const ipp_status_t status = api.StatusCode(answer);
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+    api.Delete(answer);
+    return TReleasedJob::Ended;
+  }
+  if (status > IPP_STATUS_OK_CONFLICTING) {
+    const String why = Reason(api, answer);
+    api.Delete(answer);
+    throw EPrinter(Unclear(why));
+  }
+  ipp_attribute_t* s = api.FindAttribute(answer, "job-state", IPP_TAG_ENUM);
+  const int state = s != nullptr ? api.GetInteger(s, 0) : 0;
+  api.Delete(answer);
+  switch (state) {
+    case IPP_JSTATE_COMPLETED: return TReleasedJob::Ended;
+    case IPP_JSTATE_CANCELED: throw EPrinter(Refused + ": the job was cancelled");
+    case IPP_JSTATE_ABORTED: throw EPrinter(Refused + ": the job was aborted");
+    case IPP_JSTATE_STOPPED: throw EPrinter(Refused + ": the job was stopped");
+    default: return TReleasedJob::Going;
+  }
 }
 
 // A request of Op about the printer Name (its address and the requesting user filled in).
@@ -471,17 +572,18 @@ ipp_t* NewJobRequest(const TCupsApi& Api, ipp_op_t Op, const String& Name, int J
 void CancelJob(const String& Name, int JobId) {
   TServiceConnection c;
   if (c.Http() == nullptr) return;
-  ipp_t* answer =
-      c.Request(NewJobRequest(*c.Api(), IPP_OP_CANCEL_JOB, Name, JobId), "/jobs/", -1,
-                kCancelTimeoutMs);
+  ipp_t* answer = c.Request(NewJobRequest(*c.Api(), IPP_OP_CANCEL_JOB, Name, JobId), "/jobs/", -1,
+                            CancelTimeoutMs());
   if (answer != nullptr) c.Api()->Delete(answer);
 }
 
 // Hands the PDF document in Fd to the printer Name as one job called Title, then follows the
 // job's state until the service has taken or refused it: EPrinter when the service refuses
-// the job, does not answer, or cancels or aborts it, and kStoppedAnswering when it stops
-// answering (or goes away) once the request to release the job has been sent: the service may
-// have acted on it and printed the page, and a user told it failed would print a second copy.
+// the job or does not answer before its release, or says the released job was cancelled,
+// aborted or stopped. Once the request to release the job has been sent the service may have
+// acted on it and printed the page, and a user told it failed would print a second copy: a
+// silence then raises kStoppedAnswering and an answer that says nothing of the job Unclear,
+// and a job the service no longer knows has ended (AskAfterRelease).
 //
 // The job is made without a document, held, given its document, and only then released; when
 // the service does not answer a step after the job was made, the job is cancelled. So a
@@ -490,8 +592,9 @@ void CancelJob(const String& Name, int JobId) {
 // held until the cancel, sent after the request, ends it. The released job is followed until
 // the printer has printed it or the job has ended otherwise, for kServiceTimeoutMs at most: a
 // job still waiting or printing then is in the service's hands. A job whose service stops
-// answering from the release on (its reply lost, or while the job is followed) is cancelled
-// too, so that it does not print later (what has printed has).
+// answering from the release on (its reply lost, or while the job is followed), or gives an
+// answer that says nothing of it, is cancelled too, so that it does not print later (what has
+// printed has).
 void SubmitJob(const String& Name, const String& Title, int Fd) {
   const String refused = "The printer \"" + Name + "\" did not take the job";
   TServiceConnection c;
@@ -520,24 +623,19 @@ void SubmitJob(const String& Name, const String& Title, int Fd) {
       throw EPrinter(refused);
     }
     api.Delete(Ask(c, send, resource.c_str(), Fd, refused));
-    // From here on the service may be printing the job: a silence is no failure.
-    api.Delete(Ask(c, NewJobRequest(api, IPP_OP_RELEASE_JOB, Name, jobId), "/jobs/", -1, refused,
-                   kStoppedAnswering));
+    // From here on the service may be printing the job (AskAfterRelease).
+    if (AskAfterRelease(c, NewJobRequest(api, IPP_OP_RELEASE_JOB, Name, jobId), refused) ==
+        TReleasedJob::Ended)
+      return;
 
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceTimeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ServiceTimeoutMs());
     while (true) {
       ipp_t* ask = NewJobRequest(api, IPP_OP_GET_JOB_ATTRIBUTES, Name, jobId);
       api.AddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                     "job-state");
-      ipp_t* state = Ask(c, ask, "/jobs/", -1, refused, kStoppedAnswering);
-      ipp_attribute_t* s = api.FindAttribute(state, "job-state", IPP_TAG_ENUM);
-      const int jobState = s != nullptr ? api.GetInteger(s, 0) : 0;
-      api.Delete(state);
-      if (jobState == IPP_JSTATE_CANCELED || jobState == IPP_JSTATE_ABORTED)
-        throw EPrinter(refused + ": the job was " +
-                       (jobState == IPP_JSTATE_CANCELED ? "cancelled" : "aborted"));
-      if (jobState == IPP_JSTATE_COMPLETED || std::chrono::steady_clock::now() >= deadline)
+      if (AskAfterRelease(c, ask, refused) == TReleasedJob::Ended ||
+          std::chrono::steady_clock::now() >= deadline)
         return;
       ::usleep(kWaitSliceMs * 1000);
     }
@@ -761,3 +859,7 @@ TPrinter* Printer() {
 }
 
 std::vector<String> AvailablePrinterNames() { return AskPrinters().Names; }
+
+void SetPrintServiceTimeoutForTesting(int Ms) {
+  ServiceTimeout.store(Ms > 0 ? Ms : kServiceTimeoutMs);
+}

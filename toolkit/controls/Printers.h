@@ -39,13 +39,16 @@ public:
   void NewPage();
   // Finishes the job; EPrinter when the printer or file did not take it: the file could not
   // be written whole (the old file is then kept), or the print service refused the job, lost
-  // it, cancelled or aborted it while it was followed (a few seconds at most), or does not
-  // answer. A job reported as failed does not print later: the service's part of it is
-  // cancelled. A service that stops answering once it has been asked to release the job for
-  // printing (the reply to that request lost, or while the job is followed) is no failure: the
-  // page may have been printed, and EPrinter says just that ("The print service stopped
-  // answering; the page may have been printed"); the job is cancelled all the same, so that
-  // it does not print later.
+  // it, cancelled, aborted or stopped it while it was followed (a few seconds at most), or
+  // does not answer (a document is waited for as long as the service goes on taking it). A
+  // job reported as failed does not print later: the service's part of it is cancelled. Once
+  // the service has been asked to release the job for printing, a job it no longer knows has
+  // ended and is reported as printed, and a service that stops answering (the reply to that
+  // request lost, or while the job is followed) or answers without saying what became of the
+  // job (an error, or what cannot be read) is no failure: the page may have been printed, and
+  // EPrinter says just that ("The print service stopped answering; the page may have been
+  // printed", "The print service did not say what became of the job (...); the page may have
+  // been printed"); the job is cancelled all the same, so that it does not print later.
   void EndDoc();
   // Drops the open job (nothing when none is open).
   void Abort();
@@ -79,3 +82,7 @@ private:
 TPrinter* Printer();
 // The printers the system offers (empty without a print service).
 std::vector<String> AvailablePrinterNames();
+// For tests of the waits on the print service: the time the printer gives a request to the
+// service (3 s; Ms 0 restores it). The wait for the cancel of a failed job (a third of it) and
+// the following of a released job (as long) go with it.
+void SetPrintServiceTimeoutForTesting(int Ms);

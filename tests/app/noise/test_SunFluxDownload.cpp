@@ -92,9 +92,10 @@ TEST_F(SunFluxDownloadTest, AFailedTransferKeepsTheOlderList) {
          fs::remove(t.Work.path() / "server/pub/lists/radio/rad.txt");
        },
        ""},
+      // The rate limit (1 s) ends the wait, not the total one (two minutes).
       {"one byte a moment",
        [&real](SunFluxDownloadTest& t) { t.Serve(real, "broken.txt", "rad.txt"); },
-       "the server is too slow"},
+       "sent less than 1000 bytes a second for 1 s"},
       {"larger than 1 MB", serve(std::string(kSunFluxMaxBytes + 1, 'x')), "larger than 1 MB"},
       {"cut at 968 bytes", serve(real.substr(0, 968)), "It has 21 lines, 36 are needed."},
       {"cut in the last line", serve(real.substr(0, real.size() - 20)), "the list was cut"},
@@ -111,11 +112,9 @@ TEST_F(SunFluxDownloadTest, AFailedTransferKeepsTheOlderList) {
     fs::remove_all(Work.path() / "server");
     c.arrange(*this);
     Work.write("SunFlowNoaa.txt", "an older list");
-    String reason;
-    const long long ms = MillisecondsOf([&] { reason = DownloadSunFluxList(Client); });
+    const String reason = DownloadSunFluxList(Client);
     EXPECT_NE(reason, "");
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    EXPECT_LT(ms, 10000);
     EXPECT_EQ(Work.read("SunFlowNoaa.txt"), "an older list");
     EXPECT_FALSE(Client.Connected());
     for (const auto& e : fs::directory_iterator(Work.path()))
@@ -123,17 +122,21 @@ TEST_F(SunFluxDownloadTest, AFailedTransferKeepsTheOlderList) {
   }
 }
 
-// A server that accepts and never answers: the configured timeout ends the wait.
+// A server that accepts and never answers: the configured timeout ends the wait, as the
+// message says (the other limits are the configuration's, many times longer); a wait that
+// never ends is left to the test runner's timeout.
 TEST_F(SunFluxDownloadTest, ASilentServerTimesOut) {
   Server = std::make_unique<TTestServer>("silent_server.py");
   PointAt(Server->Port());
   TFTPClient client(nullptr);
   client.ConnectTimeout = 1000;
-  client.ReadTimeout = 1000;
   Work.write("SunFlowNoaa.txt", "an older list");
   String reason;
   const long long ms = MillisecondsOf([&] { reason = DownloadSunFluxList(client); });
-  EXPECT_NE(reason, "");
-  EXPECT_LT(ms, 5000);
+  EXPECT_NE(reason.find("no answer from ftp://127.0.0.1:" + std::to_string(Server->Port()) +
+                        "/ within 1 s"),
+            std::string::npos)
+      << reason;
+  EXPECT_GE(ms, 900) << "the connection limit was waited";
   EXPECT_EQ(Work.read("SunFlowNoaa.txt"), "an older list");
 }

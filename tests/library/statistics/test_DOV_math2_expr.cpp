@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -287,16 +286,17 @@ TEST(EvaluatorStacks, CapacityIsTwoThousandEntriesEach) {
   EXPECT_EQ(HelpContextOf(group + "," + group + "," + group), 114);
 }
 
-TEST(EvaluatorStacks, DeepNestingAndLongExpressionsEndQuickly) {
+// Megabytes of input end in a result or the stack's own error. Work that grew with the square
+// of the length would not end within the test runner's timeout, which catches it; the test
+// does not time the machine.
+TEST(EvaluatorStacks, DeepNestingAndLongExpressionsEnd) {
   TEvaluator ev;
   // A 1 MB sum reduces as it goes: the stacks never grow.
   const String longSum = Repeat("1", 350000, "+");
   ASSERT_GT(longSum.size(), 699000u);
-  const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ev(longSum + "+" + Repeat("1", 150000, "+")).AsDouble(), 500000);
   EXPECT_EQ(HelpContextOf(Repeat("(", 500000, "") + "1" + Repeat(")", 500000, "")), 120);
   EXPECT_EQ(HelpContextOf(Repeat("!", 1 << 20, "")), 123);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
 
 TEST(EvaluatorRanges, ExpandInTheStoredExpressionAndAskForEveryName) {

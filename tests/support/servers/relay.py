@@ -2,19 +2,36 @@
 machines would: a client that hangs up has only stopped sending, so the service still gets
 all the client sent, and what the service sends afterwards is taken and dropped.
 
-While the device's folder (CONTROL_FOLDER) holds a file named "slow-replies", what the service
-sends after the head of a reply (its body) reaches the client a moment (0.3 s) after the head,
-as over a slow network.
+The relay acts on files in the device's folder (CONTROL_FOLDER), looked at as the bytes pass:
+- "slow-replies": what the service sends after the head of a reply (its body) reaches the
+  client a moment (0.3 s) after the head, as over a slow network;
+- "upload-rate" (a number of bytes per second): what clients send reaches the service at that
+  rate, as over a slow link;
+- "stall-documents": a request that carries a document (a body of more than 64 kB) stops once
+  64 kB of its body have passed: the relay takes no more of what the client sends on that
+  connection until the file goes, as a service that stops taking bytes.
 
-The relay reads the requests as they pass (HTTP carrying IPP) and, by files in that folder,
-acts on what the service sends once a client has asked it, on a connection, to release a
-job:
-- "lose-release-replies": all of it is dropped, as by a network that loses the release's reply
-  (the client hears nothing more on that connection);
+The relay reads the requests as they pass (HTTP carrying IPP) and writes what became of them
+into the file "requests" of that folder, a line for each event: "accepted CONN" (a client
+connected), "asked CONN SEQ OPERATION" (request SEQ of the connection is whole), "answered CONN
+SEQ" (a reply to it goes to the client), "ended CONN" (the client hung up).
+
+Once a client has asked, on a connection, to release a job, the relay acts on what follows by
+the files:
+- "lose-release-replies": all the service sends on that connection is dropped, as by a network
+  that loses the release's reply (the client hears nothing more on that connection);
+- "answer" (a line "WHICH KIND ..."): the relay answers in the service's place. WHICH is
+  "release" (the release reaches the service, which acts on it, but what it sends on that
+  connection is dropped, and the client gets the relay's answer to the release) or "state"
+  (the release's own reply passes); every later request on that connection stays with the
+  relay, which answers it. KIND is "status CODE MESSAGE" (an IPP answer of that status, CODE
+  in hex, with that message), "state N" (a successful answer giving the job's state N),
+  "broken" (an answer that cannot be read) or "silence" (no answer);
 - "stop" or "fail" (the device has been told what to do with the next job, see
-  print_device.sh): it is held back until the device says it has done so (a file
-  "acted-JOB", JOB being the released job's number), for 30 s at most, so that the client
-  learns of the release only after the device has acted on the job.
+  print_device.sh): what the service sends, or the relay's answer, is held back until the
+  device says it has done so (a file "acted-JOB", JOB being the released job's number), for
+  30 s at most, so that the client learns of the release only after the device has acted on
+  the job.
 Usage: relay.py LISTEN_SOCKET SERVICE_SOCKET CONTROL_FOLDER (both sockets Unix sockets)."""
 import os
 import socket
@@ -25,17 +42,38 @@ import time
 import common
 
 RELEASE_JOB = 0x000D
+OPERATIONS = {0x0005: "Create-Job", 0x0006: "Send-Document", 0x0008: "Cancel-Job",
+              0x0009: "Get-Job-Attributes", 0x000C: "Hold-Job", 0x000D: "Release-Job",
+              0x4002: "CUPS-Get-Printers"}
 # The start of a request's body that is read: the operation and its attributes.
 KEPT = 4096
+# A body larger than this carries a document.
+DOCUMENT = 65536
 HOLD_SECONDS = 30
 SLOW_SECONDS = 0.3
+# How often a paced or stalled connection looks at its order.
+PACE_SECONDS = 0.02
+
+LOG_LOCK = threading.Lock()
 
 
-def released_job(body):
-    """The number of the job an IPP request releases, 0 when it names none by number, None when
-    the request is not a release."""
-    if len(body) < 8 or int.from_bytes(body[2:4], "big") != RELEASE_JOB:
+def log(control, line):
+    with LOG_LOCK:
+        with open(os.path.join(control, "requests"), "a") as out:
+            out.write(line + "\n")
+
+
+def operation(body):
+    """The operation of an IPP request (its code when it has no name here), None when the body
+    is too short to hold one."""
+    if len(body) < 8:
         return None
+    code = int.from_bytes(body[2:4], "big")
+    return OPERATIONS.get(code, "0x%04X" % code)
+
+
+def job_of(body):
+    """The number of the job an IPP request names, 0 when it names none by number."""
     at = 8
     while at < len(body):
         tag = body[at]
@@ -61,15 +99,17 @@ def released_job(body):
 
 class Requests:
     """Follows the requests a client sends (HTTP/1.1: each a head, then a body of a known length
-    or in chunks) and calls on_release(job) for each one that releases a job, as soon as the
-    request is whole: before its last byte is passed on, so before the service can answer it."""
+    or in chunks) and calls on_request(operation, job) for each one as soon as it is whole:
+    before its last byte is passed on, so before the service can answer it."""
 
-    def __init__(self, on_release):
-        self.on_release = on_release
+    def __init__(self, on_request):
+        self.on_request = on_request
         self.pending = bytearray()
         self.state = "head"
         self.left = 0
         self.body = bytearray()
+        self.document = False  # the request being read carries a document
+        self.seen = 0  # the bytes of its body read so far
 
     def feed(self, data):
         self.pending += data
@@ -81,12 +121,18 @@ class Requests:
             self.body += self.pending[:min(count, KEPT - len(self.body))]
         del self.pending[:count]
         self.left -= count
+        self.seen += count
 
     def whole(self):
-        job = released_job(self.body)
-        if job is not None:
-            self.on_release(job)
+        name = operation(self.body)
+        if name is not None:
+            self.on_request(name, job_of(self.body))
         self.state = "head"
+        self.document = False
+
+    def in_document(self):
+        # Whether a document is passing and more than DOCUMENT bytes of it have.
+        return self.document and self.seen >= DOCUMENT
 
     def line(self):
         end = self.pending.find(b"\r\n")
@@ -111,6 +157,7 @@ class Requests:
                 name, _, value = text.partition(":")
                 fields[name.strip().lower()] = value.strip().lower()
             self.body = bytearray()
+            self.seen = 0
             if "chunked" in fields.get("transfer-encoding", ""):
                 self.state = "chunk size"
                 return True
@@ -120,6 +167,7 @@ class Requests:
                 self.state = "unknown"
                 return False
             self.state = "body"
+            self.document = self.left > DOCUMENT
             if self.left <= 0:
                 self.whole()
             return True
@@ -161,29 +209,118 @@ class Requests:
         return False
 
 
-class Replies:
-    """What the relay does with what the service sends on one connection."""
+def ipp_answer(status, attributes=b""):
+    """A reply carrying an IPP answer of the status with the attributes (encoded) after the
+    operation's own."""
+    def attribute(tag, name, value):
+        return (bytes([tag]) + len(name).to_bytes(2, "big") + name +
+                len(value).to_bytes(2, "big") + value)
+    body = (b"\x02\x00" + status.to_bytes(2, "big") + (1).to_bytes(4, "big") + b"\x01" +
+            attribute(0x47, b"attributes-charset", b"utf-8") +
+            attribute(0x48, b"attributes-natural-language", b"en") + attributes + b"\x03")
+    return http_reply(body)
 
-    def __init__(self, control):
+
+def http_reply(body):
+    return (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: %d\r\n\r\n"
+            % len(body)) + body
+
+
+def made_answer(kind, job):
+    """The relay's answer of the kind (see the head of this file) about the job, None for a
+    silence."""
+    words = kind.split()
+    if words[:1] == ["status"] and len(words) >= 2:
+        message = " ".join(words[2:]).replace("JOB", str(job)).encode()
+        extra = b""
+        if message:
+            extra = (bytes([0x41]) + len(b"status-message").to_bytes(2, "big") +
+                     b"status-message" + len(message).to_bytes(2, "big") + message)
+        return ipp_answer(int(words[1], 16), extra)
+    if words[:1] == ["state"] and len(words) == 2:
+        def number(tag, name, value):
+            return (bytes([tag]) + len(name).to_bytes(2, "big") + name +
+                    (4).to_bytes(2, "big") + value.to_bytes(4, "big"))
+        return ipp_answer(0, b"\x02" + number(0x21, b"job-id", job) +
+                          number(0x23, b"job-state", int(words[1])))
+    if words == ["broken"]:
+        return http_reply(b"\x02\x00\x00")
+    return None
+
+
+class Replies:
+    """What the relay does with what the service sends on one connection, and the record of
+    the connection's requests."""
+
+    def __init__(self, control, connection):
         self.control = control
+        self.connection = connection
         self.lose = False
         self.hold_for = None  # the file whose coming ends the hold
         self.hold_until = 0.0
+        self.lock = threading.Lock()
+        self.asked = 0  # the requests whole so far
+        self.waiting = None  # the one of them not answered yet
+        self.answer = None  # the kind of answer the relay gives in the service's place
+        self.keep = False  # the client's requests stay with the relay
+        self.made = []  # the answers the relay owes the client: (request, answer)
 
-    def released(self, job):
+    def order(self, name):
+        try:
+            with open(os.path.join(self.control, name)) as f:
+                return f.read().strip()
+        except OSError:
+            return None
+
+    def requested(self, name, job):
+        with self.lock:
+            self.asked += 1
+            self.waiting = self.asked
+            log(self.control, "asked %d %d %s" % (self.connection, self.asked, name))
+        if self.keep:
+            self.made.append((self.asked, made_answer(self.answer, job)))
+            return
+        if name != "Release-Job":
+            return
         if os.path.exists(os.path.join(self.control, "lose-release-replies")):
             self.lose = True
-        elif any(os.path.exists(os.path.join(self.control, name)) for name in ("stop", "fail")):
+            return
+        if any(os.path.exists(os.path.join(self.control, name)) for name in ("stop", "fail")):
             self.hold_until = time.monotonic() + HOLD_SECONDS
             self.hold_for = os.path.join(self.control, "acted-%d" % job)
+        answer = self.order("answer")
+        if answer is None or answer.split()[:1] not in (["release"], ["state"]):
+            return
+        which, _, self.answer = answer.partition(" ")
+        self.keep = True
+        if which == "release":
+            self.lose = True
+            self.made.append((self.asked, made_answer(self.answer, job)))
 
-    def passes(self):
-        # Whether what the service sent now goes to the client, after any hold.
+    def forwards(self):
+        # Whether what the client sends now goes on to the service.
+        return not self.keep
+
+    def held(self):
+        # Waits out any hold.
         while self.hold_for is not None:
             if os.path.exists(self.hold_for) or time.monotonic() > self.hold_until:
                 self.hold_for = None
             else:
                 time.sleep(0.01)
+
+    def answered(self, request=None):
+        # A reply goes to the client: to the request given, or to the one waiting.
+        with self.lock:
+            if request is None:
+                request = self.waiting
+            if request is not None and request == self.waiting:
+                self.waiting = None
+                log(self.control, "answered %d %d" % (self.connection, request))
+
+    def passes(self):
+        # Whether what the service sent now goes to the client, after any hold.
+        self.held()
         return not self.lose
 
     def parts(self, data):
@@ -202,40 +339,109 @@ class Replies:
         return parts
 
 
-def pump(source, sink, on_end, look=None, replies=None):
-    # Copies until the source ends; a sink that has gone only makes the copy go nowhere.
-    sink_open = True
+class Pace:
+    """How much of what a client sends the relay takes, and when: at the rate "upload-rate"
+    names, and none while "stall-documents" stops a document."""
+
+    def __init__(self, control, requests):
+        self.control = control
+        self.requests = requests
+        self.start = None
+        self.taken = 0
+
+    def rate(self):
+        try:
+            with open(os.path.join(self.control, "upload-rate")) as f:
+                return max(1, int(f.read().strip()))
+        except (OSError, ValueError):
+            return None
+
+    def allowance(self):
+        # Waits until the next bytes may be taken; how many.
+        stall = os.path.join(self.control, "stall-documents")
+        while self.requests.in_document() and os.path.exists(stall):
+            time.sleep(PACE_SECONDS)
+        rate = self.rate()
+        if rate is None:
+            self.start = None
+            return 65536
+        if self.start is None:
+            self.start, self.taken = time.monotonic(), 0
+        ahead = self.taken / rate - (time.monotonic() - self.start)
+        if ahead > 0:
+            time.sleep(ahead)
+        return max(1, min(65536, int(rate * PACE_SECONDS)))
+
+    def took(self, count):
+        self.taken += count
+
+
+def pump_up(client, service, requests, replies, pace, on_end):
+    # What the client sends, to the service or kept by the relay, and the relay's own answers.
+    service_open = True
     while True:
         try:
-            data = source.recv(65536)
+            data = client.recv(pace.allowance())
         except OSError:
             data = b""
         if not data:
             break
-        if look is not None:
-            look(data)
-        if replies is not None and not replies.passes():
-            continue
-        for pause, part in [(0, data)] if replies is None else replies.parts(data):
-            time.sleep(pause)
-            if sink_open:
-                try:
-                    sink.sendall(part)
-                except OSError:
-                    sink_open = False
+        pace.took(len(data))
+        forward = replies.forwards()
+        requests.feed(data)
+        if forward and service_open:
+            try:
+                service.sendall(data)
+            except OSError:
+                service_open = False
+        while replies.made:
+            request, answer = replies.made.pop(0)
+            replies.held()
+            if answer is None:
+                continue
+            replies.answered(request)
+            try:
+                client.sendall(answer)
+            except OSError:
+                pass
     on_end()
 
 
-def serve(client, service_path, control):
+def pump_down(service, client, replies, on_end):
+    # What the service sends; a client that has gone only makes the copy go nowhere.
+    client_open = True
+    while True:
+        try:
+            data = service.recv(65536)
+        except OSError:
+            data = b""
+        if not data:
+            break
+        if not replies.passes():
+            continue
+        replies.answered()
+        for pause, part in replies.parts(data):
+            time.sleep(pause)
+            if client_open:
+                try:
+                    client.sendall(part)
+                except OSError:
+                    client_open = False
+    on_end()
+
+
+def serve(client, service_path, control, connection):
     service = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
         service.connect(service_path)
     except OSError:
         client.close()
         service.close()
+        log(control, "ended %d" % connection)
         return
 
     def client_ended():
+        log(control, "ended %d" % connection)
         try:
             service.shutdown(socket.SHUT_WR)
         except OSError:
@@ -247,12 +453,13 @@ def serve(client, service_path, control):
         except OSError:
             pass
 
-    replies = Replies(control)
-    requests = Requests(replies.released)
-    up = threading.Thread(target=pump, args=(client, service, client_ended, requests.feed),
+    replies = Replies(control, connection)
+    requests = Requests(replies.requested)
+    pace = Pace(control, requests)
+    up = threading.Thread(target=pump_up,
+                          args=(client, service, requests, replies, pace, client_ended),
                           daemon=True)
-    down = threading.Thread(target=pump,
-                            args=(service, client, service_ended, None, replies),
+    down = threading.Thread(target=pump_down, args=(service, client, replies, service_ended),
                             daemon=True)
     up.start()
     down.start()
@@ -269,9 +476,12 @@ def main():
     listener.bind(listen_path)
     listener.listen(64)
     common.announce(0)
+    connection = 0
     while True:
         client, _ = listener.accept()
-        threading.Thread(target=serve, args=(client, service_path, control),
+        connection += 1
+        log(control, "accepted %d" % connection)
+        threading.Thread(target=serve, args=(client, service_path, control, connection),
                          daemon=True).start()
 
 

@@ -4,7 +4,10 @@
 // print service (a private one started here) that refuses, loses or aborts a job or does not
 // answer, where a job reported as failed must never print later, and one that stops answering
 // once asked to release the job for printing, which is told as such (the page may have
-// printed).
+// printed), as is any answer after the release that does not say what became of the job. The
+// waits on the service are checked by what happened (which requests went unanswered, what the
+// printer reported), never by the clock: a test of a deadline shortens it, and a hang is left to
+// the test runner's timeout.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -355,6 +359,9 @@ protected:
     Service->LoseReleaseReplies(false);
     Service->SlowReplies(false);
     Service->FailJobs(false);
+    Service->AnswerAfterRelease(printtest::TPrintService::TAnswerTo::State, "");
+    Service->PaceUploads(0);
+    Service->StallDocuments(false);
   }
 
 public:
@@ -363,6 +370,17 @@ public:
 };
 
 const std::string kQueue = printtest::TPrintService::kQueue;
+
+// The printer gives each request to the print service Ms while the object lives. A test of a
+// deadline shortens it, so that what the printer does at the deadline is what the test sees,
+// however slow the machine.
+class ServiceTimeout {
+public:
+  explicit ServiceTimeout(int Ms) { SetPrintServiceTimeoutForTesting(Ms); }
+  ~ServiceTimeout() { SetPrintServiceTimeoutForTesting(0); }
+  ServiceTimeout(const ServiceTimeout&) = delete;
+  ServiceTimeout& operator=(const ServiceTimeout&) = delete;
+};
 
 // The titles of the documents the service has printed so far.
 std::vector<std::string> PrintedTitles() {
@@ -409,6 +427,20 @@ std::string CaseName(const std::string& What) {
   return name;
 }
 
+// A table of cases on the print service, each case a test of its own that GoogleTest names
+// and prints by what it is.
+template <class Case>
+class ServiceCases : public PrintService, public ::testing::WithParamInterface<Case> {};
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& Info) {
+  return CaseName(Info.param.what);
+}
+template <class Case>
+  requires requires(const Case& C) { C.what; }
+void PrintTo(const Case& C, std::ostream* Out) {
+  *Out << C.what;
+}
+
 }  // namespace
 
 TEST_F(PrintService, AJobGoesToTheDefaultQueue) {
@@ -446,14 +478,12 @@ struct LostJob {
   std::function<void()> before, during, after;
   String message;
   int printed = 0;  // the job's pages the service prints in the end (never a second one)
-  // Every wait for the service ends after 3 s; a silence from the job's release on also
-  // waits for the job's cancel (1 s).
-  std::chrono::milliseconds limit{3500};
+  // The requests of EndDoc that got no answer, in order (any one of the lists): each was
+  // waited for once, up to its deadline, and none more.
+  std::vector<std::vector<std::string>> unanswered = {{}};
+  // The time the printer gives a request (0: its own).
+  int deadlineMs = 0;
 };
-
-// What a loaded machine (the sanitizers, many test processes at once) may add to a bound the
-// printer keeps: the checks catch a wait that hangs, never a slow machine.
-constexpr std::chrono::milliseconds kLoadSlack{2500};
 
 const String kRefused = "The printer \"" + kQueue + "\" did not take the job";
 // From the job's release on, a silence is no failure: the page may have printed.
@@ -471,6 +501,9 @@ void Speak() {
   PrintService::Service->Resume();
 }
 void Nothing() {}
+// A service silent from the release on leaves the request it met unanswered, and the cancel.
+const std::vector<std::vector<std::string>> kSilentFromTheRelease = {
+    {"Release-Job", "Cancel-Job"}, {"Get-Job-Attributes", "Cancel-Job"}};
 
 const LostJob kLostJobs[] = {
     {"a queue that refuses jobs", Admin("cupsreject", kQueue), Nothing,
@@ -485,7 +518,7 @@ const LostJob kLostJobs[] = {
      kRefused},
     {"a service that stops answering during the job", Nothing,
      [] { PrintService::Service->Pause(); }, [] { PrintService::Service->Resume(); },
-     "The print service does not answer"},
+     "The print service does not answer", 0, {{"Create-Job"}}, 300},
     {"a service stopped during the job", Nothing, [] { PrintService::Service->Stop(); },
      [] {
        PrintService::Service.reset();
@@ -495,12 +528,12 @@ const LostJob kLostJobs[] = {
     {"a device that fails the job a moment after the queue took it",
      [] { PrintService::Service->FailJobs(true); }, Nothing,
      [] { PrintService::Service->FailJobs(false); }, kRefused + ": the job was aborted"},
+    // The device stops the service once the job has reached it, which may be before the
+    // service has sent the reply to the release.
     {"a service that stops answering once it has printed the job",
-     SilenceAt(Silence::AfterPrinting), Nothing, Speak, kSilent, 1,
-     std::chrono::milliseconds(5500)},
+     SilenceAt(Silence::AfterPrinting), Nothing, Speak, kSilent, 1, kSilentFromTheRelease},
     {"a service that stops answering after it took the job, before printing it",
-     SilenceAt(Silence::BeforePrinting), Nothing, Speak, kSilent, 0,
-     std::chrono::milliseconds(5500)},
+     SilenceAt(Silence::BeforePrinting), Nothing, Speak, kSilent, 0, kSilentFromTheRelease},
     // The service acts on the release, but its reply never comes: the job waits at the device
     // until the cancel that follows the silence ends it.
     {"a network that loses the reply to the release of the job",
@@ -513,14 +546,10 @@ const LostJob kLostJobs[] = {
        PrintService::Service->LoseReleaseReplies(false);
        PrintService::Service->SilenceAt(Silence::None);
      },
-     kSilent, 0, std::chrono::milliseconds(5500)},
+     kSilent, 0, {{"Release-Job"}}},
 };
 
-// GoogleTest names a case by what it is.
-void PrintTo(const LostJob& Case, std::ostream* Out) { *Out << Case.what; }
-
-class JobsTheServiceRefusesOrLoses : public PrintService,
-                                     public ::testing::WithParamInterface<LostJob> {};
+using JobsTheServiceRefusesOrLoses = ServiceCases<LostJob>;
 
 }  // namespace
 
@@ -531,15 +560,21 @@ TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
   printer.SetTitle(k.what);
   DrawOnePage(printer);
   k.during();
-  const auto t0 = std::chrono::steady_clock::now();
-  try {
-    printer.EndDoc();
-    ADD_FAILURE() << "reported as printed";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
+  Service->ForgetRequests();
+  {
+    const ServiceTimeout deadline(k.deadlineMs);
+    try {
+      printer.EndDoc();
+      ADD_FAILURE() << "reported as printed";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(e.Message.substr(0, k.message.size()), k.message) << e.Message;
+    }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, k.limit + kLoadSlack);
   EXPECT_FALSE(printer.Printing());
+  const std::vector<std::string> unanswered = Service->Unanswered();
+  EXPECT_TRUE(std::find(k.unanswered.begin(), k.unanswered.end(), unanswered) !=
+              k.unanswered.end())
+      << "unanswered: " << ::testing::PrintToString(unanswered);
   k.after();
   // A job reported as not printed never prints, not even once the service goes on: the next
   // job prints only once the job before it has ended, and a device still waiting with it is
@@ -551,12 +586,191 @@ TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintService, JobsTheServiceRefusesOrLoses, ::testing::ValuesIn(kLostJobs),
-                         [](const ::testing::TestParamInfo<LostJob>& Info) {
-                           return CaseName(Info.param.what);
-                         });
+                         NameOf<LostJob>);
+
+// ---- what the service answers once asked to release the job: each answer a test of its own ----
+// The service may be printing the job from its release on. A job it no longer knows has ended
+// (a service that keeps no job history forgets a job once it has printed) and is reported as
+// printed; only a state that says the job was cancelled, aborted or stopped is a failure; an
+// answer that says nothing of the job is told as such: the page may have been printed. The
+// relay gives each answer in the service's place (the service itself acts on the release),
+// while the device waits with the job: a job reported as failed is cancelled, and never prints.
+namespace {
+
+using AnswerTo = printtest::TPrintService::TAnswerTo;
+
+struct ReleaseAnswer {
+  const char* what;  // also the job's title
+  // after runs once the case has been checked, also when it failed.
+  std::function<void()> before, after;
+  String message;  // empty: the job is reported as printed
+  int printed;     // the job's pages the service prints in the end
+};
+
+String Unclear(const String& Why) {
+  return "The print service did not say what became of the job (" + Why +
+         "); the page may have been printed";
+}
+
+std::function<void()> Answer(AnswerTo Which, const std::string& Kind) {
+  return [=] {
+    PrintService::Service->SilenceAt(Silence::Wait);
+    PrintService::Service->AnswerAfterRelease(Which, Kind);
+  };
+}
+
+// A fresh service with the given configuration in place of the tests' own.
+std::function<void()> Restart(const std::string& Settings) {
+  return [=] {
+    PrintService::Service.reset();
+    PrintService::Service = std::make_unique<printtest::TPrintService>(Settings);
+  };
+}
+
+const std::string kNotFound = "status 0x0406 Job #JOB does not exist.";
+
+const ReleaseAnswer kReleaseAnswers[] = {
+    {"a job the service no longer knows", Answer(AnswerTo::State, kNotFound), Nothing, "", 1},
+    {"a job that has printed", Answer(AnswerTo::State, "state 9"), Nothing, "", 1},
+    {"a job still waiting", Answer(AnswerTo::State, "state 3"), Nothing, "", 1},
+    {"a job held", Answer(AnswerTo::State, "state 4"), Nothing, "", 1},
+    {"a job printing", Answer(AnswerTo::State, "state 5"), Nothing, "", 1},
+    {"a job cancelled", Answer(AnswerTo::State, "state 7"), Nothing,
+     kRefused + ": the job was cancelled", 0},
+    {"a job aborted", Answer(AnswerTo::State, "state 8"), Nothing,
+     kRefused + ": the job was aborted", 0},
+    {"a job stopped", Answer(AnswerTo::State, "state 6"), Nothing,
+     kRefused + ": the job was stopped", 0},
+    {"a busy service asked for the job", Answer(AnswerTo::State, "status 0x0507 Too busy"), Nothing,
+     Unclear("Too busy"), 0},
+    {"an internal error asked for the job", Answer(AnswerTo::State, "status 0x0500 Internal error"),
+     Nothing, Unclear("Internal error"), 0},
+    {"an answer on the job that cannot be read", Answer(AnswerTo::State, "broken"), Nothing,
+     Unclear("the answer cannot be read"), 0},
+    {"a silence asked for the job", Answer(AnswerTo::State, "silence"), Nothing, kSilent, 0},
+    {"a release answered with a job the service does not know",
+     Answer(AnswerTo::Release, kNotFound), Nothing, "", 1},
+    {"a release answered by a busy service", Answer(AnswerTo::Release, "status 0x0507 Too busy"),
+     Nothing, Unclear("Too busy"), 0},
+    {"a release answered with an internal error",
+     Answer(AnswerTo::Release, "status 0x0500 Internal error"), Nothing, Unclear("Internal error"),
+     0},
+    {"a release answered with what cannot be read", Answer(AnswerTo::Release, "broken"), Nothing,
+     Unclear("the answer cannot be read"), 0},
+    {"a release answered with silence", Answer(AnswerTo::Release, "silence"), Nothing, kSilent, 0},
+    // The service's own answer: it forgets the job once it has ended.
+    {"a service that keeps no job history", Restart("PreserveJobHistory No"), Restart(""), "", 1},
+};
+
+using AnswersAfterTheRelease = ServiceCases<ReleaseAnswer>;
+
+}  // namespace
+
+TEST_P(AnswersAfterTheRelease, SayWhatBecameOfTheJob) {
+  const ReleaseAnswer& k = GetParam();
+  k.before();
+  struct Restore {
+    const std::function<void()>& after;
+    ~Restore() { after(); }
+  } restore{k.after};
+  TPrinter printer;
+  printer.SetTitle(k.what);
+  try {
+    PrintOnePage(printer);
+    EXPECT_EQ(k.message, "") << "reported as printed";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message, k.message);
+  }
+  EXPECT_FALSE(printer.Printing());
+  Service->AnswerAfterRelease(AnswerTo::State, "");
+  Service->SilenceAt(Silence::None);
+  // The device waiting with the job prints it now, unless the job was cancelled; the next job
+  // prints once it has ended.
+  Service->LetGo();
+  PrintAndWait(std::string("after ") + k.what);
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), k.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, AnswersAfterTheRelease, ::testing::ValuesIn(kReleaseAnswers),
+                         NameOf<ReleaseAnswer>);
+
+// ---- a document that reaches the service slowly, or stops -----------------------------------
+// While the service takes the document, the printer waits for it to take more, not for the
+// whole: a document that takes many times a request's deadline to pass a slow link prints; a
+// service that stops taking it is given up at the deadline. The deadline is shortened, so that
+// the slow link takes ten times as long.
+namespace {
+
+struct Link {
+  const char* what;  // also the job's title
+  std::function<void()> start;
+  String message;  // empty: the job is reported as printed
+  int printed;
+};
+
+constexpr int kLinkDeadlineMs = 500;
+constexpr int kLinkBytesPerSecond = 200000;
+
+const Link kLinks[] = {
+    {"a link of 200 kB per second", [] { PrintService::Service->PaceUploads(kLinkBytesPerSecond); },
+     "", 1},
+    {"a service that stops taking the document",
+     [] { PrintService::Service->StallDocuments(true); }, "The print service does not answer", 0},
+};
+
+using ADocumentOverALink = ServiceCases<Link>;
+
+// A job of one page holding a picture of noise, which no compression makes much smaller: a
+// document of more than a megabyte.
+void DrawLargePage(TPrinter& P) {
+  TBitmap noise(1100, 1100);
+  noise.SetPixelFormat(pf24bit);
+  std::mt19937 random(1420);
+  for (int y = 0; y < noise.Height(); ++y) {
+    auto* row = static_cast<unsigned char*>(noise.ScanLine(y));
+    for (int x = 0; x < noise.Width() * 3; ++x) row[x] = static_cast<unsigned char>(random());
+  }
+  P.BeginDoc();
+  P.Canvas()->StretchDraw(TRect{0, 0, 6000, 6000}, &noise);
+}
+
+}  // namespace
+
+TEST_P(ADocumentOverALink, IsWaitedForWhileItPasses) {
+  const Link& k = GetParam();
+  TPrinter printer;
+  printer.SetTitle(k.what);
+  DrawLargePage(printer);
+  k.start();
+  {
+    const ServiceTimeout deadline(kLinkDeadlineMs);
+    try {
+      printer.EndDoc();
+      EXPECT_EQ(k.message, "") << "reported as printed";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(e.Message, k.message);
+    }
+  }
+  EXPECT_FALSE(printer.Printing());
+  Service->PaceUploads(0);
+  Service->StallDocuments(false);
+  PrintAndWait(std::string("after ") + k.what);
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), k.printed);
+  // The document took many times the deadline to pass.
+  for (const auto& f : Service->Printed()) {
+    if (testsupport::ReadPdfInfo(f).title == k.what) {
+      EXPECT_GT(std::filesystem::file_size(f), 10u * kLinkBytesPerSecond * kLinkDeadlineMs / 1000);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, ADocumentOverALink, ::testing::ValuesIn(kLinks),
+                         NameOf<Link>);
 
 // ---- a service that takes the connection and never answers -----------------------------------
-// Every request gives up after a few seconds, and the page metrics do not ask again for each
+// Every request gives up at its deadline, once, and the page metrics do not ask again for each
 // figure.
 namespace {
 
@@ -566,7 +780,8 @@ struct Unanswering {
   // the case uses it).
   std::function<std::unique_ptr<printtest::TScopedEnv>(printtest::TSilentService& Silent)> start;
   std::function<void()> end;
-  bool counted;  // the connections made can be counted (on the silent socket)
+  bool counted;  // the connections made can be counted (on the silent socket), else the
+                 // requests the relay passed
 };
 
 const Unanswering kUnanswering[] = {
@@ -583,10 +798,7 @@ const Unanswering kUnanswering[] = {
      [] { PrintService::Service->Resume(); }, false},
 };
 
-void PrintTo(const Unanswering& Case, std::ostream* Out) { *Out << Case.what; }
-
-class AServiceThatDoesNotAnswer : public PrintService,
-                                  public ::testing::WithParamInterface<Unanswering> {};
+using AServiceThatDoesNotAnswer = ServiceCases<Unanswering>;
 
 }  // namespace
 
@@ -595,16 +807,15 @@ TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
   printtest::TSilentService silent;
   const auto server = k.start(silent);
   const int before = k.counted ? silent.Connections() : 0;
+  Service->ForgetRequests();
+  const ServiceTimeout deadline(300);
   TPrinter printer;
-  const auto t0 = std::chrono::steady_clock::now();
   try {
     printer.BeginDoc();
     ADD_FAILURE() << "a job started";
   } catch (const EPrinter& e) {
     EXPECT_EQ(e.Message, "The print service does not answer");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500) + kLoadSlack)
-      << "given up after 3 s";
   EXPECT_FALSE(printer.Printing());
   // The page metrics use that answer; a PDF page stands in for the printer's.
   const int figures[] = {printer.PixelsPerInchX(), printer.PixelsPerInchY(),
@@ -615,14 +826,15 @@ TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
   EXPECT_GE(printer.PhysicalOffsetY(), 0);
   if (k.counted) {
     EXPECT_EQ(silent.Connections() - before, 1) << "one for the job";
+  } else {
+    EXPECT_EQ(Service->Unanswered(), std::vector<std::string>{"CUPS-Get-Printers"})
+        << "one for the job";
   }
   k.end();
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintService, AServiceThatDoesNotAnswer, ::testing::ValuesIn(kUnanswering),
-                         [](const ::testing::TestParamInfo<Unanswering>& Info) {
-                           return CaseName(Info.param.what);
-                         });
+                         NameOf<Unanswering>);
 
 // Outside a job a printer asks a service that does not answer once for all its figures (a
 // PDF page stands in for the printer's), and the list of printers is one request more.
@@ -630,7 +842,7 @@ TEST_F(PrintService, ThatDoesNotAnswerIsAskedOnceForAllAPrintersFigures) {
   printtest::TSilentService silent;
   const printtest::TScopedEnv server("CUPS_SERVER", silent.Server());
   const int before = silent.Connections();
-  const auto t0 = std::chrono::steady_clock::now();
+  const ServiceTimeout deadline(300);
   TPrinter fresh, pdf;
   pdf.SetOutputFileName("page.pdf");
   EXPECT_EQ(fresh.PhysicalWidth(), pdf.PhysicalWidth());
@@ -638,6 +850,4 @@ TEST_F(PrintService, ThatDoesNotAnswerIsAskedOnceForAllAPrintersFigures) {
   EXPECT_EQ(fresh.PageHeight(), pdf.PageHeight());
   EXPECT_TRUE(AvailablePrinterNames().empty());
   EXPECT_EQ(silent.Connections() - before, 2) << "one for the printer's figures, one for the list";
-  // Two requests of a few seconds each (the service used to be waited for for minutes).
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }

@@ -290,7 +290,9 @@ TEST(FTPClientFailures, RefusedConnectionIsASocketError) {
 }
 
 // A server that never finishes its greeting: connection limit, and the message says the limit
-// and whether the server said anything at all.
+// and whether the server said anything at all. The read limit is many times longer, so the
+// message shows which limit ended the wait; a wait that never ends is left to the test
+// runner's timeout.
 TEST(FTPClientFailures, SilentServerTimesOut) {
   TTestServer silent("silent_server.py");
   TTricklingGreeter trickling;
@@ -309,7 +311,7 @@ TEST(FTPClientFailures, SilentServerTimesOut) {
     client.Host = "127.0.0.1";
     client.Port = c.Port;
     client.ConnectTimeout = 1000;
-    client.ReadTimeout = 5000;
+    client.ReadTimeout = 60000;
     std::string message;
     const long long ms = MillisecondsOf([&] {
       try {
@@ -321,8 +323,7 @@ TEST(FTPClientFailures, SilentServerTimesOut) {
     std::string expected = c.Reason;
     expected.replace(expected.find('#'), 1, "ftp://127.0.0.1:" + std::to_string(c.Port) + "/");
     EXPECT_EQ(message, expected);
-    EXPECT_GE(ms, 900);
-    EXPECT_LT(ms, 5000);
+    EXPECT_GE(ms, 900) << "the connection limit was waited";
   }
 }
 

@@ -141,9 +141,13 @@ TEST_F(HTTPClientTest, RefusedConnectionIsASocketError) {
   EXPECT_EQ(f.Size(), 0);
 }
 
+// The other limits are many times longer, so the message shows which limit ended the wait; a
+// wait that never ends is left to the test runner's timeout.
 TEST_F(HTTPClientTest, SilentServerTimesOutWithinTheReadTimeout) {
   TTestServer silent("silent_server.py");
   Client.ReadTimeout = 1000;
+  Client.ConnectTimeout = 60000;
+  Client.TransferTimeout = 600000;
   std::string message;
   const long long ms = MillisecondsOf([&] {
     try {
@@ -152,9 +156,8 @@ TEST_F(HTTPClientTest, SilentServerTimesOutWithinTheReadTimeout) {
       message = e.Message;
     }
   });
-  EXPECT_NE(message.find("timed out"), std::string::npos) << message;
-  EXPECT_GE(ms, 900);
-  EXPECT_LT(ms, 5000);  // the bound the user sees, not a measure of speed
+  EXPECT_EQ(message, "Read timed out: no answer from " + silent.Url("http", "/") + " within 1 s");
+  EXPECT_GE(ms, 900) << "the read limit was waited";
 }
 
 // A server that sends "x\n" every 0.1 s under a length of a million bytes never finishes:

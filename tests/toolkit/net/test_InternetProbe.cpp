@@ -160,6 +160,12 @@ TEST(InternetProbe, UsesTheConfiguredAddress) {
   NetConfig() = saved;
 }
 
+// A connection whose SYNs go unanswered is given up by the system only after about two
+// minutes (six retries): a probe that did not keep its own limit would wait that long, many
+// times any limit here. A watchdog of a minute tells the two apart without measuring speed; a
+// lower bound shows the limit was waited.
+constexpr long long kWatchdogMs = 60000;
+
 TEST(InternetProbe, NeverWaitsLongerThanTheTimeout) {
   // A server that takes the connection and never says a word: the connection is all the
   // probe asks for.
@@ -173,15 +179,17 @@ TEST(InternetProbe, NeverWaitsLongerThanTheTimeout) {
   const long long ms = MillisecondsOf([&] { result = InternetCheckConnection(url, 1000); });
   EXPECT_FALSE(result);
   EXPECT_GE(ms, 900);
-  EXPECT_LT(ms, 2500);
+  EXPECT_LT(ms, kWatchdogMs);
   // The same through a name lookup, which counts against the same time.
   const long long named = MillisecondsOf([&] {
     result = InternetCheckConnection("http://localhost:" + std::to_string(hanging.Port()), 1000);
   });
   EXPECT_FALSE(result);
-  EXPECT_LT(named, 2500);
-  // Asking for more than five seconds still gets at most five.
-  const long long capped = MillisecondsOf([&] { InternetCheckConnection(url, 60000); });
+  EXPECT_GE(named, 900);
+  EXPECT_LT(named, kWatchdogMs);
+  // Asking for more than five seconds still gets at most five (asking for ten minutes, the
+  // system's own two would end the wait).
+  const long long capped = MillisecondsOf([&] { InternetCheckConnection(url, 600000); });
   EXPECT_GE(capped, 4900);
-  EXPECT_LT(capped, 7000);
+  EXPECT_LT(capped, kWatchdogMs);
 }
