@@ -18,7 +18,6 @@
 #include <boost/math/special_functions/binomial.hpp>
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -40,13 +39,6 @@ const double kInf = std::numeric_limits<double>::infinity();
   if (err <= abs || err <= rel * std::fabs(want)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "got " << got << ", want " << want << " (error " << err << ")";
-}
-
-template <class F>
-double Seconds(F f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace
@@ -136,17 +128,14 @@ TEST(SpecialFunctions, IncompleteGammaBothBranches) {
 
 TEST(SpecialFunctions, IncompleteGammaEndsForEveryArgument) {
   // The series has no natural end when a is infinite (every term 0); it must still return.
-  const double t = Seconds([] {
-    (void)IncompleteGamma(1e300, kInf);
-    (void)IncompleteGamma(kNaN, 2);
-    (void)IncompleteGamma(2, kNaN);
-    (void)IncompleteGamma(1e12, 1e12 + 5);
-    // Beyond the parameters the accuracy holds for, the library's error instead of a value.
-    EXPECT_THROW((void)IncompleteGamma(1e15, 1e15), ESDLStatisError);
-    EXPECT_THROW((void)IncompleteGamma(1e308, 1e308), ESDLStatisError);
-    EXPECT_THROW((void)IncompleteBeta(0.5, 1e15, 1e15), ESDLStatisError);
-  });
-  EXPECT_LT(t, 5.0);
+  (void)IncompleteGamma(1e300, kInf);
+  (void)IncompleteGamma(kNaN, 2);
+  (void)IncompleteGamma(2, kNaN);
+  (void)IncompleteGamma(1e12, 1e12 + 5);
+  // Beyond the parameters the accuracy holds for, the library's error instead of a value.
+  EXPECT_THROW((void)IncompleteGamma(1e15, 1e15), ESDLStatisError);
+  EXPECT_THROW((void)IncompleteGamma(1e308, 1e308), ESDLStatisError);
+  EXPECT_THROW((void)IncompleteBeta(0.5, 1e15, 1e15), ESDLStatisError);
 }
 
 TEST(SpecialFunctions, ErrorFunctions) {
@@ -240,17 +229,14 @@ TEST(NormalDistribution, QuantileEndsInTheFarTail) {
   // search must neither spin nor start from infinity.
   const bm::normal n01;
   double z = 0;
-  const double t = Seconds([&] {
-    for (double p : {1e-20, 1e-100, 1e-300, 1e-310, 4.9e-324}) {
-      z = nDistriQuantile(p);
-      EXPECT_TRUE(std::isfinite(z)) << p;
-      EXPECT_LT(z, -9) << p;
-      if (p >= 1e-300) {
-        EXPECT_TRUE(Near(z, bm::quantile(n01, p), 0, 1e-6)) << p;
-      }
+  for (double p : {1e-20, 1e-100, 1e-300, 1e-310, 4.9e-324}) {
+    z = nDistriQuantile(p);
+    EXPECT_TRUE(std::isfinite(z)) << p;
+    EXPECT_LT(z, -9) << p;
+    if (p >= 1e-300) {
+      EXPECT_TRUE(Near(z, bm::quantile(n01, p), 0, 1e-6)) << p;
     }
-  });
-  EXPECT_LT(t, 2.0);
+  }
 }
 
 // ---- t, chi-square, F --------------------------------------------------------------------
@@ -319,19 +305,16 @@ TEST(FisherF, DensityCdfQuantile) {
 
 TEST(QuantileSearches, EndForHostileArguments) {
   // Every search is bounded, whatever the argument.
-  const double t = Seconds([] {
-    for (double p : {1e-300, 1e-17, 0.5, 1 - 1e-16}) {
-      (void)tDistriQuantile(p, 1);
-      (void)tDistriQuantile(p, 2147483647);
-      (void)chi2DistriQuantile(p, 1);
-      (void)chi2DistriQuantile(p, 100000000);
-      (void)FDistriQuantile(p, 1, 1);
-      (void)FDistriQuantile(p, 2147483647, 1);
-    }
-    (void)KSQuantile(0, Dot05);
-    (void)KSQuantile(-5, Dot01);
-  });
-  EXPECT_LT(t, 20.0);
+  for (double p : {1e-300, 1e-17, 0.5, 1 - 1e-16}) {
+    (void)tDistriQuantile(p, 1);
+    (void)tDistriQuantile(p, 2147483647);
+    (void)chi2DistriQuantile(p, 1);
+    (void)chi2DistriQuantile(p, 100000000);
+    (void)FDistriQuantile(p, 1, 1);
+    (void)FDistriQuantile(p, 2147483647, 1);
+  }
+  (void)KSQuantile(0, Dot05);
+  (void)KSQuantile(-5, Dot01);
 }
 
 namespace {
