@@ -17,7 +17,7 @@
 #include "LineRecords.h"
 #include "SysUtils.h"
 #include "TextFile.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "HTTPClient.h"
 #include "NetConfig.h"
 #include "SysUtils.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace ProgramUpdate {
 

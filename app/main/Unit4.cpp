@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "SysUtils.h"
 #include "Unit1Config.h"
+#include "UserFiles.h"
 
 TForm4* Form4 = nullptr;
 

@@ -11,9 +11,9 @@
 #include "SunFluxDownload.h"
 #include "SunFluxList.h"
 #include "SysUtils.h"
-#include "Unit1Config.h"
 #include "MainWindow.h"
 #include "Unit36.h"
+#include "UserFiles.h"
 
 TForm35* Form35 = nullptr;
 std::array<std::array<float, 20>, 9> SunFluxTable{};

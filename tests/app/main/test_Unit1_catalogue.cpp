@@ -7,7 +7,7 @@
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "Unit1Catalogue.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 #include "support_mainwin.h"
 
 namespace {
