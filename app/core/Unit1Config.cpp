@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "DOV_math1.h"
 #include "InputNumbers.h"
 #include "LineRecords.h"
 #include "SysUtils.h"
@@ -129,7 +128,17 @@ String ConfigNumberText(double Value) {
   // "inf" or "nan" in the file would stop the next start.
   if (!std::isfinite(Value))
     throw EConvertError("A value that is not a finite number cannot be saved");
-  return RoundTripFloatText(Value);
+  // Seventeen significant digits read back as any double.
+  constexpr int SixDigits = 6, AllDigits = 17;
+  String text;
+  for (int digits = SixDigits; digits <= AllDigits; ++digits) {
+    text = Format("%.*g", digits, Value);
+    double back = 0;
+    if (CheckNumberText(text, back) == TNumberCheck::Valid && back == Value &&
+        std::signbit(back) == std::signbit(Value))
+      break;
+  }
+  return text;
 }
 
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved) {

@@ -67,11 +67,12 @@ String ModeCodeOf(bool DishAntenna, bool PulsarMode);
 bool ModeCodeIsDish(const String& Code);        // "D", "DP", "DE"
 bool ModeCodeIsPulsarMode(const String& Code);  // "D", "DP", "O", "OP"
 
-// A number as the configuration writes it: the shortest text that reads back as the same
-// value (RoundTripFloatText: "1420.4058", "123456.7", "1e+300", "-0"), "." as decimal
-// separator, at most 24 characters; files written with fewer digits read as before. A value
-// that is not finite raises EConvertError: the reader would refuse it and the program would
-// not start.
+// A number as the configuration writes it, so that a field reads back as it was typed: C's
+// "%g" (six significant digits, the form the configuration has always had: "100000",
+// "0.0001", "1e+06", "-0") where that reads back as the same value, bit for bit, else "%.Ng"
+// with the fewest digits N that do ("1420.4058", "123456.7", "0.30000000000000004"); "." as
+// decimal separator, at most 24 characters. A value that is not finite raises EConvertError:
+// the reader would refuse it and the program would not start.
 String ConfigNumberText(double Value);
 
 // How ReadSavedLocationFile found the file.
