@@ -454,9 +454,7 @@ void TForm1::ValidateField(TEdit* Field) {
   double value = 0;
   const TNumberCheck check = CheckNumberText(Field->Text(), value);
   if (check == TNumberCheck::NotANumber || check == TNumberCheck::NotFinite) {
-    ShowMessage(check == TNumberCheck::NotANumber
-                    ? String(MainTexts::DecimalSeparator)
-                    : "ERROR: " + NumberTextMessage(check, Field->Text(), FieldName(Field)));
+    ShowMessage(NumberFieldMessage(check, Field->Text(), FieldName(Field)));
     Button3->SetEnabled(false);
     return;
   }

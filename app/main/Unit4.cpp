@@ -28,9 +28,7 @@ bool DecimalField(const TEdit* Field, const char* What, bool Typing, double& Val
   const TNumberCheck check = CheckNumberText(text, Value);
   if (check == TNumberCheck::Valid) return true;
   if (Typing && IncompleteNumberText(text)) return false;
-  ShowMessage(check == TNumberCheck::NotANumber && DecimalCommaText(text)
-                  ? String(UseDecimalPointText)
-                  : "ERROR: " + NumberTextMessage(check, text, What));
+  ShowMessage(NumberFieldMessage(check, text, What));
   return false;
 }
 

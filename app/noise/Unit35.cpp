@@ -52,6 +52,7 @@ constexpr std::array<TNoiseColumn, kRecordLines> kNoiseColumns = {{
 constexpr double kJyPerKJy = 1000;
 // The measured value is stored in single precision.
 constexpr TNumberRange kMeasuredRange{-FLT_MAX, FLT_MAX};
+constexpr const char* MeasuredNoiseName = "Measured noise";
 
 // The flux list's bytes; false when it is missing or cannot be read, which the user is told.
 bool ReadFluxList(String& Bytes) {
@@ -279,10 +280,11 @@ void TForm35::Edit4KeyPress(TObject* Sender, wchar_t& Key) {
 
 void TForm35::Edit4Change(TObject* Sender) {
   double v = 0;
-  if (CheckNumberText(Edit4->Text(), v, kMeasuredRange) == TNumberCheck::Valid)
+  const TNumberCheck check = CheckNumberText(Edit4->Text(), v, kMeasuredRange);
+  if (check == TNumberCheck::Valid)
     Button5->SetEnabled(true);
   else
-    ShowMessage(SunNoiseWindowTexts::DecimalSeparator);
+    ShowMessage(NumberFieldMessage(check, Edit4->Text(), MeasuredNoiseName, kMeasuredRange));
 }
 
 void TForm35::Button5Click(TObject* Sender) {
@@ -292,7 +294,7 @@ void TForm35::Button5Click(TObject* Sender) {
     ShowMessage(CalculateFirst);
     return;
   }
-  const double typed = NumberFromText(Edit4->Text(), "Measured noise", kMeasuredRange);
+  const double typed = NumberFromText(Edit4->Text(), MeasuredNoiseName, kMeasuredRange);
   if (typed > SunYFactor) {
     ShowMessage(AboveExpected);
     return;

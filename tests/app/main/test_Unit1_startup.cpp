@@ -345,9 +345,11 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   dialogs->Clear();
 
   // A comma, or an empty field: message, SAVE disabled, results kept.
-  for (const char* text : {"1,5", ""}) {
+  for (const auto& [text, message] :
+       {std::pair<const char*, std::string>{"1,5", DecimalText},
+        {"", "ERROR: Frequency: the number is missing"}}) {
     Type(Form1->Edit4, text);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{DecimalText});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_FALSE(Form1->Button3->Enabled());
     EXPECT_EQ(Form1->Edit21->Text(), "36.98");
     dialogs->Clear();
@@ -386,8 +388,8 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
        "1e309",
        "1e309",
        {"ERROR: Receiver bandwidth: '1e309' is too large a number"}},
-      {Form1->Edit4, "inf", "inf", {DecimalText}},
-      {Form1->Edit4, "nan", "nan", {DecimalText}}};
+      {Form1->Edit4, "inf", "inf", {"ERROR: Frequency: 'inf' is not a number"}},
+      {Form1->Edit4, "nan", "nan", {"ERROR: Frequency: 'nan' is not a number"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Typed);
     Type(c.Field, "0.5");
@@ -400,7 +402,7 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   // The receiver bandwidth shares the integration bandwidth's handler; its own text counts.
   dialogs->Clear();
   Type(Form1->Edit36, "3 kHz");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{DecimalText});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ERROR: Receiver bandwidth: '3 kHz' is not a number"});
   EXPECT_FALSE(Form1->Button3->Enabled());
 }
 
@@ -460,8 +462,8 @@ TEST_F(StartUpTest, APositionLineThatIsNoFiniteNumberStopsTheStartNamingTheLine)
   } cases[] = {
       {2, "1e400", "KestalDB.txt, line 3: '1e400' is too large a number"},
       {6, "-1e4000", "KestalDB.txt, line 7: '-1e4000' is too large a number"},
-      {8, "inf", "KestalDB.txt, line 9: 'inf' is not a number (use . as decimal separator)"},
-      {10, "nan", "KestalDB.txt, line 11: 'nan' is not a number (use . as decimal separator)"}};
+      {8, "inf", "KestalDB.txt, line 9: 'inf' is not a number"},
+      {10, "nan", "KestalDB.txt, line 11: 'nan' is not a number"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
     dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
