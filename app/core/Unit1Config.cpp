@@ -36,21 +36,25 @@ double PositionNumber(const String& FileName, const std::vector<String>& Lines, 
 
 // Hands every line after the locations heading to Consume, after telling Heading the file's
 // line number of the first of them.
-TSavedLocationsRead EachSavedLocationLine(
-    const String& FileName, const std::function<void(Int64 FirstLine)>& Heading,
-    const std::function<void(std::string_view Line)>& Consume) {
+TSavedLocationsRead EachSavedLocationLine(const String& FileName,
+                                          const std::function<void(Int64 FirstLine)>& Heading,
+                                          const std::function<void(std::string_view Line)>& Consume,
+                                          Int64* StopLine = nullptr) {
   bool heading = false;
   Int64 line = 0;
-  if (!ReadUserFileLines(FileName, [&](std::string_view Line) {
-        ++line;
-        if (heading) {
-          Consume(Line);
-        } else if (Line == LocationsHeading) {
-          heading = true;
-          Heading(line + 1);
-        }
-        return true;
-      }))
+  if (!ReadUserFileLines(
+          FileName,
+          [&](std::string_view Line) {
+            ++line;
+            if (heading) {
+              Consume(Line);
+            } else if (Line == LocationsHeading) {
+              heading = true;
+              Heading(line + 1);
+            }
+            return true;
+          },
+          StopLine))
     return TSavedLocationsRead::Missing;
   return heading ? TSavedLocationsRead::Read : TSavedLocationsRead::NoHeading;
 }
@@ -150,7 +154,7 @@ TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocation
   return read;
 }
 
-String ReadSavedLocationText(const String& FileName) {
+String ReadSavedLocationText(const String& FileName, Int64* StopLine) {
   String text;
   text.reserve(RoomForUserFile(FileName));
   EachSavedLocationLine(
@@ -158,7 +162,8 @@ String ReadSavedLocationText(const String& FileName) {
       [&text](std::string_view Line) {
         text += Line;
         text += '\n';
-      });
+      },
+      StopLine);
   return text;
 }
 

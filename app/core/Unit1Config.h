@@ -85,8 +85,10 @@ enum class TSavedLocationsRead { Missing, NoHeading, Read };
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved);
 // The saved-location lines after the heading, every one of them, unchanged, as one text, each
 // ended by LF (none when the file or the heading is missing): what a save writes after
-// ConfigSectionText, at the cost of the file's size.
-String ReadSavedLocationText(const String& FileName);
+// ConfigSectionText, at the cost of the file's size. StopLine, when given, gets the line of a
+// byte 26 where the reading stopped before the file's end (ReadUserFileLines), 0 when it read
+// the whole file: a save that keeps the saved locations refuses then.
+String ReadSavedLocationText(const String& FileName, Int64* StopLine = nullptr);
 
 // The file up to its saved locations: the parameter section and the heading, each line ended
 // by LF. The field texts are written as numbers (Numbers, in TConfigField order, already

@@ -47,6 +47,17 @@ bool LastLineLonger(int Fd, off_t Size, size_t Limit) {
   return length > Limit;
 }
 
+// The part of Block that the line readers take: the bytes before its first byte 26, all of
+// them when it holds none. LineEnds counts the line feeds of the text before Block and gets
+// those of the part; Stop gets the line (1-based) that holds the byte 26, when there is one.
+std::string_view ReadablePart(std::string_view Block, Int64& LineEnds, Int64& Stop) {
+  const size_t ctrlZ = Block.find('\x1a');
+  const std::string_view part = Block.substr(0, ctrlZ);
+  LineEnds += std::count(part.begin(), part.end(), '\n');
+  if (ctrlZ != std::string_view::npos) Stop = LineEnds + 1;
+  return part;
+}
+
 }  // namespace
 
 bool ReadUserFileBlocks(const String& FileName,
@@ -54,7 +65,7 @@ bool ReadUserFileBlocks(const String& FileName,
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    throw EInOutError("Cannot read " + FileName + ": " + std::strerror(errno));
+    throw EInOutError("Cannot read " + FileName + ": " + SystemReasonText(errno));
   }
   struct Closer {
     int fd;
@@ -80,7 +91,7 @@ bool ReadUserFileBlocks(const String& FileName,
   for (;;) {
     const ssize_t n = ::read(fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EInOutError("Cannot read " + FileName + ": " + std::strerror(errno));
+    if (n < 0) throw EInOutError("Cannot read " + FileName + ": " + SystemReasonText(errno));
     if (n == 0) break;
     total += n;
     if (total > MaxReadFileBytes) throw tooLarge();
@@ -206,9 +217,11 @@ bool ReadUserFile(const String& FileName, String& Bytes, String& Why) {
 }
 
 bool ReadUserFileLines(const String& FileName,
-                       const std::function<bool(std::string_view Line)>& Consume) {
+                       const std::function<bool(std::string_view Line)>& Consume, Int64* StopLine) {
   String carry;  // the start of a line that goes on in the next block
   bool going = true;
+  Int64 lineEnds = 0;
+  Int64 stop = 0;
   // The lines of Text handed over one by one, as the line reader takes them.
   const auto lines = [&](std::string_view Text) {
     TTextLines walk(Text);
@@ -216,9 +229,8 @@ bool ReadUserFileLines(const String& FileName,
   };
   const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
     // A byte 26 ends the text; what comes before it on its line is a last line.
-    const size_t ctrlZ = Block.find('\x1a');
-    const bool ends = ctrlZ != std::string_view::npos;
-    Block = Block.substr(0, ctrlZ);
+    Block = ReadablePart(Block, lineEnds, stop);
+    const bool ends = stop != 0;
     const size_t lastEnd = Block.rfind('\n');
     if (lastEnd == std::string_view::npos) {
       carry.append(Block);
@@ -237,7 +249,49 @@ bool ReadUserFileLines(const String& FileName,
     return going && !ends;
   });
   if (going) lines(carry);
+  if (StopLine != nullptr) *StopLine = stop;
   return found;
+}
+
+Int64 ReadingStopLine(std::string_view Bytes) {
+  Int64 lineEnds = 0;
+  Int64 stop = 0;
+  ReadablePart(Bytes, lineEnds, stop);
+  return stop;
+}
+
+Int64 ReadingStopLineOfFile(const String& FileName) {
+  Int64 lineEnds = 0;
+  Int64 stop = 0;
+  ReadUserFileBlocks(FileName, [&](std::string_view Block) {
+    ReadablePart(Block, lineEnds, stop);
+    return stop == 0;
+  });
+  return stop;
+}
+
+String ReadingStopsText(Int64 StopLine, const String& Loss) {
+  return "its reading stops at a Ctrl-Z character (byte 26) in line " + IntToStr(StopLine) +
+         ", so " + Loss + ". Please repair the file first.";
+}
+
+void RefuseWriteWhereReadingStops(const String& FileName, Int64 StopLine, const String& Loss) {
+  if (StopLine != 0)
+    throw EInOutError("Cannot write " + FileName + ": " + ReadingStopsText(StopLine, Loss));
+}
+
+String SystemReasonText(int Error) {
+  return Error != 0 ? String(std::strerror(Error)) : String("the system gave no reason");
+}
+
+String CannotWriteText(const String& FileName, int Error) {
+  return "Cannot write " + FileName + ": " + SystemReasonText(Error);
+}
+
+String ReplaceUserFile(const String& FileName, const String& Bytes) {
+  // Every failure of the writer sets errno; 0 is left only where none did.
+  errno = 0;
+  return WriteFileReplacing(FileName, Bytes) ? String() : CannotWriteText(FileName, errno);
 }
 
 size_t RoomForUserFile(const String& FileName) {

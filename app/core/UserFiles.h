@@ -13,8 +13,16 @@
 //     whether a text stays within the bounds, and AppendUserFileLines refuses lines that would
 //     pass them.
 //   - An append leaves the old bytes as they were: the lines go behind them, on a line of their
-//     own, synced to the disk; a write that fails is cut back to the old size.
-//   - Every failure names the file and the reason, in the user's terms.
+//     own, synced to the disk; a write that fails is cut back to the old size. A whole new
+//     content is written beside the file and renamed over it (ReplaceUserFile), so a failure
+//     leaves the old file whole.
+//   - No writer writes fewer lines than it read without telling. Where the reading of a file
+//     stops before its end (at a byte 26), a rewrite made of what was read would lose what
+//     follows and lines put behind it would never be read: every writer that rewrites a file
+//     from its reading, or appends to it, refuses then, naming the line, and leaves the file as
+//     it was (ReadingStopLine, RefuseWriteWhereReadingStops).
+//   - Every failure names the file and the reason, in the user's terms; a failed write carries
+//     the system's reason, worded by one routine for every writer (CannotWriteText).
 
 #include <functional>
 #include <string_view>
@@ -41,11 +49,30 @@ bool ReadUserFileBlocks(const String& FileName,
                         const std::function<bool(std::string_view)>& Consume);
 
 // The lines of a file the user keeps, one by one as SplitTextLines would give them, handed to
-// Consume until it returns false or the file ends; the reading stops there. Only the line
-// being handed over is kept, so a file costs the memory of its longest line. False when the
+// Consume until it returns false or the file ends; the reading stops there, or at a byte 26
+// (what comes before it on its line is a last line). Only the line being handed over is kept,
+// so a file costs the memory of its longest line. StopLine, when given, gets the line that
+// holds the byte 26 the reading stopped at, 0 when it stopped anywhere else. False when the
 // file does not exist; any other failure raises as ReadUserFileBlocks does.
 bool ReadUserFileLines(const String& FileName,
-                       const std::function<bool(std::string_view Line)>& Consume);
+                       const std::function<bool(std::string_view Line)>& Consume,
+                       Int64* StopLine = nullptr);
+
+// The line (1-based) that holds the first byte 26 (Ctrl-Z) of Bytes, where every line reader
+// of the program stops; 0 when they hold none, so that a reading takes them whole.
+Int64 ReadingStopLine(std::string_view Bytes);
+// The same for the file FileName, read block by block without keeping its lines; 0 when it is
+// missing. Raises as ReadUserFileBlocks does.
+Int64 ReadingStopLineOfFile(const String& FileName);
+// Why a writer leaves a file alone whose reading stops at the byte 26 in line StopLine: "its
+// reading stops at a Ctrl-Z character (byte 26) in line 23, so " Loss ". Please repair the file
+// first."
+String ReadingStopsText(Int64 StopLine, const String& Loss);
+// Raises EInOutError "Cannot write " FileName ": " and ReadingStopsText, unless StopLine is 0.
+// Every writer that rewrites a file from what its reading took, or puts lines behind it, calls
+// it before it writes anything, Loss saying what the write would lose ("the saved locations
+// from there on would be lost", "the note would never be read").
+void RefuseWriteWhereReadingStops(const String& FileName, Int64 StopLine, const String& Loss);
 
 // The size of the file when it is a plain file the reader takes, else 0: room to make for its
 // content at once.
@@ -92,3 +119,14 @@ bool ReadUserFile(const String& FileName, String& Bytes);
 // The same for callers that go on without the file: false when it is missing (Why empty) or
 // cannot be used (Why the reason ReadUserFile would raise).
 bool ReadUserFile(const String& FileName, String& Bytes, String& Why);
+
+// The system's reason for a failed file operation, from its error number (errno): "No space
+// left on device", "File too large", "Permission denied"; "the system gave no reason" for 0.
+String SystemReasonText(int Error);
+// A failed write as every writer words it: "Cannot write KestalDB.txt: No space left on
+// device".
+String CannotWriteText(const String& FileName, int Error);
+// Writes Bytes as the whole new content of FileName, beside it first and renamed over it
+// (WriteFileReplacing), so that a failure leaves the file as it was. Empty when written, else
+// CannotWriteText with the system's reason.
+String ReplaceUserFile(const String& FileName, const String& Bytes);

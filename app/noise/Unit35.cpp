@@ -388,8 +388,8 @@ void TForm35::Button9Click(TObject* Sender) {
     for (int c = 0; c < kRecordLines; ++c) cells[static_cast<size_t>(c)] = StringGrid2->Cells(c, r);
     rows.push_back(std::move(cells));
   }
-  if (!WriteFileReplacing(name, NoiseCsv(rows))) {
-    ShowMessage("ERROR : " + name + " could not be written.");
+  if (const String failed = ReplaceUserFile(name, NoiseCsv(rows)); !failed.empty()) {
+    ShowMessage("ERROR : " + failed);
     return;
   }
   ShowMessage(Exported + name);

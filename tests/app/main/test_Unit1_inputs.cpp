@@ -34,22 +34,22 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
     const char* valid;
     const char* atZero = nullptr;  // the message of a field that refuses 0 (and is reset)
   };
-  const Field fields[] = {{Form1->Edit1, "Dish diameter", "5", "ERROR: The value must be >0"},
-                          {Form1->Edit2, "Dish efficiency", "69"},
-                          {Form1->Edit3, "Sensitivity constant Ks", "1",
-                           "ERROR: The value must be >0"},
-                          {Form1->Edit4, "Frequency", "1303"},
-                          {Form1->Edit5, "LNA noise figure", "0.23"},
-                          {Form1->Edit6, "LNA gain", "38"},
-                          {Form1->Edit7, "Line loss before LNA", "0.1"},
-                          {Form1->Edit8, "Line loss after LNA", "0.5"},
-                          {Form1->Edit9, "Receiver noise figure", "4"},
-                          {Form1->Edit11, "Integration time", "18000"},
-                          {Form1->Edit12, "Integration bandwidth", "10000"},
-                          {Form1->Edit36, "Receiver bandwidth", "3000"},
-                          {Form1->Edit13, "T sky", "4"},
-                          {Form1->Edit19, "T spillover", "10"},
-                          {Form1->Edit20, "T atmosphere", "0"}};
+  const Field fields[] = {
+      {Form1->Edit1, "Dish diameter", "5", "ERROR: The value must be >0"},
+      {Form1->Edit2, "Dish efficiency", "69"},
+      {Form1->Edit3, "Sensitivity constant Ks", "1", "ERROR: The value must be >0"},
+      {Form1->Edit4, "Frequency", "1303"},
+      {Form1->Edit5, "LNA noise figure", "0.23"},
+      {Form1->Edit6, "LNA gain", "38"},
+      {Form1->Edit7, "Line loss before LNA", "0.1"},
+      {Form1->Edit8, "Line loss after LNA", "0.5"},
+      {Form1->Edit9, "Receiver noise figure", "4"},
+      {Form1->Edit11, "Integration time", "18000"},
+      {Form1->Edit12, "Integration bandwidth", "10000"},
+      {Form1->Edit36, "Receiver bandwidth", "3000"},
+      {Form1->Edit13, "T sky", "4"},
+      {Form1->Edit19, "T spillover", "10"},
+      {Form1->Edit20, "T atmosphere", "0"}};
   const std::string nineThousandDigits = "1" + std::string(8999, '0');
   const std::string fortyDigits = "1" + std::string(39, '0');
   const std::string tinyFraction = "0." + std::string(400, '0') + "1";
@@ -97,7 +97,8 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
       if (t.is != Refused) {
         // A field that takes no 0 says so and is reset.
         const bool reset = t.is == Zero && f.atZero != nullptr;
-        EXPECT_EQ(BoxTexts(), reset ? std::vector<std::string>{f.atZero} : std::vector<std::string>{});
+        EXPECT_EQ(BoxTexts(),
+                  reset ? std::vector<std::string>{f.atZero} : std::vector<std::string>{});
         EXPECT_TRUE(Form1->Button3->Enabled());
         EXPECT_EQ(Form1->Edit21->Text(), "");
         continue;

@@ -345,9 +345,8 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   dialogs->Clear();
 
   // A comma, or an empty field: message, SAVE disabled, results kept.
-  for (const auto& [text, message] :
-       {std::pair<const char*, std::string>{"1,5", DecimalText},
-        {"", "ERROR: Frequency: the number is missing"}}) {
+  for (const auto& [text, message] : {std::pair<const char*, std::string>{"1,5", DecimalText},
+                                      {"", "ERROR: Frequency: the number is missing"}}) {
     Type(Form1->Edit4, text);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_FALSE(Form1->Button3->Enabled());
@@ -402,7 +401,8 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   // The receiver bandwidth shares the integration bandwidth's handler; its own text counts.
   dialogs->Clear();
   Type(Form1->Edit36, "3 kHz");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ERROR: Receiver bandwidth: '3 kHz' is not a number"});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"ERROR: Receiver bandwidth: '3 kHz' is not a number"});
   EXPECT_FALSE(Form1->Button3->Enabled());
 }
 
@@ -459,11 +459,10 @@ TEST_F(StartUpTest, APositionLineThatIsNoFiniteNumberStopsTheStartNamingTheLine)
     size_t Line;  // 0-based
     const char* Text;
     const char* Message;
-  } cases[] = {
-      {2, "1e400", "KestalDB.txt, line 3: '1e400' is too large a number"},
-      {6, "-1e4000", "KestalDB.txt, line 7: '-1e4000' is too large a number"},
-      {8, "inf", "KestalDB.txt, line 9: 'inf' is not a number"},
-      {10, "nan", "KestalDB.txt, line 11: 'nan' is not a number"}};
+  } cases[] = {{2, "1e400", "KestalDB.txt, line 3: '1e400' is too large a number"},
+               {6, "-1e4000", "KestalDB.txt, line 7: '-1e4000' is too large a number"},
+               {8, "inf", "KestalDB.txt, line 9: 'inf' is not a number"},
+               {10, "nan", "KestalDB.txt, line 11: 'nan' is not a number"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
     dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
@@ -644,11 +643,10 @@ TEST_F(StartUpTest, SaveKeepsEveryNumberAsTypedAcrossARestart) {
   const struct {
     size_t Index;  // in FieldTexts()
     double Low, High;
-  } fields[] = {
-      {0, 0, 1e308},     {1, -1e308, 100}, {2, 0, 1},          {3, -1e308, 1e308},
-      {4, -1e308, 1e308}, {5, -1e308, 1e308}, {6, -1e308, 1e308}, {7, -1e308, 1e308},
-      {8, -1e308, 1e308}, {9, -1e308, 1e308}, {10, -1e308, 1e308}, {11, -1e308, 1e308},
-      {12, -1e308, 1e308}, {14, -1e308, 1e308}};
+  } fields[] = {{0, 0, 1e308},       {1, -1e308, 100},   {2, 0, 1},           {3, -1e308, 1e308},
+                {4, -1e308, 1e308},  {5, -1e308, 1e308}, {6, -1e308, 1e308},  {7, -1e308, 1e308},
+                {8, -1e308, 1e308},  {9, -1e308, 1e308}, {10, -1e308, 1e308}, {11, -1e308, 1e308},
+                {12, -1e308, 1e308}, {14, -1e308, 1e308}};
   const auto edit = [](size_t Index) {
     return Index < 14 ? FieldsInFileOrder()[Index] : Form1->Edit36;
   };
