@@ -694,6 +694,10 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
     throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
   const TNoiseDatabase& db = layout.Db;
   // The new file is made of the lines read: bytes the reading did not take would be lost.
+  if (db.StopsEarly)
+    throw ENoiseDatabase(
+        failed + FileName + ": " +
+        ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
   if (db.UnreadBytes > 0)
     throw ENoiseDatabase(failed + FileName +
                          " holds bytes that are not read, which the new file would lose. "

@@ -41,3 +41,7 @@ private:
   int FBodies = 0;
   std::unique_ptr<nettest::TTestServer> FServer;
 };
+
+// A reply of the catalogue service to the catalogue query: HTML before the table, the table
+// (header, units line, Rows numbered from 1) with CR LF, a blank line and HTML after it.
+std::string CatalogueReply(const std::vector<std::string>& Rows);
