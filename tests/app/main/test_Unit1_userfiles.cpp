@@ -71,13 +71,12 @@ int LineOfByte26(const std::string& Text) {
 
 class UserFilesTest : public MainWindowTest {
 protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    Saved = NetConfig();
-  }
-  void TearDown() override {
-    MainWindowTest::TearDown();
-    NetConfig() = Saved;
+  // A writer that tells the user only through message boxes and exceptions.
+  static std::function<std::string()> Quiet(const std::function<void()>& Write) {
+    return [Write] {
+      Write();
+      return std::string();
+    };
   }
   // What the user is told while Write runs: the message boxes it shows, then the message of an
   // exception it raises (which the error box shows), or the text it returns.
@@ -105,7 +104,7 @@ protected:
     Form4->Button2Click(Form4->Button2);
   }
 
-  TNetConfig Saved;
+  const TKeptNetConfig keptNetConfig;
 };
 
 // Where the reading of a file stops at a byte 26 before its end, no writer writes the file
@@ -128,45 +127,26 @@ TEST_F(UserFilesTest, NoWriterDropsWhatFollowsAByte26) {
     std::string opening;  // the writer's words before the reason
   } cases[] = {
       {"SAVE, which keeps the saved locations", ConfigFileName, config,
-       [] {
-         Form1->Button3Click(Form1->Button3);
-         return "";
-       },
+       Quiet([] { Form1->Button3Click(Form1->Button3); }),
        "the lines from there on, saved locations among them, would be lost",
        "Cannot write KestalDB.txt: "},
       {"a location saved by the location dialog", ConfigFileName, config,
-       [] {
-         SaveLocation();
-         return "";
-       },
-       "the new location would never be read", "Cannot write KestalDB.txt: "},
+       Quiet([] { SaveLocation(); }), "the new location would never be read",
+       "Cannot write KestalDB.txt: "},
       {"the radio horizon", HorizonFileName, horizon,
-       [] {
-         Form38->Button5Click(Form38->Button5);
-         return "";
-       },
+       Quiet([] { Form38->Button5Click(Form38->Button5); }),
        "the lines from there on would be lost; the radio horizon was not saved",
        "Cannot write Kestal_horizon.txt: "},
-      {"a note", NotesFileName, notes,
-       [] {
-         AppendNote(NotesFileName, "Crab", "seen");
-         return "";
-       },
+      {"a note", NotesFileName, notes, Quiet([] { AppendNote(NotesFileName, "Crab", "seen"); }),
        "the note would never be read; the note was not recorded",
        "Cannot write Kestal_captured.txt: "},
-      {"a noise record", kNoiseDatabaseFile, noise,
-       [] {
+      {"a noise record", kNoiseDatabaseFile, noise, Quiet([] {
          AppendNoiseRecord(
              NewNoiseRecord(4, "2024-01-15", "13:00:00", 1420, 30, 100, 1e6, 10, 9.5F, ""));
-         return "";
-       },
+       }),
        "the new record would never be read",
        "ERROR : The measurement could not be saved in NoiseMeasurements.txt: "},
-      {"a noise record deleted", kNoiseDatabaseFile, noise,
-       [] {
-         DeleteNoiseRecord(1);
-         return "";
-       },
+      {"a noise record deleted", kNoiseDatabaseFile, noise, Quiet([] { DeleteNoiseRecord(1); }),
        "the records from there on would be lost",
        "ERROR : The record could not be deleted: NoiseMeasurements.txt: "},
   };
@@ -219,48 +199,24 @@ TEST_F(UserFilesTest, EveryFailedWriteNamesTheSystemsReason) {
     std::string message;  // with "<reason>" for the system's reason
   } cases[] = {
       {"SAVE", ConfigFileName, ConfigText(ConfigLines()),
-       [] {
-         Form1->Button3Click(Form1->Button3);
-         return "";
-       },
-       "Cannot write KestalDB.txt: <reason>"},
+       Quiet([] { Form1->Button3Click(Form1->Button3); }), "Cannot write KestalDB.txt: <reason>"},
       {"a location saved by the location dialog", ConfigFileName, ConfigText(ConfigLines()),
-       [] {
-         SaveLocation();
-         return "";
-       },
-       "Cannot write KestalDB.txt: <reason>"},
+       Quiet([] { SaveLocation(); }), "Cannot write KestalDB.txt: <reason>"},
       {"the radio horizon", HorizonFileName, HorizonText(),
-       [] {
-         Form38->Button5Click(Form38->Button5);
-         return "";
-       },
+       Quiet([] { Form38->Button5Click(Form38->Button5); }),
        "Cannot write Kestal_horizon.txt: <reason>; the radio horizon was not saved"},
-      {"a note", NotesFileName, notes,
-       [] {
-         AppendNote(NotesFileName, "Crab", "seen");
-         return "";
-       },
+      {"a note", NotesFileName, notes, Quiet([] { AppendNote(NotesFileName, "Crab", "seen"); }),
        "Cannot write Kestal_captured.txt: <reason>; the note was not recorded"},
-      {"a noise record", kNoiseDatabaseFile, noise,
-       [] {
+      {"a noise record", kNoiseDatabaseFile, noise, Quiet([] {
          AppendNoiseRecord(
              NewNoiseRecord(3, "2024-01-15", "13:00:00", 1420, 30, 100, 1e6, 10, 9.5F, ""));
-         return "";
-       },
+       }),
        "ERROR : The measurement could not be saved in NoiseMeasurements.txt: <reason>. Nothing "
        "was written."},
-      {"a noise record deleted", kNoiseDatabaseFile, noise,
-       [] {
-         DeleteNoiseRecord(1);
-         return "";
-       },
+      {"a noise record deleted", kNoiseDatabaseFile, noise, Quiet([] { DeleteNoiseRecord(1); }),
        "ERROR : The record could not be deleted: temp.txt: <reason>"},
       {"the measurements exported", kNoiseDatabaseFile, noise,
-       [] {
-         Form35->Button9Click(Form35->Button9);
-         return "";
-       },
+       Quiet([] { Form35->Button9Click(Form35->Button9); }),
        "ERROR : Cannot write 011524.csv: <reason>"},
       {"the solar flux list downloaded", kSunFluxListFile, list,
        [&ftpClient] { return DownloadSunFluxList(ftpClient); },
@@ -273,16 +229,10 @@ TEST_F(UserFilesTest, EveryFailedWriteNamesTheSystemsReason) {
        },
        "Cannot write ATNFNew.txt: <reason>"},
       {"the catalogue's version page", CatalogueFileName, CatalogueText(SmallCatalogue),
-       [] {
-         Form1->Button46Click(Form1->Button46);
-         return "";
-       },
+       Quiet([] { Form1->Button46Click(Form1->Button46); }),
        "Error: Cannot write VersionPage.txt: <reason>"},
       {"the program's version page", CatalogueFileName, CatalogueText(SmallCatalogue),
-       [] {
-         InvokeEvent(Form1->Button35->OnClick, Form1->Button35);
-         return "";
-       },
+       Quiet([] { InvokeEvent(Form1->Button35->OnClick, Form1->Button35); }),
        "Cannot write Release.txt: <reason>"},
   };
   for (const auto& c : cases) {
