@@ -1,7 +1,8 @@
 #pragma once
 // The files the user keeps and the program reads back: its configuration, the catalogue, the
 // noise database, the flux list, the planners' horizon and notes files, and the transfer files
-// of the update checks. Every reading and every writing of them goes through this unit.
+// of the update checks. The program reads them through this unit, and writes them through it
+// or under its rules.
 //
 // What it promises:
 //   - One bounded reader. A file is read block by block (ReadUserFileBlocks); a file larger
