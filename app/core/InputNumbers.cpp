@@ -5,13 +5,52 @@
 #include "DOV_utf8.h"
 #include "SysUtils.h"
 
+namespace {
+
+bool Digit(char C) { return C >= '0' && C <= '9'; }
+bool Blank(char C) { return C == ' ' || C == '\t'; }
+
+// How far a text follows the number grammar: a whole number, the start of one that lacks only
+// digits, or neither.
+enum class TNumberShape { Number, Incomplete, Other };
+
+// The grammar is the run-time's (blanks, sign, digits with at most one point, an exponent with
+// a sign and digits, blanks); a prefix of it that lacks only digits is incomplete. Trailing
+// blanks end a number, so they count only in a text of blanks alone.
+TNumberShape ShapeOfNumberText(const String& Text) {
+  size_t i = 0;
+  const size_t n = Text.size();
+  while (i < n && Blank(Text[i])) ++i;
+  if (i == n) return TNumberShape::Incomplete;
+  if (Text[i] == '+' || Text[i] == '-') ++i;
+  size_t digits = 0;
+  for (; i < n && Digit(Text[i]); ++i) ++digits;
+  if (i < n && Text[i] == '.')
+    for (++i; i < n && Digit(Text[i]); ++i) ++digits;
+  if (i == n) return digits == 0 ? TNumberShape::Incomplete : TNumberShape::Number;
+  if (digits == 0) return TNumberShape::Other;
+  if (Text[i] == 'e' || Text[i] == 'E') {
+    ++i;
+    if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
+    if (i == n) return TNumberShape::Incomplete;
+    size_t exponentDigits = 0;
+    for (; i < n && Digit(Text[i]); ++i) ++exponentDigits;
+    if (exponentDigits == 0) return TNumberShape::Other;
+  }
+  while (i < n && Blank(Text[i])) ++i;
+  return i == n ? TNumberShape::Number : TNumberShape::Other;
+}
+
+}  // namespace
+
 TNumberCheck CheckNumberText(const String& Text, double& Value, const TNumberRange& Range) {
   double v = 0;
   if (!TryStrToFloat(Text, v)) {
-    // The run-time reads into 80 bits what overflows 64: such a text is a number, only too
-    // large, and deserves a message that says so.
-    long double wide = 0;
-    return TryStrToFloat(Text, wide) ? TNumberCheck::NotFinite : TNumberCheck::NotANumber;
+    // The run-time refuses a number beyond the double range, however many digits it has: such
+    // a text is a number, only too large (or too small, which reads as the nearest double, 0
+    // or a subnormal), and deserves a message that says so.
+    if (ShapeOfNumberText(Text) != TNumberShape::Number) return TNumberCheck::NotANumber;
+    v = NearestDoubleOfText(Text.c_str());
   }
   if (!std::isfinite(v)) return TNumberCheck::NotFinite;
   if (!Range.Contains(v)) return TNumberCheck::OutOfRange;
@@ -19,30 +58,8 @@ TNumberCheck CheckNumberText(const String& Text, double& Value, const TNumberRan
   return TNumberCheck::Valid;
 }
 
-namespace {
-
-bool Digit(char C) { return C >= '0' && C <= '9'; }
-bool Blank(char C) { return C == ' ' || C == '\t'; }
-
-}  // namespace
-
-// The grammar is the run-time's (blanks, sign, digits with at most one point, an exponent with
-// a sign and digits, blanks); a prefix of it that lacks only digits is incomplete. Trailing
-// blanks end a number, so they count only in a text of blanks alone.
 bool IncompleteNumberText(const String& Text) {
-  size_t i = 0;
-  const size_t n = Text.size();
-  while (i < n && Blank(Text[i])) ++i;
-  if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
-  size_t digits = 0;
-  for (; i < n && Digit(Text[i]); ++i) ++digits;
-  if (i < n && Text[i] == '.')
-    for (++i; i < n && Digit(Text[i]); ++i) ++digits;
-  if (i == n) return digits == 0;
-  if (digits == 0 || (Text[i] != 'e' && Text[i] != 'E')) return false;
-  ++i;
-  if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
-  return i == n;
+  return ShapeOfNumberText(Text) == TNumberShape::Incomplete;
 }
 
 bool DecimalCommaText(const String& Text) {
@@ -50,9 +67,7 @@ bool DecimalCommaText(const String& Text) {
   if (comma == String::npos || Text.find(',', comma + 1) != String::npos) return false;
   String pointed = Text;
   pointed[comma] = '.';
-  double value = 0;
-  return CheckNumberText(pointed, value) != TNumberCheck::NotANumber ||
-         IncompleteNumberText(pointed);
+  return ShapeOfNumberText(pointed) != TNumberShape::Other;
 }
 
 String QuotedText(const String& Text) {
@@ -71,7 +86,9 @@ String NumberTextMessage(TNumberCheck Check, const String& Text, const String& W
         return What + (Text.find_first_not_of(" \t") == String::npos
                            ? String(": the number is missing")
                            : ": " + quoted + " is an incomplete number");
-      return What + ": " + quoted + " is not a number (use . as decimal separator)";
+      // The hint only where the text is a number written with a decimal comma.
+      return What + ": " + quoted + " is not a number" +
+             (DecimalCommaText(Text) ? " (use . as decimal separator)" : "");
     case TNumberCheck::NotFinite: return What + ": " + quoted + " is too large a number";
     case TNumberCheck::OutOfRange: break;
   }
@@ -89,4 +106,10 @@ double NumberFromText(const String& Text, const String& What, const TNumberRange
   if (check != TNumberCheck::Valid)
     throw EConvertError(NumberTextMessage(check, Text, What, Range));
   return v;
+}
+
+String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& What,
+                          const TNumberRange& Range) {
+  if (Check == TNumberCheck::NotANumber && DecimalCommaText(Text)) return UseDecimalPointText;
+  return "ERROR: " + NumberTextMessage(Check, Text, What, Range);
 }

@@ -11,7 +11,7 @@
 enum class TNumberCheck {
   Valid,
   NotANumber,  // no number at all ("1,5", "", "3 kHz", "inf", "nan")
-  NotFinite,   // written as a number, but too large for the program ("1e400")
+  NotFinite,   // written as a number, but too large for the program ("1e400", 9000 digits)
   OutOfRange   // a finite number outside the field's range
 };
 
@@ -27,7 +27,7 @@ struct TNumberRange {
 
 inline constexpr TNumberRange AnyFiniteNumber{};
 
-// What a field that holds no number says: the usual slip is a decimal comma.
+// What a field says of a number typed with a decimal comma, the usual slip.
 inline constexpr const char* UseDecimalPointText = "ERROR: Please use . as decimal separator";
 inline constexpr TNumberRange PositiveNumber{0.0, std::numeric_limits<double>::max(), false};
 
@@ -57,8 +57,18 @@ bool DecimalCommaText(const String& Text);
 inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
 
-// The message of a refused text, as NumberFromText raises it; it quotes the text as QuotedText
-// does. An incomplete text is named as such ("Latitude: '-' is an incomplete number",
-// "Latitude: the number is missing").
+// The message of a refused text, as NumberFromText raises it, naming what is wrong with it; it
+// quotes the text as QuotedText does. An incomplete text is named as such ("Latitude: '-' is an
+// incomplete number", "Latitude: the number is missing"); a text that is no number says so,
+// with a hint at the decimal point only where the text is a number written with a decimal
+// comma ("Latitude: 'abc' is not a number", "Latitude: '1,5' is not a number (use . as decimal
+// separator)"); a number beyond the double range is too large ("Latitude: '1e400' is too
+// large a number"); one outside Range names the range.
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range = AnyFiniteNumber);
+
+// What a number field shows for a text its check refused (Check): UseDecimalPointText for a
+// number typed with a decimal comma, else "ERROR: " and NumberTextMessage ("ERROR: Dish
+// diameter: 'abc' is not a number").
+String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& What,
+                          const TNumberRange& Range = AnyFiniteNumber);

@@ -15,7 +15,9 @@ public:
   // next one.
   virtual void PlanNeedsCalculate() = 0;
   // Writes the configuration from the current fields; the saved locations are carried over, or
-  // dropped. Nothing is written when a field does not convert.
+  // dropped. Nothing is written when a field does not convert, nor when the saved locations are
+  // carried over and the reading of the file stops early (at a byte 26): that raises
+  // EInOutError naming the line, as a failed write raises naming the system's reason.
   virtual void SaveSettings(bool KeepSavedLocations) = 0;
   // A saved location was made the current one: labels, clocks and the configuration follow.
   virtual void LocationChosen() = 0;

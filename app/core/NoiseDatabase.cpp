@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,7 +16,7 @@
 #include "LineRecords.h"
 #include "SysUtils.h"
 #include "TextFile.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ bool Faulted(const String& Step) {
   return false;
 }
 
-String SystemReason() { return std::strerror(errno); }
+String SystemReason() { return SystemReasonText(errno); }
 
 // The file's bytes, read as every file of the program is. False when it is missing; a file
 // that cannot be read, or one beyond the reader's bounds, raises EInOutError naming it.
@@ -617,10 +616,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
     if (ReadLayout(FileName, old, layout, failed)) {
       const TNoiseDatabase& db = layout.Db;
       if (db.StopsEarly)
-        throw ENoiseDatabase(failed +
-                             "the reading of the file stops at a Ctrl-Z character before "
-                             "its end, so the new record would not be read. Please repair "
-                             "the file first.");
+        throw ENoiseDatabase(
+            failed + ReadingStopsText(ReadingStopLine(old), "the new record would never be read"));
       if (db.LastIncomplete)
         throw ENoiseDatabase(failed + layout.LastIncompleteProblem +
                              " Please repair the file first.");
@@ -697,6 +694,10 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
     throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
   const TNoiseDatabase& db = layout.Db;
   // The new file is made of the lines read: bytes the reading did not take would be lost.
+  if (db.StopsEarly)
+    throw ENoiseDatabase(
+        failed + FileName + ": " +
+        ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
   if (db.UnreadBytes > 0)
     throw ENoiseDatabase(failed + FileName +
                          " holds bytes that are not read, which the new file would lose. "

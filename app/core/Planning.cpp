@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
 #include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 // ---- radio horizon ----------------------------------------------------------------------
 
@@ -101,8 +100,12 @@ THorizonRead ReadHorizonFile(const String& FileName) {
 }
 
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile) {
-  if (!WriteFileReplacing(FileName, HorizonFileText(Profile)))
-    throw EInOutError("Cannot write " + FileName + ": the radio horizon was not saved");
+  const String notSaved = "; the radio horizon was not saved";
+  // The new profile replaces all the file holds: lines its reading never reached would go.
+  RefuseWriteWhereReadingStops(FileName, ReadingStopLineOfFile(FileName),
+                               "the lines from there on would be lost" + notSaved);
+  if (const String failed = ReplaceUserFile(FileName, HorizonFileText(Profile)); !failed.empty())
+    throw EInOutError(failed + notSaved);
 }
 
 // ---- objects ----------------------------------------------------------------------------
@@ -319,6 +322,9 @@ String OneLine(String Text) {
 void AppendNote(const String& FileName, const String& Name, const String& Note) {
   const String failed = "Cannot write " + FileName + ": ";
   const String notRecorded = "; the note was not recorded";
+  // Behind a byte 26 the note would never be read.
+  RefuseWriteWhereReadingStops(FileName, ReadingStopLineOfFile(FileName),
+                               "the note would never be read" + notRecorded);
   switch (AppendUserFileLines(FileName, OneLine(Name) + "\r\n" + OneLine(Note) + "\r\n", "\r\n")) {
     case TAppendOutcome::Appended: return;
     case TAppendOutcome::TooLarge:
@@ -330,9 +336,10 @@ void AppendNote(const String& FileName, const String& Name, const String& Note) 
                         "than " +
                         IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)" +
                         notRecorded);
-    case TAppendOutcome::NotWritten: throw EInOutError(failed + std::strerror(errno) + notRecorded);
+    case TAppendOutcome::NotWritten:
+      throw EInOutError(CannotWriteText(FileName, errno) + notRecorded);
     case TAppendOutcome::MayBeCut:
-      throw EInOutError(failed + std::strerror(errno) +
+      throw EInOutError(CannotWriteText(FileName, errno) +
                         "; the file may end with a part of the note");
   }
 }

@@ -60,7 +60,9 @@ struct THorizonRead {
 // unreadable) the defaults and a Problem naming the file and line. Never raises.
 THorizonRead ReadHorizonFile(const String& FileName);
 // Writes the whole file or nothing (the previous file stays when writing fails); raises
-// EInOutError naming the file.
+// EInOutError naming the file and the system's reason ("Cannot write Kestal_horizon.txt: No
+// space left on device; the radio horizon was not saved"). A file whose reading stops at a byte
+// 26 before its end is left as it is, with the line named (RefuseWriteWhereReadingStops).
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile);
 
 // ---- objects ----------------------------------------------------------------------------
@@ -155,8 +157,10 @@ TNoteMap ReadNotes(const String& FileName);
 // Adds one pair at the end, behind the notes kept so far, which stay as they are
 // (AppendUserFileLines: a failed write is cut back, a last line without its line end gets
 // one). Line breaks in Name or Note become blanks. Raises EInOutError naming the file when it
-// cannot be written, and when the pair would make a file the next reading refuses (larger than
-// any file the program reads, or a line longer than any it reads).
+// cannot be written (with the system's reason), when the pair would make a file the next
+// reading refuses (larger than any file the program reads, or a line longer than any it reads)
+// and when the reading of the file stops at a byte 26, behind which the pair would never be
+// read.
 void AppendNote(const String& FileName, const String& Name, const String& Note);
 
 // ---- drift scan -------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace {
 

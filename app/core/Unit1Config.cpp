@@ -1,24 +1,15 @@
 #include "Unit1Config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "DOV_math1.h"
 #include "InputNumbers.h"
 #include "LineRecords.h"
 #include "SysUtils.h"
-#include "TextFile.h"
 
 namespace {
 
@@ -43,258 +34,32 @@ double PositionNumber(const String& FileName, const std::vector<String>& Lines, 
   return NumberFromText(LineAt(Lines, n), FileName + ", line " + std::to_string(n));
 }
 
-// The size of the file when it is a plain file the reader takes, else 0: room to make for its
-// content at once.
-size_t RoomForFile(const String& FileName) {
-  struct stat st;
-  if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxReadFileBytes)
-    return static_cast<size_t>(st.st_size);
-  return 0;
-}
-
 // Hands every line after the locations heading to Consume, after telling Heading the file's
 // line number of the first of them.
-TSavedLocationsRead EachSavedLocationLine(
-    const String& FileName, const std::function<void(Int64 FirstLine)>& Heading,
-    const std::function<void(std::string_view Line)>& Consume) {
+TSavedLocationsRead EachSavedLocationLine(const String& FileName,
+                                          const std::function<void(Int64 FirstLine)>& Heading,
+                                          const std::function<void(std::string_view Line)>& Consume,
+                                          Int64* StopLine = nullptr) {
   bool heading = false;
   Int64 line = 0;
-  if (!ReadUserFileLines(FileName, [&](std::string_view Line) {
-        ++line;
-        if (heading) {
-          Consume(Line);
-        } else if (Line == LocationsHeading) {
-          heading = true;
-          Heading(line + 1);
-        }
-        return true;
-      }))
+  if (!ReadUserFileLines(
+          FileName,
+          [&](std::string_view Line) {
+            ++line;
+            if (heading) {
+              Consume(Line);
+            } else if (Line == LocationsHeading) {
+              heading = true;
+              Heading(line + 1);
+            }
+            return true;
+          },
+          StopLine))
     return TSavedLocationsRead::Missing;
   return heading ? TSavedLocationsRead::Read : TSavedLocationsRead::NoHeading;
 }
 
-bool WriteAll(int Fd, std::string_view Bytes) {
-  while (!Bytes.empty()) {
-    const ssize_t n = ::write(Fd, Bytes.data(), Bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    Bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Whether the last line of the open file of Size bytes, which has no line end, is longer than
-// Limit bytes; it is read backwards no further than that.
-bool LastLineLonger(int Fd, off_t Size, size_t Limit) {
-  std::vector<char> block(1 << 16);
-  off_t end = Size;
-  size_t length = 0;
-  while (end > 0 && length <= Limit) {
-    const size_t n = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(block.size())));
-    const ssize_t got = ::pread(Fd, block.data(), n, end - static_cast<off_t>(n));
-    if (got < 0 && errno == EINTR) continue;
-    if (got != static_cast<ssize_t>(n)) return false;  // unknown: the line end alone is added
-    const std::string_view bytes(block.data(), n);
-    const size_t lf = bytes.rfind('\n');
-    if (lf != std::string_view::npos) return length + (n - lf - 1) > Limit;
-    length += n;
-    end -= static_cast<off_t>(n);
-  }
-  return length > Limit;
-}
-
 }  // namespace
-
-bool ReadUserFileBlocks(const String& FileName,
-                        const std::function<bool(std::string_view)>& Consume) {
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    throw EInOutError("Cannot read " + FileName + ": " + std::strerror(errno));
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  const auto tooLarge = [&FileName] {
-    return EInOutError("Cannot read " + FileName +
-                       ": it is larger than any file the program reads (more than " +
-                       IntToStr(MaxReadFileBytes >> 20) + " MB)");
-  };
-  struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode))
-      throw EInOutError("Cannot read " + FileName + ": it is a folder, not a file");
-    // Refused before a byte is read; a file that grows, or no plain file, is held to the same
-    // bound as it is read.
-    if (S_ISREG(st.st_mode) && st.st_size > MaxReadFileBytes) throw tooLarge();
-  }
-  std::vector<char> block(1 << 16);
-  Int64 total = 0;
-  Int64 line = 1;
-  size_t lineLength = 0;  // bytes of the current line so far
-  for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EInOutError("Cannot read " + FileName + ": " + std::strerror(errno));
-    if (n == 0) break;
-    total += n;
-    if (total > MaxReadFileBytes) throw tooLarge();
-    const std::string_view bytes(block.data(), static_cast<size_t>(n));
-    for (size_t at = 0; at < bytes.size();) {
-      const size_t lf = bytes.find('\n', at);
-      const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-      lineLength += end - at;
-      if (lineLength > MaxReadLineBytes)
-        throw EInOutError("Cannot read " + FileName + ", line " + IntToStr(line) +
-                          ": it is longer than any line the program reads (more than " +
-                          IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)");
-      if (lf == std::string_view::npos) break;
-      ++line;
-      lineLength = 0;
-      at = lf + 1;
-    }
-    if (!Consume(bytes)) break;
-  }
-  return true;
-}
-
-TUserFileFit UserFileFit(std::string_view Text) {
-  if (static_cast<Int64>(Text.size()) > MaxReadFileBytes) return TUserFileFit::TooLarge;
-  // The reader counts every byte between two line feeds, carriage returns included.
-  for (size_t at = 0; at < Text.size();) {
-    size_t lf = Text.find('\n', at);
-    if (lf == std::string_view::npos) lf = Text.size();
-    if (lf - at > MaxReadLineBytes) return TUserFileFit::LineTooLong;
-    at = lf + 1;
-  }
-  return TUserFileFit::Fits;
-}
-
-void CheckUserFileText(const String& FileName, std::string_view Text) {
-  switch (UserFileFit(Text)) {
-    case TUserFileFit::Fits: return;
-    case TUserFileFit::TooLarge:
-      throw EInOutError("Cannot write " + FileName +
-                        ": it would be larger than any file the program reads (more than " +
-                        IntToStr(MaxReadFileBytes >> 20) + " MB)");
-    case TUserFileFit::LineTooLong:
-      throw EInOutError("Cannot write " + FileName +
-                        ": a line of it would be longer than any line the program reads (more "
-                        "than " +
-                        IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)");
-  }
-}
-
-TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
-                                   const std::function<bool()>& Refused) {
-  switch (UserFileFit(Lines)) {
-    case TUserFileFit::Fits: break;
-    case TUserFileFit::TooLarge: return TAppendOutcome::TooLarge;
-    case TUserFileFit::LineTooLong: return TAppendOutcome::LineTooLong;
-  }
-  struct stat st {};
-  if (::fstat(Fd, &st) != 0) return TAppendOutcome::NotWritten;
-  // A last line without its line end gets one, so that Lines start on a line of their own. The
-  // reader counts a carriage return with the line it ends.
-  String bytes;
-  if (st.st_size > 0) {
-    char last = '\n';
-    ssize_t got = 0;
-    while ((got = ::pread(Fd, &last, 1, st.st_size - 1)) < 0 && errno == EINTR) {}
-    if (got != 1) return TAppendOutcome::NotWritten;
-    if (last != '\n') {
-      const String end = LineEnd;
-      const size_t added = end.size() - 1;  // the bytes before its line feed
-      bytes = added > 0 && LastLineLonger(Fd, st.st_size, MaxReadLineBytes - added) ? "\n" : end;
-    }
-  }
-  bytes += Lines;
-  if (st.st_size + static_cast<Int64>(bytes.size()) > MaxReadFileBytes)
-    return TAppendOutcome::TooLarge;
-  bool written = false;
-  if (Refused && Refused())
-    errno = EIO;
-  else
-    written = WriteAll(Fd, bytes) && ::fsync(Fd) == 0;
-  if (!written) {
-    const int why = errno;
-    // Whatever part of the lines reached the file goes again.
-    const bool undone = ::ftruncate(Fd, st.st_size) == 0 && ::fsync(Fd) == 0;
-    errno = why;
-    return undone ? TAppendOutcome::NotWritten : TAppendOutcome::MayBeCut;
-  }
-  return TAppendOutcome::Appended;
-}
-
-TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
-                                   const char* LineEnd) {
-  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return TAppendOutcome::NotWritten;
-  const TAppendOutcome outcome = AppendUserFileLines(fd, Lines, LineEnd);
-  const int why = errno;
-  // The bytes were synced: a close that fails after that loses none of them.
-  ::close(fd);
-  errno = why;
-  return outcome;
-}
-
-bool ReadUserFile(const String& FileName, String& Bytes) {
-  String bytes;
-  bytes.reserve(RoomForFile(FileName));
-  if (!ReadUserFileBlocks(FileName, [&bytes](std::string_view Block) {
-        bytes.append(Block);
-        return true;
-      }))
-    return false;
-  Bytes = std::move(bytes);
-  return true;
-}
-
-bool ReadUserFile(const String& FileName, String& Bytes, String& Why) {
-  Why.clear();
-  try {
-    return ReadUserFile(FileName, Bytes);
-  } catch (const EInOutError& e) {
-    Why = e.Message;
-    return false;
-  }
-}
-
-bool ReadUserFileLines(const String& FileName,
-                       const std::function<bool(std::string_view Line)>& Consume) {
-  String carry;  // the start of a line that goes on in the next block
-  bool going = true;
-  // The lines of Text handed over one by one, as the line reader takes them.
-  const auto lines = [&](std::string_view Text) {
-    TTextLines walk(Text);
-    while (going && walk.Next()) going = Consume(walk.Line());
-  };
-  const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
-    // A byte 26 ends the text; what comes before it on its line is a last line.
-    const size_t ctrlZ = Block.find('\x1a');
-    const bool ends = ctrlZ != std::string_view::npos;
-    Block = Block.substr(0, ctrlZ);
-    const size_t lastEnd = Block.rfind('\n');
-    if (lastEnd == std::string_view::npos) {
-      carry.append(Block);
-      return !ends;
-    }
-    std::string_view whole = Block.substr(0, lastEnd + 1);
-    if (!carry.empty()) {
-      const size_t firstEnd = whole.find('\n');
-      carry.append(whole.substr(0, firstEnd + 1));
-      whole.remove_prefix(firstEnd + 1);
-      lines(carry);
-      carry.clear();
-    }
-    lines(whole);
-    carry.assign(Block.substr(lastEnd + 1));
-    return going && !ends;
-  });
-  if (going) lines(carry);
-  return found;
-}
 
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config) {
   // The parameter section is lines 1 to 29; the saved locations after it are not read here.
@@ -367,7 +132,17 @@ String ConfigNumberText(double Value) {
   // "inf" or "nan" in the file would stop the next start.
   if (!std::isfinite(Value))
     throw EConvertError("A value that is not a finite number cannot be saved");
-  return RoundTripFloatText(Value);
+  // Seventeen significant digits read back as any double.
+  constexpr int SixDigits = 6, AllDigits = 17;
+  String text;
+  for (int digits = SixDigits; digits <= AllDigits; ++digits) {
+    text = Format("%.*g", digits, Value);
+    double back = 0;
+    if (CheckNumberText(text, back) == TNumberCheck::Valid && back == Value &&
+        std::signbit(back) == std::signbit(Value))
+      break;
+  }
+  return text;
 }
 
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved) {
@@ -379,15 +154,16 @@ TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocation
   return read;
 }
 
-String ReadSavedLocationText(const String& FileName) {
+String ReadSavedLocationText(const String& FileName, Int64* StopLine) {
   String text;
-  text.reserve(RoomForFile(FileName));
+  text.reserve(RoomForUserFile(FileName));
   EachSavedLocationLine(
       FileName, [](Int64) {},
       [&text](std::string_view Line) {
         text += Line;
         text += '\n';
-      });
+      },
+      StopLine);
   return text;
 }
 

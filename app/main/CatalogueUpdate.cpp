@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 #include <unistd.h>
 
 #include "Classes.h"
@@ -17,7 +16,7 @@
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "Unit1Catalogue.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace CatalogueUpdate {
 
@@ -32,10 +31,11 @@ constexpr const char* QueryText =
     "&coords_1=&coords_2=&style=Short+csv+without+errors&no_value=-999.99&fsize=3&x_axis="
     "&x_scale=linear&y_axis=&y_scale=linear&state=query&table_bottom.x=87&table_bottom.y=35";
 
-bool WriteLines(const String& FileName, const std::vector<String>& Lines) {
+// Empty when written, else why not.
+String WriteLines(const String& FileName, const std::vector<String>& Lines) {
   String bytes;
   for (const String& l : Lines) bytes += l + "\n";
-  return WriteFileReplacing(FileName, bytes);
+  return ReplaceUserFile(FileName, bytes);
 }
 
 // Text as the line reader takes it, each line ended by LF.
@@ -308,11 +308,10 @@ TReplyTable TableOfReply(const String& Reply) {
 String InstallReply(const String& Reply, const String& Version, const String& OldVersion) {
   TReplyTable table = TableOfReply(Reply);
   if (!table.Problem.empty()) return table.Problem;
-  if (!WriteFileReplacing(RawReplyFile, Reply)) return String("cannot write ") + RawReplyFile;
-  if (!WriteLines(ReplyFromHeaderFile, table.Lines))
-    return String("cannot write ") + ReplyFromHeaderFile;
+  if (String failed = ReplaceUserFile(RawReplyFile, Reply); !failed.empty()) return failed;
+  if (String failed = WriteLines(ReplyFromHeaderFile, table.Lines); !failed.empty()) return failed;
   table.Lines.insert(table.Lines.begin(), VersionLinePrefix + Version);
-  if (!WriteLines(NewCatalogueFile, table.Lines)) return String("cannot write ") + NewCatalogueFile;
+  if (String failed = WriteLines(NewCatalogueFile, table.Lines); !failed.empty()) return failed;
   const String problem = CatalogueProblem(NewCatalogueFile, Version);
   if (!problem.empty()) return "the downloaded catalogue " + problem;
   return Install(NewCatalogueFile, OldVersion);
@@ -351,8 +350,10 @@ String CatalogueProblem(const String& FileName, const String& Version) {
 
 String Install(const String& NewFile, const String& OldVersion) {
   if (!FileExists(CatalogueFileName)) {
+    errno = 0;
     if (RenameFile(NewFile, CatalogueFileName)) return String();
-    return String("cannot rename ") + NewFile + " to " + CatalogueFileName;
+    return String("cannot rename ") + NewFile + " to " + CatalogueFileName + ": " +
+           SystemReasonText(errno);
   }
   // The backup is a second name of the old file, so ATNF.csv never goes missing. link()
   // refuses an existing name, which keeps an earlier backup as it was; the next name is then
@@ -367,18 +368,21 @@ String Install(const String& NewFile, const String& OldVersion) {
     }
     if (errno == EEXIST) continue;
     // A file system without hard links: a copy does as well.
+    const int linkError = errno;
+    errno = 0;
     if (!FileExists(name) && CopyFileBytes(CatalogueFileName, name, true)) {
       backup = name;
       break;
     }
-    return "cannot keep the old catalogue as " + name;
+    return "cannot keep the old catalogue as " + name + ": " +
+           SystemReasonText(errno != 0 ? errno : linkError);
   }
   if (backup.empty())
     return names.back() +
            " and the other backup names exist already; the catalogue was not "
            "replaced";
   if (std::rename(NewFile.c_str(), CatalogueFileName) != 0) {
-    const String reason = std::system_category().message(errno);
+    const String reason = SystemReasonText(errno);
     DeleteFile(backup);
     return String("cannot install the new catalogue: ") + reason;
   }
@@ -402,8 +406,8 @@ bool CheckAndUpdate(THTTPClient& Client, TButton& Button, const String& LocalVer
   Busy(Button, Texts::Checking);
   try {
     const String page = Fetch(Client, NetConfig().CatalogueURL + StartPagePath, MaxPageBytes);
-    if (!WriteFileReplacing(VersionPageFile, TextLines(page)))
-      ShowMessage(String(Texts::ErrorPrefix) + "cannot write " + VersionPageFile);
+    if (const String failed = ReplaceUserFile(VersionPageFile, TextLines(page)); !failed.empty())
+      ShowMessage(Texts::ErrorPrefix + failed);
   } catch (const Exception& e) {
     ShowMessage(Texts::ErrorPrefix + e.Message);
   } catch (const std::exception& e) {

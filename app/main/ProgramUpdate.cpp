@@ -9,7 +9,7 @@
 #include "HTTPClient.h"
 #include "NetConfig.h"
 #include "SysUtils.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace ProgramUpdate {
 
@@ -23,8 +23,8 @@ constexpr const char* UserAgent =
 // before the file changes, so a failed request leaves what an earlier one stored.
 void FetchIntoReleaseFile(THTTPClient& Client) {
   const String body = Client.Get(NetConfig().VersionURL + VersionPagePath);
-  if (!WriteFileReplacing(ReleaseFile, body))
-    throw EInOutError(String("Cannot write ") + ReleaseFile);
+  if (const String failed = ReplaceUserFile(ReleaseFile, body); !failed.empty())
+    throw EInOutError(failed);
 }
 
 }  // namespace

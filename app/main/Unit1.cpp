@@ -413,7 +413,9 @@ void TForm1::SaveSettings(bool KeepSavedLocations) {
   // would replace the user's settings with empty ones.
   if (FCatalogueMissing) return;
 
-  const String locations = KeepSavedLocations ? ReadSavedLocationText(ConfigFileName) : String();
+  Int64 stop = 0;  // where the reading of the saved locations stopped early
+  const String locations =
+      KeepSavedLocations ? ReadSavedLocationText(ConfigFileName, &stop) : String();
 
   // Everything is converted before the file is touched, so a bad field leaves it as it was.
   // The order decides which field a refusal names when several are wrong.
@@ -439,11 +441,16 @@ void TForm1::SaveSettings(bool KeepSavedLocations) {
   config.Location = Location;
   config.ModeCode = ModeCodeOf(dish, PulsarModeOn);
   const String text = ConfigSectionText(config, numbers, receiverBandwidth) + locations;
+  // The saved locations are written back as read: a reading that stopped early would drop the
+  // rest of them.
+  RefuseWriteWhereReadingStops(ConfigFileName, stop,
+                               "the lines from there on, saved locations among them, would be "
+                               "lost");
   // Nothing the next start would refuse: a file beyond the reader's bounds stays as it was.
   CheckUserFileText(ConfigFileName, text);
 
-  if (!WriteFileReplacing(ConfigFileName, text))
-    throw EInOutError(String("Cannot write ") + ConfigFileName);
+  if (const String failed = ReplaceUserFile(ConfigFileName, text); !failed.empty())
+    throw EInOutError(failed);
 
   Button26->SetEnabled(true);
 }
@@ -454,9 +461,7 @@ void TForm1::ValidateField(TEdit* Field) {
   double value = 0;
   const TNumberCheck check = CheckNumberText(Field->Text(), value);
   if (check == TNumberCheck::NotANumber || check == TNumberCheck::NotFinite) {
-    ShowMessage(check == TNumberCheck::NotANumber
-                    ? String(MainTexts::DecimalSeparator)
-                    : "ERROR: " + NumberTextMessage(check, Field->Text(), FieldName(Field)));
+    ShowMessage(NumberFieldMessage(check, Field->Text(), FieldName(Field)));
     Button3->SetEnabled(false);
     return;
   }

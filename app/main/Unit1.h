@@ -232,7 +232,6 @@ inline constexpr const char* NoInternet =
     "Internet connection not available. Program functions will be limited";
 inline constexpr const char* ConfirmReset = "Are you sure that you want to delete local settings ?";
 inline constexpr const char* ConfirmTitle = "Pls confirm";
-inline constexpr const char* DecimalSeparator = UseDecimalPointText;
 inline constexpr const char* EfficiencyBound = "ERROR: The value must be <=100";
 inline constexpr const char* KsBound = "ERROR: The value must be <=1";
 inline constexpr const char* OutsideBands =

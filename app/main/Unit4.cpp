@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "SysUtils.h"
 #include "Unit1Config.h"
+#include "UserFiles.h"
 
 TForm4* Form4 = nullptr;
 
@@ -27,9 +28,7 @@ bool DecimalField(const TEdit* Field, const char* What, bool Typing, double& Val
   const TNumberCheck check = CheckNumberText(text, Value);
   if (check == TNumberCheck::Valid) return true;
   if (Typing && IncompleteNumberText(text)) return false;
-  ShowMessage(check == TNumberCheck::NotANumber && DecimalCommaText(text)
-                  ? String(UseDecimalPointText)
-                  : "ERROR: " + NumberTextMessage(check, text, What));
+  ShowMessage(NumberFieldMessage(check, text, What));
   return false;
 }
 
@@ -439,6 +438,10 @@ void TForm4::Button2Click(TObject* Sender) {
 
   String bytes;
   if (!ReadConfigBytes(bytes, true)) return;
+  // The record goes behind the bytes read: where the reading stops early, it would never be
+  // read.
+  RefuseWriteWhereReadingStops(ConfigFileName, ReadingStopLine(bytes),
+                               "the new location would never be read");
   TLocationRecord r = MainWindow->Location;
   r.EastWest = ConfirmedEastWest;
   if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
@@ -446,8 +449,8 @@ void TForm4::Button2Click(TObject* Sender) {
   // Nothing the next start would refuse.
   CheckUserFileText(ConfigFileName, bytes);
   // Written beside the old file and swapped in whole: a failed write leaves it as it was.
-  if (!WriteFileReplacing(ConfigFileName, bytes))
-    throw EInOutError(String("Cannot write ") + ConfigFileName);
+  if (const String failed = ReplaceUserFile(ConfigFileName, bytes); !failed.empty())
+    throw EInOutError(failed);
   ListBox1->Clear();
   FillList();
 }

@@ -3,6 +3,7 @@
 #include "NetConfig.h"
 #include "SunFluxList.h"
 #include "SysUtils.h"
+#include "UserFiles.h"
 
 String SunFluxListAddress() {
   return NetConfig().FtpHost + kSunFluxFolder + "/" + kSunFluxRemoteFile;
@@ -37,6 +38,5 @@ String DownloadSunFluxList(TFTPClient& Client, const String& LocalFile) {
   } catch (const ESunFluxFormat& e) {
     return String(kSunFluxRemoteFile) + " was refused and the list on file kept:\n" + e.Message;
   }
-  if (!WriteFileReplacing(LocalFile, list)) return "Cannot write file \"" + LocalFile + "\"";
-  return String();
+  return ReplaceUserFile(LocalFile, list);
 }

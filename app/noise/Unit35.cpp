@@ -11,9 +11,9 @@
 #include "SunFluxDownload.h"
 #include "SunFluxList.h"
 #include "SysUtils.h"
-#include "Unit1Config.h"
 #include "MainWindow.h"
 #include "Unit36.h"
+#include "UserFiles.h"
 
 TForm35* Form35 = nullptr;
 std::array<std::array<float, 20>, 9> SunFluxTable{};
@@ -52,6 +52,7 @@ constexpr std::array<TNoiseColumn, kRecordLines> kNoiseColumns = {{
 constexpr double kJyPerKJy = 1000;
 // The measured value is stored in single precision.
 constexpr TNumberRange kMeasuredRange{-FLT_MAX, FLT_MAX};
+constexpr const char* MeasuredNoiseName = "Measured noise";
 
 // The flux list's bytes; false when it is missing or cannot be read, which the user is told.
 bool ReadFluxList(String& Bytes) {
@@ -279,10 +280,11 @@ void TForm35::Edit4KeyPress(TObject* Sender, wchar_t& Key) {
 
 void TForm35::Edit4Change(TObject* Sender) {
   double v = 0;
-  if (CheckNumberText(Edit4->Text(), v, kMeasuredRange) == TNumberCheck::Valid)
+  const TNumberCheck check = CheckNumberText(Edit4->Text(), v, kMeasuredRange);
+  if (check == TNumberCheck::Valid)
     Button5->SetEnabled(true);
   else
-    ShowMessage(SunNoiseWindowTexts::DecimalSeparator);
+    ShowMessage(NumberFieldMessage(check, Edit4->Text(), MeasuredNoiseName, kMeasuredRange));
 }
 
 void TForm35::Button5Click(TObject* Sender) {
@@ -292,7 +294,7 @@ void TForm35::Button5Click(TObject* Sender) {
     ShowMessage(CalculateFirst);
     return;
   }
-  const double typed = NumberFromText(Edit4->Text(), "Measured noise", kMeasuredRange);
+  const double typed = NumberFromText(Edit4->Text(), MeasuredNoiseName, kMeasuredRange);
   if (typed > SunYFactor) {
     ShowMessage(AboveExpected);
     return;
@@ -386,8 +388,8 @@ void TForm35::Button9Click(TObject* Sender) {
     for (int c = 0; c < kRecordLines; ++c) cells[static_cast<size_t>(c)] = StringGrid2->Cells(c, r);
     rows.push_back(std::move(cells));
   }
-  if (!WriteFileReplacing(name, NoiseCsv(rows))) {
-    ShowMessage("ERROR : " + name + " could not be written.");
+  if (const String failed = ReplaceUserFile(name, NoiseCsv(rows)); !failed.empty()) {
+    ShowMessage("ERROR : " + failed);
     return;
   }
   ShowMessage(Exported + name);

@@ -21,8 +21,7 @@ TEST(TypedNumbers, UnfinishedTextsAndDecimalCommas) {
       "Latitude: '" + forty + "' is not a number (use . as decimal separator)";
   std::string degrees;
   for (int i = 0; i < 41; ++i) degrees += "\u00b0";
-  const std::string degreesQuoted = "Latitude: '" + degrees.substr(0, 80) +
-                                    "...' is not a number (use . as decimal separator)";
+  const std::string degreesQuoted = "Latitude: '" + degrees.substr(0, 80) + "...' is not a number";
   const Case cases[] = {
       {pasted.c_str(), false, true, pastedQuoted.c_str()},
       {forty.c_str(), false, true, fortyQuoted.c_str()},
@@ -36,18 +35,18 @@ TEST(TypedNumbers, UnfinishedTextsAndDecimalCommas) {
       {"2e", true, false, "Latitude: '2e' is an incomplete number"},
       {"-2.5E+", true, false, "Latitude: '-2.5E+' is an incomplete number"},
       // A blank ends a number; an exponent needs digits before it; one sign, one point.
-      {"- ", false, false, "Latitude: '- ' is not a number (use . as decimal separator)"},
-      {"e5", false, false, "Latitude: 'e5' is not a number (use . as decimal separator)"},
-      {".e", false, false, "Latitude: '.e' is not a number (use . as decimal separator)"},
-      {"--", false, false, "Latitude: '--' is not a number (use . as decimal separator)"},
-      {"1..", false, false, "Latitude: '1..' is not a number (use . as decimal separator)"},
-      {"nan", false, false, "Latitude: 'nan' is not a number (use . as decimal separator)"},
+      {"- ", false, false, "Latitude: '- ' is not a number"},
+      {"e5", false, false, "Latitude: 'e5' is not a number"},
+      {".e", false, false, "Latitude: '.e' is not a number"},
+      {"--", false, false, "Latitude: '--' is not a number"},
+      {"1..", false, false, "Latitude: '1..' is not a number"},
+      {"nan", false, false, "Latitude: 'nan' is not a number"},
       {"1,5", false, true, "Latitude: '1,5' is not a number (use . as decimal separator)"},
       {"-31,", false, true, "Latitude: '-31,' is not a number (use . as decimal separator)"},
       {",", false, true, "Latitude: ',' is not a number (use . as decimal separator)"},
-      {"1,5,2", false, false, "Latitude: '1,5,2' is not a number (use . as decimal separator)"},
-      {"1.5,", false, false, "Latitude: '1.5,' is not a number (use . as decimal separator)"},
-      {"a,b", false, false, "Latitude: 'a,b' is not a number (use . as decimal separator)"},
+      {"1,5,2", false, false, "Latitude: '1,5,2' is not a number"},
+      {"1.5,", false, false, "Latitude: '1.5,' is not a number"},
+      {"a,b", false, false, "Latitude: 'a,b' is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text).substr(0, 50));

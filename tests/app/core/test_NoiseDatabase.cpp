@@ -6,7 +6,7 @@
 
 #include "NoiseDatabase.h"
 #include "TestSupport.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include "../../library/numerics/support_peak_memory.h"
 #include "TestSupport.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 #include "support_planning.h"
 
 using planningtest::PlanningTest;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CatalogueUpdate.h"
+
 namespace {
 
 std::filesystem::path MakeFolder() {
@@ -86,4 +88,12 @@ std::string TCannedService::RequestLog() const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string CatalogueReply(const std::vector<std::string>& Rows) {
+  std::string s = "<html><body>\r\n<pre>\r\n" + std::string(CatalogueUpdate::HeaderLine) + "\r\n" +
+                  " ; ;(deg);(deg);(s);(cm^-3 pc);(ms);(mJy);(mJy);(kpc);(Yr);\r\n";
+  int n = 0;
+  for (const auto& r : Rows) s += std::to_string(++n) + ";" + r + "\r\n";
+  return s + "\r\n</pre>\r\n</body></html>\r\n";
 }

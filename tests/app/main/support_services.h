@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NetConfig.h"
 #include "TestServers.h"
 
 struct TCannedReply {
@@ -40,4 +41,17 @@ private:
   std::vector<std::pair<std::string, std::vector<TCannedReply>>> FRoutes;
   int FBodies = 0;
   std::unique_ptr<nettest::TTestServer> FServer;
+};
+
+// A reply of the catalogue service to the catalogue query: HTML before the table, the table
+// (header, units line, Rows numbered from 1) with CR LF, a blank line and HTML after it.
+std::string CatalogueReply(const std::vector<std::string>& Rows);
+
+// The network settings as they were when the object was made, put back when it goes.
+class TKeptNetConfig {
+public:
+  ~TKeptNetConfig() { NetConfig() = FKept; }
+
+private:
+  TNetConfig FKept = NetConfig();
 };

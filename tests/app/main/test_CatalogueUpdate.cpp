@@ -32,16 +32,6 @@ const std::vector<std::string> NewRows = {
     "J0002+0002;11.0;21.0;0.7;40.0;6.0;-999.99;2.0;2.0;2.0e+06;",
     "J0003+0003;12.0;22.0;0.9;50.0;7.0;8.0;-999.99;3.0;3.0e+06;"};
 
-// The query reply: HTML before the table, the table with CR LF, a blank line and HTML after
-// it.
-std::string CatalogueReply(const std::vector<std::string>& Rows = NewRows) {
-  std::string s = "<html><body>\r\n<pre>\r\n" + std::string(cu::HeaderLine) + "\r\n" +
-                  " ; ;(deg);(deg);(s);(cm^-3 pc);(ms);(mJy);(mJy);(kpc);(Yr);\r\n";
-  int n = 0;
-  for (const auto& r : Rows) s += std::to_string(++n) + ";" + r + "\r\n";
-  return s + "\r\n</pre>\r\n</body></html>\r\n";
-}
-
 const std::vector<std::string> OldRows = {
     "J1000+1000;150.0;10.0;1.0;20.0;10.0;5.0;1.0;1.0;1.0e+07;"};
 
@@ -122,7 +112,7 @@ protected:
 TCannedService* CatalogueUpdateTest::Service = nullptr;
 
 TEST_F(CatalogueUpdateTest, SameVersionIsTheLatestAndAsksNothingMore) {
-  Serve(PageAnnouncing("2.6.3"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.6.3"), {{200, CatalogueReply(NewRows)}});
   StartWithCatalogue();
   EXPECT_FALSE(Check());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{cu::Texts::Latest});
@@ -132,7 +122,7 @@ TEST_F(CatalogueUpdateTest, SameVersionIsTheLatestAndAsksNothingMore) {
 }
 
 TEST_F(CatalogueUpdateTest, RequestsCarryThePathsQueryAndHeaders) {
-  Serve(PageAnnouncing("2.10.1"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.10.1"), {{200, CatalogueReply(NewRows)}});
   StartWithCatalogue();
   const std::string before = Service->RequestLog();
   Answer(IDYES, IDNO);
@@ -156,7 +146,7 @@ TEST_F(CatalogueUpdateTest, RequestsCarryThePathsQueryAndHeaders) {
 // The whole way: a six-character version is offered, downloaded, checked and installed, the
 // old catalogue kept under its version; after the restart the band tables hold the new rows.
 TEST_F(CatalogueUpdateTest, NewerVersionIsDownloadedInstalledAndReadAtTheNextStart) {
-  Serve(PageAnnouncing("2.10.1"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.10.1"), {{200, CatalogueReply(NewRows)}});
   StartWithCatalogue();
   EXPECT_EQ(Form1->CatalogueVersion, "2.6.3");
   Answer(IDYES, IDNO);  // download, do not close yet
@@ -204,14 +194,14 @@ TEST_F(CatalogueUpdateTest, NewerVersionIsDownloadedInstalledAndReadAtTheNextSta
 }
 
 TEST_F(CatalogueUpdateTest, RestartAnsweredYesEndsTheProgram) {
-  Serve(PageAnnouncing("2.6.4"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.6.4"), {{200, CatalogueReply(NewRows)}});
   StartWithCatalogue();
   Answer(IDYES, IDYES);
   EXPECT_TRUE(Check());
 }
 
 TEST_F(CatalogueUpdateTest, DeclinedDownloadStillAsksForTheRestartAndChangesNothing) {
-  Serve(PageAnnouncing("2.6.4"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.6.4"), {{200, CatalogueReply(NewRows)}});
   StartWithCatalogue();
   const std::string before = Service->RequestLog();
   Answer(IDNO, IDNO);
@@ -226,7 +216,7 @@ TEST_F(CatalogueUpdateTest, DeclinedDownloadStillAsksForTheRestartAndChangesNoth
 // Started without a catalogue, the check is the way out: nothing to keep, the new file
 // simply becomes ATNF.csv.
 TEST_F(CatalogueUpdateTest, WithoutACatalogueTheDownloadCreatesIt) {
-  Serve(PageAnnouncing("2.6.3"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.6.3"), {{200, CatalogueReply(NewRows)}});
   Start();
   ASSERT_TRUE(Form1->CatalogueMissing());
   dialogs->Clear();
@@ -276,7 +266,7 @@ TEST_F(CatalogueUpdateTest, FailedDownloadsLeaveTheCatalogueAsItWas) {
   }
   std::string nul = CatalogueReply(many);
   nul.insert(lineOf(nul, 1234).first + 16, 1, '\0');
-  std::string noUnits = CatalogueReply();
+  std::string noUnits = CatalogueReply(NewRows);
   noUnits.erase(noUnits.find(" ; ;(deg)"), noUnits.find("1;J0001") - noUnits.find(" ; ;(deg)"));
   std::string longName = CatalogueReply({"J0001+0001" + std::string(31 << 20, 'x') +
                                          ";10.0;20.0;0.5;30.0;5.0;12.0;3.0;1.0;1.0e+06;"});
@@ -286,7 +276,7 @@ TEST_F(CatalogueUpdateTest, FailedDownloadsLeaveTheCatalogueAsItWas) {
                  "<br /><b>Warning</b>: query timeout in <b>proc_form.php</b><br />\r\n");
   // A service in the clear that would serve a good catalogue, were a secure request sent there.
   TCannedService plain;
-  plain.Route(QueryPage, {{200, CatalogueReply()}});
+  plain.Route(QueryPage, {{200, CatalogueReply(NewRows)}});
   struct Case {
     const char* Name;
     std::vector<TCannedReply> Page;
@@ -454,7 +444,7 @@ TEST_F(CatalogueUpdateTest, FailedVersionRequestsAreToldAndTheButtonWorksAgain) 
 }
 
 TEST_F(CatalogueUpdateTest, PageWithoutAVersionOffersNothing) {
-  Serve("<html><body>Maintenance</body></html>", {{200, CatalogueReply()}});
+  Serve("<html><body>Maintenance</body></html>", {{200, CatalogueReply(NewRows)}});
   StartWithCatalogue();
   EXPECT_FALSE(Check());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(cu::Texts::ErrorPrefix) +
@@ -490,7 +480,7 @@ TEST_F(CatalogueUpdateTest, TheOldCatalogueIsKeptUnderAFreeName) {
       {"version line unreadable", unreadable, {}, "ATNF_20240115-120000.csv"},
       {"version longer than 20 characters", tooLong, {}, "ATNF_20240115-120000.csv"},
   };
-  Serve(PageAnnouncing("2.6.4"), {{200, CatalogueReply()}});
+  Serve(PageAnnouncing("2.6.4"), {{200, CatalogueReply(NewRows)}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

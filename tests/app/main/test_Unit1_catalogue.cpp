@@ -7,7 +7,7 @@
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "Unit1Catalogue.h"
-#include "Unit1Config.h"
+#include "UserFiles.h"
 #include "support_mainwin.h"
 
 namespace {
@@ -166,7 +166,7 @@ TEST(BandTables, AFieldIsAValueExactlyWhenTheNumberConversionTakesIt) {
       {"1" + std::string(308, '0'), true},
       {"1e309", false},
       {"1" + std::string(309, '0'), false},
-      {"0." + std::string(400, '0') + "1", false},
+      {"0." + std::string(400, '0') + "1", true},  // the same number: 0
       {"1,5", false},
       {".", false},
       {"1e", false},

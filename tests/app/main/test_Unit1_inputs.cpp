@@ -22,37 +22,94 @@ protected:
   }
 };
 
-// Every one of the fifteen fields: a comma, an empty field or a word is refused with the
-// message and disables SAVE without touching the results; a number enables SAVE and clears them.
-TEST_F(InputsTest, EveryFieldRefusesWhatIsNoNumber) {
+// Every kind of text a user can type or paste into any of the fifteen fields: a text that is
+// no number is refused with a message that names what is wrong with it (a decimal comma, no
+// number, a number not finished, a number too large, however many digits it has), disables
+// SAVE and keeps the results; a number, however long or small, enables SAVE and clears them.
+TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
   StartConfigured();
   struct Field {
     TEdit* edit;
+    const char* name;
     const char* valid;
+    const char* atZero = nullptr;  // the message of a field that refuses 0 (and is reset)
   };
   const Field fields[] = {
-      {Form1->Edit1, "5"},      {Form1->Edit2, "69"},     {Form1->Edit3, "1"},
-      {Form1->Edit4, "1303"},   {Form1->Edit5, "0.23"},   {Form1->Edit6, "38"},
-      {Form1->Edit7, "0.1"},    {Form1->Edit8, "0.5"},    {Form1->Edit9, "4"},
-      {Form1->Edit11, "18000"}, {Form1->Edit12, "10000"}, {Form1->Edit36, "3000"},
-      {Form1->Edit13, "4"},     {Form1->Edit19, "10"},    {Form1->Edit20, "0"}};
+      {Form1->Edit1, "Dish diameter", "5", "ERROR: The value must be >0"},
+      {Form1->Edit2, "Dish efficiency", "69"},
+      {Form1->Edit3, "Sensitivity constant Ks", "1", "ERROR: The value must be >0"},
+      {Form1->Edit4, "Frequency", "1303"},
+      {Form1->Edit5, "LNA noise figure", "0.23"},
+      {Form1->Edit6, "LNA gain", "38"},
+      {Form1->Edit7, "Line loss before LNA", "0.1"},
+      {Form1->Edit8, "Line loss after LNA", "0.5"},
+      {Form1->Edit9, "Receiver noise figure", "4"},
+      {Form1->Edit11, "Integration time", "18000"},
+      {Form1->Edit12, "Integration bandwidth", "10000"},
+      {Form1->Edit36, "Receiver bandwidth", "3000"},
+      {Form1->Edit13, "T sky", "4"},
+      {Form1->Edit19, "T spillover", "10"},
+      {Form1->Edit20, "T atmosphere", "0"}};
+  const std::string nineThousandDigits = "1" + std::string(8999, '0');
+  const std::string fortyDigits = "1" + std::string(39, '0');
+  const std::string tinyFraction = "0." + std::string(400, '0') + "1";
+  enum TKind { Refused, Number, Zero };
+  struct Text {
+    const char* kind;
+    std::string text;
+    std::string message;  // after "Name: "; "" for the decimal comma's own message
+    TKind is = Refused;
+  };
+  const Text texts[] = {
+      {"a decimal comma", "1,5", ""},
+      {"a decimal comma pasted with 9000 digits", "1," + std::string(8998, '5'), ""},
+      {"nothing", "", "the number is missing"},
+      {"blanks", "  ", "the number is missing"},
+      {"a sign alone", "-", "'-' is an incomplete number"},
+      {"an exponent without digits", "2e", "'2e' is an incomplete number"},
+      {"a word", "abc", "'abc' is not a number"},
+      {"a number with its unit", "3 kHz", "'3 kHz' is not a number"},
+      {"two points", "1.5.2", "'1.5.2' is not a number"},
+      {"nan", "nan", "'nan' is not a number"},
+      {"inf", "inf", "'inf' is not a number"},
+      {"two commas", "1,000,000", "'1,000,000' is not a number"},
+      {"9000 digits with a letter", nineThousandDigits + "x",
+       "'" + fortyDigits + "...' is not a number"},
+      {"9000 digits", nineThousandDigits, "'" + fortyDigits + "...' is too large a number"},
+      {"9000 digits after a minus", "-" + nineThousandDigits,
+       "'-" + fortyDigits.substr(0, 39) + "...' is too large a number"},
+      {"an exponent beyond any range", "1e99999999999999999999",
+       "'1e99999999999999999999' is too large a number"},
+      {"an exponent beyond the double range", "1e400", "'1e400' is too large a number"},
+      {"a number of 9000 digits", "0." + std::string(8998, '3'), "", Number},
+      {"a number below the smallest double, which reads as 0", tinyFraction, "", Zero},
+  };
   for (const Field& f : fields) {
-    SCOPED_TRACE(f.edit->Name());
-    Form1->Button1Click(nullptr);
-    const std::string tsys = Form1->Edit21->Text();
-    ASSERT_NE(tsys, "");
-    for (const char* bad : {"1,5", "", "abc", "1.5.2", "nan"}) {
+    SCOPED_TRACE(f.name);
+    for (const Text& t : texts) {
+      SCOPED_TRACE(t.kind);
+      Type(f.edit, f.valid);
+      Form1->Button1Click(nullptr);
+      const std::string tsys = Form1->Edit21->Text();
+      ASSERT_NE(tsys, "");
       dialogs->Clear();
-      Type(f.edit, bad);
-      EXPECT_EQ(BoxTexts(), std::vector<std::string>{DecimalText}) << bad;
+      Type(f.edit, t.text);
+      if (t.is != Refused) {
+        // A field that takes no 0 says so and is reset.
+        const bool reset = t.is == Zero && f.atZero != nullptr;
+        EXPECT_EQ(BoxTexts(),
+                  reset ? std::vector<std::string>{f.atZero} : std::vector<std::string>{});
+        EXPECT_TRUE(Form1->Button3->Enabled());
+        EXPECT_EQ(Form1->Edit21->Text(), "");
+        continue;
+      }
+      const std::string expected =
+          t.message.empty() ? DecimalText : "ERROR: " + std::string(f.name) + ": " + t.message;
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{expected});
       EXPECT_FALSE(Form1->Button3->Enabled());
       EXPECT_EQ(Form1->Edit21->Text(), tsys);
     }
-    dialogs->Clear();
     Type(f.edit, f.valid);
-    EXPECT_TRUE(Boxes().empty());
-    EXPECT_TRUE(Form1->Button3->Enabled());
-    EXPECT_EQ(Form1->Edit21->Text(), "");
   }
 }
 

@@ -345,9 +345,10 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   dialogs->Clear();
 
   // A comma, or an empty field: message, SAVE disabled, results kept.
-  for (const char* text : {"1,5", ""}) {
+  for (const auto& [text, message] : {std::pair<const char*, std::string>{"1,5", DecimalText},
+                                      {"", "ERROR: Frequency: the number is missing"}}) {
     Type(Form1->Edit4, text);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{DecimalText});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_FALSE(Form1->Button3->Enabled());
     EXPECT_EQ(Form1->Edit21->Text(), "36.98");
     dialogs->Clear();
@@ -386,8 +387,8 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
        "1e309",
        "1e309",
        {"ERROR: Receiver bandwidth: '1e309' is too large a number"}},
-      {Form1->Edit4, "inf", "inf", {DecimalText}},
-      {Form1->Edit4, "nan", "nan", {DecimalText}}};
+      {Form1->Edit4, "inf", "inf", {"ERROR: Frequency: 'inf' is not a number"}},
+      {Form1->Edit4, "nan", "nan", {"ERROR: Frequency: 'nan' is not a number"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Typed);
     Type(c.Field, "0.5");
@@ -400,7 +401,8 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   // The receiver bandwidth shares the integration bandwidth's handler; its own text counts.
   dialogs->Clear();
   Type(Form1->Edit36, "3 kHz");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{DecimalText});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"ERROR: Receiver bandwidth: '3 kHz' is not a number"});
   EXPECT_FALSE(Form1->Button3->Enabled());
 }
 
@@ -457,11 +459,10 @@ TEST_F(StartUpTest, APositionLineThatIsNoFiniteNumberStopsTheStartNamingTheLine)
     size_t Line;  // 0-based
     const char* Text;
     const char* Message;
-  } cases[] = {
-      {2, "1e400", "KestalDB.txt, line 3: '1e400' is too large a number"},
-      {6, "-1e4000", "KestalDB.txt, line 7: '-1e4000' is too large a number"},
-      {8, "inf", "KestalDB.txt, line 9: 'inf' is not a number (use . as decimal separator)"},
-      {10, "nan", "KestalDB.txt, line 11: 'nan' is not a number (use . as decimal separator)"}};
+  } cases[] = {{2, "1e400", "KestalDB.txt, line 3: '1e400' is too large a number"},
+               {6, "-1e4000", "KestalDB.txt, line 7: '-1e4000' is too large a number"},
+               {8, "inf", "KestalDB.txt, line 9: 'inf' is not a number"},
+               {10, "nan", "KestalDB.txt, line 11: 'nan' is not a number"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
     dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
@@ -574,13 +575,17 @@ TEST_F(StartUpTest, NoSaveWritesAFileTheNextStartRefuses) {
   }
 }
 
-// A number is saved in the shortest text that the configuration reader's one conversion reads
-// back as the same value, bit for bit, within the 49 characters a line may hold.
-TEST(ConfigNumbers, TheShortestTextThatReadsBackAsTheSameValue) {
+// A number is saved as C's "%g" wrote it (six significant digits) where that reads back as
+// the same value, bit for bit, else in the "%g" form with the fewest digits that do, within the
+// 49 characters a line may hold.
+TEST(ConfigNumbers, TheSixDigitFormWhereItReadsBackElseTheFewestDigitsThatDo) {
   const struct {
     double Value;
     const char* Text;
   } cases[] = {
+      {100000, "100000"},
+      {0.0001, "0.0001"},
+      {1e6, "1e+06"},
       {1420.4058, "1420.4058"},
       {123456.7, "123456.7"},
       {3000, "3000"},
@@ -590,7 +595,7 @@ TEST(ConfigNumbers, TheShortestTextThatReadsBackAsTheSameValue) {
       {1e21, "1e+21"},
       {1.7976931348623157e308, "1.7976931348623157e+308"},
       {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
-      {5e-324, "5e-324"},
+      {5e-324, "4.94066e-324"},
       {-0.0, "-0"},
   };
   for (const auto& c : cases) {
@@ -604,34 +609,73 @@ TEST(ConfigNumbers, TheShortestTextThatReadsBackAsTheSameValue) {
   }
 }
 
-// SAVE keeps every number as typed: after a restart each field holds the same value.
+// SAVE keeps every number as typed: whatever number a user types into any configured field,
+// after a restart the field shows the same text (in the form the configuration has always
+// written, so a number typed with an exponent or trailing zeros shows as that form) and holds
+// the same value.
 TEST_F(StartUpTest, SaveKeepsEveryNumberAsTypedAcrossARestart) {
   const struct {
-    TConfigField Field;
     const char* Typed;
     const char* Saved;  // the file's line, and the field's text after the restart
-  } cases[] = {
-      {cfFrequency, "1420.4058", "1420.4058"},
-      {cfIntegrationTime, "123456.7", "123456.7"},
-      {cfLnaGain, "35.000", "35"},
-      {cfIntegrationBandwidth, "2.5e6", "2500000"},
-      {cfLossBeforeLna, "0.1234567890123456789", "0.12345678901234568"},
-      {cfSkyTemperature, "1e-310", "1e-310"},
+  } numbers[] = {
+      {"100000", "100000"},
+      {"200000", "200000"},
+      {"500000", "500000"},
+      {"0.0001", "0.0001"},
+      {"1420.4058", "1420.4058"},
+      {"123456.7", "123456.7"},
+      {"18000", "18000"},
+      {"0.23", "0.23"},
+      {"69", "69"},
+      {"1", "1"},
+      {"-3.5", "-3.5"},
+      {"35.000", "35"},
+      {"1e-05", "1e-05"},
+      {"2.5e6", "2.5e+06"},
+      {"2000000", "2e+06"},
+      {"1e-310", "1e-310"},
+      {"0.1234567890123456789", "0.12345678901234568"},
+  };
+  // Every field the configuration keeps, with its line: the fields in file order (lines 15 to
+  // 27; T atmosphere, line 28, is always saved as 0), then the receiver bandwidth (line 29).
+  // A field takes the numbers its check leaves as typed: a dish diameter above 0, an
+  // efficiency up to 100, a Ks above 0 and up to 1.
+  const struct {
+    size_t Index;  // in FieldTexts()
+    double Low, High;
+  } fields[] = {{0, 0, 1e308},       {1, -1e308, 100},   {2, 0, 1},           {3, -1e308, 1e308},
+                {4, -1e308, 1e308},  {5, -1e308, 1e308}, {6, -1e308, 1e308},  {7, -1e308, 1e308},
+                {8, -1e308, 1e308},  {9, -1e308, 1e308}, {10, -1e308, 1e308}, {11, -1e308, 1e308},
+                {12, -1e308, 1e308}, {14, -1e308, 1e308}};
+  const auto edit = [](size_t Index) {
+    return Index < 14 ? FieldsInFileOrder()[Index] : Form1->Edit36;
   };
   dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
-  dir.write("KestalDB.txt", ConfigText(ConfigLines()));
-  Start();
-  for (const auto& c : cases) Type(Form1->InputFields()[c.Field], c.Typed);
-  Form1->Button3Click(Form1->Button3);
-  const std::vector<String> lines = SplitTextLines(dir.read("KestalDB.txt"));
-  TearDown();
-  Start();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Typed);
-    EXPECT_EQ(lines.at(14 + static_cast<size_t>(c.Field)), c.Saved);
-    EXPECT_EQ(Form1->InputFields()[c.Field]->Text(), c.Saved);
-    EXPECT_EQ(NumberFromText(Form1->InputFields()[c.Field]->Text(), "field"),
-              NumberFromText(c.Typed, "typed"));
+  for (const auto& n : numbers) {
+    SCOPED_TRACE(n.Typed);
+    const double value = NumberFromText(n.Typed, "typed");
+    dir.write("KestalDB.txt", ConfigText(ConfigLines()));
+    Start();
+    dialogs->Clear();
+    std::vector<size_t> typedInto;
+    for (const auto& f : fields)
+      if (value > f.Low && value <= f.High) {
+        Type(edit(f.Index), n.Typed);
+        typedInto.push_back(f.Index);
+      }
+    EXPECT_TRUE(Boxes().empty());
+    Form1->Button3Click(Form1->Button3);
+    const std::vector<String> lines = SplitTextLines(dir.read("KestalDB.txt"));
+    TearDown();
+    Start();
+    const std::vector<std::string> shown = FieldTexts();
+    for (const size_t i : typedInto) {
+      SCOPED_TRACE(edit(i)->Name());
+      EXPECT_EQ(lines.at(14 + i), n.Saved);
+      EXPECT_EQ(shown[i], n.Saved);
+      EXPECT_EQ(NumberFromText(shown[i], "shown"), value);
+    }
+    TearDown();
   }
 }
 

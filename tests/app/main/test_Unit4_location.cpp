@@ -308,7 +308,7 @@ TEST_F(LocationTest, DecimalDegrees) {
     const char* text;
     std::vector<std::string> boxes;
   };
-  const std::string notANumber = "is not a number (use . as decimal separator)";
+  const std::string notANumber = "is not a number";
   for (const Typed& t :
        {Typed{"1,5", {DecimalText}}, Typed{"-31,5546", {DecimalText}}, Typed{"-,", {DecimalText}},
         Typed{"nan", {"ERROR: Latitude: 'nan' " + notANumber}},

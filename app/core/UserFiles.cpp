@@ -1,0 +1,302 @@
+#include "UserFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SysUtils.h"
+#include "TextFile.h"
+
+namespace {
+
+bool WriteAll(int Fd, std::string_view Bytes) {
+  while (!Bytes.empty()) {
+    const ssize_t n = ::write(Fd, Bytes.data(), Bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    Bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Whether the last line of the open file of Size bytes, which has no line end, is longer than
+// Limit bytes; it is read backwards no further than that.
+bool LastLineLonger(int Fd, off_t Size, size_t Limit) {
+  std::vector<char> block(1 << 16);
+  off_t end = Size;
+  size_t length = 0;
+  while (end > 0 && length <= Limit) {
+    const size_t n = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(block.size())));
+    const ssize_t got = ::pread(Fd, block.data(), n, end - static_cast<off_t>(n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(n)) return false;  // unknown: the line end alone is added
+    const std::string_view bytes(block.data(), n);
+    const size_t lf = bytes.rfind('\n');
+    if (lf != std::string_view::npos) return length + (n - lf - 1) > Limit;
+    length += n;
+    end -= static_cast<off_t>(n);
+  }
+  return length > Limit;
+}
+
+// The part of Block that the line readers take: the bytes before its first byte 26, all of
+// them when it holds none. LineEnds counts the line feeds of the text before Block and gets
+// those of the part; Stop gets the line (1-based) that holds the byte 26, when there is one.
+std::string_view ReadablePart(std::string_view Block, Int64& LineEnds, Int64& Stop) {
+  const size_t ctrlZ = Block.find('\x1a');
+  const std::string_view part = Block.substr(0, ctrlZ);
+  LineEnds += std::count(part.begin(), part.end(), '\n');
+  if (ctrlZ != std::string_view::npos) Stop = LineEnds + 1;
+  return part;
+}
+
+}  // namespace
+
+bool ReadUserFileBlocks(const String& FileName,
+                        const std::function<bool(std::string_view)>& Consume) {
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw EInOutError("Cannot read " + FileName + ": " + SystemReasonText(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const auto tooLarge = [&FileName] {
+    return EInOutError("Cannot read " + FileName +
+                       ": it is larger than any file the program reads (more than " +
+                       IntToStr(MaxReadFileBytes >> 20) + " MB)");
+  };
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      throw EInOutError("Cannot read " + FileName + ": it is a folder, not a file");
+    // Refused before a byte is read; a file that grows, or no plain file, is held to the same
+    // bound as it is read.
+    if (S_ISREG(st.st_mode) && st.st_size > MaxReadFileBytes) throw tooLarge();
+  }
+  std::vector<char> block(1 << 16);
+  Int64 total = 0;
+  Int64 line = 1;
+  size_t lineLength = 0;  // bytes of the current line so far
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EInOutError("Cannot read " + FileName + ": " + SystemReasonText(errno));
+    if (n == 0) break;
+    total += n;
+    if (total > MaxReadFileBytes) throw tooLarge();
+    const std::string_view bytes(block.data(), static_cast<size_t>(n));
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t lf = bytes.find('\n', at);
+      const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+      lineLength += end - at;
+      if (lineLength > MaxReadLineBytes)
+        throw EInOutError("Cannot read " + FileName + ", line " + IntToStr(line) +
+                          ": it is longer than any line the program reads (more than " +
+                          IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)");
+      if (lf == std::string_view::npos) break;
+      ++line;
+      lineLength = 0;
+      at = lf + 1;
+    }
+    if (!Consume(bytes)) break;
+  }
+  return true;
+}
+
+TUserFileFit UserFileFit(std::string_view Text) {
+  if (static_cast<Int64>(Text.size()) > MaxReadFileBytes) return TUserFileFit::TooLarge;
+  // The reader counts every byte between two line feeds, carriage returns included.
+  for (size_t at = 0; at < Text.size();) {
+    size_t lf = Text.find('\n', at);
+    if (lf == std::string_view::npos) lf = Text.size();
+    if (lf - at > MaxReadLineBytes) return TUserFileFit::LineTooLong;
+    at = lf + 1;
+  }
+  return TUserFileFit::Fits;
+}
+
+void CheckUserFileText(const String& FileName, std::string_view Text) {
+  switch (UserFileFit(Text)) {
+    case TUserFileFit::Fits: return;
+    case TUserFileFit::TooLarge:
+      throw EInOutError("Cannot write " + FileName +
+                        ": it would be larger than any file the program reads (more than " +
+                        IntToStr(MaxReadFileBytes >> 20) + " MB)");
+    case TUserFileFit::LineTooLong:
+      throw EInOutError("Cannot write " + FileName +
+                        ": a line of it would be longer than any line the program reads (more "
+                        "than " +
+                        IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)");
+  }
+}
+
+TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
+                                   const std::function<bool()>& Refused) {
+  switch (UserFileFit(Lines)) {
+    case TUserFileFit::Fits: break;
+    case TUserFileFit::TooLarge: return TAppendOutcome::TooLarge;
+    case TUserFileFit::LineTooLong: return TAppendOutcome::LineTooLong;
+  }
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0) return TAppendOutcome::NotWritten;
+  // A last line without its line end gets one, so that Lines start on a line of their own. The
+  // reader counts a carriage return with the line it ends.
+  String bytes;
+  if (st.st_size > 0) {
+    char last = '\n';
+    ssize_t got = 0;
+    while ((got = ::pread(Fd, &last, 1, st.st_size - 1)) < 0 && errno == EINTR) {}
+    if (got != 1) return TAppendOutcome::NotWritten;
+    if (last != '\n') {
+      const String end = LineEnd;
+      const size_t added = end.size() - 1;  // the bytes before its line feed
+      bytes = added > 0 && LastLineLonger(Fd, st.st_size, MaxReadLineBytes - added) ? "\n" : end;
+    }
+  }
+  bytes += Lines;
+  if (st.st_size + static_cast<Int64>(bytes.size()) > MaxReadFileBytes)
+    return TAppendOutcome::TooLarge;
+  bool written = false;
+  if (Refused && Refused())
+    errno = EIO;
+  else
+    written = WriteAll(Fd, bytes) && ::fsync(Fd) == 0;
+  if (!written) {
+    const int why = errno;
+    // Whatever part of the lines reached the file goes again.
+    const bool undone = ::ftruncate(Fd, st.st_size) == 0 && ::fsync(Fd) == 0;
+    errno = why;
+    return undone ? TAppendOutcome::NotWritten : TAppendOutcome::MayBeCut;
+  }
+  return TAppendOutcome::Appended;
+}
+
+TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
+                                   const char* LineEnd) {
+  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return TAppendOutcome::NotWritten;
+  const TAppendOutcome outcome = AppendUserFileLines(fd, Lines, LineEnd);
+  const int why = errno;
+  // The bytes were synced: a close that fails after that loses none of them.
+  ::close(fd);
+  errno = why;
+  return outcome;
+}
+
+bool ReadUserFile(const String& FileName, String& Bytes) {
+  String bytes;
+  bytes.reserve(RoomForUserFile(FileName));
+  if (!ReadUserFileBlocks(FileName, [&bytes](std::string_view Block) {
+        bytes.append(Block);
+        return true;
+      }))
+    return false;
+  Bytes = std::move(bytes);
+  return true;
+}
+
+bool ReadUserFile(const String& FileName, String& Bytes, String& Why) {
+  Why.clear();
+  try {
+    return ReadUserFile(FileName, Bytes);
+  } catch (const EInOutError& e) {
+    Why = e.Message;
+    return false;
+  }
+}
+
+bool ReadUserFileLines(const String& FileName,
+                       const std::function<bool(std::string_view Line)>& Consume, Int64* StopLine) {
+  String carry;  // the start of a line that goes on in the next block
+  bool going = true;
+  Int64 lineEnds = 0;
+  Int64 stop = 0;
+  // The lines of Text handed over one by one, as the line reader takes them.
+  const auto lines = [&](std::string_view Text) {
+    TTextLines walk(Text);
+    while (going && walk.Next()) going = Consume(walk.Line());
+  };
+  const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
+    // A byte 26 ends the text; what comes before it on its line is a last line.
+    Block = ReadablePart(Block, lineEnds, stop);
+    const bool ends = stop != 0;
+    const size_t lastEnd = Block.rfind('\n');
+    if (lastEnd == std::string_view::npos) {
+      carry.append(Block);
+      return !ends;
+    }
+    std::string_view whole = Block.substr(0, lastEnd + 1);
+    if (!carry.empty()) {
+      const size_t firstEnd = whole.find('\n');
+      carry.append(whole.substr(0, firstEnd + 1));
+      whole.remove_prefix(firstEnd + 1);
+      lines(carry);
+      carry.clear();
+    }
+    lines(whole);
+    carry.assign(Block.substr(lastEnd + 1));
+    return going && !ends;
+  });
+  if (going) lines(carry);
+  if (StopLine != nullptr) *StopLine = stop;
+  return found;
+}
+
+Int64 ReadingStopLine(std::string_view Bytes) {
+  Int64 lineEnds = 0;
+  Int64 stop = 0;
+  ReadablePart(Bytes, lineEnds, stop);
+  return stop;
+}
+
+Int64 ReadingStopLineOfFile(const String& FileName) {
+  Int64 lineEnds = 0;
+  Int64 stop = 0;
+  ReadUserFileBlocks(FileName, [&](std::string_view Block) {
+    ReadablePart(Block, lineEnds, stop);
+    return stop == 0;
+  });
+  return stop;
+}
+
+String ReadingStopsText(Int64 StopLine, const String& Loss) {
+  return "its reading stops at a Ctrl-Z character (byte 26) in line " + IntToStr(StopLine) +
+         ", so " + Loss + ". Please repair the file first.";
+}
+
+void RefuseWriteWhereReadingStops(const String& FileName, Int64 StopLine, const String& Loss) {
+  if (StopLine != 0)
+    throw EInOutError("Cannot write " + FileName + ": " + ReadingStopsText(StopLine, Loss));
+}
+
+String SystemReasonText(int Error) {
+  return Error != 0 ? String(std::strerror(Error)) : String("the system gave no reason");
+}
+
+String CannotWriteText(const String& FileName, int Error) {
+  return "Cannot write " + FileName + ": " + SystemReasonText(Error);
+}
+
+String ReplaceUserFile(const String& FileName, const String& Bytes) {
+  // Every failure of the writer sets errno; 0 is left only where none did.
+  errno = 0;
+  return WriteFileReplacing(FileName, Bytes) ? String() : CannotWriteText(FileName, errno);
+}
+
+size_t RoomForUserFile(const String& FileName) {
+  struct stat st;
+  if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxReadFileBytes)
+    return static_cast<size_t>(st.st_size);
+  return 0;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The files the user keeps and the program reads back: its configuration, the catalogue, the
+// noise database, the flux list, the planners' horizon and notes files, and the transfer files
+// of the update checks. The program reads them through this unit, and writes them through it
+// or under its rules.
+//
+// What it promises:
+//   - One bounded reader. A file is read block by block (ReadUserFileBlocks); a file larger
+//     than MaxReadFileBytes or with a line longer than MaxReadLineBytes is refused at once,
+//     naming the file and the line, so no file costs more than a small multiple of its size.
+//     The line readers take LF and CR LF line ends, and a byte 26 ends the text, as for every
+//     line reader of the program (TTextLines).
+//   - No writer writes what the next reading refuses: UserFileFit and CheckUserFileText tell
+//     whether a text stays within the bounds, and AppendUserFileLines refuses lines that would
+//     pass them.
+//   - An append leaves the old bytes as they were: the lines go behind them, on a line of their
+//     own, synced to the disk; a write that fails is cut back to the old size. A whole new
+//     content is written beside the file and renamed over it (ReplaceUserFile), so a failure
+//     leaves the old file whole.
+//   - No writer writes fewer lines than it read without telling. Where the reading of a file
+//     stops before its end (at a byte 26), a rewrite made of what was read would lose what
+//     follows and lines put behind it would never be read: every writer that rewrites a file
+//     from its reading, or appends to it, refuses then, naming the line, and leaves the file as
+//     it was (ReadingStopLine, RefuseWriteWhereReadingStops).
+//   - Every failure names the file and the reason, in the user's terms; a failed write carries
+//     the system's reason, worded by one routine for every writer (CannotWriteText).
+
+#include <functional>
+#include <string_view>
+
+#include "System.h"
+
+// The bounds of every file the program reads, all through ReadUserFileBlocks: its
+// configuration, the catalogue, the noise database, the flux list, the planners' horizon and
+// notes files, and the transfer files of the update checks. The largest genuine ones are far
+// below them: the catalogue of 5000 pulsars is under 1 MB with lines of about 100 bytes, a
+// catalogue reply is capped at 32 MB, and the lines the program and the servers write are
+// short (a comment the user types into the noise database is the longest, and is one line).
+// A file beyond them is refused at once (a larger plain file before a byte is read, a longer
+// line as soon as it has been read), with the file named, and the line.
+inline constexpr Int64 MaxReadFileBytes = Int64{64} << 20;
+inline constexpr size_t MaxReadLineBytes = size_t{16} << 20;
+
+// Reads a file the user keeps block by block, handing each block to Consume until it returns
+// false or the file ends. False when the file does not exist; any other failure raises as
+// ReadUserFile does, and so does a file beyond the bounds above: "Cannot read ATNF.csv: it is
+// larger than any file the program reads (more than 64 MB)", "Cannot read KestalDB.txt, line
+// 3: it is longer than any line the program reads (more than 16 MB)".
+bool ReadUserFileBlocks(const String& FileName,
+                        const std::function<bool(std::string_view)>& Consume);
+
+// The lines of a file the user keeps, one by one as SplitTextLines would give them, handed to
+// Consume until it returns false or the file ends; the reading stops there, or at a byte 26
+// (what comes before it on its line is a last line). Only the line being handed over is kept,
+// so a file costs the memory of its longest line. StopLine, when given, gets the line that
+// holds the byte 26 the reading stopped at, 0 when it stopped anywhere else. False when the
+// file does not exist; any other failure raises as ReadUserFileBlocks does.
+bool ReadUserFileLines(const String& FileName,
+                       const std::function<bool(std::string_view Line)>& Consume,
+                       Int64* StopLine = nullptr);
+
+// The line (1-based) that holds the first byte 26 (Ctrl-Z) of Bytes, where every line reader
+// of the program stops; 0 when they hold none, so that a reading takes them whole.
+Int64 ReadingStopLine(std::string_view Bytes);
+// The same for the file FileName, read block by block without keeping its lines; 0 when it is
+// missing. Raises as ReadUserFileBlocks does.
+Int64 ReadingStopLineOfFile(const String& FileName);
+// Why a writer leaves a file alone whose reading stops at the byte 26 in line StopLine: "its
+// reading stops at a Ctrl-Z character (byte 26) in line 23, so " Loss ". Please repair the file
+// first."
+String ReadingStopsText(Int64 StopLine, const String& Loss);
+// Raises EInOutError "Cannot write " FileName ": " and ReadingStopsText, unless StopLine is 0.
+// Every writer that rewrites a file from what its reading took, or puts lines behind it, calls
+// it before it writes anything, Loss saying what the write would lose ("the saved locations
+// from there on would be lost", "the note would never be read").
+void RefuseWriteWhereReadingStops(const String& FileName, Int64 StopLine, const String& Loss);
+
+// The size of the file when it is a plain file the reader takes, else 0: room to make for its
+// content at once.
+size_t RoomForUserFile(const String& FileName);
+
+// Whether the next reading takes Text as a file's whole content: Fits; TooLarge, more than
+// MaxReadFileBytes; LineTooLong, a line longer than MaxReadLineBytes (its carriage returns
+// counted, as the reader counts them). Every writer of a file the program reads checks what it
+// writes with it, so that no file it writes is refused by the next reading.
+enum class TUserFileFit { Fits, TooLarge, LineTooLong };
+TUserFileFit UserFileFit(std::string_view Text);
+// Raises EInOutError naming the file unless Text fits: "Cannot write KestalDB.txt: it would be
+// larger than any file the program reads (more than 64 MB)", "Cannot write KestalDB.txt: a
+// line of it would be longer than any line the program reads (more than 16 MB)".
+void CheckUserFileText(const String& FileName, std::string_view Text);
+
+// What an append to a file the user keeps did.
+enum class TAppendOutcome {
+  Appended,
+  TooLarge,     // nothing written: the file would be larger than MaxReadFileBytes
+  LineTooLong,  // nothing written: a line would be longer than MaxReadLineBytes
+  NotWritten,   // the write failed (errno tells why); the file was cut back to its old size
+  MayBeCut,     // the write failed, and so did the cut back: the file may end with a part of Lines
+};
+// Puts Lines (whole lines, each ended) behind the old bytes of the file open as Fd (for reading
+// and appending); the old bytes stay as they are, and of them only the last byte is read, and
+// the last line when it lacks its line end. Such a line first gets LineEnd (which ends with a
+// line feed), or a line feed alone where a carriage return would make it longer than any line
+// the program reads, so that Lines start on a line of their own. Refuses (TooLarge, LineTooLong)
+// what the next reading would refuse. The bytes are written whole and synced to the disk; a write
+// that fails is cut back to the old size. Refused, when given, is asked just before the bytes are
+// written: true makes the write fail as if the system had refused it (EIO), for tests. Fd stays
+// open.
+TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
+                                   const std::function<bool()>& Refused = {});
+// The same for the file FileName, created when missing.
+TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
+                                   const char* LineEnd);
+
+// The whole content of a file the user keeps. False when it does not exist; any other failure
+// raises EInOutError saying which file and why, in the user's terms ("Cannot read
+// KestalDB.txt: it is a folder, not a file").
+bool ReadUserFile(const String& FileName, String& Bytes);
+// The same for callers that go on without the file: false when it is missing (Why empty) or
+// cannot be used (Why the reason ReadUserFile would raise).
+bool ReadUserFile(const String& FileName, String& Bytes, String& Why);
+
+// The system's reason for a failed file operation, from its error number (errno): "No space
+// left on device", "File too large", "Permission denied"; "the system gave no reason" for 0.
+String SystemReasonText(int Error);
+// A failed write as every writer words it: "Cannot write KestalDB.txt: No space left on
+// device".
+String CannotWriteText(const String& FileName, int Error);
+// Writes Bytes as the whole new content of FileName, beside it first and renamed over it
+// (WriteFileReplacing), so that a failure leaves the file as it was. Empty when written, else
+// CannotWriteText with the system's reason.
+String ReplaceUserFile(const String& FileName, const String& Bytes);
