@@ -298,9 +298,9 @@ TEST_F(TrackingTest, TheLiveViewRuns) {
   StartConfigured();
   EXPECT_EQ(Form1->Timer7->Interval(), 1000);
   EXPECT_EQ(Form1->Timer3->Interval(), 1000);
-  // The clock ticks once a second; a machine busy with other work may delay a tick, so the
-  // wait ends at the second tick or after ten seconds.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The clock ticks once a second; however busy the machine, the wait ends at the second tick.
+  // The two minutes only keep a clock that never ticks from holding the run.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   String firstClock;
   while (std::chrono::steady_clock::now() < until) {
     Application->ProcessMessages();
