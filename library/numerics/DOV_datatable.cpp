@@ -101,8 +101,9 @@ void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
       FBands.erase(FBands.begin() + static_cast<std::ptrdiff_t>(bands), FBands.end());
     if (Rows % BandRows != 0 && FBands.size() == bands) {
       TBand& last = FBands.back();
-      std::fill(last.begin() + static_cast<std::ptrdiff_t>(Rows % BandRows * (last.size() / BandRows)),
-                last.end(), Byte{0});
+      std::fill(
+          last.begin() + static_cast<std::ptrdiff_t>(Rows % BandRows * (last.size() / BandRows)),
+          last.end(), Byte{0});
     }
   }
   if (Columns < FColumns)

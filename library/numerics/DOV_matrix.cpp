@@ -118,7 +118,8 @@ void TMatrix::Relayout(std::size_t Cols, std::size_t Rows, std::size_t KeepCols,
   } catch (const std::length_error&) {
     RaiseNoMemory();
   }
-  for (std::size_t c = 0; c < KeepCols; ++c) fresh.CopyFrom(FData, c * FAllocRows, c * Rows, KeepRows);
+  for (std::size_t c = 0; c < KeepCols; ++c)
+    fresh.CopyFrom(FData, c * FAllocRows, c * Rows, KeepRows);
   FData.swap(fresh);
   FAllocCols = Cols;
   FAllocRows = Rows;

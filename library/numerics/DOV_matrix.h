@@ -59,7 +59,7 @@ public:
   void SetNRows(Integer Count);
   // Keeps the values inside both the old and the new extent, zero-fills new cells; always
   // true. Raises ESDLMatrixError when the memory cannot be had (the matrix stays as it was).
-  // The values move page by page (CopyHeldValues, ZeroedArray.h): a large matrix that holds
+  // The values move page by page (TZeroedArray::CopyFrom): a large matrix that holds
   // few values costs the pages of those values, not the whole block. A growth inside the room
   // that Reserve made moves nothing.
   bool Resize(Integer Nc, Integer Nr);

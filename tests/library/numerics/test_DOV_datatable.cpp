@@ -174,7 +174,8 @@ TEST(TDataTableModel, StatesKeepTheirPlacesThroughEveryResize) {
   };
   auto resize = [&](Integer cols, Integer rows) {
     t.Resize(cols, rows);
-    std::erase_if(model, [&](const auto& e) { return e.first.first > cols || e.first.second > rows; });
+    std::erase_if(model,
+                  [&](const auto& e) { return e.first.first > cols || e.first.second > rows; });
   };
   auto expectModel = [&](const char* step) {
     for (Integer c = 1; c <= t.NrOfColumns(); ++c)

@@ -389,7 +389,8 @@ TEST(TDataTableCSVImport, MissingFileRaisesAndKeepsTheHandlers) {
 }
 
 // A line of delimiters that would widen the table beyond the memory the process can have
-// fails at once with the table's own error, before the columns are added one by one.
+// fails at once with the table's own error, before the columns are added one by one, whether
+// or not the table is watched growing.
 TEST(TDataTableCSVImport, ATableBeyondTheObtainableMemoryRaisesBeforeGrowing) {
   TempDir dir;
   const int lines = 2000;
@@ -397,15 +398,24 @@ TEST(TDataTableCSVImport, ATableBeyondTheObtainableMemoryRaisesBeforeGrowing) {
   const std::size_t delimiters = static_cast<std::size_t>(obtainable / 9 / lines) + 1000;
   std::string text = "a;b\n1;2\n" + std::string(delimiters, ';') + "\n";
   for (int i = 3; i < lines; ++i) text += "3;4\n";
-  TDataTable t(nullptr);
-  t.SetName("DB_Base");
-  try {
-    Import(t, dir, text, csvSemicolon);
-    ADD_FAILURE() << "no exception";
-  } catch (const ESDLDataTableError& e) {
-    EXPECT_STREQ(e.what(), "Component \"DB_Base\": not enough memory on heap");
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    TDataTable t(nullptr);
+    t.SetName("DB_Base");
+    Integer widest = 0;
+    if (watched)
+      t.OnResize = [&](TObject*, Integer, Integer, Integer nc, Integer) {
+        widest = std::max(widest, nc);
+      };
+    try {
+      Import(t, dir, text, csvSemicolon);
+      ADD_FAILURE() << "no exception";
+    } catch (const ESDLDataTableError& e) {
+      EXPECT_STREQ(e.what(), "Component \"DB_Base\": not enough memory on heap");
+    }
+    EXPECT_LT(t.NrOfColumns(), 10);
+    EXPECT_LT(widest, 10);
   }
-  EXPECT_LT(t.NrOfColumns(), 10);
 }
 
 // A wide file takes memory by what it holds: a header of 100,000 empty names, or a line with
