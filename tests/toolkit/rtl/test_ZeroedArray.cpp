@@ -1,6 +1,8 @@
 // The zero-initialised number block: what a sequence of size changes keeps and what it gives as
 // new values, copies, and a failed allocation.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PeakMemory.h"
@@ -107,6 +110,43 @@ std::vector<std::size_t> Misplaced(const TZeroedArray<double>& A,
   return wrong;
 }
 
+// Makes the pages of A that hold none of Written unreadable (the page of A's start excepted,
+// where the C library keeps its own record of the block), until Release: the block must never
+// read a page it did not hand out for writing, whether the system would tell or not.
+class TUnreadablePages {
+public:
+  TUnreadablePages(const TZeroedArray<double>& A, const std::map<std::size_t, double>& Written) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(A.data());
+    const std::uintptr_t end = (begin + A.size() * sizeof(double)) / page * page;
+    std::uintptr_t from = (begin / page + 1) * page;
+    auto protect = [&](std::uintptr_t to) {
+      if (to <= from) return;
+      if (::mprotect(reinterpret_cast<void*>(from), to - from, PROT_NONE) == 0)
+        FRuns.emplace_back(from, to - from);
+    };
+    for (const auto& written : Written) {
+      const auto at = reinterpret_cast<std::uintptr_t>(A.data() + written.first);
+      protect(std::min(at / page * page, end));
+      from = std::max(from, (at + sizeof(double) + page - 1) / page * page);
+    }
+    protect(end);
+  }
+  ~TUnreadablePages() { Release(); }
+  // Makes the pages readable again (those of a block freed meanwhile are gone already).
+  void Release() {
+    for (const auto& [at, bytes] : FRuns)
+      ::mprotect(reinterpret_cast<void*>(at), bytes, PROT_READ | PROT_WRITE);
+    FRuns.clear();
+  }
+  bool Any() const { return !FRuns.empty(); }
+
+private:
+  std::vector<std::pair<std::uintptr_t, std::size_t>> FRuns;
+};
+
+// Every size change and the copy read only the pages that were written: the others are
+// unreadable while they run.
 TEST(ZeroedArray, ALargeBlockKeepsItsFewValuesThroughEverySizeChange) {
   struct TCase {
     const char* What;
@@ -128,13 +168,16 @@ TEST(ZeroedArray, ALargeBlockKeepsItsFewValuesThroughEverySizeChange) {
     TZeroedArray<double> a(kLarge);
     std::map<std::size_t, double> expected = kFew;
     for (const auto& [i, v] : kFew) a[i] = v;
+    TUnreadablePages unreadable(a, kFew);
+    ASSERT_TRUE(unreadable.Any());
     for (std::size_t k = 1; k < c.Sizes.size(); ++k) {
       a.resize(c.Sizes[k]);
       std::erase_if(expected, [&](const auto& e) { return e.first >= c.Sizes[k]; });
     }
+    const TZeroedArray<double> copy(c.Copy ? a : TZeroedArray<double>());
+    unreadable.Release();
     EXPECT_EQ(Misplaced(a, expected), std::vector<std::size_t>{});
     if (c.Copy) {
-      const TZeroedArray<double> copy(a);
       EXPECT_EQ(Misplaced(copy, expected), std::vector<std::size_t>{});
     }
   }
