@@ -75,8 +75,8 @@ struct TVTypeSpec {
 // the widest state among them (its width at least doubles as it grows, up to the table's);
 // bands after the last state are not made. So a state costs its byte and its share of a
 // band's row, never a page of its own, whether a wide table's states run along a row or down a
-// column; the states take at most about 2 x BandRows bytes a field of the file they came from;
-// and growing or shrinking the table moves no state. A cell is read through Get (which takes
+// column (a band of imported lines takes at most 2 x BandRows bytes a field of its longest
+// line), and growing or shrinking the table moves no state. A cell is read through Get (which takes
 // no memory) and written through Set (which makes or widens its band where a state other than
 // 0 arrives). Indexes are 0-based; cells outside size() x Rows() hold 0.
 class TCellStates {
@@ -106,12 +106,6 @@ public:
   // state (std::bad_alloc, nothing changed, when the memory cannot be had).
   template <class F>
   void Transform(F Change);
-  void swap(TCellStates& Other) noexcept {
-    FBands.swap(Other.FBands);
-    std::swap(FColumns, Other.FColumns);
-    std::swap(FRows, Other.FRows);
-  }
-
   // A column seen as cells by row, for the readers' and editors' loops.
   TColumn operator[](std::size_t c);
   TConstColumn operator[](std::size_t c) const;
