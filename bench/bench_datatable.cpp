@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "BandTable.h"
-#include "BenchMemory.h"
+#include "PeakMemory.h"
 #include "BenchRatios.h"
 #include "DOV_datatable.h"
 #include "DOV_matrix.h"
@@ -25,11 +25,6 @@
 #include "ZeroedArray.h"
 
 namespace {
-
-// A size of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double ResidentBytes(const std::string& Field) {
-  return bench_memory::StatusMiB((Field + ":").c_str()) * 1024 * 1024;
-}
 
 void BM_ImportCatalogue(benchmark::State& state) {
   const String file = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
@@ -129,31 +124,51 @@ void BM_ImportWideTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportWideTable)->Unit(benchmark::kMillisecond);
 
-// A small file that announces a large table: a header of N empty names (N - 1 ";") and 20,000
-// rows of one value, 105 KB at N = 65,537. Its cell states and values take memory only where
-// something is set, so the time and the memory ("peak MB", the peak resident size the import
-// added) follow the file and the names, not the N x 20,000 cells. With the second argument 1
-// the table's size is watched (a resize handler): it grows line by line, and every growth
-// moves only the pages of values and states that hold something.
-void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
+// Files of unusual shapes, each read as is (argument 2 = 0) and with the table watched (1: a
+// resize handler, so that the table grows as the lines arrive). "peak MB" is the peak resident
+// size the import added, "file KB" the file's size. Time and memory follow the file (and the
+// names every row and column of the table keeps), not the cells the table announces:
+//   0: a header of N empty names, a line of N empty fields, 19,999 lines of one value
+//      (167 KB at N = 65,537 for a table of 65,537 x 20,000);
+//   1: a header of N empty names and one line of N values (320 KB at 65,537);
+//   2: a header of N empty names and 20,000 lines of one value and an empty field;
+//   3: a header and N lines of one value (a tall narrow table).
+void BM_ImportShapes(benchmark::State& state) {
   const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / "kestal_bench_announcing_table.csv";
+      std::filesystem::temp_directory_path() / "kestal_bench_import_shape.csv";
+  const auto n = static_cast<std::size_t>(state.range(1));
   {
     std::ofstream out(file, std::ios::binary);
-    out << std::string(static_cast<std::size_t>(state.range(0)) - 1, ';') << '\n';
-    for (int r = 0; r < 20000; ++r) out << "1\n";
+    const std::string header(n - 1, ';');
+    switch (state.range(0)) {
+      case 0:
+        out << header << '\n' << header << '\n';
+        for (int r = 0; r < 19999; ++r) out << "1\n";
+        break;
+      case 1:
+        out << header << '\n';
+        for (std::size_t c = 0; c < n; ++c) out << (c == 0 ? "1.5" : ";1.5");
+        out << '\n';
+        break;
+      case 2:
+        out << header << '\n';
+        for (int r = 0; r < 20000; ++r) out << "1;\n";
+        break;
+      default:
+        out << "a\n";
+        for (std::size_t r = 0; r < n; ++r) out << "1\n";
+    }
   }
   double peakBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto table = std::make_unique<TDataTable>(nullptr);
-    if (state.range(1) != 0) table->OnResize = [](TObject*, Integer, Integer, Integer, Integer) {};
-    const double start = ResidentBytes("VmRSS");
-    bench_memory::ResetPeak();
+    if (state.range(2) != 0) table->OnResize = [](TObject*, Integer, Integer, Integer, Integer) {};
+    const peak_memory::TPeakAbove peak;
     state.ResumeTiming();
     benchmark::DoNotOptimize(table->ImportFromCSV(file.string(), csvSemicolon, true, false));
     state.PauseTiming();
-    peakBytes = std::max(peakBytes, ResidentBytes("VmHWM") - start);
+    peakBytes = std::max(peakBytes, static_cast<double>(peak.Bytes()));
     table.reset();
     state.ResumeTiming();
   }
@@ -161,11 +176,10 @@ void BM_ImportFileAnnouncingALargeTable(benchmark::State& state) {
   state.counters["file KB"] = static_cast<double>(std::filesystem::file_size(file)) / 1024;
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_ImportFileAnnouncingALargeTable)
-    ->Args({8193, 0})
-    ->Args({65537, 0})
-    ->Args({8193, 1})
-    ->Args({65537, 1})
+BENCHMARK(BM_ImportShapes)
+    ->ArgNames({"shape", "n", "watched"})
+    ->ArgsProduct({{0, 1, 2}, {8193, 65537}, {0, 1}})
+    ->ArgsProduct({{3}, {1000000, 2000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Ordinary resizes of a dense 1000 x 1000 matrix, whose time is the move of its values to a

@@ -71,48 +71,73 @@ struct TLaneCRC {
 
 // ---- cell states ---------------------------------------------------------------------------
 
-void TCellStates::Build(std::size_t Columns, std::size_t Rows, const TCellStates& Old) {
-  if (Rows != 0 && Columns > static_cast<std::size_t>(PTRDIFF_MAX) / Rows) throw std::bad_alloc();
-  TZeroedArray<Byte> bytes(Columns * Rows);
-  std::vector<TColumn> columns;
-  columns.reserve(Columns);
-  const TWrittenPages written(Old.FBytes.data(), Old.FBytes.size());
-  for (std::size_t c = 0; c < Columns; ++c) {
-    columns.emplace_back(bytes.data() + c * Rows, Rows);
-    if (c < Old.size())
-      CopyHeldValues(Old[c].data(), columns.back().data(), std::min(Rows, Old.FRows), written);
+void TCellStates::Set(std::size_t c, std::size_t r, Byte Value) {
+  const std::size_t b = r / BandRows;
+  if (b >= FBands.size()) {
+    if (Value == 0) return;
+    FBands.resize(b + 1);
   }
-  FBytes.swap(bytes);
-  FColumns.swap(columns);
+  TBand& band = FBands[b];
+  std::size_t width = band.size() / BandRows;
+  if (c >= width) {
+    if (Value == 0) return;
+    // Widened at least twice, so that a row filled from left to right moves its states a
+    // bounded number of times; never beyond the table.
+    const std::size_t wider = std::max(c + 1, std::min(2 * width, FColumns));
+    TBand bytes(BandRows * wider);
+    for (std::size_t k = 0; k < BandRows; ++k)
+      std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(k * width), width,
+                  bytes.begin() + static_cast<std::ptrdiff_t>(k * wider));
+    band.swap(bytes);
+    width = wider;
+  }
+  band[(r % BandRows) * width + c] = Value;
+}
+
+void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
+  if (Rows < FRows) {
+    const std::size_t bands = (Rows + BandRows - 1) / BandRows;
+    if (FBands.size() > bands)
+      FBands.erase(FBands.begin() + static_cast<std::ptrdiff_t>(bands), FBands.end());
+    if (Rows % BandRows != 0 && FBands.size() == bands) {
+      TBand& last = FBands.back();
+      std::fill(
+          last.begin() + static_cast<std::ptrdiff_t>(Rows % BandRows * (last.size() / BandRows)),
+          last.end(), Byte{0});
+    }
+  }
+  if (Columns < FColumns)
+    for (TBand& band : FBands) {
+      const std::size_t width = band.size() / BandRows;
+      for (std::size_t k = 0; width > Columns && k < BandRows; ++k)
+        std::fill_n(band.begin() + static_cast<std::ptrdiff_t>(k * width + Columns),
+                    width - Columns, Byte{0});
+    }
+  FColumns = Columns;
   FRows = Rows;
 }
 
-void TCellStates::Reserve(std::size_t Columns) {
-  if (FRows != 0 && Columns > static_cast<std::size_t>(PTRDIFF_MAX) / FRows) throw std::bad_alloc();
-  if (Columns * FRows > FBytes.size()) {
-    TZeroedArray<Byte> bytes(std::max(Columns * FRows, 2 * FBytes.size()));
-    std::vector<TColumn> columns;
-    columns.reserve(std::max(Columns, FColumns.capacity()));
-    const TWrittenPages written(FBytes.data(), FBytes.size());
-    for (std::size_t c = 0; c < FColumns.size(); ++c) {
-      columns.emplace_back(bytes.data() + c * FRows, FRows);
-      CopyHeldValues(FColumns[c].data(), columns.back().data(), FRows, written);
-    }
-    FBytes.swap(bytes);
-    FColumns.swap(columns);
-  }
-  if (FColumns.capacity() < Columns) FColumns.reserve(std::max(Columns, 2 * FColumns.capacity()));
+std::vector<TCellStates::TBand> TCellStates::FullBands() const {
+  std::vector<TBand> bands((FRows + BandRows - 1) / BandRows);
+  for (TBand& band : bands) band.resize(BandRows * FColumns);
+  return bands;
 }
 
-void TCellStates::AddColumns(std::size_t Columns) noexcept {
-  for (std::size_t c = FColumns.size(); c < Columns; ++c)
-    FColumns.emplace_back(FBytes.data() + c * FRows, FRows);
+void TCellStates::Fill(Byte Value) {
+  if (Value == 0) {
+    std::vector<TBand>().swap(FBands);
+    return;
+  }
+  std::vector<TBand> full = FullBands();
+  for (std::size_t r = 0; r < FRows; ++r)
+    std::fill_n(full[r / BandRows].begin() + static_cast<std::ptrdiff_t>(r % BandRows * FColumns),
+                FColumns, Value);
+  FBands.swap(full);
 }
 
 // The per-column and per-row arrays at a new size, built aside so that a failed allocation
 // leaves the table whole.
 struct TDataTable::TArrays {
-  TCellStates CState;
   std::vector<TDTNameStr> ColName;
   std::vector<TDTNameStr> RowName;
   std::vector<Integer> RowAtt;
@@ -176,7 +201,6 @@ void TDataTable::RaiseNoMemory() const {
 void TDataTable::PrepareArrays(Integer Nc, Integer Nr, TArrays& A) const {
   const std::size_t nc = static_cast<std::size_t>(Nc);
   const std::size_t nr = static_cast<std::size_t>(Nr);
-  A.CState.Build(nc, nr, FCState);
   A.ColName.reserve(nc);
   for (std::size_t k = 0; k < nc; ++k)
     A.ColName.push_back(k < FColName.size() ? FColName[k]
@@ -195,7 +219,7 @@ void TDataTable::PrepareArrays(Integer Nc, Integer Nr, TArrays& A) const {
 }
 
 void TDataTable::CommitArrays(TArrays& A) noexcept {
-  FCState.swap(A.CState);
+  FCState.Resize(A.ColName.size(), A.RowName.size());
   FColName.swap(A.ColName);
   FRowName.swap(A.RowName);
   FRowAtt.swap(A.RowAtt);
@@ -230,6 +254,8 @@ void TDataTable::Resize(Integer NrCols, Integer NrRows) {
   if (!SizeFitsInMemory(NrCols, NrRows)) RaiseNoMemory();
   if (NrRows == FNrOfRows && NrCols > FNrOfCols) {
     ResizeColumns(NrCols);
+  } else if (NrCols == FNrOfCols && NrRows > FNrOfRows) {
+    ResizeRows(NrRows);
   } else {
     TArrays arrays;
     try {
@@ -257,11 +283,12 @@ void GrowCapacity(V& v, std::size_t n) {
 }
 }  // namespace
 
-// The CSV import widens the table one column per extra field of its widest line. Rebuilding
-// every per-column array for each of them would make a wide file quadratic, so new columns are
+// The CSV import widens the table one column per extra field of its widest line and, when
+// watched, lengthens it by up to 1000 rows at a time. Rebuilding every per-column and per-row
+// array for each step would make a wide or a long file quadratic, so new columns and rows are
 // appended in place (a shrink rebuilds the arrays at their exact size instead). Everything
-// that can fail (the new columns' arrays, the room for them, the values) comes first; what
-// follows only moves, so a failure leaves the table whole.
+// that can fail (the new names, the room for them, the values) comes first; what follows only
+// moves, so a failure leaves the table whole. The cell states take no memory for new cells.
 void TDataTable::ResizeColumns(Integer NrCols) {
   const std::size_t nc = static_cast<std::size_t>(NrCols);
   const std::size_t old = static_cast<std::size_t>(FNrOfCols);
@@ -269,7 +296,6 @@ void TDataTable::ResizeColumns(Integer NrCols) {
   std::vector<TDTNameStr> names;
   std::vector<TVTypeSpec> types;
   try {
-    FCState.Reserve(nc);
     names.reserve(added);
     for (std::size_t k = 0; k < added; ++k)
       names.push_back(DefaultName("C-", static_cast<Integer>(old + k + 1)));
@@ -283,12 +309,59 @@ void TDataTable::ResizeColumns(Integer NrCols) {
     RaiseNoMemory();
   }
   ResizeValues(NrCols, FNrOfRows);
-  FCState.AddColumns(nc);
+  FCState.Resize(nc, FCState.Rows());
   FColName.insert(FColName.end(), std::make_move_iterator(names.begin()),
                   std::make_move_iterator(names.end()));
   FColAtt.resize(nc, 0);
   FVType.insert(FVType.end(), std::make_move_iterator(types.begin()),
                 std::make_move_iterator(types.end()));
+}
+
+void TDataTable::ResizeRows(Integer NrRows) {
+  const std::size_t nr = static_cast<std::size_t>(NrRows);
+  const std::size_t old = static_cast<std::size_t>(FNrOfRows);
+  // The names go straight to their place (a long table's names are most of its memory), and
+  // are taken back when anything fails.
+  try {
+    GrowCapacity(FRowName, nr);
+    GrowCapacity(FRowAtt, nr);
+    for (std::size_t k = old; k < nr; ++k)
+      FRowName.push_back(DefaultName("R-", static_cast<Integer>(k + 1)));
+  } catch (const std::bad_alloc&) {
+    FRowName.resize(old);
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    FRowName.resize(old);
+    RaiseNoMemory();
+  }
+  try {
+    ResizeValues(FNrOfCols, NrRows);
+  } catch (...) {
+    FRowName.resize(old);
+    throw;
+  }
+  FCState.Resize(FCState.size(), nr);
+  FRowAtt.resize(nr, 0);
+}
+
+void TDataTable::Reserve(Integer NrCols, Integer NrRows) {
+  if (!SizeFitsInMemory(NrCols, NrRows)) RaiseNoMemory();
+  const std::size_t nc = static_cast<std::size_t>(std::max<Integer>(NrCols, 0));
+  const std::size_t nr = static_cast<std::size_t>(std::max<Integer>(NrRows, 0));
+  try {
+    NumericData->Reserve(NrCols, NrRows);
+    GrowCapacity(FColName, nc);
+    GrowCapacity(FColAtt, nc);
+    GrowCapacity(FVType, nc);
+    GrowCapacity(FRowName, nr);
+    GrowCapacity(FRowAtt, nr);
+  } catch (const ESDLError&) {
+    RaiseNoMemory();
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    RaiseNoMemory();
+  }
 }
 
 // Resizes NumericData without its resize looking like a change of values.
@@ -321,9 +394,8 @@ void TDataTable::Clear() {
     FColName[static_cast<std::size_t>(c)] = DefaultName("C-", c + 1);
     FColAtt[static_cast<std::size_t>(c)] = 0;
     FVType[static_cast<std::size_t>(c)] = TVTypeSpec();
-    std::fill(FCState[static_cast<std::size_t>(c)].begin(),
-              FCState[static_cast<std::size_t>(c)].end(), 0);
   }
+  FCState.Fill(0);
   for (Integer r = 0; r < FNrOfRows; ++r) {
     FRowName[static_cast<std::size_t>(r)] = DefaultName("R-", r + 1);
     FRowAtt[static_cast<std::size_t>(r)] = 0;
@@ -451,14 +523,18 @@ void TDataTable::SetElemNominal(Integer ACol, Integer ARow, const TNominalIDStr&
 
 Byte TDataTable::GetCellState(Integer ACol, Integer ARow) const {
   if (!InsideCell(ACol, ARow)) return 0;
-  return FCState[static_cast<std::size_t>(ACol - 1)][static_cast<std::size_t>(ARow - 1)];
+  return FCState.Get(static_cast<std::size_t>(ACol - 1), static_cast<std::size_t>(ARow - 1));
 }
 
 void TDataTable::SetCellState(Integer ACol, Integer ARow, Byte Value) {
   if (!InsideCell(ACol, ARow)) return;
-  Byte& st = FCState[static_cast<std::size_t>(ACol - 1)][static_cast<std::size_t>(ARow - 1)];
-  if (st == Value) return;
-  st = Value;
+  const std::size_t c = static_cast<std::size_t>(ACol - 1), r = static_cast<std::size_t>(ARow - 1);
+  if (FCState.Get(c, r) == Value) return;
+  try {
+    FCState.Set(c, r, Value);
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
   ChangedCellStates();
 }
 
@@ -724,8 +800,7 @@ void TDataTable::ExchangeDuringSort(TObject*, Byte ExchgWhat, Integer index1, In
       std::swap(FColName[a], FColName[b]);
     }
     for (Integer r = std::max<Integer>(first, 1); r <= std::min(last, FNrOfRows); ++r)
-      std::swap(FCState[a][static_cast<std::size_t>(r - 1)],
-                FCState[b][static_cast<std::size_t>(r - 1)]);
+      ExchangeCellStates(a, static_cast<std::size_t>(r - 1), b, static_cast<std::size_t>(r - 1));
   } else {
     if (!InsideRow(index1) || !InsideRow(index2)) return;
     const std::size_t a = static_cast<std::size_t>(index1 - 1);
@@ -734,71 +809,80 @@ void TDataTable::ExchangeDuringSort(TObject*, Byte ExchgWhat, Integer index1, In
       std::swap(FRowAtt[a], FRowAtt[b]);
       std::swap(FRowName[a], FRowName[b]);
     }
-    for (Integer c = std::max<Integer>(first, 1); c <= std::min(last, FNrOfCols); ++c) {
-      auto& col = FCState[static_cast<std::size_t>(c - 1)];
-      std::swap(col[a], col[b]);
-    }
+    for (Integer c = std::max<Integer>(first, 1); c <= std::min(last, FNrOfCols); ++c)
+      ExchangeCellStates(static_cast<std::size_t>(c - 1), a, static_cast<std::size_t>(c - 1), b);
   }
   if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
 }
 
 // ---- bulk cell states --------------------------------------------------------------------
 
+void TDataTable::ExchangeCellStates(std::size_t c1, std::size_t r1, std::size_t c2,
+                                    std::size_t r2) {
+  const Byte a = FCState.Get(c1, r1), b = FCState.Get(c2, r2);
+  if (a == b) return;
+  try {
+    FCState.Set(c1, r1, b);
+    FCState.Set(c2, r2, a);
+  } catch (const std::bad_alloc&) {
+    FCState.Set(c1, r1, a);  // its band holds a state already: nothing to allocate
+    RaiseNoMemory();
+  }
+}
+
 void TDataTable::SetAllCellStates(Byte State) {
-  for (auto& col : FCState) std::fill(col.begin(), col.end(), State);
+  try {
+    FCState.Fill(State);
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
   ChangedCellStates();
 }
 
 void TDataTable::UnmarkAllCells() {
-  for (auto& col : FCState)
-    for (auto& st : col) st = static_cast<Byte>(st & ~(csMarkA | csMarkB));
+  FCState.Transform([](Byte st) { return static_cast<Byte>(st & ~(csMarkA | csMarkB)); });
   ChangedCellStates();
 }
 
 void TDataTable::InvertCellStates(Byte StateMask) {
-  for (auto& col : FCState)
-    for (auto& st : col) st = static_cast<Byte>(st ^ StateMask);
+  try {
+    FCState.Transform([StateMask](Byte st) { return static_cast<Byte>(st ^ StateMask); });
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
   ChangedCellStates();
 }
 
 void TDataTable::ExchangeMarkings() {
-  for (auto& col : FCState)
-    for (auto& st : col) {
-      const Byte a = static_cast<Byte>(st & csMarkA);
-      const Byte b = static_cast<Byte>(st & csMarkB);
-      st = static_cast<Byte>((st & ~(csMarkA | csMarkB)) | (a << 1) | (b >> 1));
-    }
+  FCState.Transform([](Byte st) {
+    const Byte a = static_cast<Byte>(st & csMarkA);
+    const Byte b = static_cast<Byte>(st & csMarkB);
+    return static_cast<Byte>((st & ~(csMarkA | csMarkB)) | (a << 1) | (b >> 1));
+  });
   ChangedCellStates();
 }
 
 bool TDataTable::IfRowHasCellState(Integer Row, Byte State) const {
-  if (!InsideRow(Row)) return false;
-  Byte all = 0;
-  for (const auto& col : FCState)
-    all = static_cast<Byte>(all | col[static_cast<std::size_t>(Row - 1)]);
-  return (all & State) != 0;
+  return CountMarkedCellsInRow(Row, State) > 0;
 }
 
 bool TDataTable::IfColHasCellState(Integer Col, Byte State) const {
-  if (!InsideCol(Col)) return false;
-  Byte all = 0;
-  for (Byte st : FCState[static_cast<std::size_t>(Col - 1)]) all = static_cast<Byte>(all | st);
-  return (all & State) != 0;
+  return CountMarkedCellsInColumn(Col, State) > 0;
 }
 
 Integer TDataTable::CountMarkedCellsInRow(Integer Row, Byte StateMask) const {
   if (!InsideRow(Row)) return 0;
   Integer n = 0;
-  for (const auto& col : FCState)
-    if ((col[static_cast<std::size_t>(Row - 1)] & StateMask) != 0) ++n;
+  for (std::size_t c = 0; c < FCState.size(); ++c)
+    if ((FCState.Get(c, static_cast<std::size_t>(Row - 1)) & StateMask) != 0) ++n;
   return n;
 }
 
 Integer TDataTable::CountMarkedCellsInColumn(Integer Col, Byte StateMask) const {
   if (!InsideCol(Col)) return 0;
   Integer n = 0;
-  for (Byte st : FCState[static_cast<std::size_t>(Col - 1)])
-    if ((st & StateMask) != 0) ++n;
+  for (std::size_t r = 0; r < FCState.Rows(); ++r)
+    if ((FCState.Get(static_cast<std::size_t>(Col - 1), r) & StateMask) != 0) ++n;
   return n;
 }
 
@@ -808,10 +892,9 @@ Integer TDataTable::FillMarkedCells(double Value, Byte StateMask) {
   const Integer rows = std::min(FNrOfRows, NumericData->NrOfRows());
   Integer n = 0;
   for (Integer c = 1; c <= cols; ++c) {
-    const auto& states = FCState[static_cast<std::size_t>(c - 1)];
     double* values = NumericData->ColumnPtr(c);
     for (Integer r = 1; r <= rows; ++r) {
-      if ((states[static_cast<std::size_t>(r - 1)] & StateMask) != 0) {
+      if ((GetCellState(c, r) & StateMask) != 0) {
         values[r - 1] = Value;
         ++n;
       }
@@ -844,8 +927,9 @@ String TDataTable::CRCofNamesAndAttributes() const {
 
 String TDataTable::CRCofCellStates() const {
   TLaneCRC crc;
-  for (const auto& col : FCState)
-    for (std::size_t r = 0; r < col.size(); ++r) crc.Feed(static_cast<Integer>(r + 1), col[r]);
+  for (std::size_t c = 0; c < FCState.size(); ++c)
+    for (std::size_t r = 0; r < FCState.Rows(); ++r)
+      crc.Feed(static_cast<Integer>(r + 1), FCState.Get(c, r));
   return crc.Result();
 }
 

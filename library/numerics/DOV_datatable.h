@@ -8,10 +8,11 @@
 // Indexes are 1-based, column first. Accessors ignore (setters) or answer 0, empty or false
 // (getters) for an index outside the table.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <span>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -69,46 +70,139 @@ struct TVTypeSpec {
   TNominalIDSlots IDs;
 };
 
-// The cell states of a table, [column][row], one byte a cell, column after column in one block
-// of zeroed pages (TZeroedArray): a table made large costs memory only where states are set,
-// as its values do. A column is a span over its bytes. Copies between blocks take only the
-// pages that hold a state, so growing or shrinking a large, mostly unmarked table touches no
-// more memory than its states do.
+// The cell states of a table, one byte a cell, 0 where none is set. They are kept where a cell
+// has one: the rows go in bands of BandRows, and a band holds its rows, row after row, up to
+// the widest state among them (its width at least doubles as it grows, up to the table's);
+// bands after the last state are not made. So a state costs its byte and its share of a
+// band's row, never a page of its own, whether a wide table's states run along a row or down a
+// column (a band of imported lines takes at most 2 x BandRows bytes a field of its longest
+// line), and growing or shrinking the table moves no state. A cell is read through Get (which takes
+// no memory) and written through Set (which makes or widens its band where a state other than
+// 0 arrives). Indexes are 0-based; cells outside size() x Rows() hold 0.
 class TCellStates {
 public:
-  using TColumn = std::span<Byte>;
-  TCellStates() = default;
-  // The spans point into the block, which a move takes along and a copy would not.
-  TCellStates(const TCellStates&) = delete;
-  TCellStates& operator=(const TCellStates&) = delete;
-  TCellStates(TCellStates&&) noexcept = default;
-  TCellStates& operator=(TCellStates&&) noexcept = default;
-  std::size_t size() const { return FColumns.size(); }
-  TColumn& operator[](std::size_t c) { return FColumns[c]; }
-  const TColumn& operator[](std::size_t c) const { return FColumns[c]; }
-  std::vector<TColumn>::iterator begin() { return FColumns.begin(); }
-  std::vector<TColumn>::iterator end() { return FColumns.end(); }
-  std::vector<TColumn>::const_iterator begin() const { return FColumns.begin(); }
-  std::vector<TColumn>::const_iterator end() const { return FColumns.end(); }
-  void swap(TCellStates& Other) noexcept {
-    FBytes.swap(Other.FBytes);
-    FColumns.swap(Other.FColumns);
-    std::swap(FRows, Other.FRows);
+  static constexpr std::size_t BandRows = 4;
+  class TCell;
+  class TColumn;
+  class TConstColumn;
+
+  std::size_t size() const { return FColumns; }  // the columns
+  std::size_t Rows() const { return FRows; }
+  Byte Get(std::size_t c, std::size_t r) const {
+    const std::size_t b = r / BandRows;
+    if (b >= FBands.size()) return 0;
+    const TBand& band = FBands[b];
+    const std::size_t width = band.size() / BandRows;
+    return c < width ? band[(r % BandRows) * width + c] : Byte{0};
   }
-  // Columns x Rows states: those Old has at the same places, the rest 0. std::bad_alloc (this
-  // unchanged) when the memory cannot be had.
-  void Build(std::size_t Columns, std::size_t Rows, const TCellStates& Old);
-  // Room for Columns columns of the present rows, so that AddColumns cannot fail: room that
-  // grows at least doubles. std::bad_alloc (nothing changed) when the memory cannot be had.
-  void Reserve(std::size_t Columns);
-  // Columns columns (at least the present ones, within the room reserved), the new ones 0.
-  void AddColumns(std::size_t Columns) noexcept;
+  // std::bad_alloc (nothing changed) when a band cannot be had.
+  void Set(std::size_t c, std::size_t r, Byte Value);
+  // Columns x Rows cells, those of the common part kept and the rest 0; takes no memory.
+  void Resize(std::size_t Columns, std::size_t Rows) noexcept;
+  // Every cell of the table set to Value (std::bad_alloc, nothing changed, when the memory
+  // cannot be had).
+  void Fill(Byte Value);
+  // Every cell's state replaced by Change(state); Change(0) other than 0 gives every cell a
+  // state (std::bad_alloc, nothing changed, when the memory cannot be had).
+  template <class F>
+  void Transform(F Change);
+  // A column seen as cells by row, for the readers' and editors' loops.
+  TColumn operator[](std::size_t c);
+  TConstColumn operator[](std::size_t c) const;
 
 private:
-  TZeroedArray<Byte> FBytes;  // the room; 0 beyond the columns
-  std::vector<TColumn> FColumns;
+  using TBand = std::vector<Byte>;  // BandRows rows of the band's width
+  // Every band at the table's width, made aside.
+  std::vector<TBand> FullBands() const;
+  std::vector<TBand> FBands;
+  std::size_t FColumns = 0;
   std::size_t FRows = 0;
 };
+
+// One cell: reads and writes go to the states (a reference would have to exist in memory).
+class TCellStates::TCell {
+public:
+  TCell(TCellStates& States, std::size_t c, std::size_t r) : FStates(&States), FC(c), FR(r) {}
+  TCell(const TCell&) = default;
+  operator Byte() const { return FStates->Get(FC, FR); }
+  const TCell& operator=(Byte Value) const {
+    FStates->Set(FC, FR, Value);
+    return *this;
+  }
+  const TCell& operator=(const TCell& Other) const { return *this = static_cast<Byte>(Other); }
+
+private:
+  TCellStates* FStates;
+  std::size_t FC, FR;
+};
+
+class TCellStates::TColumn {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Byte;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TCell;
+    iterator() = default;
+    iterator(TCellStates* States, std::size_t c, std::size_t r) : FStates(States), FC(c), FR(r) {}
+    TCell operator*() const { return {*FStates, FC, FR}; }
+    iterator& operator++() {
+      ++FR;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++FR;
+      return was;
+    }
+    bool operator==(const iterator& Other) const { return FR == Other.FR && FC == Other.FC; }
+
+  private:
+    TCellStates* FStates = nullptr;
+    std::size_t FC = 0, FR = 0;
+  };
+  TColumn(TCellStates& States, std::size_t c) : FStates(&States), FC(c) {}
+  std::size_t size() const { return FStates->FRows; }
+  TCell operator[](std::size_t r) const { return {*FStates, FC, r}; }
+  iterator begin() const { return {FStates, FC, 0}; }
+  iterator end() const { return {FStates, FC, FStates->FRows}; }
+
+private:
+  TCellStates* FStates;
+  std::size_t FC;
+};
+
+class TCellStates::TConstColumn {
+public:
+  TConstColumn(const TCellStates& States, std::size_t c) : FStates(&States), FC(c) {}
+  std::size_t size() const { return FStates->FRows; }
+  Byte operator[](std::size_t r) const { return FStates->Get(FC, r); }
+
+private:
+  const TCellStates* FStates;
+  std::size_t FC;
+};
+
+inline TCellStates::TColumn TCellStates::operator[](std::size_t c) { return {*this, c}; }
+inline TCellStates::TConstColumn TCellStates::operator[](std::size_t c) const { return {*this, c}; }
+
+template <class F>
+void TCellStates::Transform(F Change) {
+  if (Change(Byte{0}) != 0) {
+    std::vector<TBand> full = FullBands();
+    for (std::size_t r = 0; r < FRows; ++r)
+      for (std::size_t c = 0; c < FColumns; ++c)
+        full[r / BandRows][(r % BandRows) * FColumns + c] = Change(Get(c, r));
+    FBands.swap(full);
+    return;
+  }
+  // The cells outside the bands keep their 0; so do those of a band's rows below the table.
+  for (TBand& band : FBands)
+    for (Byte& cell : band)
+      if (cell != 0) cell = Change(cell);
+}
 
 // Cell state bits.
 inline constexpr Byte csNoNumber = 0x01;  // no valid number ("NAN")
@@ -278,6 +372,13 @@ private:
   void PrepareArrays(Integer Nc, Integer Nr, TArrays& A) const;
   void CommitArrays(TArrays& A) noexcept;
   void ResizeColumns(Integer NrCols);
+  void ResizeRows(Integer NrRows);
+  // Room for a table of NrCols x NrRows, so that growing to that size moves no value; the size
+  // stays. ESDLDataTableError ("not enough memory on heap") when it would not fit.
+  void Reserve(Integer NrCols, Integer NrRows);
+  // Exchanges the states of two cells (0-based); ESDLDataTableError, nothing changed, when
+  // the memory for them cannot be had.
+  void ExchangeCellStates(std::size_t c1, std::size_t r1, std::size_t c2, std::size_t r2);
   void ResizeValues(Integer NrCols, Integer NrRows);
   [[noreturn]] void RaiseNoMemory() const;
   bool InsideCol(Integer c) const { return c >= 1 && c <= FNrOfCols; }
@@ -289,7 +390,7 @@ private:
   std::vector<Integer> FRowAtt;
   std::vector<Integer> FColAtt;
   std::vector<TVTypeSpec> FVType;
-  TCellStates FCState;  // [column][row]
+  TCellStates FCState;  // [column][row], 0-based
   std::vector<TDTNameStr> FColName;
   std::vector<TDTNameStr> FRowName;
   Integer FNrOfCols = 0;

@@ -404,25 +404,30 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   const Integer rowOffset = IncludeColHeaders ? -1 : 0;
   const Integer colOffset = IncludeRowHeaders ? -1 : 0;
 
-  // Whoever watches the table's size, names or cell states sees it grow as the lines arrive,
-  // one column per extra field and 1000 rows at a time. Unwatched, the table is measured first
-  // and takes its final size at once, so that no column is ever reallocated.
+  // The table is measured first. Unwatched, it takes its final size at once. Whoever watches
+  // the table's size, names or cell states sees it grow as the lines arrive, one column per
+  // extra field and up to 1000 rows at a time, never beyond the rows the file holds; it grows
+  // inside room made for its final size, so that no value moves and every value is written
+  // where it ends (a line of values is not spread over a taller table's columns first).
   const bool watched = OnResize || OnChangeNames || OnChangeCellState;
   // Nor does any other code run during the import then: the identifiers can be indexed.
   const bool quiet = !watched && !OnPercentDone;
   Integer width = 1;
   Integer count = 0;
-  if (!watched)
-    ForEachLine(text, fileType, true, [&](std::string_view line) {
-      ++count;
-      width = std::max(width, TCSVFields::Count(line, delim) + colOffset);
-    });
+  ForEachLine(text, fileType, true, [&](std::string_view line) {
+    ++count;
+    width = std::max(width, TCSVFields::Count(line, delim) + colOffset);
+  });
+  const Integer rows = std::max<Integer>(count + rowOffset, 0);
   // The progress counts the lines as the text-file reader does; only two-byte little-endian
   // files lose bytes between the lines the import reads.
-  const Integer lines = !watched && fileType != tftUnicode_le ? count : CountTextLines(text);
+  const Integer lines = fileType != tftUnicode_le ? count : CountTextLines(text);
   Resize(1, 1);
   SetMScaleType(1, stInterval);
-  if (!watched) Resize(width, std::max<Integer>(count + rowOffset, 0));
+  if (watched)
+    Reserve(width, rows);
+  else
+    Resize(width, rows);
 
   Integer result = 0;
   const Integer step = std::max<Integer>(lines / 100, 1);
@@ -458,17 +463,10 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   String name;
   ForEachLine(text, fileType, true, [&](std::string_view line) {
     ++l;
-    if (watched && l > FNrOfRows) Resize(FNrOfCols, FNrOfRows + 1000);
+    if (watched && l > FNrOfRows)
+      Resize(FNrOfCols, std::max(FNrOfRows, std::min(FNrOfRows + 1000, rows)));
     if (l % step == 0 && lines > 0)
       PercDone(this, static_cast<Integer>(std::nearbyint(100.0 * l / lines)));
-    // A line wider than the table is measured whole first, so that a size beyond the memory
-    // the process can have fails at once instead of after gigabytes were filled.
-    if (watched) {
-      const Integer wide = TCSVFields::Count(line, delim) + colOffset;
-      if (wide > FNrOfCols &&
-          !SizeFitsInMemory(wide, std::max<Integer>(FNrOfRows, lines + rowOffset)))
-        RaiseNoMemory();
-    }
     const Integer r = l + rowOffset;
     TCSVFields fields(line, delim);
     std::string_view field;

@@ -354,8 +354,8 @@ void TDataTable::ExchangeRowItems(Integer r1, Integer r2, Integer LowCol, Intege
     const double v = NumericData->GetVal(c, r1);
     NumericData->SetVal(c, r1, NumericData->GetVal(c, r2));
     NumericData->SetVal(c, r2, v);
-    auto& st = FCState[static_cast<std::size_t>(c - 1)];
-    std::swap(st[static_cast<std::size_t>(r1 - 1)], st[static_cast<std::size_t>(r2 - 1)]);
+    ExchangeCellStates(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(r1 - 1),
+                       static_cast<std::size_t>(c - 1), static_cast<std::size_t>(r2 - 1));
   }
 }
 
@@ -368,8 +368,7 @@ void TDataTable::ExchangeColItems(Integer c1, Integer c2, Integer LowRow, Intege
     const double v = NumericData->GetVal(c1, r);
     NumericData->SetVal(c1, r, NumericData->GetVal(c2, r));
     NumericData->SetVal(c2, r, v);
-    std::swap(FCState[a][static_cast<std::size_t>(r - 1)],
-              FCState[b][static_cast<std::size_t>(r - 1)]);
+    ExchangeCellStates(a, static_cast<std::size_t>(r - 1), b, static_cast<std::size_t>(r - 1));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "DOV_matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -37,28 +38,38 @@ void TMatrix::RaiseNoMemory() const {
 
 // ---- size --------------------------------------------------------------------------------
 
+namespace {
+// A block beyond the memory the process can have is refused before it is asked for: filling it
+// with zeros would get the process killed instead of raising.
+bool BlockFits(std::size_t Cols, std::size_t Rows) {
+  const long double bytes = static_cast<long double>(Cols) * Rows * sizeof(double);
+  constexpr long double SmallBlock = 64.0L * 1024 * 1024;
+  return bytes <= SmallBlock || bytes <= static_cast<long double>(ObtainableMemoryBytes());
+}
+}  // namespace
+
 bool TMatrix::Resize(Integer Nc, Integer Nr) {
   if (Nc == FNCol && Nr == FNRow) return true;
   if (Nc < 0) Nc = 0;
   if (Nr < 0) Nr = 0;
   const std::size_t newCols = static_cast<std::size_t>(std::max<Integer>(Nc, 1));
   const std::size_t newRows = static_cast<std::size_t>(std::max<Integer>(Nr, 1));
-  // A block beyond the memory the process can have is refused before it is asked for: filling
-  // it with zeros would get the process killed instead of raising.
-  const long double bytes = static_cast<long double>(newCols) * newRows * sizeof(double);
-  constexpr long double SmallBlock = 64.0L * 1024 * 1024;
-  if (bytes > SmallBlock && bytes > static_cast<long double>(ObtainableMemoryBytes()))
-    RaiseNoMemory();
   // Values survive only inside both the old and the new extent. The column or row that an
   // empty matrix keeps allocated is not part of its extent: what it holds must not come back
   // when the matrix grows again.
   const std::size_t keepCols = static_cast<std::size_t>(std::min(Nc, FNCol));
   const std::size_t keepRows = static_cast<std::size_t>(std::min(Nr, FNRow));
-  if (newRows == FAllocRows && newCols >= FAllocCols) {
+  if (FNCol >= 1 && FNRow >= 1 && Nc >= FNCol && Nr >= FNRow && newCols <= FAllocCols &&
+      newRows <= FAllocRows) {
+    // A growth inside the room (Reserve): everything beyond the extent is zero already, so
+    // nothing moves and nothing is written.
+  } else if (!BlockFits(newCols, newRows)) {
+    RaiseNoMemory();
+  } else if (newRows == FAllocRows && newCols >= FAllocCols) {
     // Same column height, no fewer columns: new columns are appended to the block, which
     // keeps its layout. A growing vector keeps spare room, so a table widened one column at a
-    // time (the CSV import) does not copy everything for every column; a failed growth leaves
-    // the block as it was. A shrink takes the path below and gives its memory back.
+    // time does not copy everything for every column; a failed growth leaves the block as it
+    // was. A shrink takes the path below and gives its memory back.
     const std::size_t reused = std::min(newCols, FAllocCols);
     if (newCols != FAllocCols) {
       try {
@@ -70,35 +81,48 @@ bool TMatrix::Resize(Integer Nc, Integer Nr) {
       }
       FAllocCols = newCols;
     }
-    for (std::size_t c = keepCols; c < reused; ++c)
-      ClearHeldValues(FData.data() + c * newRows, newRows);
+    for (std::size_t c = keepCols; c < reused; ++c) FData.Clear(c * newRows, newRows);
     if (keepRows < newRows)
       for (std::size_t c = 0; c < keepCols; ++c)
-        ClearHeldValues(FData.data() + c * newRows + keepRows, newRows - keepRows);
+        FData.Clear(c * newRows + keepRows, newRows - keepRows);
   } else {
-    // Build the new block completely before touching the old one, so that a failed
-    // allocation leaves the matrix as it was. The block is fresh zeroed pages, and only the
-    // pages that receive a value that is not zero are written: a large matrix that holds few
-    // values (a table grown line by line) moves at the cost of those values.
-    TZeroedArray<double> fresh;
-    try {
-      fresh = TZeroedArray<double>(newCols * newRows);
-    } catch (const std::bad_alloc&) {
-      RaiseNoMemory();
-    } catch (const std::length_error&) {
-      RaiseNoMemory();
-    }
-    const TWrittenPages written(FData.data(), FData.size() * sizeof(double));
-    for (std::size_t c = 0; c < keepCols; ++c)
-      CopyHeldValues(FData.data() + c * FAllocRows, fresh.data() + c * newRows, keepRows, written);
-    FData.swap(fresh);
-    FAllocCols = newCols;
-    FAllocRows = newRows;
+    Relayout(newCols, newRows, keepCols, keepRows);
   }
   FNCol = Nc;
   FNRow = Nr;
   Changed();
   return true;
+}
+
+void TMatrix::Reserve(Integer Nc, Integer Nr) {
+  const std::size_t cols = static_cast<std::size_t>(std::max<Integer>(Nc, 1));
+  const std::size_t rows = static_cast<std::size_t>(std::max<Integer>(Nr, 1));
+  if (cols <= FAllocCols && rows <= FAllocRows) return;
+  const std::size_t roomCols = std::max(cols, FAllocCols);
+  const std::size_t roomRows = std::max(rows, FAllocRows);
+  if (!BlockFits(roomCols, roomRows)) RaiseNoMemory();
+  Relayout(roomCols, roomRows, static_cast<std::size_t>(FNCol), static_cast<std::size_t>(FNRow));
+}
+
+// Builds the new block completely before touching the old one, so that a failed allocation
+// leaves the matrix as it was. The block is fresh zeroed pages, and only the pages the old block
+// recorded are read and only those that receive a value that is not zero are written: a large
+// matrix that holds few values moves at the cost of those values.
+void TMatrix::Relayout(std::size_t Cols, std::size_t Rows, std::size_t KeepCols,
+                       std::size_t KeepRows) {
+  TZeroedArray<double> fresh;
+  try {
+    fresh = TZeroedArray<double>(Cols * Rows);
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    RaiseNoMemory();
+  }
+  for (std::size_t c = 0; c < KeepCols; ++c)
+    fresh.CopyFrom(FData, c * FAllocRows, c * Rows, KeepRows);
+  FData.swap(fresh);
+  FAllocCols = Cols;
+  FAllocRows = Rows;
 }
 
 bool TMatrix::ResizeAndClear(Integer Nc, Integer Nr) {
@@ -152,7 +176,19 @@ void TMatrix::MakeValidRowRange(Integer& Low, Integer& High) const {
 
 void TMatrix::Fill(double Value) {
   if (FData.empty()) return;
-  std::fill(FData.begin(), FData.end(), Value);
+  // The extent only (an empty matrix: its kept cell), so that the room beyond stays zero; a
+  // fill with +0 writes only the pages that hold something.
+  const std::size_t cols = static_cast<std::size_t>(std::max<Integer>(FNCol, 1));
+  const std::size_t rows = static_cast<std::size_t>(std::max<Integer>(FNRow, 1));
+  const bool zero = Value == 0 && !std::signbit(Value);
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (zero) {
+      FData.Clear(c * FAllocRows, rows);
+    } else {
+      double* column = FData.Writable(c * FAllocRows, rows);
+      std::fill(column, column + rows, Value);
+    }
+  }
   Changed();
 }
 

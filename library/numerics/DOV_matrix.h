@@ -14,6 +14,7 @@
 // would be "inverted" into values near 1e16 and reported as a success; under the scaled test
 // it is reported singular, as it is to working precision.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -58,9 +59,14 @@ public:
   void SetNRows(Integer Count);
   // Keeps the values inside both the old and the new extent, zero-fills new cells; always
   // true. Raises ESDLMatrixError when the memory cannot be had (the matrix stays as it was).
-  // The values move page by page (CopyHeldValues, ZeroedArray.h): a large matrix that holds
-  // few values costs the pages of those values, not the whole block.
+  // The values move page by page (TZeroedArray::CopyFrom): a large matrix that holds
+  // few values costs the pages of those values, not the whole block. A growth inside the room
+  // that Reserve made moves nothing.
   bool Resize(Integer Nc, Integer Nr);
+  // Room for Nc x Nr values (each at least 1), so that growing to that size later moves no
+  // value: a table filled as it grows (the CSV import) lays its values out once, where they
+  // end. The extent and the values stay; ESDLMatrixError as Resize's.
+  void Reserve(Integer Nc, Integer Nr);
   bool ResizeAndClear(Integer Nc, Integer Nr);
 
   // ---- elements --------------------------------------------------------------------------
@@ -76,9 +82,11 @@ public:
   double Elem(Integer Nc, Integer Nr) const { return GetVal(Nc, Nr); }
 
   // Direct access for bulk operations that fire OnChange once at the end. Column Nc
-  // (1..max(1, NrOfColumns)) holds max(1, NrOfRows) consecutive values.
+  // (1..max(1, NrOfColumns)) holds max(1, NrOfRows) consecutive values. The non-const form
+  // hands the column out for writing (the block records its pages; ZeroedArray.h).
   double* ColumnPtr(Integer Nc) {
-    return FData.data() + static_cast<std::size_t>(Nc - 1) * FAllocRows;
+    return FData.Writable(static_cast<std::size_t>(Nc - 1) * FAllocRows,
+                          static_cast<std::size_t>(std::max<Integer>(FNRow, 1)));
   }
   const double* ColumnPtr(Integer Nc) const {
     return FData.data() + static_cast<std::size_t>(Nc - 1) * FAllocRows;
@@ -328,6 +336,8 @@ private:
     return static_cast<std::size_t>(Nc - 1) * FAllocRows + static_cast<std::size_t>(Nr - 1);
   }
   [[noreturn]] void RaiseNoMemory() const;
+  // A fresh block of Cols x Rows holding the values of the first KeepCols x KeepRows.
+  void Relayout(std::size_t Cols, std::size_t Rows, std::size_t KeepCols, std::size_t KeepRows);
   dov_matrix::TColumnBlock<double> Block();
   // The range rule on both pairs; false when the window is empty (an empty matrix).
   bool ValidWindow(Integer& LowCol, Integer& LowRow, Integer& HighCol, Integer& HighRow) const;
@@ -339,8 +349,9 @@ private:
   Integer FNRow = 0;
   String FDataID;
   Integer FPrecis[2] = {15, -1};
-  // FAllocCols x FAllocRows, column by column; zeroed pages, so a large matrix that is never
-  // filled touches no memory.
+  // FAllocCols x FAllocRows (at least the extent), column by column; zeroed pages, so a large
+  // matrix that is never filled touches no memory. Every value outside the extent is zero,
+  // except in the one column or row that an empty matrix keeps.
   TZeroedArray<double> FData;
   std::size_t FAllocCols = 0;
   std::size_t FAllocRows = 0;

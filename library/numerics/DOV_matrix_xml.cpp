@@ -68,9 +68,8 @@ Integer TMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Stri
     const Integer keptCols = std::min(nc, FNCol), keptRows = std::min(nr, FNRow);
     Resize(nc, nr);
     if (keptCols < 1 || keptRows < 1) return;
-    const TWrittenPages written(FData.data(), FData.size() * sizeof(double));
-    for (Integer c = 1; c <= keptCols; ++c)
-      ClearHeldValues(ColumnPtr(c), static_cast<std::size_t>(keptRows), written);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(keptCols); ++c)
+      FData.Clear(c * FAllocRows, static_cast<std::size_t>(keptRows));
   };
   switch (xmlTag) {
     case xmlMatBegin: return 0;

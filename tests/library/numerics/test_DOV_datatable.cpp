@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -159,29 +160,51 @@ TEST(TDataTableModel, ColumnsAddedAndDroppedAtTheEnd) {
   EXPECT_EQ(t.NumericData->NrOfColumns(), 2);
 }
 
-// Cell states of columns longer than a page keep their places through every way of resizing
-// (columns appended, a new block with fewer or more rows), wherever in a column they stand.
-TEST(TDataTableModel, StatesOfLongColumnsKeepTheirPlaces) {
+// Cell states keep their places through every way of resizing (columns or rows appended,
+// both at once, fewer of either), wherever they stand: in long columns, at both ends of wide
+// rows, on either side of the places where the storage splits rows and pages. A state that a
+// shrink dropped does not come back when the table grows again.
+TEST(TDataTableModel, StatesKeepTheirPlacesThroughEveryResize) {
   TDataTable t(nullptr);
-  t.Resize(3, 9000);
-  const Integer rows[] = {1, 4096, 4097, 8192, 9000};
+  std::map<std::pair<Integer, Integer>, Byte> model;  // (column, row) -> state
   auto mark = [](Integer c, Integer r) { return static_cast<Byte>((c * 7 + r) % 255 + 1); };
-  for (Integer c = 1; c <= 3; ++c)
-    for (Integer r : rows) t.SetCellState(c, r, mark(c, r));
-  auto expectMarks = [&](Integer cols, Integer lastRow) {
+  auto set = [&](Integer c, Integer r) {
+    t.SetCellState(c, r, mark(c, r));
+    model[{c, r}] = mark(c, r);
+  };
+  auto resize = [&](Integer cols, Integer rows) {
+    t.Resize(cols, rows);
+    std::erase_if(model,
+                  [&](const auto& e) { return e.first.first > cols || e.first.second > rows; });
+  };
+  auto expectModel = [&](const char* step) {
     for (Integer c = 1; c <= t.NrOfColumns(); ++c)
       for (Integer r = 1; r <= t.NrOfRows(); ++r) {
-        const bool marked = c <= cols && r <= lastRow &&
-                            std::find(std::begin(rows), std::end(rows), r) != std::end(rows);
-        ASSERT_EQ(t.CellState(c, r), marked ? mark(c, r) : 0) << c << "," << r;
+        const auto it = model.find({c, r});
+        ASSERT_EQ(t.CellState(c, r), it == model.end() ? 0 : it->second)
+            << step << ": " << c << "," << r;
       }
   };
+  resize(3, 9000);
+  for (Integer c = 1; c <= 3; ++c)
+    for (Integer r : {1, 2, 4, 5, 4096, 4097, 8192, 8997, 8998, 8999, 9000}) set(c, r);
   for (Integer n = 4; n <= 40; ++n) t.SetNrCols(n);
-  expectMarks(3, 9000);
-  t.Resize(2, 8500);
-  expectMarks(2, 8500);
-  t.Resize(5, 12000);
-  expectMarks(2, 8500);
+  expectModel("columns appended one by one");
+  for (Integer c : {40, 39, 17}) set(c, 2);  // a row grows wide after its neighbours
+  set(40, 8999);
+  expectModel("wide rows");
+  resize(40, 8998);  // part of the last rows' group goes
+  expectModel("fewer rows");
+  resize(40, 12000);
+  expectModel("rows appended");
+  resize(20, 12000);
+  expectModel("fewer columns");
+  resize(45, 12000);
+  expectModel("columns appended");
+  resize(2, 8500);
+  expectModel("fewer of both");
+  resize(5, 13000);
+  expectModel("more of both");
 }
 
 TEST(TDataTableModel, FailedResizeRaisesAndKeepsTheTable) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "support_peak_memory.h"
+#include "PeakMemory.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -48,6 +49,20 @@ void Uncounted(void* p) {
 }
 
 }  // namespace
+
+// ---- a system that does not tell which pages were written --------------------------------
+// The program runs as in a sandbox without mincore: every call answers ENOSYS and is counted.
+// The table has to know by itself what it holds.
+
+namespace {
+std::atomic<int> gMincoreCalls{0};
+}  // namespace
+
+extern "C" int mincore(void*, std::size_t, unsigned char*) noexcept {
+  ++gMincoreCalls;
+  errno = ENOSYS;
+  return -1;
+}
 
 void* operator new(std::size_t n) { return Counted(std::malloc(n == 0 ? 1 : n)); }
 void* operator new[](std::size_t n) { return Counted(std::malloc(n == 0 ? 1 : n)); }
@@ -322,11 +337,11 @@ TEST(TDataTableCSVImport, EventsDuringAndAfterTheImport) {
   t.OnChangeAttrib = [&](TObject*) { log.push_back("Attrib"); };
   t.OnResize = [&](TObject*, Integer, Integer, Integer, Integer) { log.push_back("Resize"); };
   Import(t, dir, "a;b\n1;\nx;2\n", csvSemicolon);
+  // The rows grow by up to 1000 at a time, never beyond those the file holds: no trim at the end.
   const std::vector<std::string> want = {"Names",               // a
                                          "Resize",    "Names",  // column 2, b
-                                         "Resize",              // room for 1000 more rows
+                                         "Resize",              // room for the file's 2 rows
                                          "CellState",           // the empty field
-                                         "Resize",              // trimmed to 2 rows
                                          "Change",    "CellState", "Attrib", "Names", "Setup"};
   EXPECT_EQ(log, want);
   // The held-back handlers are back.
@@ -374,7 +389,8 @@ TEST(TDataTableCSVImport, MissingFileRaisesAndKeepsTheHandlers) {
 }
 
 // A line of delimiters that would widen the table beyond the memory the process can have
-// fails at once with the table's own error, before the columns are added one by one.
+// fails at once with the table's own error, before the columns are added one by one, whether
+// or not the table is watched growing.
 TEST(TDataTableCSVImport, ATableBeyondTheObtainableMemoryRaisesBeforeGrowing) {
   TempDir dir;
   const int lines = 2000;
@@ -382,15 +398,24 @@ TEST(TDataTableCSVImport, ATableBeyondTheObtainableMemoryRaisesBeforeGrowing) {
   const std::size_t delimiters = static_cast<std::size_t>(obtainable / 9 / lines) + 1000;
   std::string text = "a;b\n1;2\n" + std::string(delimiters, ';') + "\n";
   for (int i = 3; i < lines; ++i) text += "3;4\n";
-  TDataTable t(nullptr);
-  t.SetName("DB_Base");
-  try {
-    Import(t, dir, text, csvSemicolon);
-    ADD_FAILURE() << "no exception";
-  } catch (const ESDLDataTableError& e) {
-    EXPECT_STREQ(e.what(), "Component \"DB_Base\": not enough memory on heap");
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    TDataTable t(nullptr);
+    t.SetName("DB_Base");
+    Integer widest = 0;
+    if (watched)
+      t.OnResize = [&](TObject*, Integer, Integer, Integer nc, Integer) {
+        widest = std::max(widest, nc);
+      };
+    try {
+      Import(t, dir, text, csvSemicolon);
+      ADD_FAILURE() << "no exception";
+    } catch (const ESDLDataTableError& e) {
+      EXPECT_STREQ(e.what(), "Component \"DB_Base\": not enough memory on heap");
+    }
+    EXPECT_LT(t.NrOfColumns(), 10);
+    EXPECT_LT(widest, 10);
   }
-  EXPECT_LT(t.NrOfColumns(), 10);
 }
 
 // A wide file takes memory by what it holds: a header of 100,000 empty names, or a line with
@@ -412,36 +437,82 @@ TEST(TDataTableCSVImport, AWideFileTakesMemoryByWhatItHolds) {
   }
 }
 
-// A small file that announces a large table: a header of 65,537 empty names and 20,000 rows
-// of one value. The table is 65,537 x 20,000, but its cell states and values take memory only
-// where something is set, so the import costs a small multiple of the file and of the names
-// and values it holds (a byte per cell would be 1.3 GB, a double per cell 10 GB). A watched
-// table grows line by line, its values moved to a larger block at every step: the moves
-// take only the pages that hold something.
-TEST(TDataTableCSVImport, AFileAnnouncingALargeTableTakesMemoryByWhatItHolds) {
+// The memory an import takes is a small multiple of the file, plus the names and attributes
+// the table keeps for each of its rows and columns, plus the pages its values need where they
+// end. Files that announce a large table with few cells cost no page per empty field, whether
+// the empty fields run along a row or down a column, nor a page per value of a line because
+// the table is tall; a watched table, which grows as the lines arrive, costs no more. Every
+// shape is read on a system that does not tell which pages were written (mincore answers
+// ENOSYS): the import must not ask.
+TEST(TDataTableCSVImport, MemoryFollowsTheFileWhateverItsShape) {
+  const std::string header(65536, ';');  // 65,537 empty names
+  std::string values;  // one line of 65,537 values
+  for (int c = 0; c < 65537; ++c) values += c == 0 ? "1.5" : ";1.5";
+  auto lines = [](int n, const std::string& line) {
+    std::string text;
+    for (int k = 0; k < n; ++k) text += line;
+    return text;
+  };
+  struct TCell {
+    Integer Column, Row;
+    Byte State;
+    double Value;
+  };
+  struct TShape {
+    const char* What;
+    std::string Bytes;
+    bool Headers;
+    Integer Columns, Rows;
+    std::size_t Values;        // fields that hold a number (they lie together in the table)
+    std::vector<TCell> Cells;  // some cells as they must end
+  };
+  const TShape shapes[] = {
+      {"a wide header, a line of empty fields, lines of one value",
+       header + "\n" + header + "\n" + lines(19999, "1\n"), true, 65537, 20000, 19999,
+       {{1, 1, csEmpty, 0}, {65537, 1, csEmpty, 0}, {1, 20000, 0, 1}, {65537, 20000, 0, 0}}},
+      {"a wide header, lines of one value and an empty field",
+       header + "\n" + lines(20000, "1;\n"), true, 65537, 20000, 20000,
+       {{2, 1, csEmpty, 0}, {2, 20000, csEmpty, 0}, {3, 20000, 0, 0}, {1, 20000, 0, 1}}},
+      {"a wide header, one line of values", header + "\n" + values + "\n", true, 65537, 1,
+       65537, {{1, 1, 0, 1.5}, {65537, 1, 0, 1.5}}},
+      {"one line of values", values + "\n", false, 65537, 1, 65537,
+       {{1, 1, 0, 1.5}, {65537, 1, 0, 1.5}}},
+      {"a narrow header, 200,000 lines of one value", "a\n" + lines(200000, "1\n"), true, 1,
+       200000, 200000, {{1, 1, 0, 1}, {1, 200000, 0, 1}}},
+  };
   TempDir dir;
-  std::string bytes(65536, ';');
-  bytes += '\n';
-  for (int r = 0; r < 20000; ++r) bytes += "1\n";
-  const String file = dir.write("wide.csv", bytes).string();
-  for (const bool watched : {false, true}) {
-    SCOPED_TRACE(watched ? "watched" : "unwatched");
-    TDataTable t(nullptr);
-    Integer resizes = 0;
-    if (watched) t.OnResize = [&](TObject*, Integer, Integer, Integer, Integer) { ++resizes; };
-    peak_memory::TPeakAbove peak;
-    if (!peak.Measured()) GTEST_SKIP() << "the peak resident size cannot be reset here";
-    ASSERT_EQ(t.ImportFromCSV(file, csvSemicolon, true, false), 0);
-    EXPECT_LT(peak.Bytes(), 48u << 20) << peak.Bytes() / 1024 << " KB";
-    EXPECT_EQ(resizes > 65536, watched) << resizes;
-    ASSERT_EQ(t.NrOfColumns(), 65537);
-    ASSERT_EQ(t.NrOfRows(), 20000);
-    EXPECT_EQ(t.NumericData->GetVal(1, 1), 1);
-    EXPECT_EQ(t.NumericData->GetVal(1, 20000), 1);
-    EXPECT_EQ(t.NumericData->GetVal(2, 20000), 0);
-    EXPECT_EQ(t.CellState(65537, 20000), 0);
-    t.SetCellState(65537, 20000, csMarkA);
-    EXPECT_EQ(t.CellState(65537, 20000), csMarkA);
+  for (const TShape& shape : shapes) {
+    const String file = dir.write("shape.csv", shape.Bytes).string();
+    for (const bool watched : {false, true}) {
+      SCOPED_TRACE(std::string(shape.What) + (watched ? ", watched" : ""));
+      TDataTable t(nullptr);
+      Integer resizes = 0;
+      if (watched) t.OnResize = [&](TObject*, Integer, Integer, Integer, Integer) { ++resizes; };
+      gMincoreCalls = 0;
+      const peak_memory::TPeakAbove peak;
+      ASSERT_EQ(t.ImportFromCSV(file, csvSemicolon, shape.Headers, false), 0);
+      // The per-row and per-column part: a name, an attribute (and a column's scale), about
+      // 70 bytes, given twice that.
+      const std::size_t bound = 4 * shape.Bytes.size() +
+                                128 * static_cast<std::size_t>(shape.Columns + shape.Rows) +
+                                sizeof(double) * shape.Values + (std::size_t{4} << 20);
+      if (peak.Measured()) {
+        EXPECT_LT(peak.Bytes(), bound) << peak.Bytes() / 1024 << " KB";
+      }
+      EXPECT_EQ(gMincoreCalls.load(), 0);
+      ASSERT_EQ(t.NrOfColumns(), shape.Columns);
+      ASSERT_EQ(t.NrOfRows(), shape.Rows);
+      if (watched) {
+        EXPECT_GE(resizes, shape.Columns - 1);  // it grew as the lines arrived
+      }
+      for (const TCell& cell : shape.Cells) {
+        EXPECT_EQ(t.CellState(cell.Column, cell.Row), cell.State) << cell.Column << "," << cell.Row;
+        EXPECT_EQ(t.NumericData->GetVal(cell.Column, cell.Row), cell.Value)
+            << cell.Column << "," << cell.Row;
+      }
+      t.SetCellState(shape.Columns, shape.Rows, csMarkA);
+      EXPECT_EQ(t.CellState(shape.Columns, shape.Rows), csMarkA);
+    }
   }
 }
 

@@ -1,19 +1,21 @@
 // The zero-initialised number block: what a sequence of size changes keeps and what it gives as
 // new values, copies, and a failed allocation.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "ZeroedArray.h"
 
 namespace {
@@ -81,10 +83,9 @@ TEST(ZeroedArray, AFailedAllocationThrowsAndLeavesTheArrayAsItWas) {
 }
 
 // ---- large blocks that hold few values -------------------------------------------------------
-// A block beyond TWrittenPages::MapFromBytes moves and shrinks by the pages that hold values:
-// every value must still arrive in its place, wherever it lies against the page boundaries.
-// The blocks are larger than 32 MB, so that the C library hands them out as fresh pages
-// whatever blocks were freed before.
+// A large block moves and shrinks by the pages that hold values: every value must still arrive
+// in its place, wherever it lies against the page boundaries. The blocks are larger than 32 MB,
+// so that the C library hands them out as fresh pages whatever blocks were freed before.
 
 constexpr std::size_t kLarge = std::size_t{5} << 20;  // 40 MB of doubles
 
@@ -109,6 +110,43 @@ std::vector<std::size_t> Misplaced(const TZeroedArray<double>& A,
   return wrong;
 }
 
+// Makes the pages of A that hold none of Written unreadable (the page of A's start excepted,
+// where the C library keeps its own record of the block), until Release: the block must never
+// read a page it did not hand out for writing, whether the system would tell or not.
+class TUnreadablePages {
+public:
+  TUnreadablePages(const TZeroedArray<double>& A, const std::map<std::size_t, double>& Written) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(A.data());
+    const std::uintptr_t end = (begin + A.size() * sizeof(double)) / page * page;
+    std::uintptr_t from = (begin / page + 1) * page;
+    auto protect = [&](std::uintptr_t to) {
+      if (to <= from) return;
+      if (::mprotect(reinterpret_cast<void*>(from), to - from, PROT_NONE) == 0)
+        FRuns.emplace_back(from, to - from);
+    };
+    for (const auto& written : Written) {
+      const auto at = reinterpret_cast<std::uintptr_t>(A.data() + written.first);
+      protect(std::min(at / page * page, end));
+      from = std::max(from, (at + sizeof(double) + page - 1) / page * page);
+    }
+    protect(end);
+  }
+  ~TUnreadablePages() { Release(); }
+  // Makes the pages readable again (those of a block freed meanwhile are gone already).
+  void Release() {
+    for (const auto& [at, bytes] : FRuns)
+      ::mprotect(reinterpret_cast<void*>(at), bytes, PROT_READ | PROT_WRITE);
+    FRuns.clear();
+  }
+  bool Any() const { return !FRuns.empty(); }
+
+private:
+  std::vector<std::pair<std::uintptr_t, std::size_t>> FRuns;
+};
+
+// Every size change and the copy read only the pages that were written: the others are
+// unreadable while they run.
 TEST(ZeroedArray, ALargeBlockKeepsItsFewValuesThroughEverySizeChange) {
   struct TCase {
     const char* What;
@@ -130,61 +168,19 @@ TEST(ZeroedArray, ALargeBlockKeepsItsFewValuesThroughEverySizeChange) {
     TZeroedArray<double> a(kLarge);
     std::map<std::size_t, double> expected = kFew;
     for (const auto& [i, v] : kFew) a[i] = v;
+    TUnreadablePages unreadable(a, kFew);
+    ASSERT_TRUE(unreadable.Any());
     for (std::size_t k = 1; k < c.Sizes.size(); ++k) {
       a.resize(c.Sizes[k]);
       std::erase_if(expected, [&](const auto& e) { return e.first >= c.Sizes[k]; });
     }
+    const TZeroedArray<double> copy(c.Copy ? a : TZeroedArray<double>());
+    unreadable.Release();
     EXPECT_EQ(Misplaced(a, expected), std::vector<std::size_t>{});
     if (c.Copy) {
-      const TZeroedArray<double> copy(a);
       EXPECT_EQ(Misplaced(copy, expected), std::vector<std::size_t>{});
     }
   }
-}
-
-// Where the process can read its page table, a page of a fresh block that nobody wrote counts
-// as holding nothing, and one written does; a small block is looked at whole.
-TEST(ZeroedArray, WrittenPagesFollowTheWrites) {
-  TZeroedArray<double> a(kLarge);
-  a[100000] = 1;
-  const TWrittenPages pages(a.data(), kLarge * sizeof(double));
-  EXPECT_TRUE(pages.Written(&a[100000], sizeof(double)));
-  EXPECT_TRUE(pages.Written(&a[99000], 2000 * sizeof(double)));  // a range over that page
-  const auto end = reinterpret_cast<std::uintptr_t>(a.data() + kLarge);
-  EXPECT_TRUE(pages.Written(reinterpret_cast<const void*>(end + 8192), 8));  // beyond the map
-  const TWrittenPages small(a.data(), TWrittenPages::MapFromBytes - 1);
-  EXPECT_TRUE(small.Written(&a[600000], sizeof(double)));
-  if (::access("/proc/self/pagemap", R_OK) != 0) GTEST_SKIP() << "no page table to read here";
-  EXPECT_FALSE(pages.Written(&a[600000], 1000 * sizeof(double)));
-}
-
-// The peak resident size a call adds (Linux's VmHWM, set back through /proc/self/clear_refs);
-// false when it cannot be measured here, or would not tell: under the address sanitizer the
-// allocator writes shadow memory of an eighth of every large block it hands out or takes back.
-bool PeakAdded(const std::function<void()>& Call, std::size_t& Bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-  (void)Call;
-  (void)Bytes;
-  return false;
-#else
-  auto status = [](const char* field) -> std::size_t {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(f, line))
-      if (line.compare(0, key.size(), key) == 0) return std::stoull(line.substr(key.size())) * 1024;
-    return 0;
-  };
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.close();
-  if (clear.fail() || status("VmHWM") == 0) return false;
-  const std::size_t start = status("VmRSS");
-  Call();
-  const std::size_t peak = status("VmHWM");
-  Bytes = peak > start ? peak - start : 0;
-  return true;
-#endif
 }
 
 // A block of 256 MB that holds a few values moves, shrinks and is copied at the cost of the
@@ -205,10 +201,10 @@ TEST(ZeroedArray, ALargeBlockWithFewValuesMovesByThePagesItHolds) {
     TZeroedArray<double> a(n), copy;
     for (std::size_t i = 0; i < n; i += n / 16) a[i] = static_cast<double>(i + 1);
     a[n - 1] = -1;
-    std::size_t added = 0;
-    if (!PeakAdded([&] { c.Change(a, copy); }, added))
-      GTEST_SKIP() << "the peak resident size cannot be reset here";
-    EXPECT_LT(added, std::size_t{16} << 20) << added / 1024 << " KB";
+    const peak_memory::TPeakAbove peak;
+    if (!peak.Measured()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    c.Change(a, copy);
+    EXPECT_LT(peak.Bytes(), std::size_t{16} << 20) << peak.Bytes() / 1024 << " KB";
     EXPECT_EQ(a[0], 1);
     if (!copy.empty()) {
       EXPECT_EQ(copy[n - 1], -1);
