@@ -436,8 +436,10 @@ public:
   String ExportAsASC(const String& FName, Integer Precision);
   String ExportAsASC(TTextFile& TextFile, Integer Precision);
   String ExportAsASC(TStream& OutStream, Integer Precision);
-  // Replace the table: 0 read; -1/-2/-3 header; -5 a row attribute, -6 a cell not readable
-  // (file form: the table keeps the rows up to the failing one); -8 no such file.
+  // Replace the table: 0 read; -1/-2/-3 header; -5 a row attribute, -6 a cell not readable or
+  // cut short (the last item must end in its separator; the table keeps the rows up to the
+  // failing one); -8 no such file; -9 the block of scale types cut short or damaged (no scale
+  // type is set from it). The file and the stream forms read alike.
   Integer ImportASC(const String& FName);
   Integer ImportASC(TStream& InStream);
   // From the clipboard's text (read as a stream); -7 when it holds no text.

@@ -47,8 +47,8 @@ String NameField(const String& Name) {
 }
 
 // A block of scale types the flags promise but the input does not hold whole (its closing
-// line missing, an entry damaged) fails the import as an unreadable cell does.
-constexpr Integer kBlockNotWhole = -6;
+// line missing, an entry damaged) fails the import with a status of its own.
+constexpr Integer kBlockNotWhole = -9;
 
 // One entry of the nominal-variables block: "c Type <k=id>...".
 struct TBlockEntry {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <regex>
 
-#include "../../library/numerics/support_peak_memory.h"
+#include "PeakMemory.h"
 #include "TestSupport.h"
 #include "UserFiles.h"
 #include "support_planning.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../../library/numerics/support_peak_memory.h"
+#include "PeakMemory.h"
 #include "SunFluxList.h"
 #include "TestSupport.h"
 

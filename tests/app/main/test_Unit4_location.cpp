@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "../../library/numerics/support_peak_memory.h"
+#include "PeakMemory.h"
 #include "LocationRecord.h"
 #include "SysUtils.h"
 #include "TextFile.h"

@@ -18,7 +18,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
-#include "support_peak_memory.h"
+#include "PeakMemory.h"
 
 using testsupport::TempDir;
 
