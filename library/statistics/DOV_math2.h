@@ -290,7 +290,8 @@ public:
   String ExportAsASC(const String& FName, const String& Comment, Integer Precision) const;
   // Reads a two-column ASC table. 0: the file's points replace the component's (sums,
   // extremes and indicators start afresh); -1 .. -4 header codes, -5 a row attribute and -6 a
-  // value that is not a finite number, -7 nominal variables: the component is unchanged.
+  // value that is missing, cut short or not a finite number, -7 nominal variables: the
+  // component is unchanged.
   // Raises ESDLMath2Error "TCurveFit.ImportASC: number of columns must be 2 (is actually N)."
   // and the run-time's EInOutError when the file cannot be read. Every outcome marks the
   // splines and rank counts stale.
