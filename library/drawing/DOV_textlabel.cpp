@@ -56,12 +56,12 @@ TColor HexOf(const String& s) {
   return static_cast<TColor>(ScanHex(s, pos));
 }
 
-// A position as the writer writes it: exact digits (ScanRoundTripFloat, which also takes the
+// A position as the writer writes it: exact digits (ScanTableFloat, which also takes the
 // largest doubles that ScanFPNum would clamp to 1.7e308), else ScanFPNum's reading ("," as the
 // separator too; a text that is no number gives 0).
 Double RealOf(const String& s) {
   Double exact = 0;
-  if (ScanRoundTripFloat(s, exact) && std::isfinite(exact)) return exact;
+  if (ScanTableFloat(s, exact)) return exact;
   Integer pos = 1;
   return ScanFPNum(s, true, kBothSeparators, pos);
 }

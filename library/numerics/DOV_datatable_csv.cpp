@@ -264,7 +264,7 @@ bool ReadCellNumber(std::string_view Field, double& Value) {
       String digits(Field);
       std::replace(digits.begin(), digits.end(), ',', '.');
       double exact;
-      if (ScanRoundTripFloat(digits, exact) && std::isfinite(exact)) Value = exact;
+      if (ScanTableFloat(digits, exact)) Value = exact;
     }
     return true;
   }
