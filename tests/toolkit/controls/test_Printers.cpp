@@ -553,6 +553,25 @@ using JobsTheServiceRefusesOrLoses = ServiceCases<LostJob>;
 
 }  // namespace
 
+namespace {
+
+// The requests left unanswered once the relay's record shows one of Outcomes. A printer that
+// gave up on a request may end before the relay has even read it, so the record is read again
+// until it settles on an outcome; after a minute it is taken as it stands.
+std::vector<std::string> UnansweredOnceOneOf(
+    const std::vector<std::vector<std::string>>& Outcomes) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::vector<std::string> unanswered = PrintService::Service->Unanswered();
+  while (std::find(Outcomes.begin(), Outcomes.end(), unanswered) == Outcomes.end() &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unanswered = PrintService::Service->Unanswered();
+  }
+  return unanswered;
+}
+
+}  // namespace
+
 TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
   const LostJob& k = GetParam();
   k.before();
@@ -571,7 +590,7 @@ TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
     }
   }
   EXPECT_FALSE(printer.Printing());
-  const std::vector<std::string> unanswered = Service->Unanswered();
+  const std::vector<std::string> unanswered = UnansweredOnceOneOf(k.unanswered);
   EXPECT_TRUE(std::find(k.unanswered.begin(), k.unanswered.end(), unanswered) !=
               k.unanswered.end())
       << "unanswered: " << ::testing::PrintToString(unanswered);
@@ -827,7 +846,8 @@ TEST_P(AServiceThatDoesNotAnswer, IsGivenUp) {
   if (k.counted) {
     EXPECT_EQ(silent.Connections() - before, 1) << "one for the job";
   } else {
-    EXPECT_EQ(Service->Unanswered(), std::vector<std::string>{"CUPS-Get-Printers"})
+    EXPECT_EQ(UnansweredOnceOneOf({{"CUPS-Get-Printers"}}),
+              std::vector<std::string>{"CUPS-Get-Printers"})
         << "one for the job";
   }
   k.end();
