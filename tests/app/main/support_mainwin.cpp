@@ -6,6 +6,7 @@
 #include "NetConfig.h"
 #include "SysUtils.h"
 #include "TimeZone.h"
+#include "Unit1Program.h"
 #include "Unit13.h"
 #include "Unit2.h"
 #include "Unit30.h"
@@ -62,6 +63,16 @@ std::string CatalogueText(const std::vector<std::string>& Rows, const std::strin
   int n = 0;
   for (const auto& r : Rows) s += std::to_string(++n) + ";" + r + eol;
   return s;
+}
+
+void CreateEveryWindowIn(testsupport::TempDir& Dir) {
+  ProgramExit = [](int Code) { throw ProgramEnded{Code}; };
+  SetTimeZoneForTesting(TTimeZoneInformation{});
+  NetConfig().ProbeURL = "http://127.0.0.1:1/";
+  std::filesystem::copy_file(testsupport::TestDataDir() / "atnf" / "ATNF_v1.66.csv",
+                             Dir.path() / "ATNF.csv");
+  Dir.write("KestalDB.txt", ConfigText(ConfigLines()));
+  CreateKestalForms();
 }
 
 void MainWindowTest::SetUp() {

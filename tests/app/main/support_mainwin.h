@@ -31,6 +31,11 @@ std::vector<std::string> ConfigLines(const std::string& ModeCode = "DP",
 std::string CatalogueText(const std::vector<std::string>& Rows,
                           const std::string& Version = "2.6.3", bool CrLf = false);
 
+// Every window of the program created as at start in Dir, which is given the real catalogue
+// and the test configuration: the end of the program turned into ProgramEnded, the zone UTC,
+// the connection probe offline.
+void CreateEveryWindowIn(testsupport::TempDir& Dir);
+
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override;

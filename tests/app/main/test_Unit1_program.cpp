@@ -64,14 +64,7 @@ int RunProgramIn(const testsupport::TempDir& Dir, const std::string& Before, int
 TEST(Program, CreatesEveryWindowOnceInOrder) {
   testsupport::TempDir dir;
   TScopedDialogScript dialogs;
-  ProgramExit = [](int Code) { throw ProgramEnded{Code}; };
-  SetTimeZoneForTesting(TTimeZoneInformation{});
-  NetConfig().ProbeURL = "http://127.0.0.1:1/";
-  std::filesystem::copy_file(testsupport::TestDataDir() / "atnf" / "ATNF_v1.66.csv",
-                             dir.path() / "ATNF.csv");
-  dir.write("KestalDB.txt", ConfigText(ConfigLines()));
-
-  CreateKestalForms();
+  CreateEveryWindowIn(dir);
 
   std::vector<std::string> forms;
   for (int i = 0; i < Application->ComponentCount(); ++i)

@@ -2,13 +2,9 @@
 // window, frame included, lies within the available area, keeps its designed size, and every
 // part of its client can be reached (shown, or scrolled to).
 
-#include <filesystem>
 #include <string>
 
 #include "Forms.h"
-#include "NetConfig.h"
-#include "TimeZone.h"
-#include "Unit1Program.h"
 #include "support_mainwin.h"
 
 namespace {
@@ -44,13 +40,7 @@ std::string Text(const TRect& R) {
 TEST(WindowsOnSmallScreens, EveryWindowFitsTheAvailableAreaWithItsWholeClientReachable) {
   testsupport::TempDir dir;
   TScopedDialogScript dialogs;
-  ProgramExit = [](int Code) { throw ProgramEnded{Code}; };
-  SetTimeZoneForTesting(TTimeZoneInformation{});
-  NetConfig().ProbeURL = "http://127.0.0.1:1/";
-  std::filesystem::copy_file(testsupport::TestDataDir() / "atnf" / "ATNF_v1.66.csv",
-                             dir.path() / "ATNF.csv");
-  dir.write("KestalDB.txt", ConfigText(ConfigLines()));
-  CreateKestalForms();
+  CreateEveryWindowIn(dir);
 
   for (const TScreenCase& screen : kScreens) {
     SetScreenAreaForTesting(screen.Area, screen.Frame);

@@ -28,6 +28,7 @@
 #include "Graphics.h"
 #include "Metafile.h"
 #include "TestSupport.h"
+#include "support_chart.h"
 
 namespace {
 
@@ -440,16 +441,6 @@ struct DataAreaCopies {
   }
 };
 
-// A chart 400 x 300 with margins 50/10/20/30 (data area 340 x 250 pixels), both axes 0 ... 10:
-// 34 pixels per unit across, 25 upwards.
-void LayOut(TCustomZOdoza& c) {
-  c.SetBounds(0, 0, 400, 300);
-  c.SetLRim(50);
-  c.SetRRim(10);
-  c.SetTRim(20);
-  c.SetBRim(30);
-  c.ForceRange(1, 0, 0, 10, 10);
-}
 
 // The distances beyond the picture's edge, in pixels; 3e9 lies beyond an int's range.
 const Double kFar[] = {1e3, 1e5, 1e8, 3e9, 1e12, 1e20, 1e50, 1e100, 1e200, 1e300};
@@ -514,7 +505,7 @@ TEST(FarFigures, FiguresBeyondThePictureDrawNothingThere) {
       {"error bar",
        [](TCustomZOdoza& c, Double x, Double y) { c.MarkErrorBar(x, y, h, h, orVert, 10); }},
   };
-  // The chart of LayOut: the edge's middle, and units per pixel beyond it.
+  // The chart of LayOutTestChart: the edge's middle, and units per pixel beyond it.
   struct Side {
     const char* Name;
     Double X, Y, PerPixelX, PerPixelY;
@@ -523,7 +514,7 @@ TEST(FarFigures, FiguresBeyondThePictureDrawNothingThere) {
                {"top", 5, 10, 0, 1 / 25.0},
                {"bottom", 5, 0, 0, -1 / 25.0}};
   TCustomZOdoza c(nullptr);
-  LayOut(c);
+  LayOutTestChart(c);
   c.SetDataCol(kPen);
   c.SetFillCol(kFill);
   c.SetTextBkStyle(tbSolid);
@@ -556,7 +547,7 @@ TEST(FarFigures, ASmithChartFarFromItsGridShowsNoneOfIt) {
     Double X, Y;  // direction from the centre of the diagram
   } sides[] = {{"above", 0, 1}, {"below", 0, -1}, {"left", -1, 0}, {"right", 1, 0}};
   TSmithChart s(nullptr);
-  LayOut(s);
+  LayOutTestChart(s);
   s.SetDiagramColor(kDiagram);
   s.SetGridColorLight(kLight);
   s.SetGridColorDark(kDark);
@@ -584,7 +575,7 @@ TEST(FarFigures, ASmithChartFarFromItsGridShowsNoneOfIt) {
 }
 
 // Ellipses and arcs of any size show the part of their outline that crosses the picture where
-// the geometry puts it, as their fill does. On the chart of LayOut the ellipse centred 5 units
+// the geometry puts it, as their fill does. On the test chart the ellipse centred 5 units
 // high, r / 2 to the left, with half axes r across and 2 upwards, crosses the picture in a band
 // between its edges y = 5 +- 2 sqrt(1 - u^2), u = (x + r / 2) / r, which run along the
 // picture's columns; the same ellipse turned upright crosses it between two edges that run
@@ -607,7 +598,7 @@ TEST(FarFigures, OutlinesOfHugeEllipsesFollowTheirGeometry) {
   const Double sizes[] = {1e2,  1e4,  1e8,  1e12, 1e14,  2e14,  2e15, 2e16,
                           2e17, 1e20, 1e30, 1e50, 1e100, 1e200, 1e300};
   TCustomZOdoza c(nullptr);
-  LayOut(c);
+  LayOutTestChart(c);
   c.SetDataCol(kPen);
   c.SetFillCol(kSilver);
   Double kx = 0, dx = 0, ky = 0, dy = 0;

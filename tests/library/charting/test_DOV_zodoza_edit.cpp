@@ -4,6 +4,7 @@
 #include <array>
 
 #include "DOV_zodoza.h"
+#include "support_chart.h"
 
 namespace {
 
@@ -13,12 +14,7 @@ constexpr Double kNoneFound = 1.3038404810405297e154;
 struct Items {
   TCustomZOdoza c{nullptr};
   Items() {
-    c.SetBounds(0, 0, 400, 300);
-    c.SetLRim(50);
-    c.SetRRim(10);
-    c.SetTRim(20);
-    c.SetBRim(30);
-    c.ForceRange(1, 0, 0, 10, 10);
+    LayOutTestChart(c);
     c.MoveTo(1.0, 1.0);          // 0
     c.MarkAt(3.0, 3.0, 10);      // 1
     c.MarkAt(5.0, 3.0, 10);      // 2

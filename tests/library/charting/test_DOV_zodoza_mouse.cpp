@@ -13,6 +13,7 @@
 #include "FormLoader.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "support_chart.h"
 
 namespace {
 
@@ -51,12 +52,7 @@ struct Fixture {
   };
   std::vector<Report> reports;
   Fixture() {
-    c.SetBounds(0, 0, 400, 300);
-    c.SetLRim(50);
-    c.SetRRim(10);
-    c.SetTRim(20);
-    c.SetBRim(30);
-    c.ForceRange(1, 0, 0, 10, 10);
+    LayOutTestChart(c);
     c.OnMouseMoveInChart = [this](TObject*, bool In, TShiftState S, Double x, Double y) {
       reports.push_back({In, S, x, y});
     };
