@@ -2,7 +2,7 @@
 # The layer rule: Qt is included only inside toolkit/ (its tests under tests/toolkit may use it
 # too). Fails, listing the lines, when a file of app/, library/, bench/ or the other tests
 # includes a Qt header (but bench/qt, the comparison programs), or when a public toolkit
-# header names a Qt type.
+# header names a Qt type; also when code asks the kernel which pages it has touched.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -56,4 +56,13 @@ if [ -n "$upward" ]; then
   printf '%s' "$upward" >&2
   exit 1
 fi
-echo "layers: no Qt header outside toolkit/, no Qt type in a public toolkit header, window folders in a tree"
+# The program's memory is its own business: no code asks the kernel which pages it has
+# touched (mincore, the page table), whose answers depend on the system's page size and rights.
+kernel=$(grep -rnE --include='*.h' --include='*.cpp' '(^|[^A-Za-z0-9_])mincore[[:space:]]*\(|/proc/self/pagemap' \
+  toolkit library app 2>/dev/null || true)
+if [ -n "$kernel" ]; then
+  echo "Code that asks the kernel which pages it has touched:" >&2
+  printf '%s\n' "$kernel" >&2
+  exit 1
+fi
+echo "layers: no Qt header outside toolkit/, no Qt type in a public toolkit header, window folders in a tree, no page-table queries"
