@@ -556,8 +556,7 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
   d.LineNum = 0;
 }
 
-[[gnu::always_inline]] inline TPoint TCustomZOdoza::DensePixel(Integer Layer, Double x,
-                                                              Double y) {
+[[gnu::always_inline]] inline TPoint TCustomZOdoza::DensePixel(Integer Layer, Double x, Double y) {
   TLastPixel& last = FLastPixel;
   if (!last.Valid || last.Layer != Layer || last.x != x || last.y != y) {
     const TDenseRun& d = FDense;
@@ -881,15 +880,15 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
-  const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX), xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
+  const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX),
+                xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
   const Integer xl = std::min(xa, xb), xh = std::max(xa, xb);
   if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
     const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
     const Integer yl = std::min(ya, yb), yh = std::max(ya, yb);
     At.Beyond = (xh < d.BoxL ? 1 : 0) | (xl > d.BoxR ? 2 : 0) | (yh < d.BoxT ? 4 : 0) |
                 (yl > d.BoxB ? 8 : 0);
-    const bool marksOut =
-        S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax;
+    const bool marksOut = S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax;
     if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
     return kNoPass;
   }
@@ -997,8 +996,10 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
       const TrcChartItem& it = list[j];
       if (std::isfinite(it.x) && std::isfinite(it.y)) {
         const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
-        if (column == std::numeric_limits<Integer>::min()) column = c;
-        else if (c != column) break;
+        if (column == std::numeric_limits<Integer>::min())
+          column = c;
+        else if (c != column)
+          break;
       }
       piece.Fold(it);
     }

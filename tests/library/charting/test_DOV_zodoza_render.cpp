@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1676,5 +1677,121 @@ TEST(ChartDensePlot, DecodingAheadPaintsThePlainPicture) {
       p.Fast = Grab(ch.c);
       EXPECT_EQ(FirstDifference(p), "");
     }
+  }
+}
+
+// The display list's index lets a dense run pass the stretches of a long series that lie beyond
+// the picture and draw those that lie in one pixel column without their records. On a million
+// samples of the noise plot (a line and an open square at each), whatever part is in view and
+// after items the index knows are moved, deleted or added, the picture must be the plain one.
+// Each case paints with the shortcuts first (the index and the marks' rows are then worked out
+// for the view), makes its change, and compares.
+TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
+  constexpr int kSamples = 1000000;
+  Chart ch(0, 100);
+  ch.c.SetAllocSize(2 * kSamples);
+  std::uint32_t s = 12345;
+  const auto Noise = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return 30 + 40.0 * (s >> 8) / double(1u << 24);
+  };
+  const auto Sample = [&](double x) {
+    const double y = Noise();
+    if (x == 0)
+      ch.c.MoveTo(x, y);
+    else
+      ch.c.DrawTo(x, y);
+    ch.c.MarkAt(x, y, static_cast<Byte>(10));
+  };
+  for (int i = 0; i < kSamples; ++i) Sample(i);
+  ch.Show();
+
+  struct View {
+    double XLo, XHi, YLo, YHi;
+  };
+  const double last = kSamples - 1, mid = last / 2;
+  const View whole{0, last, 0, 100}, tenth{mid - last / 20, mid + last / 20, 0, 100},
+      narrow{mid - 0.5, mid + 0.5, 0, 100};
+  // A line point (even index) and a mark (odd index) in the middle of the series.
+  const Integer point = kSamples, mark = kSamples + 41;
+  const struct Case {
+    const char* Name;
+    View V;
+    std::function<void(TCustomZOdoza&)> Edit;
+  } cases[] = {
+      {"the whole series", whole, nullptr},
+      {"panned by 1 %", {last / 100, last * 1.01, 0, 100}, nullptr},
+      {"zoomed to a tenth", tenth, nullptr},
+      {"zoomed to a thousandth", {mid - last / 2000, mid + last / 2000, 0, 100}, nullptr},
+      {"zoomed to a millionth", narrow, nullptr},
+      {"zoomed to a millionth and panned", {mid + 0.3, mid + 1.3, 0, 100}, nullptr},
+      {"zoomed in Y as well", {mid - 200, mid + 200, 49, 51}, nullptr},
+      {"the series below the view", {0, last, 75, 100}, nullptr},
+      {"the series starting inside the view", {-last / 100, last / 50, 0, 100}, nullptr},
+      {"a line point moved", whole,
+       [&](TCustomZOdoza& c) {
+         TrcChartItem it = c.GetChartItem(point);
+         it.y = 95;
+         c.SetChartItem(point, it);
+       }},
+      {"a mark moved", tenth,
+       [&](TCustomZOdoza& c) {
+         TrcChartItem it = c.GetItemParams(mark);
+         it.y = 5;
+         c.SetItemParams(mark, it);
+       }},
+      {"a point moved beyond the view", narrow,
+       [&](TCustomZOdoza& c) { c.ScaleItem(point + 2, 1, -mid / 2, 1, 0); }},
+      {"a point moved into the view", narrow,
+       [&](TCustomZOdoza& c) { c.ScaleItem(point / 2, 1, mid / 2, 1, 0); }},
+      {"the moved line point removed", whole, [&](TCustomZOdoza& c) { c.RemoveItem(point); }},
+      {"the last item removed", whole, [](TCustomZOdoza& c) { c.RemoveLastItem(); }},
+      {"an item in another colour", whole,
+       [&](TCustomZOdoza& c) {
+         TrcChartItem it = c.GetChartItem(point + 100);
+         it.Color = kRed;
+         c.SetChartItem(point + 100, it);
+       }},
+      {"items put into a hidden class", whole,
+       [&](TCustomZOdoza& c) {
+         c.SetClassVisib(7, false);
+         c.MarkItemsInWindow(mid - 30000, 0, mid + 30000, 100, tkEverything, 7);
+       }},
+      {"samples added",
+       {0, last + 5000, 0, 100},
+       [&](TCustomZOdoza&) {
+         for (int i = 0; i < 5000; ++i) Sample(kSamples + i);
+       }},
+      {"every item scaled", whole, [](TCustomZOdoza& c) { c.ScaleAllItems(1, 0, 0.5, 25); }},
+      {"the items of another chart copied in", whole,
+       [&](TCustomZOdoza& c) {
+         Chart other(0, 100);
+         for (int i = 0; i < 100000; ++i) {
+           other.c.DrawTo(static_cast<double>(i), 0.5 * Noise() + 10);
+           other.c.MarkAt(static_cast<double>(i), 40.0, static_cast<Byte>(10));
+         }
+         other.c.ForceRange(1, 0, 0, last, 100);
+         c.Assign(&other.c);
+         c.SetSuppressPaint(false);  // the copy paints as its never shown source does not
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    ch.c.SetDrawShortcutsForTesting(true);
+    ch.c.SetSuppressPaint(true);
+    ch.c.ForceRange(1, k.V.XLo, k.V.YLo, k.V.XHi, k.V.YHi);
+    ch.c.SetSuppressPaint(false);
+    Pictures p;
+    if (k.Edit) {
+      k.Edit(ch.c);
+      ch.c.Repaint();
+    }
+    p.Fast = Grab(ch.c);
+    ch.c.SetDrawShortcutsForTesting(false);
+    ch.c.Repaint();
+    p.Plain = Grab(ch.c);
+    p.Width = ch.c.GrafBmp()->Width();
+    p.Height = ch.c.GrafBmp()->Height();
+    EXPECT_EQ(FirstDifference(p), "");
   }
 }
