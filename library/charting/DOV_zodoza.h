@@ -1206,7 +1206,13 @@ protected:
     int Beyond = 0;
     Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
   };
-  TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At);
+  // Next: the block after S (NextBlock), where S is a block that ends with line points.
+  TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
+                           const TItemStretch* Next);
+  static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
+  // The summary of block B + 1 where S, block B (or its last piece), ends with line points;
+  // nullptr otherwise or at the list's end.
+  const TItemStretch* NextBlock(Integer B, const TItemStretch& S);
   // Takes stretch S (block number Block, or -1 for a group) as far as the run can: the number
   // of its items taken (0: none; fewer than all where the run cannot take the next record).
   Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer Block);

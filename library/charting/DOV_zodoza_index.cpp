@@ -141,8 +141,10 @@ void TItemIndex::Appended(const TrcChartItem* Items, Integer At) {
 }
 
 const TItemStretch& TItemIndex::Block(const TrcChartItem* Items, Integer Count, Integer B) {
-  const size_t b = static_cast<size_t>(B);
-  if (FBlocks.size() <= b) FBlocks.resize(b + 1);
+  // Room for every block at once: a summary handed out stays where it is while the others of
+  // the list are asked for.
+  const size_t b = static_cast<size_t>(B), blocks = static_cast<size_t>((Count - 1) / kBlock + 1);
+  if (FBlocks.size() < blocks) FBlocks.resize(blocks);
   TItemStretch& s = FBlocks[b];
   const Integer first = B * kBlock, n = std::min(kBlock, Count - first);
   if (!s.Valid || s.Items != n) {
@@ -155,9 +157,9 @@ const TItemStretch& TItemIndex::Block(const TrcChartItem* Items, Integer Count, 
 }
 
 const TItemStretch& TItemIndex::Group(const TrcChartItem* Items, Integer Count, Integer G) {
-  const size_t g = static_cast<size_t>(G);
-  if (FGroups.size() <= g) FGroups.resize(g + 1);
   constexpr Integer span = kBlock * kGroup;
+  const size_t g = static_cast<size_t>(G), groups = static_cast<size_t>((Count - 1) / span + 1);
+  if (FGroups.size() < groups) FGroups.resize(groups);
   const Integer first = G * span, n = std::min(span, Count - first);
   if (!FGroups[g].Valid || FGroups[g].Items != n) {
     TItemStretch s;

@@ -16,6 +16,8 @@
 //  - Every summary worked out or changed gets a new Stamp when it is next asked for: a stamp is
 //    never given twice in the process, so a cache of what was drawn from a summary (the chart's
 //    mark rows) is valid exactly while the stamp it kept is the summary's.
+//  - A summary handed out stays in place while other summaries of the same items are asked for;
+//    a change of the items may move it.
 #include <cstddef>
 #include <cstdint>
 #include <limits>

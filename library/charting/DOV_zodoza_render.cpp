@@ -866,8 +866,27 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
 //    run's map of marks drawn.
 // Pixels grow or fall with the coordinates on linear axes, so the pixels of a stretch's bounds
 // bound those of its points; logarithmic axes are left to the records.
+// After a stretch of the plot that ends with line points, Next's first mark ends the plain batch
+// as after any: from there the run's state is the records' own, whatever the stretch left in the
+// batch count and pen (both only the next mark or the end of the run can tell). Next must hold a
+// mark the run takes after those line points: a stretch of the same plot (layer, class, colour,
+// pen).
+bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next) {
+  return Next.Plot && Next.HasMark && Next.Layer == S.Layer && Next.Class == S.Class &&
+         Next.Color == S.Color && Next.LWid == S.LWid &&
+         (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
+}
+
+const TItemStretch* TCustomZOdoza::NextBlock(Integer B, const TItemStretch& S) {
+  if (B < 0 || !S.HasLine || S.EndsWithMark) return nullptr;
+  const TChartDataList& data = *std::as_const(FData);
+  if ((B + 1) * TItemIndex::kBlock >= data.Count) return nullptr;
+  return &data.Container.Index().Block(data.Container.data(), data.Count, B + 1);
+}
+
 TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bool BlackWhite,
-                                                       bool Block, TStretchPlace& At) {
+                                                       bool Block, TStretchPlace& At,
+                                                       const TItemStretch* Next) {
   if (!S.Plot) return kNoPass;
   if (!S.HasLine && !S.HasMark) return kPassNothing;
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
@@ -896,7 +915,7 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (!Block || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   if (xa != xb) return xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine) {
-    if (!S.EndsWithMark) return kNoPass;
+    if (!S.EndsWithMark && !(Next != nullptr && TakesMarkAfter(S, *Next))) return kNoPass;
     At.Last = PixelY(S.LastY);
     At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
     if (S.Lines > 1) {
@@ -915,7 +934,7 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
                                    Integer Block) {
   TDenseRun& d = FDense;
   TStretchPlace at;
-  const TStretchPass pass = StretchPass(S, BlackWhite, Block >= 0, at);
+  const TStretchPass pass = StretchPass(S, BlackWhite, Block >= 0, at, NextBlock(Block, S));
   if (pass == kNoPass) return 0;
   if (pass == kPassNothing) return S.Items;
   if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
@@ -1004,7 +1023,8 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
       piece.Fold(it);
     }
     TStretchPlace at;
-    if (StretchPass(piece, BlackWhite, true, at) == kPassColumn &&
+    const TItemStretch* next = j == end ? NextBlock(B, piece) : nullptr;
+    if (StretchPass(piece, BlackWhite, true, at, next) == kPassColumn &&
         (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
       TakeColumn(Canvas, piece, at, rows);
     } else {
@@ -1139,7 +1159,7 @@ Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
   const Integer count = data.Count;
   TStretchPlace at;
   for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
-    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at) != kNoPass)
+    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at, nullptr) != kNoPass)
       return b * TItemIndex::kBlock;
   }
   return count;

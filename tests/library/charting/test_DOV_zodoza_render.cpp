@@ -1762,6 +1762,24 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
        [&](TCustomZOdoza&) {
          for (int i = 0; i < 5000; ++i) Sample(kSamples + i);
        }},
+      {"a relative line after a column's last line points",
+       {0, last + 5000, 0, 100},
+       [&](TCustomZOdoza& c) {
+         // In one pixel column, a block of the index that ends with two line points after its
+         // last mark (one that leaves the pen where it is); the relative line starts the next
+         // block from where the line point before that mark left the pen.
+         const double x = last + 4990;
+         const Byte cross = 1;
+         if (c.NumItems() % 2 != 0) c.MarkAt(x, 40.0, cross);
+         for (int k = 0; k < 128 || c.NumItems() % TItemIndex::kBlock != TItemIndex::kBlock - 2;
+              ++k) {
+           c.DrawTo(x, k % 2 == 0 ? 40.0 : 60.0);
+           c.MarkAt(x, k % 2 == 0 ? 40.0 : 60.0, cross);
+         }
+         c.DrawTo(x, 50.0);
+         c.DrawTo(x, 45.0);
+         c.DrawToRelPix(-40, -30);
+       }},
       {"every item scaled", whole, [](TCustomZOdoza& c) { c.ScaleAllItems(1, 0, 0.5, 25); }},
       {"the items of another chart copied in", whole,
        [&](TCustomZOdoza& c) {
