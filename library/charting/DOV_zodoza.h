@@ -1216,10 +1216,10 @@ protected:
   // Takes stretch S (block number Block, or -1 for a group) as far as the run can: the number
   // of its items taken (0: none; fewer than all where the run cannot take the next record).
   Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer Block);
-  // A column stretch S at At, its marks on Rows (kPassColumn); block B over two columns
-  // (kPassColumns), as PassStretch counts.
+  // A column stretch S at At (its first record at Items), its marks on Rows (kPassColumn);
+  // block B over two columns (kPassColumns), as PassStretch counts.
   void TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
-                  const std::uint64_t* Rows);
+                  const TrcChartItem* Items, const std::uint64_t* Rows);
   Integer PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S, bool BlackWhite);
   // The rows of the mark map the marks among Count items fall on, into Rows (Words words);
   // false when one falls outside the map.

@@ -915,7 +915,10 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (!Block || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   if (xa != xb) return xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine) {
-    if (!S.EndsWithMark && !(Next != nullptr && TakesMarkAfter(S, *Next))) return kNoPass;
+    // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
+    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines) &&
+        !(Next != nullptr && TakesMarkAfter(S, *Next)))
+      return kNoPass;
     At.Last = PixelY(S.LastY);
     At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
     if (S.Lines > 1) {
@@ -953,26 +956,50 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
   }
   const std::uint64_t* rows = nullptr;
   if (S.HasMark && (rows = MarkRowsOf(Block, S)) == nullptr) return 0;
-  TakeColumn(Canvas, S, at, rows);
+  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + Block * TItemIndex::kBlock,
+             rows);
   return S.Items;
 }
 
 void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
-                               const std::uint64_t* Rows) {
+                               const TrcChartItem* Items, const std::uint64_t* Rows) {
   TDenseRun& d = FDense;
   if (d.ColumnOpen && S.HasMark && (S.MarkCode != d.ColumnCode || At.Column != d.ColumnX))
     FlushColumnMarks(Canvas);
   if (S.HasLine) {
+    const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
     // The first point's row lies between Lo and Hi (or is Last's, alone).
-    const Integer first =
-        S.Lines > 1 ? ClampPixel(static_cast<long long>(d.Y.Pixel(S.FirstY)) + d.OrigY - RcTRim)
-                    : At.Last;
+    const Integer first = S.Lines > 1 ? ClampPixel(d.Y.Pixel(S.FirstY) + offY) : At.Last;
     DenseLinePointAt(Canvas, Point(At.Column, first), S.Layer, S.FirstX, S.FirstY);
+    const Integer plain = d.PlainNum;
+    const TPoint pen = d.PlainPen, start = Point(FLastMoveToX, FLastMoveToY);
     if (S.Lines > 1) {
       // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
       DenseLinePoint(Canvas, Point(At.Column, At.Lo));
       DenseLinePoint(Canvas, Point(At.Column, At.Hi));
       DenseLinePoint(Canvas, Point(At.Column, At.Last));
+    }
+    if (!S.HasMark && S.Lines > 1) {
+      // A line alone ends no batch: the batch count, its start and the pen are what the
+      // records' points after the first leave (each counted as DenseLinePoint counts it: a
+      // batch that reaches kPolylineBatch points restarts at the point that filled it).
+      const Integer cycle = kPolylineBatch - 1, after = S.Lines - 1;
+      const Integer r = ((plain == 0 ? 1 : plain) - 1 + after) % cycle;
+      if (r < after) {
+        const TPoint restart = Point(At.Column, ClampPixel(d.Y.Pixel(Items[after - r].y) + offY));
+        d.PlainPen = restart;
+        FLastMoveToX = restart.X;
+        FLastMoveToY = restart.Y;
+      } else {
+        d.PlainPen = pen;
+        FLastMoveToX = start.X;
+        FLastMoveToY = start.Y;
+      }
+      // The batch is the line's tail: as many points, ending at the last (points equal to it
+      // paint nothing more).
+      d.PlainNum = r + 1;
+      while (d.LineNum < static_cast<size_t>(d.PlainNum))
+        d.Line[d.LineNum++] = Point(At.Column, At.Last);
     }
   }
   if (!S.HasMark) return;
@@ -1026,7 +1053,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     const TItemStretch* next = j == end ? NextBlock(B, piece) : nullptr;
     if (StretchPass(piece, BlackWhite, true, at, next) == kPassColumn &&
         (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
-      TakeColumn(Canvas, piece, at, rows);
+      TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
       for (Integer k = i; k < j; ++k)
         if (!DenseStep(Canvas, list[k], BlackWhite)) return k - first;

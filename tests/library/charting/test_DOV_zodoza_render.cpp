@@ -1780,6 +1780,14 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
          c.DrawTo(x, 45.0);
          c.DrawToRelPix(-40, -30);
        }},
+      {"a line alone added, then a relative line",
+       {0, last * 1.2, 0, 100},
+       [&](TCustomZOdoza& c) {
+         // Its batches of points restart in the middle of blocks; the relative line starts
+         // where the last restart left the pen.
+         for (int i = 0; i < 300000; ++i) c.DrawTo(last + 10000 + i / 3.0, Noise());
+         c.DrawToRelPix(20, 60);
+       }},
       {"every item scaled", whole, [](TCustomZOdoza& c) { c.ScaleAllItems(1, 0, 0.5, 25); }},
       {"the items of another chart copied in", whole,
        [&](TCustomZOdoza& c) {
