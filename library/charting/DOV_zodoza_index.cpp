@@ -124,51 +124,47 @@ void TItemStretch::Join(const TItemStretch& Next) {
 }
 
 void TItemIndex::Appended(const TrcChartItem* Items, Integer At) {
+  for (int l = 1; l < kLevels; ++l) {
+    const size_t n = static_cast<size_t>(At / Span(l));
+    if (n < FLevels[l].size()) FLevels[l][n].Valid = false;
+  }
+  std::vector<TItemStretch>& blocks = FLevels[0];
   const size_t b = static_cast<size_t>(At / kBlock);
-  if (b / kGroup < FGroups.size()) FGroups[b / kGroup].Valid = false;
-  if (b == FBlocks.size() && At % kBlock == 0) {
-    FBlocks.emplace_back();
-    FBlocks.back().Fold(Items[At]);
-    FBlocks.back().Valid = true;
+  if (b == blocks.size() && At % kBlock == 0) {
+    blocks.emplace_back();
+    blocks.back().Fold(Items[At]);
+    blocks.back().Valid = true;
     return;
   }
-  if (b >= FBlocks.size()) return;
-  TItemStretch& s = FBlocks[b];
+  if (b >= blocks.size()) return;
+  TItemStretch& s = blocks[b];
   if (s.Valid && s.Items == At % kBlock)
     s.Fold(Items[At]);
   else
     s.Valid = false;
 }
 
-const TItemStretch& TItemIndex::Block(const TrcChartItem* Items, Integer Count, Integer B) {
-  // Room for every block at once: a summary handed out stays where it is while the others of
-  // the list are asked for.
-  const size_t b = static_cast<size_t>(B), blocks = static_cast<size_t>((Count - 1) / kBlock + 1);
-  if (FBlocks.size() < blocks) FBlocks.resize(blocks);
-  TItemStretch& s = FBlocks[b];
-  const Integer first = B * kBlock, n = std::min(kBlock, Count - first);
-  if (!s.Valid || s.Items != n) {
-    s = TItemStretch();
-    for (Integer i = first; i < first + n; ++i) s.Fold(Items[i]);
-    s.Valid = true;
-  }
-  if (s.Stamp == 0) s.Stamp = NewStamp();
-  return s;
-}
-
-const TItemStretch& TItemIndex::Group(const TrcChartItem* Items, Integer Count, Integer G) {
-  constexpr Integer span = kBlock * kGroup;
-  const size_t g = static_cast<size_t>(G), groups = static_cast<size_t>((Count - 1) / span + 1);
-  if (FGroups.size() < groups) FGroups.resize(groups);
-  const Integer first = G * span, n = std::min(span, Count - first);
-  if (!FGroups[g].Valid || FGroups[g].Items != n) {
+const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
+                                        Integer N) {
+  // Room for every stretch of the level at once: a summary handed out stays where it is while
+  // the others of the list are asked for.
+  std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(Level)];
+  const Integer span = Span(Level);
+  const size_t all = static_cast<size_t>((Count - 1) / span + 1), n = static_cast<size_t>(N);
+  if (level.size() < all) level.resize(all);
+  const Integer first = N * span, items = std::min(span, Count - first);
+  if (!level[n].Valid || level[n].Items != items) {
     TItemStretch s;
-    const Integer blocks = (n + kBlock - 1) / kBlock;
-    for (Integer k = 0; k < blocks; ++k) s.Join(Block(Items, Count, G * kGroup + k));
+    if (Level == 0) {
+      for (Integer i = first; i < first + items; ++i) s.Fold(Items[i]);
+    } else {
+      const Integer below = Span(Level - 1), parts = (items + below - 1) / below;
+      for (Integer k = 0; k < parts; ++k) s.Join(Stretch(Items, Count, Level - 1, N * kFanOut + k));
+    }
     s.Valid = true;
-    FGroups[g] = s;
+    level[n] = s;
   }
-  TItemStretch& s = FGroups[g];
+  TItemStretch& s = level[n];
   if (s.Stamp == 0) s.Stamp = NewStamp();
   return s;
 }

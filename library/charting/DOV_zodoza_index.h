@@ -1,8 +1,8 @@
 #pragma once
-// The display list's index: for every block of kBlock consecutive items, and for every group of
-// kGroup blocks, what its items hold (TItemStretch). Painting asks it which stretches of a dense
-// run lie beyond the picture or inside one pixel column, and draws or passes those without their
-// records (DOV_zodoza_render.cpp).
+// The display list's index: for every block of kBlock consecutive items, for every group of
+// kFanOut blocks and every group of kFanOut groups, what its items hold (TItemStretch). Painting
+// asks it which stretches of a dense run lie beyond the picture or inside one pixel column, and
+// draws or passes those without their records (DOV_zodoza_render.cpp).
 //
 // The container of the records (TRcItemContainer, DOV_zodoza.h) keeps the index: an appended item
 // is folded into its block at once; any other write through the container marks what it may have
@@ -18,6 +18,7 @@
 //    mark rows) is valid exactly while the stamp it kept is the summary's.
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -59,30 +60,36 @@ struct TItemStretch {
 
 class TItemIndex {
 public:
-  static constexpr Integer kBlock = 64;  // items per block
-  static constexpr Integer kGroup = 64;  // blocks per group
+  static constexpr Integer kBlock = 64;   // items per block (level 0)
+  static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
+  static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
+  // The items per stretch of Level.
+  static constexpr Integer Span(int Level) {
+    Integer span = kBlock;
+    for (int l = 0; l < Level; ++l) span *= kFanOut;
+    return span;
+  }
 
   // Item I may have changed.
   void Stale(size_t I) {
-    const size_t b = I / kBlock;
-    if (b < FBlocks.size()) FBlocks[b].Valid = false;
-    if (b / kGroup < FGroups.size()) FGroups[b / kGroup].Valid = false;
+    for (int l = 0; l < kLevels; ++l) {
+      const size_t n = I / static_cast<size_t>(Span(l));
+      if (n < FLevels[l].size()) FLevels[l][n].Valid = false;
+    }
   }
   // Any item may have changed.
   void AllStale() {
-    FBlocks.clear();
-    FGroups.clear();
+    for (auto& level : FLevels) level.clear();
   }
   // Items[At], just written after the At items before it, folded into its block.
   void Appended(const TrcChartItem* Items, Integer At);
-  // The summary of block B, or of group G, of the Count items at Items.
-  const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B);
-  const TItemStretch& Group(const TrcChartItem* Items, Integer Count, Integer G);
-  void Swap(TItemIndex& Other) {
-    FBlocks.swap(Other.FBlocks);
-    FGroups.swap(Other.FGroups);
+  // The summary of stretch N of Level of the Count items at Items.
+  const TItemStretch& Stretch(const TrcChartItem* Items, Integer Count, int Level, Integer N);
+  const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
+    return Stretch(Items, Count, 0, B);
   }
+  void Swap(TItemIndex& Other) { FLevels.swap(Other.FLevels); }
 
 private:
-  std::vector<TItemStretch> FBlocks, FGroups;
+  std::array<std::vector<TItemStretch>, kLevels> FLevels;
 };

@@ -1156,24 +1156,22 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
   TItemIndex& index = data.Container.Index();
   const TrcChartItem* const list = data.Container.data();
   const Integer count = data.Count;
-  constexpr Integer kGroupItems = TItemIndex::kBlock * TItemIndex::kGroup;
   Integer i = I;
   while (i < count) {
-    if (i % kGroupItems == 0) {
-      const TItemStretch& g = index.Group(list, count, i / kGroupItems);
-      if (PassStretch(Canvas, g, BlackWhite, -1) == g.Items) {
-        i += g.Items;
-        FDense.BatchMarks = true;
-        continue;
-      }
+    // The largest stretch starting at i the run passes whole, groups (beyond the picture or
+    // hidden) before blocks.
+    Integer taken = 0, items = 0;
+    for (int l = TItemIndex::kLevels - 1; l >= 0 && taken == 0; --l) {
+      const Integer span = TItemIndex::Span(l);
+      if (i % span != 0) continue;
+      const TItemStretch& s = index.Stretch(list, count, l, i / span);
+      items = s.Items;
+      taken = PassStretch(Canvas, s, BlackWhite, l == 0 ? i / span : -1);
     }
-    const Integer b = i / TItemIndex::kBlock;
-    const TItemStretch& s = index.Block(list, count, b);
-    const Integer taken = PassStretch(Canvas, s, BlackWhite, b);
     if (taken == 0) break;
     i += taken;
     FDense.BatchMarks = true;
-    if (taken < s.Items) break;
+    if (taken < items) break;
   }
   FlushColumnMarks(Canvas);
   return i;
