@@ -187,7 +187,7 @@ public:
   // into the index.
   void Append(Integer At, const TrcChartItem& Item) {
     FItems[static_cast<size_t>(At)] = Item;
-    FIndex.Appended(FItems.data(), At);
+    FIndex.Appended(Item, At);
   }
   // The index, worked out where stale as it is asked (on the painting thread).
   TItemIndex& Index() const { return FIndex; }

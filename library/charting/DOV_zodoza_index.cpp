@@ -123,27 +123,6 @@ void TItemStretch::Join(const TItemStretch& Next) {
   YMax = std::max(YMax, Next.YMax);
 }
 
-void TItemIndex::Appended(const TrcChartItem* Items, Integer At) {
-  for (int l = 1; l < kLevels; ++l) {
-    const size_t n = static_cast<size_t>(At / Span(l));
-    if (n < FLevels[l].size()) FLevels[l][n].Valid = false;
-  }
-  std::vector<TItemStretch>& blocks = FLevels[0];
-  const size_t b = static_cast<size_t>(At / kBlock);
-  if (b == blocks.size() && At % kBlock == 0) {
-    blocks.emplace_back();
-    blocks.back().Fold(Items[At]);
-    blocks.back().Valid = true;
-    return;
-  }
-  if (b >= blocks.size()) return;
-  TItemStretch& s = blocks[b];
-  if (s.Valid && s.Items == At % kBlock)
-    s.Fold(Items[At]);
-  else
-    s.Valid = false;
-}
-
 const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
                                         Integer N) {
   // Room for every stretch of the level at once: a summary handed out stays where it is while

@@ -72,17 +72,29 @@ public:
 
   // Item I may have changed.
   void Stale(size_t I) {
-    for (int l = 0; l < kLevels; ++l) {
-      const size_t n = I / static_cast<size_t>(Span(l));
-      if (n < FLevels[l].size()) FLevels[l][n].Valid = false;
-    }
+    for (int l = 0; l < kLevels; ++l) Stale(l, I);
   }
   // Any item may have changed.
   void AllStale() {
     for (auto& level : FLevels) level.clear();
   }
-  // Items[At], just written after the At items before it, folded into its block.
-  void Appended(const TrcChartItem* Items, Integer At);
+  // Item, just written at At after the At items before it, folded into its block.
+  void Appended(const TrcChartItem& Item, Integer At) {
+    for (int l = 1; l < kLevels && !FLevels[l].empty(); ++l) Stale(l, At);
+    std::vector<TItemStretch>& blocks = FLevels[0];
+    const size_t b = static_cast<size_t>(At / kBlock);
+    if (b == blocks.size() && At % kBlock == 0) {
+      blocks.emplace_back();
+      blocks.back().Fold(Item);
+      blocks.back().Valid = true;
+    } else if (b < blocks.size()) {
+      TItemStretch& s = blocks[b];
+      if (s.Valid && s.Items == At % kBlock)
+        s.Fold(Item);
+      else
+        s.Valid = false;
+    }
+  }
   // The summary of stretch N of Level of the Count items at Items.
   const TItemStretch& Stretch(const TrcChartItem* Items, Integer Count, int Level, Integer N);
   const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
@@ -91,5 +103,9 @@ public:
   void Swap(TItemIndex& Other) { FLevels.swap(Other.FLevels); }
 
 private:
+  void Stale(int Level, size_t I) {
+    const size_t n = I / static_cast<size_t>(Span(Level));
+    if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
+  }
   std::array<std::vector<TItemStretch>, kLevels> FLevels;
 };
