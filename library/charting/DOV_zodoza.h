@@ -1,8 +1,8 @@
 #pragma once
 // The chart control TCustomZOdoza and what it is made of:
 //  - the display list: fixed 104-byte drawing records (TrcChartItem, the same bytes in memory
-//    and in chart files) in a data and an annotation container, long-text tables, class
-//    visibility and the mouse-trace buffer;
+//    and in chart files) in a data and an annotation container, each with its index
+//    (DOV_zodoza_index.h), long-text tables, class visibility and the mouse-trace buffer;
 //  - per layer (1 ... 16) the X and Y axis settings (TScalePropsHoriz, TScalePropsVert), each
 //    mirrored into a helper axis TScale without a widget that draws onto the chart's bitmap;
 //  - the layer coupling (TJointLayers), the background picture settings (TBakGndImg); these

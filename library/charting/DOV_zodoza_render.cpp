@@ -1,7 +1,8 @@
 // Drawing one display-list record onto a canvas: the coordinate modes, the 24 kinds, the render
 // cache (canvas attributes set only on change), the 200-point polyline batch with its reduced
 // columns, lines cut to a box around the data area, dense runs of line points and marks (long
-// ones decoded ahead on worker threads), texts and the duplicate-mark map.
+// ones decoded ahead on worker threads, stretches passed or drawn from the display list's
+// index), texts and the duplicate-mark map.
 #include <algorithm>
 #include <atomic>
 #include <bit>

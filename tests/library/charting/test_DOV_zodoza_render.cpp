@@ -1371,18 +1371,23 @@ std::vector<TColor> Grab(TCustomZOdoza& c) {
   return px;
 }
 
+// The chart's picture as painted, then painted again without the shortcuts.
+Pictures ThenPlain(TCustomZOdoza& c) {
+  Pictures p;
+  p.Fast = Grab(c);
+  c.SetDrawShortcutsForTesting(false);
+  c.Repaint();
+  p.Plain = Grab(c);
+  p.Width = c.GrafBmp()->Width();
+  p.Height = c.GrafBmp()->Height();
+  return p;
+}
+
 Pictures PaintBothWays(const std::function<void(TCustomZOdoza&)>& Build) {
   Chart ch(0, 100);
   Build(ch.c);
   ch.Show();
-  Pictures p;
-  p.Fast = Grab(ch.c);
-  ch.c.SetDrawShortcutsForTesting(false);
-  ch.c.Repaint();
-  p.Plain = Grab(ch.c);
-  p.Width = ch.c.GrafBmp()->Width();
-  p.Height = ch.c.GrafBmp()->Height();
-  return p;
+  return ThenPlain(ch.c);
 }
 
 // Where the two pictures first differ, or "" when they are the same.
@@ -1807,17 +1812,10 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
     ch.c.SetSuppressPaint(true);
     ch.c.ForceRange(1, k.V.XLo, k.V.YLo, k.V.XHi, k.V.YHi);
     ch.c.SetSuppressPaint(false);
-    Pictures p;
     if (k.Edit) {
       k.Edit(ch.c);
       ch.c.Repaint();
     }
-    p.Fast = Grab(ch.c);
-    ch.c.SetDrawShortcutsForTesting(false);
-    ch.c.Repaint();
-    p.Plain = Grab(ch.c);
-    p.Width = ch.c.GrafBmp()->Width();
-    p.Height = ch.c.GrafBmp()->Height();
-    EXPECT_EQ(FirstDifference(p), "");
+    EXPECT_EQ(FirstDifference(ThenPlain(ch.c)), "");
   }
 }
