@@ -853,25 +853,27 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
 //    the last point; the marks draw nothing and end the plain batch. Where the line is out
 //    beyond that edge already, the first point does nothing else either. Otherwise the stretch
 //    must end with a mark, whose ending of the batch then comes after every line point.
-//  - inside one pixel column (blocks only): every point inside the range and the box, the
-//    stretch ending with a mark (the batch ends after the line points) and its marks' stamp
-//    not moving the pen. Within a column a thin solid pen's segments, each painting from its
-//    start up to but not including its end, paint the span of the points but the last and
-//    the way towards the last (ReduceColumns): with F the last point's pixel and [lo, hi] the
-//    span of the others, the points paint [lo, hi] and the way to F, F itself where it lies
-//    strictly inside [lo, hi] and not where it lies outside; first, lo, hi, last paint the
-//    same. Where F is lo or hi, only the records tell (F may belong to the others or only to a
-//    stretch of points equal to it at the end), and the stretch is drawn from its records.
-//    The marks' pixels are the rows of the mark map they fall on (MarkRowsOf), kept with the
-//    marks of the blocks before in the same column and drawn once per column row through the
-//    run's map of marks drawn.
+//  - inside one pixel column (blocks only): every point inside the range and the box. Within
+//    a column a thin solid pen's segments, each painting from its start up to but not
+//    including its end, paint the span of the points but the last and the way towards the
+//    last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of the others,
+//    the points paint [lo, hi] and the way to F, F itself where it lies strictly inside
+//    [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F is lo
+//    or hi, only the records tell (F may belong to the others or only to a stretch of points
+//    equal to it at the end), and the stretch is drawn from its records. The marks' pixels are
+//    the rows of the column they fall on (MarkRowsOf), gathered with those of the blocks
+//    before in the same column and drawn once (FlushColumnMarks); the last mark leaves the pen
+//    where its stamp does. The batch count and pen are the records' own where the stretch
+//    ends with a mark; a line alone works them out (TakeColumn); a stretch with marks that
+//    ends with line points needs the next block to bring a mark (TakesMarkAfter).
+//  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
 // Pixels grow or fall with the coordinates on linear axes, so the pixels of a stretch's bounds
 // bound those of its points; logarithmic axes are left to the records.
+
 // After a stretch of the plot that ends with line points, Next's first mark ends the plain batch
 // as after any: from there the run's state is the records' own, whatever the stretch left in the
-// batch count and pen (both only the next mark or the end of the run can tell). Next must hold a
-// mark the run takes after those line points: a stretch of the same plot (layer, class, colour,
-// pen).
+// batch count and pen (which only that mark or the run's end would tell). Next must hold a mark
+// the run takes after those line points: a stretch of the same plot (layer, class, colour, pen).
 bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next) {
   return Next.Plot && Next.HasMark && Next.Layer == S.Layer && Next.Class == S.Class &&
          Next.Color == S.Color && Next.LWid == S.LWid &&
