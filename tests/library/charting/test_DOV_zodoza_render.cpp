@@ -1715,8 +1715,10 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
     double XLo, XHi, YLo, YHi;
   };
   const double last = kSamples - 1, mid = last / 2;
+  // The edits are looked at in a tenth of the series (still some 300 samples per pixel column),
+  // where the plain picture takes a tenth of the time.
   const View whole{0, last, 0, 100}, tenth{mid - last / 20, mid + last / 20, 0, 100},
-      narrow{mid - 0.5, mid + 0.5, 0, 100};
+      narrow{mid - 0.5, mid + 0.5, 0, 100}, end{last - last / 20, last + 5000, 0, 100};
   // A line point (even index) and a mark (odd index) in the middle of the series.
   const Integer point = kSamples, mark = kSamples + 41;
   const struct Case {
@@ -1733,7 +1735,7 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
       {"zoomed in Y as well", {mid - 200, mid + 200, 49, 51}, nullptr},
       {"the series below the view", {0, last, 75, 100}, nullptr},
       {"the series starting inside the view", {-last / 100, last / 50, 0, 100}, nullptr},
-      {"a line point moved", whole,
+      {"a line point moved", tenth,
        [&](TCustomZOdoza& c) {
          TrcChartItem it = c.GetChartItem(point);
          it.y = 95;
@@ -1749,26 +1751,24 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
        [&](TCustomZOdoza& c) { c.ScaleItem(point + 2, 1, -mid / 2, 1, 0); }},
       {"a point moved into the view", narrow,
        [&](TCustomZOdoza& c) { c.ScaleItem(point / 2, 1, mid / 2, 1, 0); }},
-      {"the moved line point removed", whole, [&](TCustomZOdoza& c) { c.RemoveItem(point); }},
-      {"the last item removed", whole, [](TCustomZOdoza& c) { c.RemoveLastItem(); }},
-      {"an item in another colour", whole,
+      {"the moved line point removed", tenth, [&](TCustomZOdoza& c) { c.RemoveItem(point); }},
+      {"the last item removed", end, [](TCustomZOdoza& c) { c.RemoveLastItem(); }},
+      {"an item in another colour", tenth,
        [&](TCustomZOdoza& c) {
          TrcChartItem it = c.GetChartItem(point + 100);
          it.Color = kRed;
          c.SetChartItem(point + 100, it);
        }},
-      {"items put into a hidden class", whole,
+      {"items put into a hidden class", tenth,
        [&](TCustomZOdoza& c) {
          c.SetClassVisib(7, false);
          c.MarkItemsInWindow(mid - 30000, 0, mid + 30000, 100, tkEverything, 7);
        }},
-      {"samples added",
-       {0, last + 5000, 0, 100},
+      {"samples added", end,
        [&](TCustomZOdoza&) {
          for (int i = 0; i < 5000; ++i) Sample(kSamples + i);
        }},
-      {"a relative line after a column's last line points",
-       {0, last + 5000, 0, 100},
+      {"a relative line after a column's last line points", end,
        [&](TCustomZOdoza& c) {
          // In one pixel column, a block of the index that ends with two line points after its
          // last mark (one that leaves the pen where it is); the relative line starts the next
@@ -1785,16 +1785,15 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
          c.DrawTo(x, 45.0);
          c.DrawToRelPix(-40, -30);
        }},
-      {"a line alone added, then a relative line",
-       {0, last * 1.2, 0, 100},
+      {"a line alone added, then a relative line", {last, last + 120000, 0, 100},
        [&](TCustomZOdoza& c) {
          // Its batches of points restart in the middle of blocks; the relative line starts
          // where the last restart left the pen.
          for (int i = 0; i < 300000; ++i) c.DrawTo(last + 10000 + i / 3.0, Noise());
          c.DrawToRelPix(20, 60);
        }},
-      {"every item scaled", whole, [](TCustomZOdoza& c) { c.ScaleAllItems(1, 0, 0.5, 25); }},
-      {"the items of another chart copied in", whole,
+      {"every item scaled", tenth, [](TCustomZOdoza& c) { c.ScaleAllItems(1, 0, 0.5, 25); }},
+      {"the items of another chart copied in", tenth,
        [&](TCustomZOdoza& c) {
          Chart other(0, 100);
          for (int i = 0; i < 100000; ++i) {
