@@ -895,8 +895,9 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
   if ((BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth) return kNoPass;
   if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
-  if (S.HasMark && !MarkStamp(S.MarkCode).Usable) return kNoPass;
   TDenseRun& d = FDense;
+  if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
+    return kNoPass;
   if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
   if (!d.X.Linear || !d.Y.Linear) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
@@ -906,11 +907,13 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
                 xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
   const Integer xl = std::min(xa, xb), xh = std::max(xa, xb);
   if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
-    const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
-    const Integer yl = std::min(ya, yb), yh = std::max(ya, yb);
-    At.Beyond = (xh < d.BoxL ? 1 : 0) | (xl > d.BoxR ? 2 : 0) | (yh < d.BoxT ? 4 : 0) |
-                (yl > d.BoxB ? 8 : 0);
-    const bool marksOut = S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax;
+    At.Beyond = (xh < d.BoxL ? 1 : 0) | (xl > d.BoxR ? 2 : 0);
+    bool marksOut = S.XMax < d.XMin || S.XMin > d.XMax;
+    if (At.Beyond == 0 || !marksOut) {  // beyond neither side: the top or the bottom?
+      const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
+      At.Beyond |= (std::max(ya, yb) < d.BoxT ? 4 : 0) | (std::min(ya, yb) > d.BoxB ? 8 : 0);
+      marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
+    }
     if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
     return kNoPass;
   }
