@@ -1,7 +1,8 @@
 // Our chart beside the comparison plot library on the noise plot's picture (a line and a 3 x 3
 // square at each sample, 800 x 500 pixels) with 50,000 and with a million samples: a full paint
-// and one pan step of each, run in one process, then the ratios. The comparison library is used
-// here and nowhere else.
+// and one pan step of each, the same zoomed in to a millionth of the samples' X span (around
+// their middle), run in one process, then the ratios. The comparison library is used here and
+// nowhere else.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,15 @@ int SamplesOf(const benchmark::State& State, int Index) {
   return static_cast<int>(State.range(Index));
 }
 
+// The zoomed X range: a millionth of the samples' span, around their middle.
+struct Zoom {
+  double Low, Width;
+};
+Zoom ZoomOf(int Samples) {
+  const double span = Samples - 1, width = span * 1e-6;
+  return {span / 2 - width / 2, width};
+}
+
 // Argument: the number of samples.
 void OursFullPaint(benchmark::State& State) {
   Ours o(SamplesOf(State, 0));
@@ -96,6 +106,55 @@ void TheirsPanStep(benchmark::State& State) {
   }
 }
 BENCHMARK(TheirsPanStep)
+    ->ArgsProduct({{1, 0}, {bench_scene::kSamples, bench_scene::kMillionSamples}})
+    ->Unit(benchmark::kMillisecond);
+
+// Zoomed in (ZoomOf): a paint, and a pan step of 1 % of the zoomed span. Arguments as above.
+void OursZoomedPaint(benchmark::State& State) {
+  Ours o(SamplesOf(State, 0));
+  const Zoom z = ZoomOf(SamplesOf(State, 0));
+  o.Pan(z.Low, z.Low + z.Width);
+  for (auto _ : State) o.chart.Repaint();
+}
+BENCHMARK(OursZoomedPaint)
+    ->Arg(bench_scene::kSamples)
+    ->Arg(bench_scene::kMillionSamples)
+    ->Unit(benchmark::kMillisecond);
+
+void TheirsZoomedPaint(benchmark::State& State) {
+  Theirs t(SamplesOf(State, 1), State.range(0) != 0);
+  const Zoom z = ZoomOf(SamplesOf(State, 1));
+  qcp_scene::Pan(t.plot, z.Low, z.Low + z.Width);
+  for (auto _ : State) qcp_scene::Paint(t.plot);
+}
+BENCHMARK(TheirsZoomedPaint)
+    ->ArgsProduct({{1, 0}, {bench_scene::kSamples, bench_scene::kMillionSamples}})
+    ->Unit(benchmark::kMillisecond);
+
+void OursZoomedPanStep(benchmark::State& State) {
+  Ours o(SamplesOf(State, 0));
+  const Zoom z = ZoomOf(SamplesOf(State, 0));
+  double shift = 0;
+  for (auto _ : State) {
+    shift = shift == 0 ? z.Width / 100 : 0;
+    o.Pan(z.Low + shift, z.Low + shift + z.Width);
+  }
+}
+BENCHMARK(OursZoomedPanStep)
+    ->Arg(bench_scene::kSamples)
+    ->Arg(bench_scene::kMillionSamples)
+    ->Unit(benchmark::kMillisecond);
+
+void TheirsZoomedPanStep(benchmark::State& State) {
+  Theirs t(SamplesOf(State, 1), State.range(0) != 0);
+  const Zoom z = ZoomOf(SamplesOf(State, 1));
+  double shift = 0;
+  for (auto _ : State) {
+    shift = shift == 0 ? z.Width / 100 : 0;
+    qcp_scene::Pan(t.plot, z.Low + shift, z.Low + shift + z.Width);
+  }
+}
+BENCHMARK(TheirsZoomedPanStep)
     ->ArgsProduct({{1, 0}, {bench_scene::kSamples, bench_scene::kMillionSamples}})
     ->Unit(benchmark::kMillisecond);
 
@@ -155,6 +214,34 @@ void PrintRatios(int Samples) {
   SaveBitmapAsPNG(o.chart.ChartBmp(), (folder / ("bench_noise_ours" + suffix + ".png")).string());
   qcp_scene::SavePng(full.plot,
                      (folder / ("bench_noise_comparison" + suffix + ".png")).string().c_str());
+
+  const Zoom z = ZoomOf(Samples);
+  o.Pan(z.Low, z.Low + z.Width);
+  qcp_scene::Pan(adaptive.plot, z.Low, z.Low + z.Width);
+  qcp_scene::Pan(full.plot, z.Low, z.Low + z.Width);
+  const double oursZoomed = MedianMs([&] { o.chart.Repaint(); });
+  const double theirsZoomedA = MedianMs([&] { qcp_scene::Paint(adaptive.plot); });
+  const double theirsZoomedF = MedianMs([&] { qcp_scene::Paint(full.plot); });
+  const auto ZoomedPan = [&](const std::function<void(double, double)>& Pan) {
+    shift = 0;
+    return MedianMs([&] {
+      shift = shift == 0 ? z.Width / 100 : 0;
+      Pan(z.Low + shift, z.Low + shift + z.Width);
+    });
+  };
+  const double oursZoomedPan = ZoomedPan([&](double Lo, double Hi) { o.Pan(Lo, Hi); });
+  const double theirsZoomedPanA =
+      ZoomedPan([&](double Lo, double Hi) { qcp_scene::Pan(adaptive.plot, Lo, Hi); });
+  const double theirsZoomedPanF =
+      ZoomedPan([&](double Lo, double Hi) { qcp_scene::Pan(full.plot, Lo, Hi); });
+  std::printf(
+      "zoomed paint: ours %.3f ms, comparison %.3f ms / %.3f ms; ratio ours/comparison %.2f / "
+      "%.2f\n",
+      oursZoomed, theirsZoomedA, theirsZoomedF, oursZoomed / theirsZoomedA,
+      oursZoomed / theirsZoomedF);
+  std::printf("zoomed pan step: ours %.3f ms, comparison %.3f ms / %.3f ms; ratio %.2f / %.2f\n",
+              oursZoomedPan, theirsZoomedPanA, theirsZoomedPanF, oursZoomedPan / theirsZoomedPanA,
+              oursZoomedPan / theirsZoomedPanF);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The chart control TCustomZOdoza and what it is made of:
 //  - the display list: fixed 104-byte drawing records (TrcChartItem, the same bytes in memory
-//    and in chart files) in a data and an annotation container, long-text tables, class
-//    visibility and the mouse-trace buffer;
+//    and in chart files) in a data and an annotation container, each with its index
+//    (DOV_zodoza_index.h), long-text tables, class visibility and the mouse-trace buffer;
 //  - per layer (1 ... 16) the X and Y axis settings (TScalePropsHoriz, TScalePropsVert), each
 //    mirrored into a helper axis TScale without a widget that draws onto the chart's bitmap;
 //  - the layer coupling (TJointLayers), the background picture settings (TBakGndImg); these
@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DOV_Scale.h"
@@ -36,6 +37,7 @@
 #include "DOV_textlabel.h"
 #include "DOV_zodoza_clip.h"
 #include "DOV_zodoza_helpers.h"
+#include "DOV_zodoza_index.h"
 #include "DOV_zodoza_settings.h"
 
 class TCustomZOdoza;
@@ -116,7 +118,84 @@ static_assert(offsetof(TrcChartItem, Tag) == 52 && offsetof(TrcChartItem, ItemCl
 static_assert(offsetof(TrcChartItem, Layer) == 64 && offsetof(TrcChartItem, TextLength) == 70);
 static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, CoordMode) == 100);
 
-using TRcItemContainer = std::vector<TrcChartItem>;
+// The records of a display list, with the list's index (DOV_zodoza_index.h). Reading through a
+// const container leaves the index alone; every non-const access marks what it may change stale
+// (an element: its block; iterators, the data pointer and changes of the whole: everything), so
+// the index stays right whoever writes the records. What a non-const access hands out is for
+// writing there and then, not to be kept across a paint.
+class TRcItemContainer {
+public:
+  using value_type = TrcChartItem;
+  using iterator = std::vector<TrcChartItem>::iterator;
+  using const_iterator = std::vector<TrcChartItem>::const_iterator;
+
+  TRcItemContainer() = default;
+  explicit TRcItemContainer(size_t Size) : FItems(Size) {}
+
+  size_t size() const { return FItems.size(); }
+  size_t capacity() const { return FItems.capacity(); }
+  bool empty() const { return FItems.empty(); }
+  const TrcChartItem& operator[](size_t I) const { return FItems[I]; }
+  TrcChartItem& operator[](size_t I) {
+    FIndex.Stale(I);
+    return FItems[I];
+  }
+  const TrcChartItem* data() const { return FItems.data(); }
+  TrcChartItem* data() {
+    FIndex.AllStale();
+    return FItems.data();
+  }
+  const_iterator begin() const { return FItems.begin(); }
+  const_iterator end() const { return FItems.end(); }
+  iterator begin() {
+    FIndex.AllStale();
+    return FItems.begin();
+  }
+  iterator end() {
+    FIndex.AllStale();
+    return FItems.end();
+  }
+  void reserve(size_t Size) { FItems.reserve(Size); }
+  // Room for at least Needed records, the capacity at least doubled so that appending stays
+  // amortised whatever the logical growth step is; large storage is asked to be backed by huge
+  // pages (DOV_zodoza_list.cpp). The records and the index stay as they are.
+  void Reserve(size_t Needed);
+  void resize(size_t Size) {
+    if (Size < FItems.size()) FIndex.AllStale();
+    FItems.resize(Size);
+  }
+  void assign(size_t Size, const TrcChartItem& Value) {
+    FIndex.AllStale();
+    FItems.assign(Size, Value);
+  }
+  template <class It>
+  void assign(It First, It Last) {
+    FIndex.AllStale();
+    FItems.assign(First, Last);
+  }
+  template <class It>
+  iterator insert(const_iterator At, It First, It Last) {
+    FIndex.AllStale();
+    return FItems.insert(At, First, Last);
+  }
+  void shrink_to_fit() { FItems.shrink_to_fit(); }
+  void swap(TRcItemContainer& Other) {
+    FItems.swap(Other.FItems);
+    FIndex.Swap(Other.FIndex);
+  }
+  // Item at At, after the At items before it (the storage holds it already): written and folded
+  // into the index.
+  void Append(Integer At, const TrcChartItem& Item) {
+    FItems[static_cast<size_t>(At)] = Item;
+    FIndex.Appended(Item, At);
+  }
+  // The index, worked out where stale as it is asked (on the painting thread).
+  TItemIndex& Index() const { return FIndex; }
+
+private:
+  std::vector<TrcChartItem> FItems;
+  mutable TItemIndex FIndex;
+};
 constexpr int kMaxLongTexts = 50;
 using TLongTextArray = std::array<String, kMaxLongTexts>;
 constexpr int kMaxMouseTrace = 5000;
@@ -134,6 +213,24 @@ struct TChartDataList {
   Integer NumLongTexts = 0;
   std::array<Integer, kNumItemKinds> ItemCount{};
   Integer LastElemOnShow = 0;
+};
+
+// A chart's hold on its data list (shared with the charts sharing its data) that hands out a
+// const list to a const chart, so that reading items there leaves the list's index alone.
+class TSharedDataList {
+public:
+  TSharedDataList() : FList(std::make_shared<TChartDataList>()) {}
+  TSharedDataList& operator=(std::shared_ptr<TChartDataList> List) {
+    FList = std::move(List);
+    return *this;
+  }
+  TChartDataList* operator->() { return FList.get(); }
+  const TChartDataList* operator->() const { return FList.get(); }
+  TChartDataList& operator*() { return *FList; }
+  const TChartDataList& operator*() const { return *FList; }
+
+private:
+  std::shared_ptr<TChartDataList> FList;
 };
 
 // ---- small numeric helpers of the chart ------------------------------------------------------
@@ -877,7 +974,7 @@ protected:
 
   // ---- display list ----
   // The data display list; charts sharing data hold the same object (see SetUseDataOf).
-  std::shared_ptr<TChartDataList> FData = std::make_shared<TChartDataList>();
+  TSharedDataList FData;
   TRcItemContainer FAnnoContainer;
   Integer FNumAnnoItems = 0;
   Integer FNumAllocAnno = 0;
@@ -978,7 +1075,10 @@ protected:
   // mirrors the plain batch, start point and pen position, and hands exactly those back when
   // it closes, so the plain path goes on as if it had drawn every item itself. The walk over
   // the data list (DrawDisplayList) hands the records after one that opened or continued a
-  // run to DrawDenseRecords, which takes them in one loop up to the next it cannot take.
+  // run to DrawDenseRecords, which takes them in one loop up to the next it cannot take. There
+  // the list's index (DOV_zodoza_index.h) lets the run pass a stretch of records that lie
+  // beyond the picture, or draw one that lies in one pixel column from its summary, without
+  // reading the records; the picture and the state handed back stay those of the plain path.
   struct TMarkStamp {
     bool Probed = false, Usable = false;
     bool MovesPen = false;  // drawing leaves the pen at the centre plus PenOffset
@@ -1037,7 +1137,33 @@ protected:
     bool BatchMarks = false;
     Integer DecodeThreads = 0, DecodeBlock = 0;  // see SetDenseDecodeForTesting
     std::vector<TDenseEntry> DecodeSlots;        // the decoder's blocks, kept between paints
+    // The marks of column blocks passed but not drawn yet: one column, one code, a bit per
+    // row of the mark map (Words words).
+    bool ColumnOpen = false;
+    Integer ColumnX = 0;
+    Byte ColumnCode = 0;
+    std::vector<std::uint64_t> ColumnRows;
+    std::vector<std::uint64_t> ColumnSpread;  // the stamp's columns (FlushColumnMarks)
+    // Per block of the index: the rows of the mark map its marks fall on, found from its
+    // records and kept while its summary (Stamp) and its layer's Y transform (KeyStamp) stay.
+    struct TRowsKey {
+      bool Set = false;
+      double k = 0, d = 0;
+      long double K = 0, D = 0;
+      long long OffY = 0;
+      Integer MapY0 = 0, MapH = 0;
+      std::uint64_t Stamp = 0;
+    };
+    std::array<TRowsKey, kNumLayers + 1> RowsKeys;
+    std::uint64_t RowsKeyCount = 0;
+    struct TRowsOf {
+      std::uint64_t Stamp = 0, KeyStamp = 0;
+    };
+    std::vector<TRowsOf> RowsOf;
+    std::vector<std::uint64_t> Rows;  // Words words per block
+    Integer Words = 0;                // 0: the map is taller than kMaxMarkRowWords words
   };
+  static constexpr Integer kMaxMarkRowWords = 64;
   TDenseRun FDense;
   // The threads that turn the records of a long dense run into pixels ahead of the painting
   // thread (DOV_zodoza_render.cpp).
@@ -1063,8 +1189,53 @@ protected:
   bool DenseMarkTaken(Byte Code);
   void DenseMarkAt(TCanvas* Canvas, TPoint P, Byte Code, Integer Param3);
   void FlushDenseMarks(TCanvas* Canvas);
-  // DrawDenseRecords past its first stretch: the records decoded ahead on other threads.
-  Integer DrawDecodedRecords(TCanvas* Canvas, Integer From, bool BlackWhite);
+  // The records from From up to End (a stretch of DrawDenseRecords the index does not pass)
+  // decoded ahead on other threads; the index of the first the run does not take, or End.
+  Integer DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer End, bool BlackWhite);
+  // A line-to item's point (x, y) of Layer for the open run, as DenseStep takes it; the same
+  // with its pixel P known.
+  void DenseLineItem(TCanvas* Canvas, Integer Layer, Double x, Double y);
+  void DenseLinePointAt(TCanvas* Canvas, TPoint P, Integer Layer, Double x, Double y);
+  // How a stretch of the index can be taken by the open run without its records, whatever the
+  // run has drawn so far: not (kNoPass), as nothing (kPassNothing: nothing drawn, or hidden),
+  // lying beyond the picture (kPassBeyond, beyond the box edges in Beyond), inside one pixel
+  // column (kPassColumn, blocks only: its line points' rows Lo, Hi and the last one's, Last),
+  // or inside two neighbouring columns (kPassColumns, blocks only: taken in pieces).
+  enum TStretchPass { kNoPass, kPassNothing, kPassBeyond, kPassColumn, kPassColumns };
+  struct TStretchPlace {
+    int Beyond = 0;
+    Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
+  };
+  // Next: the block after S (NextBlock), where S is a block that ends with line points.
+  TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
+                           const TItemStretch* Next);
+  static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
+  // The summary of block B + 1 where S, block B (or its last piece), ends with line points;
+  // nullptr otherwise or at the list's end.
+  const TItemStretch* NextBlock(Integer B, const TItemStretch& S);
+  // Takes stretch S (block number Block, or -1 for a group) as far as the run can: the number
+  // of its items taken (0: none; fewer than all where the run cannot take the next record).
+  Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer Block);
+  // A column stretch S at At (its first record at Items), its marks on Rows (kPassColumn);
+  // block B over two columns (kPassColumns), as PassStretch counts.
+  void TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
+                  const TrcChartItem* Items, const std::uint64_t* Rows);
+  Integer PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S, bool BlackWhite);
+  // The rows of the mark map the marks among Count items fall on, into Rows (Words words);
+  // false when one falls outside the map.
+  bool MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows);
+  // From I (the first item of a block) on: the blocks and groups the run takes from the index;
+  // the first item not taken (I when none).
+  Integer PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite);
+  // Where a stretch the index does not pass, going on at I, ends: the first block from I on the
+  // index could pass, or the list's end.
+  Integer UnpassedEnd(Integer I, bool BlackWhite);
+  // The rows of block B's marks (summary S), found from its records where not kept; nullptr
+  // where the map is too tall to keep them (Words 0) or a mark falls outside it.
+  const std::uint64_t* MarkRowsOf(Integer B, const TItemStretch& S);
+  void FlushColumnMarks(TCanvas* Canvas);
+  // Room for Count more mark pixels (the waiting ones set first when full).
+  TPoint* MarkPixelRoom(TCanvas* Canvas, size_t Count);
   // With a run open: draws the data records from From on that the run takes (skipping those
   // the list does not draw) and returns the index of the first it does not take, or Count.
   Integer DrawDenseRecords(TCanvas* Canvas, Integer From, bool BlackWhite);
@@ -1074,7 +1245,7 @@ protected:
   void OpenDenseRun(TCanvas* Canvas);
   void CloseDenseRun(TCanvas* Canvas);
   void DrawDenseLine(TCanvas* Canvas);
-  TPoint DensePixel(const TrcChartItem& It);
+  TPoint DensePixel(Integer Layer, Double x, Double y);
   const TMarkStamp& MarkStamp(Byte Code);
   // Polyline through Pts with the columns reduced where that paints the same pixels.
   void DrawLinePoints(TCanvas* Canvas, const TPoint* Pts, Integer Count, bool Reducible);

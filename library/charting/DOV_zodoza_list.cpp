@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -55,17 +56,6 @@ void AdviseLargeStorage(const void* Data, size_t Bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// Makes room for at least Needed records, at least doubling the capacity so that appending stays
-// amortised whatever the logical growth step is. The records beyond the size are not touched.
-void Reserve(TRcItemContainer& C, size_t Needed) {
-  if (Needed <= C.capacity()) return;
-  TRcItemContainer grown;
-  grown.reserve(std::max(Needed, 2 * C.capacity()));
-  AdviseLargeStorage(grown.data(), grown.capacity() * sizeof(TrcChartItem));
-  grown.assign(C.begin(), C.end());
-  C.swap(grown);
-}
-
 TrcChartItem NoItem() {
   TrcChartItem r;
   r.ItemKind = tkNone;
@@ -93,6 +83,16 @@ bool TrcChartItem::KeepsWhole(const String& Value) {
 }
 
 // ---- storage -----------------------------------------------------------------------------------
+// The records beyond the size are not touched.
+void TRcItemContainer::Reserve(size_t Needed) {
+  if (Needed <= FItems.capacity()) return;
+  std::vector<TrcChartItem> grown;
+  grown.reserve(std::max(Needed, 2 * FItems.capacity()));
+  AdviseLargeStorage(grown.data(), grown.capacity() * sizeof(TrcChartItem));
+  grown.assign(FItems.begin(), FItems.end());
+  FItems.swap(grown);
+}
+
 void TCustomZOdoza::EmptyContainer(TRcItemContainer& C, Integer& Count, Integer& Alloc) {
   Count = 0;
   Alloc = 0;
@@ -121,10 +121,10 @@ void TCustomZOdoza::AppendItem(const TrcChartItem& Item) {
     // appends cost few copies whatever AllocSize is.
     alloc += FAllocSize;
     const size_t size = static_cast<size_t>(std::max(alloc, 1));
-    Reserve(c, size);
+    c.Reserve(size);
     c.resize(size);
   }
-  c[static_cast<size_t>(count)] = Item;
+  c.Append(count, Item);
   ++count;
   if (!FAnnoMode && Item.ItemKind < kNumItemKinds) ++FData->ItemCount[Item.ItemKind];
 }
@@ -380,6 +380,6 @@ void TCustomZOdoza::ScaleItem(Integer Item, Double kx, Double dx, Double ky, Dou
 void TCustomZOdoza::ScaleSelectedItems(Double kx, Double dx, Double ky, Double dy,
                                        Integer ClassNumber) {
   for (Integer i = 0; i < FData->Count; ++i)
-    if (FData->Container[static_cast<size_t>(i)].ItemClass == ClassNumber)
+    if (std::as_const(FData->Container)[static_cast<size_t>(i)].ItemClass == ClassNumber)
       ScaleItem(i, kx, dx, ky, dy);
 }

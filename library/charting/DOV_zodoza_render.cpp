@@ -1,9 +1,11 @@
 // Drawing one display-list record onto a canvas: the coordinate modes, the 24 kinds, the render
 // cache (canvas attributes set only on change), the 200-point polyline batch with its reduced
 // columns, lines cut to a box around the data area, dense runs of line points and marks (long
-// ones decoded ahead on worker threads), texts and the duplicate-mark map.
+// ones decoded ahead on worker threads, stretches passed or drawn from the display list's
+// index), texts and the duplicate-mark map.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DOV_zodoza.h"
@@ -483,6 +486,10 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
     d.MapW = w;
     d.MapH = h;
     d.Marks.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    const Integer words = (h + 63) / 64;
+    d.Words = words <= kMaxMarkRowWords ? words : 0;
+    d.Rows.clear();
+    d.RowsOf.clear();
     d.Generation = 0;
   }
   if (d.Line.size() < kDenseLineCapacity) d.Line.resize(kDenseLineCapacity);
@@ -550,18 +557,18 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
   d.LineNum = 0;
 }
 
-[[gnu::always_inline]] inline TPoint TCustomZOdoza::DensePixel(const TrcChartItem& It) {
+[[gnu::always_inline]] inline TPoint TCustomZOdoza::DensePixel(Integer Layer, Double x, Double y) {
   TLastPixel& last = FLastPixel;
-  if (!last.Valid || last.Layer != It.Layer || last.x != It.x || last.y != It.y) {
+  if (!last.Valid || last.Layer != Layer || last.x != x || last.y != y) {
     const TDenseRun& d = FDense;
     Integer wx = 0, wy = 0;
     if (d.X.Linear && d.Y.Linear) {
-      wx = d.X.Pixel(It.x);
-      wy = d.Y.Pixel(It.y);
+      wx = d.X.Pixel(x);
+      wy = d.Y.Pixel(y);
     } else {
-      R2M(It.Layer, It.x, It.y, wx, wy);
+      R2M(Layer, x, y, wx, wy);
     }
-    last = {true, It.Layer, It.x, It.y, wx, wy};
+    last = {true, Layer, x, y, wx, wy};
   }
   return Clamped(static_cast<long long>(last.px) - RcLRim + FDense.OrigX,
                  static_cast<long long>(last.py) - RcTRim + FDense.OrigY);
@@ -653,6 +660,23 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
   d.FarPending = false;
 }
 
+[[gnu::always_inline]] inline void TCustomZOdoza::DenseLinePointAt(TCanvas* Canvas, TPoint P,
+                                                                   Integer Layer, Double x,
+                                                                   Double y) {
+  const TDenseRun& d = FDense;
+  const bool inside = P.X >= d.BoxL && P.X <= d.BoxR && P.Y >= d.BoxT && P.Y <= d.BoxB;
+  if (inside && !FLineEndOut)
+    DenseLinePoint(Canvas, P);
+  else
+    DenseLineTo(Canvas, P, !inside, Layer, x, y);
+}
+
+[[gnu::always_inline]] inline void TCustomZOdoza::DenseLineItem(TCanvas* Canvas, Integer Layer,
+                                                                Double x, Double y) {
+  if (Layer != FDense.Layer) LoadDenseLayer(Layer);
+  DenseLinePointAt(Canvas, DensePixel(Layer, x, y), Layer, x, y);
+}
+
 // Whether the run takes a mark of Code; when it does, the plain batch ends as the plain path
 // would end it before drawing the mark.
 [[gnu::always_inline]] inline bool TCustomZOdoza::DenseMarkTaken(Byte Code) {
@@ -693,13 +717,7 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
   }
   const size_t count = st.Pixels.size();
   if (count == 0) return;
-  if (d.MarkPixelNum + count > d.MarkPixels.size()) {
-    FlushDenseMarks(Canvas);
-    if (d.MarkPixels.size() < std::max(count, kMarkPixelBatch)) {
-      d.MarkPixels.resize(std::max(count, kMarkPixelBatch));
-    }
-  }
-  TPoint* const out = d.MarkPixels.data() + d.MarkPixelNum;
+  TPoint* const out = MarkPixelRoom(Canvas, count);
   const TPoint* const px = st.Pixels.data();
   for (size_t k = 0; k < count; ++k) out[k] = Point(P.X + px[k].X, P.Y + px[k].Y);
   d.MarkPixelNum += count;
@@ -725,13 +743,7 @@ void TCustomZOdoza::FlushDenseMarks(TCanvas* Canvas) {
         It.FillColor != FLastBrushCol || FLastMoveToX == kNoLineStart ||
         !std::isfinite(It.x) || !std::isfinite(It.y))
       return false;
-    if (It.Layer != d.Layer) LoadDenseLayer(It.Layer);
-    const TPoint p = DensePixel(It);
-    const bool inside = p.X >= d.BoxL && p.X <= d.BoxR && p.Y >= d.BoxT && p.Y <= d.BoxB;
-    if (inside && !FLineEndOut)
-      DenseLinePoint(Canvas, p);
-    else
-      DenseLineTo(Canvas, p, !inside, It.Layer, It.x, It.y);
+    DenseLineItem(Canvas, It.Layer, It.x, It.y);
     return true;
   }
   if (kind != tkMarkAt || It.CoordMode != cmAllWorld) return false;
@@ -741,7 +753,7 @@ void TCustomZOdoza::FlushDenseMarks(TCanvas* Canvas) {
   if (!DenseMarkTaken(code)) return false;
   if (It.Layer != d.Layer) LoadDenseLayer(It.Layer);
   if (!(It.x >= d.XMin && It.x <= d.XMax && It.y >= d.YMin && It.y <= d.YMax)) return true;
-  DenseMarkAt(Canvas, DensePixel(It), code, It.Param3);
+  DenseMarkAt(Canvas, DensePixel(It.Layer, It.x, It.y), code, It.Param3);
   return true;
 }
 
@@ -766,7 +778,7 @@ bool TCustomZOdoza::StartDenseItem(TCanvas* Canvas, const TrcChartItem& It, bool
   const Integer savedX = FLastMoveToX, savedY = FLastMoveToY;
   OpenDenseRun(Canvas);
   if (It.Layer != d.Layer) LoadDenseLayer(It.Layer);
-  DensePixel(It);  // a valid last pixel from here on tells a new construction
+  DensePixel(It.Layer, It.x, It.y);  // a valid last pixel from here on tells a new construction
   if (DenseStep(Canvas, It, BlackWhite)) return true;
   // Not for a run after all: as it was.
   d.Open = false;
@@ -777,40 +789,411 @@ bool TCustomZOdoza::StartDenseItem(TCanvas* Canvas, const TrcChartItem& It, bool
   return false;
 }
 
-// The first stretch of a run is taken here record by record; a run that goes on past it
-// continues in DrawDecodedRecords (a short run is not worth the threads).
+// The records of a run are taken one by one, except where the index passes a stretch of them;
+// a stretch the index does not pass that goes on past a first stretch taken one by one is
+// decoded ahead in DrawDecodedRecords (a short one is not worth the threads).
 Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool BlackWhite) {
-  const TrcChartItem* const list = FData->Container.data();
-  const Integer count = FData->Count;
+  const TChartDataList& data = *std::as_const(FData);
+  const TrcChartItem* const list = data.Container.data();
+  const Integer count = data.Count;
   const Integer lead = FDense.DecodeBlock > 0 ? FDense.DecodeBlock : kDenseSerialLead;
-  const Integer leadEnd = count - From > lead ? From + lead : count;
   // The list's own choice of the records it draws (DrawDisplayList); layer visibility asked
   // once per layer change.
   Integer visLayer = std::numeric_limits<Integer>::min();
   bool visible = false;
-  Integer i = From;
+  Integer i = From, serial = 0;
   try {
-    for (; i < leadEnd; ++i) {
+    while (i < count) {
+      if (i % TItemIndex::kBlock == 0) {
+        const Integer passed = PassIndexed(Canvas, i, BlackWhite);
+        if (passed != i) {
+          i = passed;
+          serial = 0;
+          continue;
+        }
+      }
+      if (serial == lead) {
+        const Integer end = UnpassedEnd(i, BlackWhite);
+        FDense.BatchMarks = true;
+        const Integer stop = DrawDecodedRecords(Canvas, i, end, BlackWhite);
+        if (stop < end) {
+          i = stop;
+          break;
+        }
+        i = end;
+        serial = 0;
+        continue;
+      }
       const TrcChartItem& it = list[i];
       if (it.Layer != visLayer) {
         visLayer = it.Layer;
         visible = GetLayerVisib(visLayer);
       }
-      if (!visible || !FItClassVisib[it.ItemClass]) continue;
-      if (!DenseStep(Canvas, it, BlackWhite)) break;
-    }
-    if (i == leadEnd && i < count) {
-      FDense.BatchMarks = true;
-      i = DrawDecodedRecords(Canvas, i, BlackWhite);
-      FDense.BatchMarks = false;
-      FlushDenseMarks(Canvas);
+      if (visible && FItClassVisib[it.ItemClass] && !DenseStep(Canvas, it, BlackWhite)) break;
+      ++i;
+      ++serial;
     }
   } catch (...) {
     FDense.BatchMarks = false;
     FDense.MarkPixelNum = 0;
+    FDense.ColumnOpen = false;
     throw;
   }
+  FDense.BatchMarks = false;
+  FlushDenseMarks(Canvas);
   return i;
+}
+
+// ---- stretches passed by the index -----------------------------------------------------------
+// A stretch of one plot's line points and marks (TItemStretch) in the run's pen is taken from
+// its summary where the result is the records' own:
+//  - beyond the picture: every line point lies beyond one edge of the run's box and every mark
+//    outside the layer's range. The line's first point is taken as a record would be (the
+//    line may leave the picture there), the rest only move the line's far end, which ends at
+//    the last point; the marks draw nothing and end the plain batch. Where the line is out
+//    beyond that edge already, the first point does nothing else either. Otherwise the stretch
+//    must end with a mark, whose ending of the batch then comes after every line point.
+//  - inside one pixel column (blocks only): every point inside the range and the box. Within
+//    a column a thin solid pen's segments, each painting from its start up to but not
+//    including its end, paint the span of the points but the last and the way towards the
+//    last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of the others,
+//    the points paint [lo, hi] and the way to F, F itself where it lies strictly inside
+//    [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F is lo
+//    or hi, only the records tell (F may belong to the others or only to a stretch of points
+//    equal to it at the end), and the stretch is drawn from its records. The marks' pixels are
+//    the rows of the column they fall on (MarkRowsOf), gathered with those of the blocks
+//    before in the same column and drawn once (FlushColumnMarks); the last mark leaves the pen
+//    where its stamp does. The batch count and pen are the records' own where the stretch
+//    ends with a mark; a line alone works them out (TakeColumn); a stretch with marks that
+//    ends with line points needs the next block to bring a mark (TakesMarkAfter).
+//  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
+// Pixels grow or fall with the coordinates on linear axes, so the pixels of a stretch's bounds
+// bound those of its points; logarithmic axes are left to the records.
+
+// After a stretch of the plot that ends with line points, Next's first mark ends the plain batch
+// as after any: from there the run's state is the records' own, whatever the stretch left in the
+// batch count and pen (which only that mark or the run's end would tell). Next must hold a mark
+// the run takes after those line points: a stretch of the same plot (layer, class, colour, pen).
+bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next) {
+  return Next.Plot && Next.HasMark && Next.Layer == S.Layer && Next.Class == S.Class &&
+         Next.Color == S.Color && Next.LWid == S.LWid &&
+         (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
+}
+
+const TItemStretch* TCustomZOdoza::NextBlock(Integer B, const TItemStretch& S) {
+  if (B < 0 || !S.HasLine || S.EndsWithMark) return nullptr;
+  const TChartDataList& data = *std::as_const(FData);
+  if ((B + 1) * TItemIndex::kBlock >= data.Count) return nullptr;
+  return &data.Container.Index().Block(data.Container.data(), data.Count, B + 1);
+}
+
+TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bool BlackWhite,
+                                                       bool Block, TStretchPlace& At,
+                                                       const TItemStretch* Next) {
+  if (!S.Plot) return kNoPass;
+  if (!S.HasLine && !S.HasMark) return kPassNothing;
+  if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
+  if ((BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth) return kNoPass;
+  if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
+  TDenseRun& d = FDense;
+  if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
+    return kNoPass;
+  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  if (!d.X.Linear || !d.Y.Linear) return kNoPass;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX),
+                xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
+  const Integer xl = std::min(xa, xb), xh = std::max(xa, xb);
+  if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
+    At.Beyond = (xh < d.BoxL ? 1 : 0) | (xl > d.BoxR ? 2 : 0);
+    bool marksOut = S.XMax < d.XMin || S.XMin > d.XMax;
+    if (At.Beyond == 0 || !marksOut) {  // beyond neither side: the top or the bottom?
+      const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
+      At.Beyond |= (std::max(ya, yb) < d.BoxT ? 4 : 0) | (std::min(ya, yb) > d.BoxB ? 8 : 0);
+      marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
+    }
+    if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
+    return kNoPass;
+  }
+  // Inside the range: a column stretch, or pieces of one.
+  if (!Block || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
+  if (xa != xb) return xh - xl == 1 ? kPassColumns : kNoPass;
+  if (S.HasLine) {
+    // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
+    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines) &&
+        !(Next != nullptr && TakesMarkAfter(S, *Next)))
+      return kNoPass;
+    At.Last = PixelY(S.LastY);
+    At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
+    if (S.Lines > 1) {
+      At.Lo = PixelY(S.LineYMin);
+      At.Hi = PixelY(S.LineYMax);
+      if (At.Last == At.Lo || At.Last == At.Hi) return kNoPass;
+    }
+    if (std::min({At.Lo, At.Hi, At.Last}) < d.BoxT || std::max({At.Lo, At.Hi, At.Last}) > d.BoxB)
+      return kNoPass;
+  }
+  At.Column = xa;
+  return kPassColumn;
+}
+
+Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite,
+                                   Integer Block) {
+  TDenseRun& d = FDense;
+  TStretchPlace at;
+  const TStretchPass pass = StretchPass(S, BlackWhite, Block >= 0, at, NextBlock(Block, S));
+  if (pass == kNoPass) return 0;
+  if (pass == kPassNothing) return S.Items;
+  if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
+  if (pass == kPassColumns) return PassColumns(Canvas, Block, S, BlackWhite);
+  if (pass == kPassBeyond) {
+    const bool out = S.HasLine && FLineEndOut && (d.FarSide & at.Beyond) != 0;
+    if (S.HasLine && !out && !S.EndsWithMark) return 0;
+    // The column's marks are drawn with the run's stamp: before another is taken.
+    if (d.ColumnOpen && S.HasMark && S.MarkCode != d.ColumnCode) FlushColumnMarks(Canvas);
+    if (S.HasLine) {
+      if (!out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
+      if (out || S.Lines > 1) DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    }
+    if (S.HasMark) DenseMarkTaken(S.MarkCode);
+    return S.Items;
+  }
+  const std::uint64_t* rows = nullptr;
+  if (S.HasMark && (rows = MarkRowsOf(Block, S)) == nullptr) return 0;
+  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + Block * TItemIndex::kBlock,
+             rows);
+  return S.Items;
+}
+
+void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
+                               const TrcChartItem* Items, const std::uint64_t* Rows) {
+  TDenseRun& d = FDense;
+  if (d.ColumnOpen && S.HasMark && (S.MarkCode != d.ColumnCode || At.Column != d.ColumnX))
+    FlushColumnMarks(Canvas);
+  if (S.HasLine) {
+    const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+    // The first point's row lies between Lo and Hi (or is Last's, alone).
+    const Integer first = S.Lines > 1 ? ClampPixel(d.Y.Pixel(S.FirstY) + offY) : At.Last;
+    DenseLinePointAt(Canvas, Point(At.Column, first), S.Layer, S.FirstX, S.FirstY);
+    const Integer plain = d.PlainNum;
+    const TPoint pen = d.PlainPen, start = Point(FLastMoveToX, FLastMoveToY);
+    if (S.Lines > 1) {
+      // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
+      DenseLinePoint(Canvas, Point(At.Column, At.Lo));
+      DenseLinePoint(Canvas, Point(At.Column, At.Hi));
+      DenseLinePoint(Canvas, Point(At.Column, At.Last));
+    }
+    if (!S.HasMark && S.Lines > 1) {
+      // A line alone ends no batch: the batch count, its start and the pen are what the
+      // records' points after the first leave (each counted as DenseLinePoint counts it: a
+      // batch that reaches kPolylineBatch points restarts at the point that filled it).
+      const Integer cycle = kPolylineBatch - 1, after = S.Lines - 1;
+      const Integer r = ((plain == 0 ? 1 : plain) - 1 + after) % cycle;
+      if (r < after) {
+        const TPoint restart = Point(At.Column, ClampPixel(d.Y.Pixel(Items[after - r].y) + offY));
+        d.PlainPen = restart;
+        FLastMoveToX = restart.X;
+        FLastMoveToY = restart.Y;
+      } else {
+        d.PlainPen = pen;
+        FLastMoveToX = start.X;
+        FLastMoveToY = start.Y;
+      }
+      // The batch is the line's tail: as many points, ending at the last (points equal to it
+      // paint nothing more).
+      d.PlainNum = r + 1;
+      while (d.LineNum < static_cast<size_t>(d.PlainNum))
+        d.Line[d.LineNum++] = Point(At.Column, At.Last);
+    }
+  }
+  if (!S.HasMark) return;
+  if (!d.ColumnOpen) {
+    d.ColumnRows.assign(static_cast<size_t>(d.Words), 0);
+    d.ColumnOpen = true;
+    d.ColumnX = At.Column;
+    d.ColumnCode = S.MarkCode;
+  }
+  for (Integer w = 0; w < d.Words; ++w) d.ColumnRows[static_cast<size_t>(w)] |= Rows[w];
+  DenseMarkTaken(S.MarkCode);
+  // Where the last mark leaves the pen, drawn or found drawn already.
+  if (d.Stamp->MovesPen) {
+    const Integer row =
+        S.HasLine && S.LastMarkY == S.LastY
+            ? At.Last
+            : ClampPixel(static_cast<long long>(d.Y.Pixel(S.LastMarkY)) + d.OrigY - RcTRim);
+    d.PlainPen = Point(At.Column + d.Stamp->PenOffset.X, row + d.Stamp->PenOffset.Y);
+  }
+}
+
+// A block over two neighbouring pixel columns: its records in pieces of one column each (a mark
+// without a point goes with the piece it stands in), each taken as a column stretch where it
+// can be and record by record where not. Records that go back and forth between the columns
+// make many small pieces, which cost more than the records: after a few, the rest are taken
+// record by record.
+Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
+                                   bool BlackWhite) {
+  constexpr Integer kMaxPieces = 4;
+  TDenseRun& d = FDense;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  std::uint64_t rows[kMaxMarkRowWords];
+  Integer i = first;
+  for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
+    TItemStretch piece;
+    Integer column = std::numeric_limits<Integer>::min(), j = i;
+    for (; j < end; ++j) {
+      const TrcChartItem& it = list[j];
+      if (std::isfinite(it.x) && std::isfinite(it.y)) {
+        const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
+        if (column == std::numeric_limits<Integer>::min())
+          column = c;
+        else if (c != column)
+          break;
+      }
+      piece.Fold(it);
+    }
+    TStretchPlace at;
+    const TItemStretch* next = j == end ? NextBlock(B, piece) : nullptr;
+    if (StretchPass(piece, BlackWhite, true, at, next) == kPassColumn &&
+        (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
+      TakeColumn(Canvas, piece, at, list + i, rows);
+    } else {
+      for (Integer k = i; k < j; ++k)
+        if (!DenseStep(Canvas, list[k], BlackWhite)) return k - first;
+    }
+    i = j;
+  }
+  for (; i < end; ++i)
+    if (!DenseStep(Canvas, list[i], BlackWhite)) return i - first;
+  return S.Items;
+}
+
+bool TCustomZOdoza::MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows) {
+  const TDenseRun& d = FDense;
+  if (d.Words == 0) return false;
+  std::fill(Rows, Rows + d.Words, 0);
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  for (Integer i = 0; i < Count; ++i) {
+    const TrcChartItem& it = Items[i];
+    if (it.ItemKind != tkMarkAt || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+    const Integer row = ClampPixel(d.Y.Pixel(it.y) + offY) - d.MapY0;
+    if (row < 0 || row >= d.MapH) return false;  // not inside the range after all
+    Rows[row / 64] |= std::uint64_t{1} << (row % 64);
+  }
+  return true;
+}
+
+const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
+  TDenseRun& d = FDense;
+  if (d.Words == 0) return nullptr;  // the map is too tall to keep its rows
+  // The layer's Y transform on this canvas (the run has loaded S's layer).
+  TDenseRun::TRowsKey& key = d.RowsKeys[static_cast<size_t>(ClampLayer(S.Layer))];
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  if (!key.Set || key.k != d.Y.k || key.d != d.Y.d || key.K != d.Y.K || key.D != d.Y.D ||
+      key.OffY != offY || key.MapY0 != d.MapY0 || key.MapH != d.MapH) {
+    key = {true, d.Y.k, d.Y.d, d.Y.K, d.Y.D, offY, d.MapY0, d.MapH, ++d.RowsKeyCount};
+  }
+  const size_t b = static_cast<size_t>(B), words = static_cast<size_t>(d.Words);
+  if (d.RowsOf.size() <= b) {
+    d.RowsOf.resize(b + 1);
+    d.Rows.resize((b + 1) * words);
+  }
+  std::uint64_t* const rows = d.Rows.data() + b * words;
+  TDenseRun::TRowsOf& of = d.RowsOf[b];
+  if (of.Stamp == S.Stamp && of.KeyStamp == key.Stamp) return rows;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  if (!MarkRows(list + B * TItemIndex::kBlock, S.Items, rows)) return nullptr;
+  of = {S.Stamp, key.Stamp};
+  return rows;
+}
+
+TPoint* TCustomZOdoza::MarkPixelRoom(TCanvas* Canvas, size_t Count) {
+  TDenseRun& d = FDense;
+  if (d.MarkPixelNum + Count > d.MarkPixels.size()) {
+    FlushDenseMarks(Canvas);
+    if (d.MarkPixels.size() < std::max(Count, kMarkPixelBatch))
+      d.MarkPixels.resize(std::max(Count, kMarkPixelBatch));
+  }
+  return d.MarkPixels.data() + d.MarkPixelNum;
+}
+
+// The column's marks as the pixels they cover: per column of the stamp, the rows it paints are
+// the marks' rows shifted by its pixels' offsets (bit kStampReach + row + offset), set once each.
+// Every pixel is the run's colour, so a pixel set twice or a mark drawn again changes nothing.
+void TCustomZOdoza::FlushColumnMarks(TCanvas* Canvas) {
+  TDenseRun& d = FDense;
+  if (!d.ColumnOpen) return;
+  d.ColumnOpen = false;
+  const TMarkStamp& st = *d.Stamp;
+  constexpr Integer side = 2 * kStampReach + 1;
+  const Integer words = (d.MapH + 2 * kStampReach + 63) / 64;
+  std::vector<std::uint64_t>& spread = d.ColumnSpread;
+  spread.assign(static_cast<size_t>(side * words), 0);
+  const std::uint64_t* const rows = d.ColumnRows.data();
+  for (const TPoint& o : st.Pixels) {
+    std::uint64_t* const to = spread.data() + static_cast<size_t>((o.X + kStampReach) * words);
+    const Integer shift = kStampReach + o.Y;  // 0 ... 2 * kStampReach, below 64
+    for (Integer w = 0; w < words; ++w) {
+      const std::uint64_t here = w < d.Words ? rows[w] : 0;
+      const std::uint64_t below = w > 0 && w - 1 < d.Words ? rows[w - 1] : 0;
+      to[w] |= shift == 0 ? here : here << shift | below >> (64 - shift);
+    }
+  }
+  for (Integer c = 0; c < side; ++c) {
+    const Integer x = d.ColumnX + c - kStampReach;
+    for (Integer w = 0; w < words; ++w) {
+      std::uint64_t bits = spread[static_cast<size_t>(c * words + w)];
+      if (bits == 0) continue;
+      TPoint* out = MarkPixelRoom(Canvas, 64);
+      size_t n = 0;
+      for (; bits != 0; bits &= bits - 1)
+        out[n++] = Point(x, d.MapY0 + w * 64 + std::countr_zero(bits) - kStampReach);
+      d.MarkPixelNum += n;
+    }
+  }
+  if (!d.BatchMarks) FlushDenseMarks(Canvas);
+}
+
+Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) {
+  const TChartDataList& data = *std::as_const(FData);
+  TItemIndex& index = data.Container.Index();
+  const TrcChartItem* const list = data.Container.data();
+  const Integer count = data.Count;
+  Integer i = I;
+  while (i < count) {
+    // The largest stretch starting at i the run passes whole, groups (beyond the picture or
+    // hidden) before blocks.
+    Integer taken = 0, items = 0;
+    for (int l = TItemIndex::kLevels - 1; l >= 0 && taken == 0; --l) {
+      const Integer span = TItemIndex::Span(l);
+      if (i % span != 0) continue;
+      const TItemStretch& s = index.Stretch(list, count, l, i / span);
+      items = s.Items;
+      taken = PassStretch(Canvas, s, BlackWhite, l == 0 ? i / span : -1);
+    }
+    if (taken == 0) break;
+    i += taken;
+    FDense.BatchMarks = true;
+    if (taken < items) break;
+  }
+  FlushColumnMarks(Canvas);
+  return i;
+}
+
+Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
+  const TChartDataList& data = *std::as_const(FData);
+  TItemIndex& index = data.Container.Index();
+  const TrcChartItem* const list = data.Container.data();
+  const Integer count = data.Count;
+  TStretchPlace at;
+  for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
+    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at, nullptr) != kNoPass)
+      return b * TItemIndex::kBlock;
+  }
+  return count;
 }
 
 // ---- decoding ahead -----------------------------------------------------------------------
@@ -1128,12 +1511,14 @@ Integer DecodeThreadsOfMachine() {
 }
 }  // namespace
 
-Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, bool BlackWhite) {
+Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer End,
+                                          bool BlackWhite) {
   TDenseRun& d = FDense;
-  const Integer end = FData->Count;
+  const Integer end = End;
   if (From >= end) return end;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
   TDenseDecode dec(*this);
-  dec.List = FData->Container.data();
+  dec.List = list;
   dec.From = From;
   dec.End = end;
   dec.Block = d.DecodeBlock > 0 ? std::min(d.DecodeBlock, kMaxDenseDecodeBlock) : kDenseDecodeBlock;
@@ -1186,7 +1571,6 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, bool Bl
     // Fewer workers, or none: this thread takes the blocks they leave.
   }
 
-  const TrcChartItem* const list = FData->Container.data();
   // A line point inside the box; cut to it when the line comes back from beyond.
   const auto LinePoint = [&](const TDenseEntry& En) {
     if (FLineEndOut)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1370,18 +1371,23 @@ std::vector<TColor> Grab(TCustomZOdoza& c) {
   return px;
 }
 
+// The chart's picture as painted, then painted again without the shortcuts.
+Pictures ThenPlain(TCustomZOdoza& c) {
+  Pictures p;
+  p.Fast = Grab(c);
+  c.SetDrawShortcutsForTesting(false);
+  c.Repaint();
+  p.Plain = Grab(c);
+  p.Width = c.GrafBmp()->Width();
+  p.Height = c.GrafBmp()->Height();
+  return p;
+}
+
 Pictures PaintBothWays(const std::function<void(TCustomZOdoza&)>& Build) {
   Chart ch(0, 100);
   Build(ch.c);
   ch.Show();
-  Pictures p;
-  p.Fast = Grab(ch.c);
-  ch.c.SetDrawShortcutsForTesting(false);
-  ch.c.Repaint();
-  p.Plain = Grab(ch.c);
-  p.Width = ch.c.GrafBmp()->Width();
-  p.Height = ch.c.GrafBmp()->Height();
-  return p;
+  return ThenPlain(ch.c);
 }
 
 // Where the two pictures first differ, or "" when they are the same.
@@ -1676,5 +1682,139 @@ TEST(ChartDensePlot, DecodingAheadPaintsThePlainPicture) {
       p.Fast = Grab(ch.c);
       EXPECT_EQ(FirstDifference(p), "");
     }
+  }
+}
+
+// The display list's index lets a dense run pass the stretches of a long series that lie beyond
+// the picture and draw those that lie in one pixel column without their records. On a million
+// samples of the noise plot (a line and an open square at each), whatever part is in view and
+// after items the index knows are moved, deleted or added, the picture must be the plain one.
+// Each case paints with the shortcuts first (the index and the marks' rows are then worked out
+// for the view), makes its change, and compares.
+TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
+  constexpr int kSamples = 1000000;
+  Chart ch(0, 100);
+  ch.c.SetAllocSize(2 * kSamples);
+  std::uint32_t s = 12345;
+  const auto Noise = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return 30 + 40.0 * (s >> 8) / double(1u << 24);
+  };
+  const auto Sample = [&](double x) {
+    const double y = Noise();
+    if (x == 0)
+      ch.c.MoveTo(x, y);
+    else
+      ch.c.DrawTo(x, y);
+    ch.c.MarkAt(x, y, static_cast<Byte>(10));
+  };
+  for (int i = 0; i < kSamples; ++i) Sample(i);
+  ch.Show();
+
+  struct View {
+    double XLo, XHi, YLo, YHi;
+  };
+  const double last = kSamples - 1, mid = last / 2;
+  // The edits are looked at in a tenth of the series (still some 300 samples per pixel column),
+  // where the plain picture takes a tenth of the time.
+  const View whole{0, last, 0, 100}, tenth{mid - last / 20, mid + last / 20, 0, 100},
+      narrow{mid - 0.5, mid + 0.5, 0, 100}, end{last - last / 20, last + 5000, 0, 100};
+  // A line point (even index) and a mark (odd index) in the middle of the series.
+  const Integer point = kSamples, mark = kSamples + 41;
+  const struct Case {
+    const char* Name;
+    View V;
+    std::function<void(TCustomZOdoza&)> Edit;
+  } cases[] = {
+      {"the whole series", whole, nullptr},
+      {"panned by 1 %", {last / 100, last * 1.01, 0, 100}, nullptr},
+      {"zoomed to a tenth", tenth, nullptr},
+      {"zoomed to a thousandth", {mid - last / 2000, mid + last / 2000, 0, 100}, nullptr},
+      {"zoomed to a millionth", narrow, nullptr},
+      {"zoomed to a millionth and panned", {mid + 0.3, mid + 1.3, 0, 100}, nullptr},
+      {"zoomed in Y as well", {mid - 200, mid + 200, 49, 51}, nullptr},
+      {"the series below the view", {0, last, 75, 100}, nullptr},
+      {"the series starting inside the view", {-last / 100, last / 50, 0, 100}, nullptr},
+      {"a line point moved", tenth,
+       [&](TCustomZOdoza& c) {
+         TrcChartItem it = c.GetChartItem(point);
+         it.y = 95;
+         c.SetChartItem(point, it);
+       }},
+      {"a mark moved", tenth,
+       [&](TCustomZOdoza& c) {
+         TrcChartItem it = c.GetItemParams(mark);
+         it.y = 5;
+         c.SetItemParams(mark, it);
+       }},
+      {"a point moved beyond the view", narrow,
+       [&](TCustomZOdoza& c) { c.ScaleItem(point + 2, 1, -mid / 2, 1, 0); }},
+      {"a point moved into the view", narrow,
+       [&](TCustomZOdoza& c) { c.ScaleItem(point / 2, 1, mid / 2, 1, 0); }},
+      {"the moved line point removed", tenth, [&](TCustomZOdoza& c) { c.RemoveItem(point); }},
+      {"the last item removed", end, [](TCustomZOdoza& c) { c.RemoveLastItem(); }},
+      {"an item in another colour", tenth,
+       [&](TCustomZOdoza& c) {
+         TrcChartItem it = c.GetChartItem(point + 100);
+         it.Color = kRed;
+         c.SetChartItem(point + 100, it);
+       }},
+      {"items put into a hidden class", tenth,
+       [&](TCustomZOdoza& c) {
+         c.SetClassVisib(7, false);
+         c.MarkItemsInWindow(mid - 30000, 0, mid + 30000, 100, tkEverything, 7);
+       }},
+      {"samples added", end,
+       [&](TCustomZOdoza&) {
+         for (int i = 0; i < 5000; ++i) Sample(kSamples + i);
+       }},
+      {"a relative line after a column's last line points", end,
+       [&](TCustomZOdoza& c) {
+         // In one pixel column, a block of the index that ends with two line points after its
+         // last mark (one that leaves the pen where it is); the relative line starts the next
+         // block from where the line point before that mark left the pen.
+         const double x = last + 4990;
+         const Byte cross = 1;
+         if (c.NumItems() % 2 != 0) c.MarkAt(x, 40.0, cross);
+         for (int k = 0; k < 128 || c.NumItems() % TItemIndex::kBlock != TItemIndex::kBlock - 2;
+              ++k) {
+           c.DrawTo(x, k % 2 == 0 ? 40.0 : 60.0);
+           c.MarkAt(x, k % 2 == 0 ? 40.0 : 60.0, cross);
+         }
+         c.DrawTo(x, 50.0);
+         c.DrawTo(x, 45.0);
+         c.DrawToRelPix(-40, -30);
+       }},
+      {"a line alone added, then a relative line", {last, last + 120000, 0, 100},
+       [&](TCustomZOdoza& c) {
+         // Its batches of points restart in the middle of blocks; the relative line starts
+         // where the last restart left the pen.
+         for (int i = 0; i < 300000; ++i) c.DrawTo(last + 10000 + i / 3.0, Noise());
+         c.DrawToRelPix(20, 60);
+       }},
+      {"every item scaled", tenth, [](TCustomZOdoza& c) { c.ScaleAllItems(1, 0, 0.5, 25); }},
+      {"the items of another chart copied in", tenth,
+       [&](TCustomZOdoza& c) {
+         Chart other(0, 100);
+         for (int i = 0; i < 100000; ++i) {
+           other.c.DrawTo(static_cast<double>(i), 0.5 * Noise() + 10);
+           other.c.MarkAt(static_cast<double>(i), 40.0, static_cast<Byte>(10));
+         }
+         other.c.ForceRange(1, 0, 0, last, 100);
+         c.Assign(&other.c);
+         c.SetSuppressPaint(false);  // the copy paints as its never shown source does not
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    ch.c.SetDrawShortcutsForTesting(true);
+    ch.c.SetSuppressPaint(true);
+    ch.c.ForceRange(1, k.V.XLo, k.V.YLo, k.V.XHi, k.V.YHi);
+    ch.c.SetSuppressPaint(false);
+    if (k.Edit) {
+      k.Edit(ch.c);
+      ch.c.Repaint();
+    }
+    EXPECT_EQ(FirstDifference(ThenPlain(ch.c)), "");
   }
 }

@@ -1,0 +1,149 @@
+// The display list's index: summaries of blocks and groups of items (contract in the header).
+#include "DOV_zodoza_index.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "DOV_zodoza.h"
+
+namespace {
+std::uint64_t NewStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+void TItemStretch::Fold(const TrcChartItem& It) {
+  ++Items;
+  Stamp = 0;
+  if (!Plot) return;
+  const TrcItem kind = It.ItemKind;
+  if ((kind != tkLineto && kind != tkMarkAt) || It.CoordMode != cmAllWorld) {
+    Plot = false;
+    return;
+  }
+  const Double x = It.x, y = It.y;
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    // A line-to without a point ends the line; a mark without one is passed over.
+    if (kind == tkLineto) Plot = false;
+    return;
+  }
+  if (!HasLine && !HasMark) {
+    Layer = It.Layer;
+    Class = It.ItemClass;
+    Color = It.Color;
+    LWid = It.LWid;
+  } else if (It.Layer != Layer || It.ItemClass != Class || It.Color != Color || It.LWid != LWid) {
+    Plot = false;
+    return;
+  }
+  if (kind == tkLineto) {
+    if (!HasLine) {
+      HasLine = true;
+      PenStyle = It.PenStyle;
+      Fill = It.FillColor;
+      FirstX = x;
+      FirstY = y;
+    } else if (It.PenStyle != PenStyle || It.FillColor != Fill) {
+      Plot = false;
+      return;
+    } else {
+      LineYMin = std::min(LineYMin, LastY);
+      LineYMax = std::max(LineYMax, LastY);
+    }
+    LastX = x;
+    LastY = y;
+    ++Lines;
+    EndsWithMark = false;
+  } else {
+    const Byte code = static_cast<Byte>(It.Param3);
+    if (!HasMark) {
+      HasMark = true;
+      MarkCode = code;
+    } else if (code != MarkCode) {
+      Plot = false;
+      return;
+    }
+    LastMarkX = x;
+    LastMarkY = y;
+    EndsWithMark = true;
+  }
+  XMin = std::min(XMin, x);
+  XMax = std::max(XMax, x);
+  YMin = std::min(YMin, y);
+  YMax = std::max(YMax, y);
+}
+
+void TItemStretch::Join(const TItemStretch& Next) {
+  Items += Next.Items;
+  Stamp = 0;
+  if (!Next.Plot) Plot = false;
+  if (!Plot || (!Next.HasLine && !Next.HasMark)) return;
+  if (!HasLine && !HasMark) {
+    const Integer items = Items;
+    *this = Next;
+    Items = items;
+    Stamp = 0;
+    return;
+  }
+  if (Next.Layer != Layer || Next.Class != Class || Next.Color != Color || Next.LWid != LWid ||
+      (HasLine && Next.HasLine && (Next.PenStyle != PenStyle || Next.Fill != Fill)) ||
+      (HasMark && Next.HasMark && Next.MarkCode != MarkCode)) {
+    Plot = false;
+    return;
+  }
+  if (Next.HasLine) {
+    if (HasLine) {
+      LineYMin = std::min({LineYMin, LastY, Next.LineYMin});
+      LineYMax = std::max({LineYMax, LastY, Next.LineYMax});
+    } else {
+      HasLine = true;
+      PenStyle = Next.PenStyle;
+      Fill = Next.Fill;
+      FirstX = Next.FirstX;
+      FirstY = Next.FirstY;
+      LineYMin = Next.LineYMin;
+      LineYMax = Next.LineYMax;
+    }
+    LastX = Next.LastX;
+    LastY = Next.LastY;
+    Lines += Next.Lines;
+  }
+  if (Next.HasMark) {
+    HasMark = true;
+    MarkCode = Next.MarkCode;
+    LastMarkX = Next.LastMarkX;
+    LastMarkY = Next.LastMarkY;
+  }
+  EndsWithMark = Next.EndsWithMark;
+  XMin = std::min(XMin, Next.XMin);
+  XMax = std::max(XMax, Next.XMax);
+  YMin = std::min(YMin, Next.YMin);
+  YMax = std::max(YMax, Next.YMax);
+}
+
+const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
+                                        Integer N) {
+  // Room for every stretch of the level at once: a summary handed out stays where it is while
+  // the others of the list are asked for.
+  std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(Level)];
+  const Integer span = Span(Level);
+  const size_t all = static_cast<size_t>((Count - 1) / span + 1), n = static_cast<size_t>(N);
+  if (level.size() < all) level.resize(all);
+  const Integer first = N * span, items = std::min(span, Count - first);
+  if (!level[n].Valid || level[n].Items != items) {
+    TItemStretch s;
+    if (Level == 0) {
+      for (Integer i = first; i < first + items; ++i) s.Fold(Items[i]);
+    } else {
+      const Integer below = Span(Level - 1), parts = (items + below - 1) / below;
+      for (Integer k = 0; k < parts; ++k) s.Join(Stretch(Items, Count, Level - 1, N * kFanOut + k));
+    }
+    s.Valid = true;
+    level[n] = s;
+  }
+  TItemStretch& s = level[n];
+  if (s.Stamp == 0) s.Stamp = NewStamp();
+  return s;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The display list's index: for every block of kBlock consecutive items, for every group of
+// kFanOut blocks and every group of kFanOut groups, what its items hold (TItemStretch). Painting
+// asks it which stretches of a dense run lie beyond the picture or inside one pixel column, and
+// draws or passes those without their records (DOV_zodoza_render.cpp).
+//
+// The container of the records (TRcItemContainer, DOV_zodoza.h) keeps the index: an appended item
+// is folded into its block at once; any other write through the container marks what it may have
+// changed stale (one item's block and group, or everything), and a stale summary is worked out
+// again from the records when it is next asked for. Summaries are asked for and worked out on the
+// painting thread only.
+//
+// Contract:
+//  - A summary describes exactly the items it covers (Items), the first Count items of the list
+//    as the caller gives Count; one that covers another number is worked out again.
+//  - Every summary worked out or changed gets a new Stamp when it is next asked for: a stamp is
+//    never given twice in the process, so a cache of what was drawn from a summary (the chart's
+//    mark rows) is valid exactly while the stamp it kept is the summary's.
+//  - A summary handed out stays in place while other summaries of the same items are asked for;
+//    a change of the items may move it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "Graphics.h"
+#include "System.h"
+
+struct TrcChartItem;
+
+// What a stretch of consecutive items holds. Plot: every item is a line-to or a mark in world
+// coordinates, with one layer, class, colour and pen width; the line-to items with one pen style
+// and fill colour and finite coordinates, the marks with finite coordinates one mark code. A mark
+// without finite coordinates draws nothing and changes nothing: it counts nowhere. The fields
+// after Plot hold only for a stretch that is a plot.
+struct TItemStretch {
+  static constexpr Double kNone = std::numeric_limits<Double>::infinity();
+  std::uint64_t Stamp = 0;  // 0: changed since it was last asked for
+  Integer Items = 0;        // the items covered
+  bool Valid = false;       // false: to be worked out again
+  bool Plot = true;
+  bool HasLine = false, HasMark = false;
+  bool EndsWithMark = false;  // the last line-to or mark with finite coordinates is a mark
+  Byte Class = 0, MarkCode = 0;
+  TPenStyle PenStyle = psSolid;
+  Integer Layer = 0, LWid = 0, Lines = 0;
+  TColor Color = 0, Fill = 0;
+  // The bounds of the points of the line-to items and marks (kNone, -kNone when none).
+  Double XMin = kNone, XMax = -kNone, YMin = kNone, YMax = -kNone;
+  // The first and the last line point; the extent in Y of the line points before the last.
+  Double FirstX = 0, FirstY = 0, LastX = 0, LastY = 0;
+  Double LineYMin = kNone, LineYMax = -kNone;
+  Double LastMarkX = 0, LastMarkY = 0;  // the last mark's point
+
+  // The stretch followed by It / by Next.
+  void Fold(const TrcChartItem& It);
+  void Join(const TItemStretch& Next);
+};
+
+class TItemIndex {
+public:
+  static constexpr Integer kBlock = 64;   // items per block (level 0)
+  static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
+  static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
+  // The items per stretch of Level.
+  static constexpr Integer Span(int Level) {
+    Integer span = kBlock;
+    for (int l = 0; l < Level; ++l) span *= kFanOut;
+    return span;
+  }
+
+  // Item I may have changed.
+  void Stale(size_t I) {
+    for (int l = 0; l < kLevels; ++l) Stale(l, I);
+  }
+  // Any item may have changed.
+  void AllStale() {
+    for (auto& level : FLevels) level.clear();
+  }
+  // Item, just written at At after the At items before it, folded into its block.
+  void Appended(const TrcChartItem& Item, Integer At) {
+    for (int l = 1; l < kLevels && !FLevels[l].empty(); ++l) Stale(l, At);
+    std::vector<TItemStretch>& blocks = FLevels[0];
+    const size_t b = static_cast<size_t>(At / kBlock);
+    if (b == blocks.size() && At % kBlock == 0) {
+      blocks.emplace_back();
+      blocks.back().Fold(Item);
+      blocks.back().Valid = true;
+    } else if (b < blocks.size()) {
+      TItemStretch& s = blocks[b];
+      if (s.Valid && s.Items == At % kBlock)
+        s.Fold(Item);
+      else
+        s.Valid = false;
+    }
+  }
+  // The summary of stretch N of Level of the Count items at Items.
+  const TItemStretch& Stretch(const TrcChartItem* Items, Integer Count, int Level, Integer N);
+  const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
+    return Stretch(Items, Count, 0, B);
+  }
+  void Swap(TItemIndex& Other) { FLevels.swap(Other.FLevels); }
+
+private:
+  void Stale(int Level, size_t I) {
+    const size_t n = I / static_cast<size_t>(Span(Level));
+    if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
+  }
+  std::array<std::vector<TItemStretch>, kLevels> FLevels;
+};
