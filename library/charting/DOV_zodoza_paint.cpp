@@ -3,6 +3,7 @@
 // the mouse trace and the axis hit test.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "DOV_zodoza.h"
 
@@ -273,7 +274,8 @@ void TCustomZOdoza::DrawDisplayList(TCanvas* Canvas, Integer OffX, Integer OffY,
   const auto DrawData = [&] {
     TrcChartItem copy;
     for (Integer i = 0; i < FData->Count;) {
-      const TrcChartItem& it = FData->Container[static_cast<size_t>(i)];
+      // Read through the const list: a paint changes no record, so the index stays current.
+      const TrcChartItem& it = std::as_const(*FData).Container[static_cast<size_t>(i)];
       if (!FItClassVisib[it.ItemClass] || !GetLayerVisib(it.Layer)) {
         ++i;
         continue;
@@ -295,7 +297,7 @@ void TCustomZOdoza::DrawDisplayList(TCanvas* Canvas, Integer OffX, Integer OffY,
   if (FAnnosVisible) {
     const auto Pass = [&](int Which) {  // 0 all, 1 all but texts, 2 texts only
       for (Integer i = 0; i < FNumAnnoItems; ++i) {
-        TrcChartItem copy = FAnnoContainer[static_cast<size_t>(i)];
+        TrcChartItem copy = std::as_const(FAnnoContainer)[static_cast<size_t>(i)];
         if (!FAnnoClassVisib[copy.ItemClass] || !GetLayerVisib(copy.Layer)) continue;
         const bool text = copy.ItemKind == tkText || copy.ItemKind == tkTextOfs;
         if ((Which == 1 && text) || (Which == 2 && !text)) continue;

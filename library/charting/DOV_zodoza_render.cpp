@@ -327,11 +327,6 @@ namespace {
                                          long long R, long long B) {
   return (x < L ? 1 : 0) | (x > R ? 2 : 0) | (y < T ? 4 : 0) | (y > B ? 8 : 0);
 }
-
-TPoint Rounded(TPointDouble P) {
-  return Point(static_cast<Integer>(std::nearbyint(P.X)),
-               static_cast<Integer>(std::nearbyint(P.Y)));
-}
 }  // namespace
 
 void TCustomZOdoza::ClippedSegment(TCanvas* Canvas, const ZOdozaMath::TLinePoint& A,
@@ -339,7 +334,7 @@ void TCustomZOdoza::ClippedSegment(TCanvas* Canvas, const ZOdozaMath::TLinePoint
                                    const ZOdozaMath::TClipBox& Box) {
   TPointDouble from{}, to{};
   if (!ZOdozaMath::ClipSegment(A, B, Box, from, to)) return;
-  const TPoint a = Rounded(from), b = Rounded(to);
+  const TPoint a = ZOdozaMath::ToPixel(Box, from.X, from.Y), b = ZOdozaMath::ToPixel(Box, to.X, to.Y);
   Canvas->MoveTo(a.X, a.Y);
   Canvas->LineTo(b.X, b.Y);
 }
@@ -353,7 +348,8 @@ void TCustomZOdoza::LineStart(TCanvas* Canvas, const ZOdozaMath::TLinePoint& P,
   FLineEndPending = false;
   // Beyond the box the line waits on its edge, at the point nearest to P.
   if (FLineEndOut) FLineStandIn = ZOdozaMath::OntoBox(Box, at);
-  const TPoint p = Rounded(FLineEndOut ? FLineStandIn : at);
+  const TPointDouble q = FLineEndOut ? FLineStandIn : at;
+  const TPoint p = ZOdozaMath::ToPixel(Box, q.X, q.Y);
   if (MoveCanvas) Canvas->MoveTo(p.X, p.Y);
   FLastMoveToX = p.X;
   FLastMoveToY = p.Y;
@@ -364,7 +360,7 @@ void TCustomZOdoza::LinePointTo(TCanvas* Canvas, const ZOdozaMath::TLinePoint& P
   const TPointDouble at = P.Position();
   const bool inside = Box.Holds(at.X, at.Y);
   if (!FLineEndOut && inside) {
-    const TPoint p = Rounded(at);
+    const TPoint p = ZOdozaMath::ToPixel(Box, at.X, at.Y);
     EnterPolyline(p.X, p.Y, Canvas);
     return;
   }
@@ -377,7 +373,7 @@ void TCustomZOdoza::LinePointTo(TCanvas* Canvas, const ZOdozaMath::TLinePoint& P
   TPointDouble from{}, to{};
   const bool shows = ZOdozaMath::ClipSegment(start, P, Box, from, to);
   const auto Enter = [&](TPointDouble Q) {
-    const TPoint q = Rounded(Q);
+    const TPoint q = ZOdozaMath::ToPixel(Box, Q.X, Q.Y);
     EnterPolyline(q.X, q.Y, Canvas);
   };
   if (shows && FLineEndOut) {
@@ -646,11 +642,11 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
   if (shows && FLineEndOut) {
     TPointDouble corners[4];
     const int n = ZOdozaMath::BoxDetour(box, FLineStandIn, from, corners);
-    for (int k = 0; k < n; ++k) DenseLinePoint(Canvas, Rounded(corners[k]));
-    DenseLinePoint(Canvas, Rounded(from));
+    for (int k = 0; k < n; ++k) DenseLinePoint(Canvas, ZOdozaMath::ToPixel(box, corners[k].X, corners[k].Y));
+    DenseLinePoint(Canvas, ZOdozaMath::ToPixel(box, from.X, from.Y));
   }
   if (shows) {
-    DenseLinePoint(Canvas, Rounded(to));
+    DenseLinePoint(Canvas, ZOdozaMath::ToPixel(box, to.X, to.Y));
     if (side != 0) FLineStandIn = to;
   }
   FLineEndOut = side != 0;
@@ -1816,9 +1812,9 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
   };
   const auto OntoPicture = [&](const ZOdozaMath::TLinePoint& p, Double ReachX, Double ReachY) {
     const ZOdozaMath::TClipBox pic = LineClipBox(OrigX, OrigY, FLastLWidth);
-    const long double x = std::clamp<long double>(p.X(), pic.Left - ReachX, pic.Right + ReachX);
-    const long double y = std::clamp<long double>(p.Y(), pic.Top - ReachY, pic.Bottom + ReachY);
-    return Point(static_cast<Integer>(std::nearbyint(x)), static_cast<Integer>(std::nearbyint(y)));
+    return ZOdozaMath::ToPixel({pic.Left - ReachX, pic.Top - ReachY, pic.Right + ReachX,
+                                pic.Bottom + ReachY},
+                               p.X(), p.Y());
   };
   const auto Corner = [&](TPoint p, const ZOdozaMath::TLinePoint& exact, Double ReachX,
                           Double ReachY) {
