@@ -1810,6 +1810,19 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
   const auto IsLimited = [](TPoint p) {
     return std::abs(p.X) == kMaxDrawPixel || std::abs(p.Y) == kMaxDrawPixel;
   };
+  // Where a move or line in pixels starts: the pen's pixel, but while the line's end lies beyond
+  // the box and the pen waits for it on the box's edge, the far point itself.
+  const auto RelativeStart = [&]() -> ZOdozaMath::TLinePoint {
+    const TPoint pos = Canvas->PenPos();
+    if (FLineEndOut) {
+      const ZOdozaMath::TClipBox box = LineClipBox(OrigX, OrigY, FLastLWidth);
+      if (ZOdozaMath::ToPixel(box, FLineStandIn.X, FLineStandIn.Y) == pos) {
+        ResolveLineEnd();
+        return FLineEndAt;
+      }
+    }
+    return {static_cast<Double>(pos.X), static_cast<Double>(pos.Y)};
+  };
   const auto OntoPicture = [&](const ZOdozaMath::TLinePoint& p, Double ReachX, Double ReachY) {
     const ZOdozaMath::TClipBox pic = LineClipBox(OrigX, OrigY, FLastLWidth);
     return ZOdozaMath::ToPixel({pic.Left - ReachX, pic.Top - ReachY, pic.Right + ReachX,
@@ -1890,9 +1903,7 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
       if (kind == tkLineto) {
         p = Pos1();
       } else {
-        const TPoint pos = Canvas->PenPos();
-        p = Offset({static_cast<Double>(pos.X), static_cast<Double>(pos.Y)},
-                   static_cast<Double>(RoundToPixel(it.x)),
+        p = Offset(RelativeStart(), static_cast<Double>(RoundToPixel(it.x)),
                    static_cast<Double>(RoundToPixel(it.y)));
       }
       const ZOdozaMath::TClipBox box = LineClipBox(OrigX, OrigY, FLastLWidth);
@@ -1910,9 +1921,7 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
       if (kind == tkMoveTo) {
         p = Pos1();
       } else {
-        const TPoint pos = Canvas->PenPos();
-        p = Offset({static_cast<Double>(pos.X), static_cast<Double>(pos.Y)},
-                   static_cast<Double>(RoundToPixel(it.x)),
+        p = Offset(RelativeStart(), static_cast<Double>(RoundToPixel(it.x)),
                    static_cast<Double>(RoundToPixel(it.y)));
         FinishPolyLine(Canvas);
       }

@@ -471,6 +471,21 @@ TEST(FarFigures, FiguresBeyondThePictureDrawNothingThere) {
        [](TCustomZOdoza& c, Double x, Double y) { c.LineOffset(x - h, y, x + h, y, 3, 3); }},
       {"line in pixels from a point",
        [](TCustomZOdoza& c, Double x, Double y) { c.DrawToRelPix(x, y, 15, 15); }},
+      // The pen's pixels count from the far point itself, not from where the line waits for it
+      // on the box's edge.
+      {"lines in pixels after a move to a far point",
+       [](TCustomZOdoza& c, Double x, Double y) {
+         c.MoveTo(x, y);
+         c.DrawToRelPix(10, -10);
+         c.DrawToRelPix(-10, -10);
+       }},
+      {"lines in pixels after a line to a far point",
+       [](TCustomZOdoza& c, Double x, Double y) {
+         c.MoveTo(x - h, y - h);
+         c.DrawTo(x, y);
+         c.MoveToRelPix(8, 8);
+         c.DrawToRelPix(10, -10);
+       }},
       {"rectangle",
        [](TCustomZOdoza& c, Double x, Double y) { c.Rectangle(x - h, y - h, x + h, y + h); }},
       {"hollow rectangle",
