@@ -263,10 +263,9 @@ void TForm::SetVisible(bool Value) {
     // window manager frames nothing) and the window refitted once it is known.
     if (FFramePending && !gTestArea && WindowsAreFitted()) {
       auto* timer = new QTimer(w);
-      auto ticks = std::make_shared<int>(0);
-      QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ticks] {
+      QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ticks = 0]() mutable {
         GuardedCall([this] { FrameChanged(); });
-        if (FFramePending && ++*ticks >= 20) FFramePending = false;
+        if (FFramePending && ++ticks >= 20) FFramePending = false;
         if (!FFramePending) timer->deleteLater();
       });
       timer->start(25);
@@ -337,6 +336,10 @@ void TForm::PlaceOnShow() {
   FitToScreen();
 }
 
+bool TForm::FixedSize() const {
+  return FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
+}
+
 TNativeWidget* TForm::ClientHandle() const {
   return FContent != nullptr ? FContent : NativeHandle();
 }
@@ -384,9 +387,7 @@ void TForm::FitToScreen() {
     return;
   }
   Widget(FContent)->setFixedSize(Width(), Height());
-  const bool fixed =
-      FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
-  if (fixed) {
+  if (FixedSize()) {
     w->setFixedSize(fit.Client.size());
   } else {
     w->setMinimumSize(0, 0);
@@ -526,9 +527,7 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   QWidget* w = Handle();
   if (w == nullptr || FContent != nullptr) return;
-  const bool fixed =
-      FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
-  if (fixed) {
+  if (FixedSize()) {
     w->setFixedSize(Width(), Height());
   } else {
     w->setMinimumSize(0, 0);

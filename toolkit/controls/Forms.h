@@ -142,6 +142,8 @@ private:
   // moves the content into a scrolled view the first time the window does not fit.
   void FitToScreen();
   void ScrollContent();
+  // The window manager may not resize the window (a dialog's or single border).
+  bool FixedSize() const;
   TNativeWidget* FScroller = nullptr;  // the scrolled view, once the content scrolls
   TNativeWidget* FContent = nullptr;   // the widget the controls sit on inside it
   bool FFramePending = false;          // shown, the window manager's frame not yet seen
