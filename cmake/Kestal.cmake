@@ -145,7 +145,7 @@ endfunction()
 # grows with the cases the source declares, which keeps each shard short enough to spread over
 # the cores; the case count is also the shard's cost, so ctest starts the big ones first.
 function(kestal_add_test_shards program src)
-  file(STRINGS ${src} cases REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+  file(STRINGS ${src} cases REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|RC_GTEST_PROP|RC_GTEST_FIXTURE_PROP)[ \t]*\\(")
   list(LENGTH cases n)
   math(EXPR shards "(${n} + ${KESTAL_CASES_PER_PROCESS} - 1) / ${KESTAL_CASES_PER_PROCESS}")
   if(shards LESS 1)

@@ -8,7 +8,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config lld ccache
   qt6-base-dev libqt6opengl6-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libjpeg-dev libpng-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libeigen3-dev libqcustomplot-dev
+  libgtest-dev libgmock-dev googletest librapidcheck-dev libbenchmark-dev libeigen3-dev libqcustomplot-dev
   libboost-math-dev libgsl-dev libopenblas-dev liblapacke-dev
   poppler-utils libemf2svg-dev libemf2svg1 cups libcups2-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
