@@ -1,9 +1,10 @@
 // Probability distributions and the special functions behind them.
 //
-// LnGamma is the C library's lgamma. The incomplete gamma and beta functions are the CDFs' own
-// tails below: their series and continued fractions run until they converge, which for large
-// parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and their prefactors are
-// formed without the difference of two large logarithms, which would cost the digits there.
+// LnGamma is the C library's lgamma and Erf its erf. The incomplete gamma and beta functions
+// are the CDFs' own tails below: their series and continued fractions run until they
+// converge, which for large parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and
+// their prefactors are formed without the difference of two large logarithms, which would
+// cost the digits there. ln C(n, k) and the hypergeometric density are formed the same way.
 // The CDFs and the quantiles are computed on both tails to the last digits (below), the smaller
 // tail each time, so they hold their relative accuracy far into either tail and for large
 // degrees of freedom, where a prefactor formed from ln Gamma values would cost every digit.
@@ -67,26 +68,42 @@ double StirlingRemainder(double z) {
   return (1.0 / 12 - (1.0 / 360 - (1.0 / 1260 - (1.0 / 1680 - z2 / 1188) * z2) * z2) * z2) / z;
 }
 
+// The deviance a ln(a / m) + m - a of m from a > 0 by its series in v = (a - m) / (a + m),
+// (a - m) v + 2 a (v^3 / 3 + v^5 / 5 + ...), where m lies close enough to a for the closed form
+// to cancel; gap = a - m and sum = a + m.
+constexpr double kDevianceSeriesReach = 0.5;  // |v| below which the series serves
+double DevianceSeries(double a, double gap, double sum) {
+  const double v = gap / sum, v2 = v * v;
+  double s = gap * v, ej = 2 * a * v;
+  for (int j = 1; j < 1000; ++j) {
+    ej *= v2;
+    const double s1 = s + ej / (2 * j + 1);
+    if (s1 == s) break;
+    s = s1;
+  }
+  return s;
+}
+
 // a ln(a / m) + m - a >= 0, the deviance of m from a > 0, without cancellation. lnm is ln m,
 // which still counts where m itself underflows to 0.
 double Deviance(double a, double m, double lnm) {
-  if (std::fabs(a - m) < 0.1 * (a + m)) {
-    const double v = (a - m) / (a + m), v2 = v * v;
-    double s = (a - m) * v, ej = 2 * a * v;
-    for (int j = 1; j < 1000; ++j) {
-      ej *= v2;
-      const double s1 = s + ej / (2 * j + 1);
-      if (s1 == s) break;
-      s = s1;
-    }
-    return s;
-  }
+  if (std::fabs(a - m) < kDevianceSeriesReach * (a + m)) return DevianceSeries(a, a - m, a + m);
   const double q = a / m;
   const double lnq =
       q > std::numeric_limits<double>::min() && q < std::numeric_limits<double>::max()
           ? std::log(q)
           : std::log(a) - lnm;
   return a * lnq + m - a;
+}
+
+// The deviance of m > 0 from a >= 0 where the gap a - m is given, to more digits than a - m
+// would keep: m, a mean, carries the rounding of a product and a quotient, and so does the
+// gap, an integer over the same divisor, while their difference would lose the digits the two
+// share.
+double DevianceOfMean(double a, double m, double gap) {
+  if (a == 0) return m;
+  if (std::fabs(gap) < kDevianceSeriesReach * (a + m)) return DevianceSeries(a, gap, a + m);
+  return a * std::log(a / m) - gap;
 }
 
 // ln(x^a e^-x / Gamma(a)).
@@ -320,8 +337,16 @@ double SymmetricQuantile(Tails tails, double p) {
   return p < 0.5 ? -x : x;
 }
 
-// ln n! as the library forms it.
-double LnFact(double j) { return LnGamma(j + 1); }
+// ln C(r, x) less x ln(r / x) + (r - x) ln(r / (r - x)): the logarithm of the binomial density
+// of x successes in r at its own mean, x = r p, in Stirling's form, R(r) - R(x) - R(r - x) +
+// ln sqrt(r / (2 pi x (r - x))) (R the remainder), every term small. 0 for x = 0 and x = r.
+// ln C(r, x) and the densities are this less the deviances of the counts from their means: the
+// large logarithms of the factorials never meet, so their digits are not lost between them.
+double LnBinomAtMean(double r, double x) {
+  if (x <= 0 || x >= r) return 0;
+  return StirlingRemainder(r) - StirlingRemainder(x) - StirlingRemainder(r - x) +
+         0.5 * std::log(r / (2 * kPi * x * (r - x)));
+}
 
 }  // namespace
 
@@ -349,10 +374,9 @@ double IncompleteGamma(double x, double a) {
   return std::clamp(t.Lower, 0.0, 1.0);
 }
 
-double Erf(double x) {
-  const double p = IncompleteGamma(x * x, 0.5);
-  return x < 0 ? -p : p;
-}
+// The C library's erf, good to the last digits for every argument: through P(1/2, x^2) the
+// square of an x below 1.5e-154 would underflow and take the value's digits with it.
+double Erf(double x) { return std::erf(x); }
 
 double ErfApprox(double x) {
   // The nested form t (c1 + t (c2 + ... + t c9)), evaluated from the inside out.
@@ -372,9 +396,11 @@ double LnBeta(double a, double b) {
   // ln Gamma(a) and ln Gamma(a + b) are large and nearly equal where b is far below a: by
   // Stirling's formula for the three gamma functions their logarithms cancel in closed form,
   // (a - 1/2) ln(a / n) - b ln n with n = a + b, leaving terms of the size of the result.
-  const double n = a + b, q = b / n;
-  const double lnq =
-      q >= std::numeric_limits<double>::min() ? std::log(q) : std::log(b) - std::log(n);
+  // n itself may overflow (a = b = 1e308), where its remainder is 0: ln(b / n) is formed from
+  // r = b / a <= 1 instead.
+  const double n = a + b, r = b / a;
+  const double lnq = r >= std::numeric_limits<double>::min() ? std::log(r) - std::log1p(r)
+                                                             : std::log(b) - std::log(a);
   return kLnSqrt2Pi - (a - 0.5) * std::log1p(b / a) + b * lnq - 0.5 * std::log(b) +
          StirlingRemainder(a) + StirlingRemainder(b) - StirlingRemainder(n);
 }
@@ -415,9 +441,13 @@ Integer BinomCoeff(Integer n, Integer k) {
   return static_cast<Integer>(c);
 }
 
+// Stirling's form about the mean (LnBinomAtMean) plus x ln(r / x) + (r - x) ln(r / (r - x)),
+// terms of one sign, with x the smaller of k and n - k.
 double LnBinomCoeff(Integer n, Integer k) {
   if (n < 0 || k < 0 || n < k) return -1;
-  return LnFact(n) - LnFact(k) - LnFact(static_cast<double>(n) - k);
+  const double r = n, x = std::min<double>(k, r - k);
+  if (x == 0) return 0;
+  return LnBinomAtMean(r, x) + x * std::log(r / x) + (r - x) * std::log1p(x / (r - x));
 }
 
 // ---- normal, t, chi-square, F --------------------------------------------------------------
@@ -528,8 +558,19 @@ double HyperGeoDistriDensity(double p, Integer npop, Integer nsample, Integer k)
   const double M = RoundHalfEven(p * npop);
   const double N = npop, n = nsample, kk = k;
   if (kk < 0 || kk > M || kk > n || kk < n + M - N) return 0;
-  return std::exp(LnFact(M) - LnFact(kk) - LnFact(M - kk) + LnFact(N - M) - LnFact(n - kk) -
-                  LnFact(N - M - n + kk) - LnFact(N) + LnFact(n) + LnFact(N - n));
+  // The density is b(k; M, s) b(n - k; N - M, s) / b(n; N, s) for the binomial densities b with
+  // any s, here s = n / N: each in the form about its mean, whose deviances leave the
+  // denominator's out. The four counts k, M - k, n - k and N - M - n + k have the means
+  // M n / N, M (N - n) / N, (N - M) n / N and (N - M)(N - n) / N and lie the same distance
+  // (k N - M n) / N from them, every one an integer (exact in 64 bits) over N.
+  const std::int64_t m = static_cast<std::int64_t>(M), nn = nsample, NN = npop;
+  const auto over = [N](std::int64_t i) { return static_cast<double>(i) / N; };
+  const double gap = over(k * NN - m * nn);
+  return std::exp(LnBinomAtMean(M, kk) + LnBinomAtMean(N - M, n - kk) - LnBinomAtMean(N, n) -
+                  DevianceOfMean(kk, over(m * nn), gap) -
+                  DevianceOfMean(M - kk, over(m * (NN - nn)), -gap) -
+                  DevianceOfMean(n - kk, over((NN - m) * nn), -gap) -
+                  DevianceOfMean(N - M - n + kk, over((NN - m) * (NN - nn)), gap));
 }
 
 // ---- Mann-Whitney U ------------------------------------------------------------------------
