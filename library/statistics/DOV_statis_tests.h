@@ -86,7 +86,8 @@ bool RunsTestSerial(const TVector* Data, double& p);
 double PerformMannWhitneyUTest(const TVector* Data1, const TVector* Data2, bool OneSided,
                                double& U);
 // Two-sample t tests; the deviations are sample deviations (n - 1) from two values on, and t and
-// df are formed in extended precision, so data of any scale give the same answer. The p-value
+// df are formed in extended precision from data centred on a value of their own, so data of any
+// scale and at any offset (1e13 with a spread of 0.01) give the same answer. The p-value
 // is the tail beyond |t| itself (doubled when two-sided), so a small one keeps its digits.
 // Raises for unequal lengths (paired), empty samples, samples of one value, NaN or infinite
 // data ("...: data contain a value that is not finite") and zero deviations.
