@@ -339,7 +339,8 @@ double SymmetricQuantile(Tails tails, double p) {
 
 // ln C(r, x) less x ln(r / x) + (r - x) ln(r / (r - x)): the logarithm of the binomial density
 // of x successes in r at its own mean, x = r p, in Stirling's form, R(r) - R(x) - R(r - x) +
-// ln sqrt(r / (2 pi x (r - x))) (R the remainder), every term small. 0 for x = 0 and x = r.
+// ln sqrt(r / (2 pi x (r - x))) (R the remainder), no term beyond ln r in size. 0 for x = 0
+// and x = r.
 // ln C(r, x) and the densities are this less the deviances of the counts from their means: the
 // large logarithms of the factorials never meet, so their digits are not lost between them.
 double LnBinomAtMean(double r, double x) {
@@ -442,7 +443,7 @@ Integer BinomCoeff(Integer n, Integer k) {
 }
 
 // Stirling's form about the mean (LnBinomAtMean) plus x ln(r / x) + (r - x) ln(r / (r - x)),
-// terms of one sign, with x the smaller of k and n - k.
+// two positive terms that outweigh it, with x the smaller of k and n - k.
 double LnBinomCoeff(Integer n, Integer k) {
   if (n < 0 || k < 0 || n < k) return -1;
   const double r = n, x = std::min<double>(k, r - k);
