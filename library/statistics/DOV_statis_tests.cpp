@@ -113,11 +113,14 @@ Integer GrubbsTest(const TVector* Data, double alpha, double& G) {
   if (n <= 3) Fail("GrubbsTest: number of data points is too low");
   const std::vector<double> x = Values(Data);
   RequireFinite(x, "GrubbsTest");
-  const TSampleStats stats = SampleStats(x);
+  // Centred on the first value, so data far from 0 keep the digits of their mean.
+  const double centre = x.front();
+  const TSampleStats stats = SampleStats(x, centre);
   if (!(stats.dev > 0)) return 0;
   Integer ix = 0;
   for (Integer i = 1; i <= n; ++i) {
-    const double g = double(std::fabs(x[std::size_t(i - 1)] - stats.mean) / stats.dev);
+    const long double d = static_cast<long double>(x[std::size_t(i - 1)]) - centre - stats.mean;
+    const double g = double(std::fabs(d) / stats.dev);
     if (g > G) {
       G = g;
       ix = i;

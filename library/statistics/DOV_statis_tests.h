@@ -27,8 +27,8 @@ Integer DeanDixonTest(const TVector* Data, TSignifLevelEx level, double& Q);
 // -1 for alpha <= 0, alpha >= 1 or n <= 2.
 double GrubbsCriticalValues(Integer n, double alpha, bool TwoSided);
 // The two-sided Grubbs test; G is the largest |x - mean| / s (0 without spread), the same for
-// data of any scale. Raises for an invalid alpha, then for n <= 3, then for NaN or infinite data
-// ("GrubbsTest: data contain a value that is not finite").
+// data of any scale and at any offset. Raises for an invalid alpha, then for n <= 3, then for
+// NaN or infinite data ("GrubbsTest: data contain a value that is not finite").
 Integer GrubbsTest(const TVector* Data, double alpha, double& G);
 
 // ---- normality -----------------------------------------------------------------------------

@@ -723,20 +723,21 @@ TEST(ScaledData, GiveTheAnswersOfTheDataAsGiven) {
   EXPECT_EQ(ShapiroWilkTest(Vec({1e-200, 1e-200 * (1 + 0x1p-52), 1e-200}).get(), 0, PW, W), 6);
 }
 
-// Data far from 0 with a small spread (1e13 and 0.01 in the extreme) give the t tests' answers
-// of the same data at 0: t, df, p and the deviations to 1e-13, or the same refusal. The data
-// lie on a grid of twice the doubles' spacing at the offset, so every value plus the offset is
-// exact and both data sets are the same numbers.
-RC_GTEST_PROP(TTest, AnOffsetCommonToBothSamplesChangesNothing, ()) {
+// Data far from 0 with a small spread (1e13 and 0.01 in the extreme) give the answers of the
+// same data at 0: the t tests' t, df, p and deviations and Grubbs' G to 1e-13, the suspect
+// and the refusals as they are. The data lie on a grid of twice the doubles' spacing at the
+// offset, so every value plus the offset is exact and both data sets are the same numbers.
+RC_GTEST_PROP(OffsetData, GiveTheAnswersOfTheDataAtZero, ()) {
   const int exponent = *rc::gen::inRange(-40, 61);
   const double mantissa = 1 + *rc::gen::inRange(0, 1 << 20) / double(1 << 20);
   const double offset = (*rc::gen::arbitrary<bool>() ? -1 : 1) * std::ldexp(mantissa, exponent);
   const double step = std::ldexp(1.0, exponent - 51);
   const std::int64_t spread = std::int64_t(1) << *rc::gen::inRange(1, 31);
-  const TtTestVersion version = *rc::gen::element(ttPaired, ttHomoScedastic, ttHeteroScedastic);
+  const std::string test =
+      *rc::gen::element<std::string>("t paired", "t equal variances", "t Welch", "Grubbs");
   const bool oneSided = *rc::gen::arbitrary<bool>();
-  const std::size_t n1 = *rc::gen::inRange<std::size_t>(2, 41);
-  const std::size_t n2 = version == ttPaired ? n1 : *rc::gen::inRange<std::size_t>(2, 41);
+  const std::size_t n1 = *rc::gen::inRange<std::size_t>(test == "Grubbs" ? 4 : 2, 41);
+  const std::size_t n2 = test == "t paired" ? n1 : *rc::gen::inRange<std::size_t>(2, 41);
   const std::int64_t effect = *rc::gen::inRange(-2 * spread, 2 * spread + 1);
   auto sample = [&](std::size_t n, std::int64_t shift) {
     std::vector<double> x;
@@ -749,10 +750,19 @@ RC_GTEST_PROP(TTest, AnOffsetCommonToBothSamplesChangesNothing, ()) {
     for (double& v : x) v += offset;
     return x;
   };
-  // t, df, p and the deviations, or the refusal's text.
+  // The test's figures, or the refusal's text.
   auto figures = [&](const std::vector<double>& x1, const std::vector<double>& x2,
                      std::vector<double>& got) {
     return Raised([&] {
+      if (test == "Grubbs") {
+        double G = 0;
+        const Integer ix = GrubbsTest(Vec(x1).get(), 0.05, G);
+        got = {G, double(ix)};
+        return;
+      }
+      const TtTestVersion version = test == "t paired"            ? ttPaired
+                                    : test == "t equal variances" ? ttHomoScedastic
+                                                                  : ttHeteroScedastic;
       double m1, m2, d1, d2, md, dd, t;
       Integer df;
       const double p = Perform2SampleTTest(Vec(x1).get(), Vec(x2).get(), version, oneSided, m1, m2,
