@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Reference values of ln C(n, k), the hypergeometric density, ln B(a, b) and erf over the whole
-range of their arguments, for the property test of the statistics library's special functions.
+"""Reference values of ln C(n, k), the hypergeometric density, ln B(a, b), erf and the densities
+of t, chi-square and F over the whole range of their arguments, for the property test of the
+statistics library's special functions.
 
 Every value is computed with mpmath, independently of the library's double arithmetic, at 50
 significant digits beyond the digits a difference of large logarithms cancels (ln B(1e308,
 1e-300) is the difference of two numbers near 7e310, so that row is worked at 370 digits):
-ln C(n, k) and the density from log-gamma, ln B from log-gamma, erf from mpmath's erf.
+ln C(n, k), the densities and ln B from log-gamma, erf from mpmath's erf.
 The arguments are drawn from a fixed seed, so the run is deterministic (a few seconds):
   LnBinomCoeff  n from 0 to 2^31 - 1 (log-uniform), k anywhere in 0 .. n, near 0 and near n;
   HyperGeo      populations from 1 to 2^31 - 1, samples and successes anywhere in them, the
@@ -16,13 +17,20 @@ The arguments are drawn from a fixed seed, so the run is deterministic (a few se
   LnBeta        a and b from 1e-300 to 1e308 each, pairs close together, pairs whose sum
                 overflows a double (where ln B itself is a double), and both in 0.1 .. 40
                 where ln B crosses 0;
-  Erf           |x| from 1e-320 to 30 (log-uniform) and from 0 to 6, either sign.
+  Erf           |x| from 1e-320 to 30 (log-uniform) and from 0 to 6, either sign;
+  tDensity, Chi2Density, FDensity
+                degrees of freedom from 1 to 2^31 - 1 (log-uniform), the argument within 10
+                deviations of the mean and anywhere from 1e-300 to 1e100; densities below
+                1e-200 are left out.
 Output, one row a line, blank-separated, each number in the text that reads back as the same
 double (arguments) or to 17 significant digits (values):
   LnBinomCoeff n k value
   HyperGeo p npop nsample k value
   LnBeta a b value
   Erf x value
+  tDensity t df value
+  Chi2Density x df value
+  FDensity x df1 df2 value
 
 Usage:
   python3 scripts/special_function_references.py > tests/data/statis/special_function_references.txt
@@ -36,6 +44,7 @@ import mpmath as mp
 
 DIGITS = 50
 ROWS = 500  # per function
+DENSITY_ROWS = 300  # per distribution
 MAX_INT = 2**31 - 1
 
 
@@ -146,10 +155,70 @@ def erf_rows(rng):
     return rows
 
 
+def density_rows(rng, name, draw, density):
+    """Rows of a density: draw(rng) gives its arguments, density(*arguments) its value."""
+    rows = []
+    while len(rows) < DENSITY_ROWS:
+        args = draw(rng)
+        with mp.workdps(DIGITS + 25):
+            value = density(*[mp.mpf(a) for a in args])
+        if value < mp.mpf("1e-200"):
+            continue
+        rows.append(f"{name} {' '.join(repr(a) for a in args)} {show(value)}")
+    return rows
+
+
+def draw_df(rng):
+    return log_uniform_int(rng, 1, MAX_INT)
+
+
+def draw_t(rng):
+    df = draw_df(rng)
+    t = rng.uniform(-10, 10) if rng.random() < 0.6 else log_uniform(rng, 1e-300, 1e100)
+    return (-t if rng.random() < 0.5 else t), df
+
+
+def t_density(t, v):
+    return mp.exp(mp.loggamma((v + 1) / 2) - mp.loggamma(v / 2) - mp.log(v * mp.pi) / 2
+                  - (v + 1) / 2 * mp.log(1 + t * t / v))
+
+
+def draw_chi2(rng):
+    df = draw_df(rng)
+    if rng.random() < 0.6:
+        x = df + rng.uniform(-10, 10) * math.sqrt(2 * df)
+        if x > 0:
+            return x, df
+    return log_uniform(rng, 1e-300, 1e100), df
+
+
+def chi2_density(x, df):
+    h = df / 2
+    return mp.exp((h - 1) * mp.log(x) - x / 2 - h * mp.log(2) - mp.loggamma(h))
+
+
+def draw_f(rng):
+    df1, df2 = draw_df(rng), draw_df(rng)
+    if rng.random() < 0.6:
+        x = 1 + rng.uniform(-10, 10) * math.sqrt(2 / df1 + 2 / df2)
+        if x > 0:
+            return x, df1, df2
+    return log_uniform(rng, 1e-100, 1e100), df1, df2
+
+
+def f_density(x, a, b):
+    return mp.exp(mp.loggamma((a + b) / 2) - mp.loggamma(a / 2) - mp.loggamma(b / 2)
+                  + a / 2 * mp.log(a / b) + (a / 2 - 1) * mp.log(x)
+                  - (a + b) / 2 * mp.log(1 + a * x / b))
+
+
 def main():
     mp.mp.dps = DIGITS
     rng = random.Random(20261212)
-    for rows in (binom_rows(rng), hypergeo_rows(rng), beta_rows(rng), erf_rows(rng)):
+    for rows in (binom_rows(rng), hypergeo_rows(rng), beta_rows(rng), erf_rows(rng),
+                 density_rows(rng, "tDensity", draw_t, t_density),
+                 density_rows(rng, "Chi2Density", draw_chi2, chi2_density),
+                 density_rows(rng, "FDensity", draw_f, f_density)):
         print("\n".join(rows))
 
 

@@ -77,9 +77,10 @@ bool PseudoInverse(const TMatrix* A, TMatrix* APInv, double Threshold);
 // the large logarithms of its gamma functions from cancelling: all three within about 1e-14
 // relative for every argument (LnBeta absolute where it is below 1 in size, near its zeros, and
 // for any positive a and b whose ln B is a double, a + b beyond the largest double included).
-// LnBinomCoeff and HyperGeoDistriDensity never subtract logarithms of factorials: for every
-// population up to 2147483647 ln C within about 1e-14 relative and the density within about
-// 3e-14 down to 1e-200 (an exponential, it is good to |ln P| units in the last place beyond);
+// LnBinomCoeff, HyperGeoDistriDensity and the densities of t, chi-square and F never subtract
+// logarithms of factorials or gamma functions: for every population and degree of freedom up to
+// 2147483647 ln C within about 1e-14 relative and the densities within about 6e-14 down to
+// 1e-200 (exponentials, they are good to some |ln f| units in the last place beyond);
 // IncompleteGamma and IncompleteBeta are the CDFs' tails, good to about 1e-8 relative (for
 // moderate parameters to the last digits), small tails included, for parameters from the
 // smallest doubles up to about 1e12 (a of IncompleteGamma, and a + b up to 1e14 of

@@ -121,11 +121,12 @@ TEST(SpecialFunctions, LnGammaAndLnBetaHoldTheirDigitsForEveryPositiveArgument) 
   EXPECT_EQ(LnGamma(-3.5), 0);
 }
 
-// ln C(n, k), the hypergeometric density, ln B and erf over the whole range of their
-// arguments against mpmath at 50 digits (tests/data/statis/special_function_references.txt,
-// written by scripts/special_function_references.py), to 1e-13: relative, absolute for ln B
-// below 1 in size, and for an erf below the normal range within its spacing there. Every row
-// is one the difference of large logarithms or a square that underflows would get wrong.
+// ln C(n, k), the hypergeometric density, ln B, erf and the densities of t, chi-square and F
+// over the whole range of their arguments against mpmath at 50 digits
+// (tests/data/statis/special_function_references.txt, written by
+// scripts/special_function_references.py), to 1e-13: relative, absolute for ln B below 1 in
+// size, and for an erf below the normal range within its spacing there. Most rows are ones
+// that a difference of large logarithms or a square that underflows would get wrong.
 namespace {
 
 struct ReferenceRow {
@@ -166,6 +167,12 @@ const std::vector<ReferenceRow>& ReferenceRows() {
   } else if (row.function == "Erf" && v.size() == 2) {
     got = Erf(v[0]);
     tolerance = std::max(tolerance, std::numeric_limits<double>::denorm_min());
+  } else if (row.function == "tDensity" && v.size() == 3) {
+    got = tDistriDensity(v[0], Integer(v[1]));
+  } else if (row.function == "Chi2Density" && v.size() == 3) {
+    got = Chi2DistriDensity(v[0], Integer(v[1]));
+  } else if (row.function == "FDensity" && v.size() == 4) {
+    got = FDistriDensity(v[0], Integer(v[1]), Integer(v[2]));
   } else {
     return ::testing::AssertionFailure() << "unreadable row: " << row.line;
   }
@@ -177,7 +184,7 @@ const std::vector<ReferenceRow>& ReferenceRows() {
 
 RC_GTEST_PROP(SpecialFunctions, KeepTheirDigitsOverTheWholeDomain, ()) {
   const std::vector<ReferenceRow>& rows = ReferenceRows();
-  RC_ASSERT(rows.size() == 2000u);
+  RC_ASSERT(rows.size() == 2900u);
   const auto picks = *rc::gen::container<std::vector<std::size_t>>(
       40, rc::gen::inRange<std::size_t>(0, rows.size()));
   for (std::size_t i : picks) {
