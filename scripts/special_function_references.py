@@ -8,20 +8,20 @@ significant digits beyond the digits a difference of large logarithms cancels (l
 1e-300) is the difference of two numbers near 7e310, so that row is worked at 370 digits):
 ln C(n, k), the densities and ln B from log-gamma, erf from mpmath's erf.
 The arguments are drawn from a fixed seed, so the run is deterministic (a few seconds):
-  LnBinomCoeff  n from 0 to 2^31 - 1 (log-uniform), k anywhere in 0 .. n, near 0 and near n;
+  LnBinomCoeff  n from 1 to 2^31 - 1 (log-uniform), k anywhere in 0 .. n, near 0 and near n;
   HyperGeo      populations from 1 to 2^31 - 1, samples and successes anywhere in them, the
                 count within 8 deviations of its mean and at both ends of its range; the
                 success probability p is a double whose p * npop rounds to the successes M;
-                densities below 1e-200 are left out (there the rounding of
-                the exponent alone, |ln P| units in the last place, nears 1e-13);
+                densities below 1e-200 are left out (there the rounding of the exponent
+                alone, |ln P| units in the last place, nears 1e-13);
   LnBeta        a and b from 1e-300 to 1e308 each, pairs close together, pairs whose sum
                 overflows a double (where ln B itself is a double), and both in 0.1 .. 40
                 where ln B crosses 0;
   Erf           |x| from 1e-320 to 30 (log-uniform) and from 0 to 6, either sign;
   tDensity, Chi2Density, FDensity
                 degrees of freedom from 1 to 2^31 - 1 (log-uniform), the argument within 10
-                deviations of the mean and anywhere from 1e-300 to 1e100; densities below
-                1e-200 are left out.
+                deviations of the mean and anywhere from 1e-300 (F: 1e-100) to 1e100;
+                densities below 1e-200 are left out.
 Output, one row a line, blank-separated, each number in the text that reads back as the same
 double (arguments) or to 17 significant digits (values):
   LnBinomCoeff n k value
