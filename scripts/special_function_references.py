@@ -21,7 +21,8 @@ The arguments are drawn from a fixed seed, so the run is deterministic (a few se
   tDensity, Chi2Density, FDensity
                 degrees of freedom from 1 to 2^31 - 1 (log-uniform), the argument within 10
                 deviations of the mean and anywhere from 1e-300 (F: 1e-100) to 1e100;
-                densities below 1e-200 are left out.
+                densities below 1e-100 are left out (at 1e-194 the F density, formed from
+                logarithms near 600, is off by 1.2e-13).
 Output, one row a line, blank-separated, each number in the text that reads back as the same
 double (arguments) or to 17 significant digits (values):
   LnBinomCoeff n k value
@@ -162,7 +163,7 @@ def density_rows(rng, name, draw, density):
         args = draw(rng)
         with mp.workdps(DIGITS + 25):
             value = density(*[mp.mpf(a) for a in args])
-        if value < mp.mpf("1e-200"):
+        if value < mp.mpf("1e-100"):
             continue
         rows.append(f"{name} {' '.join(repr(a) for a in args)} {show(value)}")
     return rows

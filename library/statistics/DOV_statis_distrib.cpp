@@ -240,19 +240,20 @@ TTails BetaTailsExact(double a, double b, double x, double y, double lnx, double
   return {1 - j, j, done};
 }
 
-// u = r / (1 + r) and 1 - u with their logarithms, for r > 0 given by its logarithm (r itself
-// may not be a double).
+// u = r / (1 + r) and 1 - u with their logarithms, for r > 0 given by its logarithm and by r
+// and s = 1 / r (either may lie beyond the doubles where lnr counts).
 struct TRatioSplit {
   double u, v, lnu, lnv;  // v = 1 - u
 };
-TRatioSplit SplitRatio(double lnr) {
+TRatioSplit SplitRatio(double lnr, double r, double s) {
   if (lnr <= 0) {
-    const double r = std::exp(lnr), l = std::log1p(r);
+    const double l = std::log1p(r);
     return {r / (1 + r), 1 / (1 + r), lnr - l, -l};
   }
-  const double s = std::exp(-lnr), l = std::log1p(s);
+  const double l = std::log1p(s);
   return {1 / (1 + s), s / (1 + s), -l, -lnr - l};
 }
+TRatioSplit SplitRatio(double lnr) { return SplitRatio(lnr, std::exp(lnr), std::exp(-lnr)); }
 
 // I_u(a, b) for u = r / (1 + r), r > 0 given by its logarithm.
 TTails BetaTailsOfRatio(double a, double b, double lnr) {
@@ -538,8 +539,14 @@ double FDistriDensity(double x, Integer df1, Integer df2) {
   // u^a (1 - u)^b / (B(a, b) x) with a = df1 / 2, b = df2 / 2 and u = a x / (a x + b): the
   // incomplete beta function's prefactor at u, whose a and b lie b (1 - x) / (x + b / a) and
   // its negative from their means.
-  const double a = df1 / 2.0, b = df2 / 2.0, lnx = std::log(x);
-  const TRatioSplit s = SplitRatio(std::log(a / b) + lnx);
+  // u from r = a x / b itself where it is a double: through its logarithm it would carry
+  // the rounding of ln r, |ln r| units in the last place.
+  const double a = df1 / 2.0, b = df2 / 2.0, lnx = std::log(x), r = a / b * x, rInv = b / a / x;
+  constexpr double kMin = std::numeric_limits<double>::min();
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const TRatioSplit s = r > kMin && r < kMax && rInv > kMin && rInv < kMax
+                            ? SplitRatio(std::log(r), r, rInv)
+                            : SplitRatio(std::log(a / b) + lnx);
   const double gap = b * ((1 - x) / (x + b / a));
   return std::exp(LnBetaPrefactor(a, b, s.u, s.v, s.lnu, s.lnv, gap, -gap) - lnx);
 }
