@@ -73,9 +73,15 @@ bool PseudoInverse(const TMatrix* A, TMatrix* APInv, double Threshold);
 
 // ---- probability distributions and special functions ---------------------------------------
 //
-// Double precision throughout. LnGamma is the C library's lgamma and LnBeta keeps the large
-// logarithms of its gamma functions from cancelling: both within about 1e-14 relative for
-// every positive argument (LnBeta absolute where it is below 1 in size, near its zeros);
+// Double precision throughout. LnGamma is the C library's lgamma, Erf its erf, and LnBeta keeps
+// the large logarithms of its gamma functions from cancelling: all three within about 1e-14
+// relative for every argument (LnBeta absolute where it is below 1 in size, near its zeros, and
+// for any positive a and b whose ln B is a double, a + b beyond the largest double included).
+// LnBinomCoeff, HyperGeoDistriDensity and the densities of t, chi-square and F never subtract
+// logarithms of factorials or gamma functions: for every population and degree of freedom up to
+// 2147483647 ln C within about 1e-14 relative and the densities within 1e-13 (the
+// hypergeometric one down to 1e-200, the others down to 1e-100; exponentials of their
+// logarithms, they carry a few |ln f| units in the last place beyond);
 // IncompleteGamma and IncompleteBeta are the CDFs' tails, good to about 1e-8 relative (for
 // moderate parameters to the last digits), small tails included, for parameters from the
 // smallest doubles up to about 1e12 (a of IncompleteGamma, and a + b up to 1e14 of

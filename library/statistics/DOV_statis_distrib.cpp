@@ -1,9 +1,10 @@
 // Probability distributions and the special functions behind them.
 //
-// LnGamma is the C library's lgamma. The incomplete gamma and beta functions are the CDFs' own
-// tails below: their series and continued fractions run until they converge, which for large
-// parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and their prefactors are
-// formed without the difference of two large logarithms, which would cost the digits there.
+// LnGamma is the C library's lgamma and Erf its erf. The incomplete gamma and beta functions
+// are the CDFs' own tails below: their series and continued fractions run until they
+// converge, which for large parameters takes thousands of terms (P(1e6, 1000002) = 0.501), and
+// their prefactors are formed without the difference of two large logarithms, which would
+// cost the digits there. ln C(n, k) and the densities are formed the same way.
 // The CDFs and the quantiles are computed on both tails to the last digits (below), the smaller
 // tail each time, so they hold their relative accuracy far into either tail and for large
 // degrees of freedom, where a prefactor formed from ln Gamma values would cost every digit.
@@ -67,39 +68,54 @@ double StirlingRemainder(double z) {
   return (1.0 / 12 - (1.0 / 360 - (1.0 / 1260 - (1.0 / 1680 - z2 / 1188) * z2) * z2) * z2) / z;
 }
 
-// a ln(a / m) + m - a >= 0, the deviance of m from a > 0, without cancellation. lnm is ln m,
-// which still counts where m itself underflows to 0.
-double Deviance(double a, double m, double lnm) {
-  if (std::fabs(a - m) < 0.1 * (a + m)) {
-    const double v = (a - m) / (a + m), v2 = v * v;
-    double s = (a - m) * v, ej = 2 * a * v;
-    for (int j = 1; j < 1000; ++j) {
-      ej *= v2;
-      const double s1 = s + ej / (2 * j + 1);
-      if (s1 == s) break;
-      s = s1;
-    }
-    return s;
+// The deviance a ln(a / m) + m - a of m from a > 0 by its series in v = (a - m) / (a + m),
+// (a - m) v + 2 a (v^3 / 3 + v^5 / 5 + ...), where m lies close enough to a for the closed form
+// to cancel; gap = a - m and sum = a + m.
+constexpr double kDevianceSeriesReach = 0.5;  // |v| below which the series serves
+double DevianceSeries(double a, double gap, double sum) {
+  const double v = gap / sum, v2 = v * v;
+  double s = gap * v, ej = 2 * a * v;
+  for (int j = 1; j < 1000; ++j) {
+    ej *= v2;
+    const double s1 = s + ej / (2 * j + 1);
+    if (s1 == s) break;
+    s = s1;
   }
+  return s;
+}
+
+// a ln(a / m) + m - a >= 0, the deviance of a mean m from a count a >= 0, without
+// cancellation. lnm is ln m, which still counts where m itself underflows to 0, and gap is
+// a - m, which the caller may know to more digits than a less the rounded m would keep: a mean
+// carries the rounding of its products and quotients, while its distance from the count is
+// often a short expression of its own (an integer over the population in the hypergeometric
+// density), and where the two lie close together every digit of the deviance is in that gap.
+double Deviance(double a, double m, double lnm, double gap) {
+  if (a == 0) return m;
+  if (std::fabs(gap) < kDevianceSeriesReach * (a + m)) return DevianceSeries(a, gap, a + m);
   const double q = a / m;
   const double lnq =
       q > std::numeric_limits<double>::min() && q < std::numeric_limits<double>::max()
           ? std::log(q)
           : std::log(a) - lnm;
-  return a * lnq + m - a;
+  return a * lnq - gap;
 }
+
+double Deviance(double a, double m, double lnm) { return Deviance(a, m, lnm, a - m); }
 
 // ln(x^a e^-x / Gamma(a)).
 double LnGammaPrefactor(double a, double x, double lnx) {
   return 0.5 * (std::log(a) - kLn2Pi) - StirlingRemainder(a) - Deviance(a, x, lnx);
 }
 
-// ln(x^a y^b / B(a, b)), y = 1 - x.
-double LnBetaPrefactor(double a, double b, double x, double y, double lnx, double lny) {
+// ln(x^a y^b / B(a, b)), y = 1 - x, with gapA = a - (a + b) x and gapB = b - (a + b) y, the
+// distances of a and b from their means (see Deviance).
+double LnBetaPrefactor(double a, double b, double x, double y, double lnx, double lny, double gapA,
+                       double gapB) {
   const double n = a + b, lnn = std::log(n);
   return 0.5 * (std::log(a) + std::log(b) - lnn - kLn2Pi) + StirlingRemainder(n) -
-         StirlingRemainder(a) - StirlingRemainder(b) - Deviance(a, n * x, lnn + lnx) -
-         Deviance(b, n * y, lnn + lny);
+         StirlingRemainder(a) - StirlingRemainder(b) - Deviance(a, n * x, lnn + lnx, gapA) -
+         Deviance(b, n * y, lnn + lny, gapB);
 }
 
 // P(a, x) and Q(a, x), a > 0, with lnx = ln x (x may underflow to 0 while lnx counts).
@@ -213,7 +229,8 @@ TTails BetaTailsExact(double a, double b, double x, double y, double lnx, double
   if (lny == -std::numeric_limits<double>::infinity()) return {1, 0};
   const bool below = x < (a + 1) / (a + b + 2);  // where the fraction of I_x(a, b) converges
   if (!below && b < 0.5) return BetaTailsSmallB(a, b, y, lny);
-  const double lnPre = LnBetaPrefactor(a, b, x, y, lnx, lny);
+  const double n = a + b;
+  const double lnPre = LnBetaPrefactor(a, b, x, y, lnx, lny, a - n * x, b - n * y);
   bool done;
   if (below) {
     const double i = std::exp(lnPre - LnBetaFraction(a, b, x, y, done));
@@ -223,14 +240,25 @@ TTails BetaTailsExact(double a, double b, double x, double y, double lnx, double
   return {1 - j, j, done};
 }
 
-// I_u(a, b) for u = r / (1 + r), r > 0 given by its logarithm (r itself may not be a double).
-TTails BetaTailsOfRatio(double a, double b, double lnr) {
+// u = r / (1 + r) and 1 - u with their logarithms, for r > 0 given by its logarithm and by r
+// and s = 1 / r (either may lie beyond the doubles where lnr counts).
+struct TRatioSplit {
+  double u, v, lnu, lnv;  // v = 1 - u
+};
+TRatioSplit SplitRatio(double lnr, double r, double s) {
   if (lnr <= 0) {
-    const double r = std::exp(lnr), l = std::log1p(r);
-    return BetaTailsExact(a, b, r / (1 + r), 1 / (1 + r), lnr - l, -l);
+    const double l = std::log1p(r);
+    return {r / (1 + r), 1 / (1 + r), lnr - l, -l};
   }
-  const double s = std::exp(-lnr), l = std::log1p(s);
-  return BetaTailsExact(a, b, 1 / (1 + s), s / (1 + s), -l, -lnr - l);
+  const double l = std::log1p(s);
+  return {1 / (1 + s), s / (1 + s), -l, -lnr - l};
+}
+TRatioSplit SplitRatio(double lnr) { return SplitRatio(lnr, std::exp(lnr), std::exp(-lnr)); }
+
+// I_u(a, b) for u = r / (1 + r), r > 0 given by its logarithm.
+TTails BetaTailsOfRatio(double a, double b, double lnr) {
+  const TRatioSplit s = SplitRatio(lnr);
+  return BetaTailsExact(a, b, s.u, s.v, s.lnu, s.lnv);
 }
 
 // The distributions symmetric about 0 give, for x >= 0, P(0 < X < x) as Lower and P(X > x) as
@@ -320,8 +348,17 @@ double SymmetricQuantile(Tails tails, double p) {
   return p < 0.5 ? -x : x;
 }
 
-// ln n! as the library forms it.
-double LnFact(double j) { return LnGamma(j + 1); }
+// ln C(r, x) less x ln(r / x) + (r - x) ln(r / (r - x)): the logarithm of the binomial density
+// of x successes in r at its own mean, x = r p, in Stirling's form, R(r) - R(x) - R(r - x) +
+// ln sqrt(r / (2 pi x (r - x))) (R the remainder), no term beyond ln r in size. 0 for x = 0
+// and x = r.
+// ln C(r, x) and the densities are this less the deviances of the counts from their means: the
+// large logarithms of the factorials never meet, so their digits are not lost between them.
+double LnBinomAtMean(double r, double x) {
+  if (x <= 0 || x >= r) return 0;
+  return StirlingRemainder(r) - StirlingRemainder(x) - StirlingRemainder(r - x) +
+         0.5 * std::log(r / (2 * kPi * x * (r - x)));
+}
 
 }  // namespace
 
@@ -349,10 +386,9 @@ double IncompleteGamma(double x, double a) {
   return std::clamp(t.Lower, 0.0, 1.0);
 }
 
-double Erf(double x) {
-  const double p = IncompleteGamma(x * x, 0.5);
-  return x < 0 ? -p : p;
-}
+// The C library's erf, good to the last digits for every argument: through P(1/2, x^2) the
+// square of an x below 1.5e-154 would underflow and take the value's digits with it.
+double Erf(double x) { return std::erf(x); }
 
 double ErfApprox(double x) {
   // The nested form t (c1 + t (c2 + ... + t c9)), evaluated from the inside out.
@@ -372,9 +408,11 @@ double LnBeta(double a, double b) {
   // ln Gamma(a) and ln Gamma(a + b) are large and nearly equal where b is far below a: by
   // Stirling's formula for the three gamma functions their logarithms cancel in closed form,
   // (a - 1/2) ln(a / n) - b ln n with n = a + b, leaving terms of the size of the result.
-  const double n = a + b, q = b / n;
-  const double lnq =
-      q >= std::numeric_limits<double>::min() ? std::log(q) : std::log(b) - std::log(n);
+  // n itself may overflow (a = b = 1e308), where its remainder is 0: ln(b / n) is formed from
+  // r = b / a <= 1 instead.
+  const double n = a + b, r = b / a;
+  const double lnq = r >= std::numeric_limits<double>::min() ? std::log(r) - std::log1p(r)
+                                                             : std::log(b) - std::log(a);
   return kLnSqrt2Pi - (a - 0.5) * std::log1p(b / a) + b * lnq - 0.5 * std::log(b) +
          StirlingRemainder(a) + StirlingRemainder(b) - StirlingRemainder(n);
 }
@@ -415,9 +453,13 @@ Integer BinomCoeff(Integer n, Integer k) {
   return static_cast<Integer>(c);
 }
 
+// Stirling's form about the mean (LnBinomAtMean) plus x ln(r / x) + (r - x) ln(r / (r - x)),
+// two positive terms that outweigh it, with x the smaller of k and n - k.
 double LnBinomCoeff(Integer n, Integer k) {
   if (n < 0 || k < 0 || n < k) return -1;
-  return LnFact(n) - LnFact(k) - LnFact(static_cast<double>(n) - k);
+  const double r = n, x = std::min<double>(k, r - k);
+  if (x == 0) return 0;
+  return LnBinomAtMean(r, x) + x * std::log(r / x) + (r - x) * std::log1p(x / (r - x));
 }
 
 // ---- normal, t, chi-square, F --------------------------------------------------------------
@@ -438,10 +480,13 @@ double nDistriQuantile(double p) {
   return SymmetricQuantile(NormalTails, p);
 }
 
+// ln f = -ln sqrt(v) - ln B(v / 2, 1 / 2) - (v + 1) / 2 ln(1 + t^2 / v): ln B without the
+// difference of two ln Gamma values near 1e10 (df 2^31 - 1), the last term from log1p (or, where
+// t^2 overflows, as 2 ln |t| - ln v).
 double tDistriDensity(double t, Integer df) {
-  const double v = df;
-  return std::exp(LnGamma((v + 1) / 2) - std::log(std::sqrt(v * kPi)) - LnGamma(v / 2) -
-                  ((v + 1) / 2) * std::log(1 + t * t / v));
+  const double v = df, q = t * t / v;
+  const double l = std::isinf(q) ? 2 * std::log(std::fabs(t)) - std::log(v) : std::log1p(q);
+  return std::exp(-0.5 * std::log(v) - LnBeta(v / 2, 0.5) - (v + 1) / 2 * l);
 }
 
 double tDistriIntegral(double t, Integer df) {
@@ -458,10 +503,15 @@ double tDistriQuantile(double p, Integer df) {
   return SymmetricQuantile([v](double x) { return StudentTails(x, v); }, p);
 }
 
+// x^(h - 1) e^(-x/2) / (2^h Gamma(h)), h = df / 2. From h = 15 on, where ln Gamma(h) and
+// (h - 1) ln x are large and cancel, as ((x/2)^h e^(-x/2) / Gamma(h)) / x: the incomplete gamma
+// function's prefactor at x / 2, in its saddle-point form. Below, the logarithms are small
+// and taken as they are (the prefactor's ln x would cancel against the division by x).
 double Chi2DistriDensity(double x, Integer df) {
-  if (x <= 0) return 0;
-  const double h = df / 2.0;
-  return std::exp((h - 1) * std::log(x) - x / 2 - h * std::log(2.0) - LnGamma(h));
+  if (x <= 0 || std::isinf(x)) return 0;
+  const double h = df / 2.0, lnx = std::log(x);
+  if (h < 15) return std::exp((h - 1) * lnx - x / 2 - h * std::log(2.0) - LnGamma(h));
+  return std::exp(LnGammaPrefactor(h, x / 2, lnx - std::log(2.0)) - lnx);
 }
 
 // 0 for x <= 0 or df < 1, as the incomplete gamma function gives.
@@ -485,10 +535,20 @@ double FDistriDensity(double x, Integer df1, Integer df2) {
     if (df1 == 2) return 1;
     return df1 == 1 ? std::numeric_limits<double>::infinity() : 0;
   }
-  const double a = df1, b = df2;
-  return std::exp(LnGamma((a + b) / 2) - LnGamma(a / 2) - LnGamma(b / 2) +
-                  (a / 2) * std::log(a / b) + (a / 2 - 1) * std::log(x) -
-                  ((a + b) / 2) * std::log(1 + a * x / b));
+  if (std::isinf(x)) return 0;
+  // u^a (1 - u)^b / (B(a, b) x) with a = df1 / 2, b = df2 / 2 and u = a x / (a x + b): the
+  // incomplete beta function's prefactor at u, whose a and b lie b (1 - x) / (x + b / a) and
+  // its negative from their means.
+  // u from r = a x / b itself where it is a double: through its logarithm it would carry
+  // the rounding of ln r, |ln r| units in the last place.
+  const double a = df1 / 2.0, b = df2 / 2.0, lnx = std::log(x), r = a / b * x, rInv = b / a / x;
+  constexpr double kMin = std::numeric_limits<double>::min();
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const TRatioSplit s = r > kMin && r < kMax && rInv > kMin && rInv < kMax
+                            ? SplitRatio(std::log(r), r, rInv)
+                            : SplitRatio(std::log(a / b) + lnx);
+  const double gap = b * ((1 - x) / (x + b / a));
+  return std::exp(LnBetaPrefactor(a, b, s.u, s.v, s.lnu, s.lnv, gap, -gap) - lnx);
 }
 
 // 0 for x <= 0: the beta argument would leave [0, 1] for negative x and give 1.
@@ -528,8 +588,21 @@ double HyperGeoDistriDensity(double p, Integer npop, Integer nsample, Integer k)
   const double M = RoundHalfEven(p * npop);
   const double N = npop, n = nsample, kk = k;
   if (kk < 0 || kk > M || kk > n || kk < n + M - N) return 0;
-  return std::exp(LnFact(M) - LnFact(kk) - LnFact(M - kk) + LnFact(N - M) - LnFact(n - kk) -
-                  LnFact(N - M - n + kk) - LnFact(N) + LnFact(n) + LnFact(N - n));
+  // The density is b(k; M, s) b(n - k; N - M, s) / b(n; N, s) for the binomial densities b with
+  // any s, here s = n / N: each in the form about its mean, whose deviances leave the
+  // denominator's out. The four counts k, M - k, n - k and N - M - n + k have the means
+  // M n / N, M (N - n) / N, (N - M) n / N and (N - M)(N - n) / N and lie the same distance
+  // (k N - M n) / N from them, every one an integer (exact in 64 bits) over N.
+  const std::int64_t m = static_cast<std::int64_t>(M), nn = nsample, NN = npop;
+  const auto over = [N](std::int64_t i) { return static_cast<double>(i) / N; };
+  const auto dev = [](double a, double mean, double gap) {
+    return Deviance(a, mean, std::log(mean), gap);
+  };
+  const double gap = over(k * NN - m * nn);
+  return std::exp(LnBinomAtMean(M, kk) + LnBinomAtMean(N - M, n - kk) - LnBinomAtMean(N, n) -
+                  dev(kk, over(m * nn), gap) - dev(M - kk, over(m * (NN - nn)), -gap) -
+                  dev(n - kk, over((NN - m) * nn), -gap) -
+                  dev(N - M - n + kk, over((NN - m) * (NN - nn)), gap));
 }
 
 // ---- Mann-Whitney U ------------------------------------------------------------------------

@@ -43,16 +43,22 @@ struct TSampleStats {
 };
 
 // Mean and sample deviation (n - 1) in extended precision, whose range holds the squares of any
-// doubles, so data near 1e300 or 1e-300 keep their spread; dev 0 below two values.
-TSampleStats SampleStats(const std::vector<double>& x) {
+// doubles, so data near 1e300 or 1e-300 keep their spread; dev 0 below two values. The mean is
+// that of the data less centre: data far from 0 (1e13 with a spread of 0.01) centred on one of
+// their own values keep every digit of their mean, which extended precision alone would round
+// to 1e-6 of their spread.
+TSampleStats SampleStats(const std::vector<double>& x, double centre = 0) {
   TSampleStats s;
   s.n = static_cast<Integer>(x.size());
   if (s.n == 0) return s;
   long double sum = 0;
-  for (double v : x) sum += v;
+  for (double v : x) sum += static_cast<long double>(v) - centre;
   s.mean = sum / s.n;
   long double ss = 0;
-  for (double v : x) ss += (v - s.mean) * (v - s.mean);
+  for (double v : x) {
+    const long double d = static_cast<long double>(v) - centre - s.mean;
+    ss += d * d;
+  }
   s.dev = s.n >= 2 ? std::sqrt(ss / (s.n - 1)) : 0;
   return s;
 }
@@ -107,11 +113,14 @@ Integer GrubbsTest(const TVector* Data, double alpha, double& G) {
   if (n <= 3) Fail("GrubbsTest: number of data points is too low");
   const std::vector<double> x = Values(Data);
   RequireFinite(x, "GrubbsTest");
-  const TSampleStats stats = SampleStats(x);
+  // Centred on the first value, so data far from 0 keep the digits of their mean.
+  const double centre = x.front();
+  const TSampleStats stats = SampleStats(x, centre);
   if (!(stats.dev > 0)) return 0;
   Integer ix = 0;
   for (Integer i = 1; i <= n; ++i) {
-    const double g = double(std::fabs(x[std::size_t(i - 1)] - stats.mean) / stats.dev);
+    const long double d = static_cast<long double>(x[std::size_t(i - 1)]) - centre - stats.mean;
+    const double g = double(std::fabs(d) / stats.dev);
     if (g > G) {
       G = g;
       ix = i;
@@ -555,10 +564,15 @@ double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVer
   RequireFinite(x1, "Perform2SampleTTest");
   RequireFinite(x2, "Perform2SampleTTest");
   // The statistic is formed in extended precision throughout: the squared deviations of data
-  // near 1e300 or 1e-300 leave the double range.
-  const TSampleStats s1 = SampleStats(x1), s2 = SampleStats(x2);
-  Mean1 = double(s1.mean);
-  Mean2 = double(s2.mean);
+  // near 1e300 or 1e-300 leave the double range. Each sample is centred on its first value and
+  // the difference of the means is that of the centres (exact for centres close together) plus
+  // that of the centred means: data at any offset give the answer of the data at 0, as the
+  // paired test's differences do.
+  const double c1 = x1.front(), c2 = x2.front();
+  const TSampleStats s1 = SampleStats(x1, c1), s2 = SampleStats(x2, c2);
+  const long double meanDiff = (static_cast<long double>(c1) - c2) + (s1.mean - s2.mean);
+  Mean1 = double(c1 + s1.mean);
+  Mean2 = double(c2 + s2.mean);
   Dev1 = double(s1.dev);
   Dev2 = double(s2.dev);
   const long double n1 = s1.n, n2 = s2.n;
@@ -576,12 +590,12 @@ double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVer
     const long double sp =
         std::sqrt(((n1 - 1) * s1.dev * s1.dev + (n2 - 1) * s2.dev * s2.dev) / (n1 + n2 - 2));
     if (sp == 0) Fail("Perform2SampleTTest: pooled standard deviation is zero");
-    t = double((s1.mean - s2.mean) / (sp * std::sqrt(1 / n1 + 1 / n2)));
+    t = double(meanDiff / (sp * std::sqrt(1 / n1 + 1 / n2)));
     df = s1.n + s2.n - 2;
   } else {
     const long double v1 = s1.dev * s1.dev / n1, v2 = s2.dev * s2.dev / n2, v = v1 + v2;
     if (v == 0) Fail("Perform2SampleTTest: pooled standard deviation is zero");
-    t = double(std::fabs(s1.mean - s2.mean) / std::sqrt(v));
+    t = double(std::fabs(meanDiff) / std::sqrt(v));
     // Welch's degrees of freedom lie between min(n1, n2) - 1 and n1 + n2 - 2.
     df = static_cast<Integer>(std::trunc(v * v / (v1 * v1 / (n1 - 1) + v2 * v2 / (n2 - 1))));
   }

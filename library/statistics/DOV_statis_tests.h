@@ -27,8 +27,8 @@ Integer DeanDixonTest(const TVector* Data, TSignifLevelEx level, double& Q);
 // -1 for alpha <= 0, alpha >= 1 or n <= 2.
 double GrubbsCriticalValues(Integer n, double alpha, bool TwoSided);
 // The two-sided Grubbs test; G is the largest |x - mean| / s (0 without spread), the same for
-// data of any scale. Raises for an invalid alpha, then for n <= 3, then for NaN or infinite data
-// ("GrubbsTest: data contain a value that is not finite").
+// data of any scale and at any offset. Raises for an invalid alpha, then for n <= 3, then for
+// NaN or infinite data ("GrubbsTest: data contain a value that is not finite").
 Integer GrubbsTest(const TVector* Data, double alpha, double& G);
 
 // ---- normality -----------------------------------------------------------------------------
@@ -86,7 +86,8 @@ bool RunsTestSerial(const TVector* Data, double& p);
 double PerformMannWhitneyUTest(const TVector* Data1, const TVector* Data2, bool OneSided,
                                double& U);
 // Two-sample t tests; the deviations are sample deviations (n - 1) from two values on, and t and
-// df are formed in extended precision, so data of any scale give the same answer. The p-value
+// df are formed in extended precision from data centred on a value of their own, so data of any
+// scale and at any offset (1e13 with a spread of 0.01) give the same answer. The p-value
 // is the tail beyond |t| itself (doubled when two-sided), so a small one keeps its digits.
 // Raises for unequal lengths (paired), empty samples, samples of one value, NaN or infinite
 // data ("...: data contain a value that is not finite") and zero deviations.

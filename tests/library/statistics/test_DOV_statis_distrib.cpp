@@ -7,6 +7,7 @@
 // tails.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
@@ -19,12 +20,16 @@
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DOV_statis.h"
+#include "TestSupport.h"
 
 namespace bm = boost::math;
 
@@ -114,6 +119,78 @@ TEST(SpecialFunctions, LnGammaAndLnBetaHoldTheirDigitsForEveryPositiveArgument) 
   }
   EXPECT_EQ(LnGamma(0), 0);
   EXPECT_EQ(LnGamma(-3.5), 0);
+}
+
+// ln C(n, k), the hypergeometric density, ln B, erf and the densities of t, chi-square and F
+// over the whole range of their arguments against mpmath at 50 digits
+// (tests/data/statis/special_function_references.txt, written by
+// scripts/special_function_references.py), to 1e-13: relative, absolute for ln B below 1 in
+// size, and for an erf below the normal range within its spacing there. Most rows are ones
+// that a difference of large logarithms or a square that underflows would get wrong.
+namespace {
+
+struct ReferenceRow {
+  std::string line, function;
+  std::vector<double> numbers;  // the arguments, then the value
+};
+
+const std::vector<ReferenceRow>& ReferenceRows() {
+  static const std::vector<ReferenceRow> rows = [] {
+    std::vector<ReferenceRow> read;
+    std::ifstream in(testsupport::TestDataDir() / "statis" / "special_function_references.txt");
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      ReferenceRow row{line, {}, {}};
+      fields >> row.function;
+      // strtod, since a stream refuses the subnormal arguments of erf.
+      for (std::string word; fields >> word;)
+        row.numbers.push_back(std::strtod(word.c_str(), nullptr));
+      read.push_back(row);
+    }
+    return read;
+  }();
+  return rows;
+}
+
+// The row's function at its arguments, and whether that is the value to the digits promised.
+::testing::AssertionResult MatchesReference(const ReferenceRow& row) {
+  const std::vector<double>& v = row.numbers;
+  const double want = v.back();
+  double got, tolerance = 1e-13 * std::fabs(want);
+  if (row.function == "LnBinomCoeff" && v.size() == 3) {
+    got = LnBinomCoeff(Integer(v[0]), Integer(v[1]));
+  } else if (row.function == "HyperGeo" && v.size() == 5) {
+    got = HyperGeoDistriDensity(v[0], Integer(v[1]), Integer(v[2]), Integer(v[3]));
+  } else if (row.function == "LnBeta" && v.size() == 3) {
+    got = LnBeta(v[0], v[1]);
+    tolerance = 1e-13 * std::max(1.0, std::fabs(want));
+  } else if (row.function == "Erf" && v.size() == 2) {
+    got = Erf(v[0]);
+    tolerance = std::max(tolerance, std::numeric_limits<double>::denorm_min());
+  } else if (row.function == "tDensity" && v.size() == 3) {
+    got = tDistriDensity(v[0], Integer(v[1]));
+  } else if (row.function == "Chi2Density" && v.size() == 3) {
+    got = Chi2DistriDensity(v[0], Integer(v[1]));
+  } else if (row.function == "FDensity" && v.size() == 4) {
+    got = FDistriDensity(v[0], Integer(v[1]), Integer(v[2]));
+  } else {
+    return ::testing::AssertionFailure() << "unreadable row: " << row.line;
+  }
+  if (std::fabs(got - want) <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << row.line << ": got " << got;
+}
+
+}  // namespace
+
+RC_GTEST_PROP(SpecialFunctions, KeepTheirDigitsOverTheWholeDomain, ()) {
+  const std::vector<ReferenceRow>& rows = ReferenceRows();
+  RC_ASSERT(rows.size() == 2900u);
+  const auto picks = *rc::gen::container<std::vector<std::size_t>>(
+      40, rc::gen::inRange<std::size_t>(0, rows.size()));
+  for (std::size_t i : picks) {
+    const ::testing::AssertionResult match = MatchesReference(rows[i]);
+    if (!match) RC_FAIL(match.message());
+  }
 }
 
 TEST(SpecialFunctions, IncompleteGammaBothBranches) {

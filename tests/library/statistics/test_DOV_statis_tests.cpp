@@ -3,6 +3,7 @@
 // against a brute-force count of sign patterns, and the Dean-Dixon table's shape.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/normal.hpp>
@@ -567,6 +568,19 @@ TEST(TTest, TwoValueSamplesHaveTheirSpread) {
   EXPECT_NO_THROW(Perform2SampleTTest(Vec({1, 3}).get(), Vec({0, 1}).get(), ttPaired, false));
 }
 
+TEST(TTest, EachSampleKeepsItsOwnSpread) {
+  // Centring both samples on one value would round {3, 4, 5} away beside data near 1e20.
+  for (TtTestVersion version : {ttHomoScedastic, ttHeteroScedastic}) {
+    double m1, m2, d1, d2, md, dd, t;
+    Integer df;
+    Perform2SampleTTest(Vec({1e20, 2e20, 3e20}).get(), Vec({3, 4, 5}).get(), version, false, m1, m2,
+                        d1, d2, md, dd, t, df);
+    EXPECT_EQ(m2, 4) << version;
+    EXPECT_EQ(d2, 1) << version;
+    EXPECT_NEAR(d1, 1e20, 1e4) << version;
+  }
+}
+
 TEST(TTest, Errors) {
   const struct {
     std::vector<double> a, b;
@@ -707,6 +721,61 @@ TEST(ScaledData, GiveTheAnswersOfTheDataAsGiven) {
   // Values that differ only in their last digits are all equal, whatever their size.
   double PW, W = 0;
   EXPECT_EQ(ShapiroWilkTest(Vec({1e-200, 1e-200 * (1 + 0x1p-52), 1e-200}).get(), 0, PW, W), 6);
+}
+
+// Data far from 0 with a small spread (1e13 and 0.01 in the extreme) give the answers of the
+// same data at 0: the t tests' t, df, p and deviations and Grubbs' G to 1e-13, the suspect
+// and the refusals as they are. The data lie on a grid of twice the doubles' spacing at the
+// offset, so every value plus the offset is exact and both data sets are the same numbers.
+RC_GTEST_PROP(OffsetData, GiveTheAnswersOfTheDataAtZero, ()) {
+  const int exponent = *rc::gen::inRange(-40, 61);
+  const double mantissa = 1 + *rc::gen::inRange(0, 1 << 20) / double(1 << 20);
+  const double offset = (*rc::gen::arbitrary<bool>() ? -1 : 1) * std::ldexp(mantissa, exponent);
+  const double step = std::ldexp(1.0, exponent - 51);
+  const std::int64_t spread = std::int64_t(1) << *rc::gen::inRange(1, 31);
+  const std::string test =
+      *rc::gen::element<std::string>("t paired", "t equal variances", "t Welch", "Grubbs");
+  const bool oneSided = *rc::gen::arbitrary<bool>();
+  const std::size_t n1 = *rc::gen::inRange<std::size_t>(test == "Grubbs" ? 4 : 2, 41);
+  const std::size_t n2 = test == "t paired" ? n1 : *rc::gen::inRange<std::size_t>(2, 41);
+  const std::int64_t effect = *rc::gen::inRange(-2 * spread, 2 * spread + 1);
+  auto sample = [&](std::size_t n, std::int64_t shift) {
+    std::vector<double> x;
+    for (std::size_t i = 0; i < n; ++i)
+      x.push_back(double(*rc::gen::inRange(-spread, spread + 1) + shift) * step);
+    return x;
+  };
+  const std::vector<double> a = sample(n1, 0), b = sample(n2, effect);
+  auto shifted = [offset](std::vector<double> x) {
+    for (double& v : x) v += offset;
+    return x;
+  };
+  // The test's figures, or the refusal's text.
+  auto figures = [&](const std::vector<double>& x1, const std::vector<double>& x2,
+                     std::vector<double>& got) {
+    return Raised([&] {
+      if (test == "Grubbs") {
+        double G = 0;
+        const Integer ix = GrubbsTest(Vec(x1).get(), 0.05, G);
+        got = {G, double(ix)};
+        return;
+      }
+      const TtTestVersion version = test == "t paired"            ? ttPaired
+                                    : test == "t equal variances" ? ttHomoScedastic
+                                                                  : ttHeteroScedastic;
+      double m1, m2, d1, d2, md, dd, t;
+      Integer df;
+      const double p = Perform2SampleTTest(Vec(x1).get(), Vec(x2).get(), version, oneSided, m1, m2,
+                                           d1, d2, md, dd, t, df);
+      got = {t, double(df), p, d1, d2, md, dd};
+    });
+  };
+  std::vector<double> want, got;
+  const std::string wantRaised = figures(a, b, want);
+  RC_ASSERT(figures(shifted(a), shifted(b), got) == wantRaised);
+  RC_ASSERT(got.size() == want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    RC_ASSERT(std::fabs(got[i] - want[i]) <= 1e-13 * std::fabs(want[i]));
 }
 
 // ---- percentile and density ----------------------------------------------------------------
