@@ -690,9 +690,9 @@ TEST_F(DataTableFiles, AscFromTheClipboard) {
 namespace {
 
 // An extent a document may announce: a few; one of a table that is read in a moment (below
-// 2^16), or a count no document of a few bytes can mean (from 2^24 on, up to the largest 32-bit
-// integer), each chosen by its bit length, so that every order of magnitude comes up as often;
-// or any 32-bit integer.
+// 2^ReadableBits), or a count no document of a few bytes can mean (from 2^24 on, up to the
+// largest 32-bit integer), each chosen by its bit length, so that every order of magnitude comes
+// up as often; or any 32-bit integer.
 rc::Gen<Integer> FewExtent() { return rc::gen::inRange<Integer>(-1, 4); }
 rc::Gen<Integer> OfBits(int Lowest, int Highest) {
   // At every size: a hostile count is no large input to make.
@@ -703,7 +703,9 @@ rc::Gen<Integer> OfBits(int Lowest, int Highest) {
     return rc::gen::inRange<Integer>(lo, hi);
   }));
 }
-rc::Gen<Integer> ReadableOrHostile() { return rc::gen::oneOf(OfBits(0, 16), OfBits(25, 31)); }
+rc::Gen<Integer> ReadableOrHostile(int ReadableBits) {
+  return rc::gen::oneOf(OfBits(0, ReadableBits), OfBits(25, 31));
+}
 
 }  // namespace
 
@@ -713,9 +715,9 @@ rc::Gen<Integer> ReadableOrHostile() { return rc::gen::oneOf(OfBits(0, 16), OfBi
 // document may cost.
 RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   const auto [cols, rows] = *rc::gen::oneOf(
-      rc::gen::tuple(FewExtent(), ReadableOrHostile()),
-      rc::gen::tuple(ReadableOrHostile(), FewExtent()),
-      rc::gen::tuple(ReadableOrHostile(), ReadableOrHostile()),
+      rc::gen::tuple(FewExtent(), ReadableOrHostile(16)),
+      rc::gen::tuple(ReadableOrHostile(16), FewExtent()),
+      rc::gen::tuple(ReadableOrHostile(10), ReadableOrHostile(10)),
       rc::gen::tuple(rc::gen::arbitrary<Integer>(), rc::gen::arbitrary<Integer>()));
   const int form = *rc::gen::inRange(0, 4);  // stream, string, open text file, named file
 
