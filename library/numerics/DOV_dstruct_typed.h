@@ -85,7 +85,7 @@ public:
   // "#featend" as written, ends the values: in the definitions, before the values or among
   // them). Load: 0, -1 no such file, -2 no section, -3 a damaged entry, -4 a file cut short.
   // What was read before a failure stays. After 0 every value is one its feature's getters
-  // read.
+  // read (a feature of the undefined kind, which the writer writes as such, holds none).
   void SaveToOpenFile(TTextFile& F) const;
   void Save(const String& FName) const;
   Integer LoadFromOpenFile(TTextFile& F);

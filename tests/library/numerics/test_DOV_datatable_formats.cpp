@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -718,7 +719,7 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
       rc::gen::tuple(FewExtent(), ReadableOrHostile(16)),
       rc::gen::tuple(ReadableOrHostile(16), FewExtent()),
       rc::gen::tuple(ReadableOrHostile(10), ReadableOrHostile(10)),
-      rc::gen::tuple(rc::gen::arbitrary<Integer>(), rc::gen::arbitrary<Integer>()));
+      rc::gen::resize(rc::kNominalSize, rc::gen::arbitrary<std::tuple<Integer, Integer>>()));
   const int form = *rc::gen::inRange(0, 4);  // stream, string, open text file, named file
 
   TDataTable one(nullptr);
