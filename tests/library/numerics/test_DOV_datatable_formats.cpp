@@ -162,11 +162,20 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
   c.OnChange = [&](TObject*) { fired = true; };
   EXPECT_THROW(c.ReadFromXMLStream(bs, ""), EConvertError);
   EXPECT_TRUE(static_cast<bool>(c.OnChange));
-  String huge = text;
-  huge.replace(huge.find("cols=\"2\" rows=\"3\""), 17, "cols=\"90000\" rows=\"90000\"");
-  TStringStream hs(huge);
-  EXPECT_FALSE(c.ReadFromXMLStream(hs, ""));
-  EXPECT_EQ(c.NrOfColumns(), 1);
+  // A size whose table would cost more than a document may is refused before anything is
+  // allocated: far too many cells, or as many as a matrix document may hold in one column, whose
+  // rows' names and attributes the table keeps besides.
+  for (const char* size : {"cols=\"90000\" rows=\"90000\"", "cols=\"1\" rows=\"67108864\""}) {
+    String huge = text;
+    huge.replace(huge.find("cols=\"2\" rows=\"3\""), 17, size);
+    TStringStream hs(huge);
+    peak_memory::TPeakAbove peak;
+    EXPECT_FALSE(c.ReadFromXMLStream(hs, "")) << size;
+    if (peak.Measured()) {
+      EXPECT_LT(peak.Bytes(), 16u << 20) << size;
+    }
+    EXPECT_EQ(c.NrOfColumns(), 1);
+  }
   dir.write("bad.xml", bad);
   EXPECT_FALSE(c.LoadFromXMLFile(Name("bad.xml"), ""));
   // A cell whose text is no number (the asterisks a full exponent field once gave) is refused,
