@@ -23,7 +23,7 @@ extern const TStrArray MatXmlTags;
 // before it sizes anything: a matrix document may announce at most MaxXmlMatrixElements
 // elements, and no document may make its reader take more than MaxXmlDocumentBytes (512 MiB,
 // the values of the largest matrix) beyond the text it holds. A reader refuses a larger one
-// with its failure status (false), the object as it was.
+// with its failure status (false) before it sizes anything.
 inline constexpr Int64 MaxXmlMatrixElements = Int64{1} << 26;
 inline constexpr Int64 MaxXmlDocumentBytes = MaxXmlMatrixElements * Int64{sizeof(double)};
 
