@@ -227,16 +227,22 @@ void TDataTable::CommitArrays(TArrays& A) noexcept {
   FVType.swap(A.VType);
 }
 
-bool TDataTable::SizeFitsInMemory(Integer NrCols, Integer NrRows) {
-  // Estimated in floating point: the products of two large sizes overflow 64 bits.
+long double TDataTable::StorageBytes(Integer NrCols, Integer NrRows) {
+  // The value block keeps at least one column and one row.
   const long double nc = std::max<Integer>(NrCols, 1);
   const long double nr = std::max<Integer>(NrRows, 1);
-  const long double cells = nc * nr;
+  return nc * nr * (sizeof(double) + sizeof(Byte)) +
+         nc * (sizeof(TVTypeSpec) + sizeof(TDTNameStr) + sizeof(std::vector<Byte>) +
+               sizeof(Integer)) +
+         nr * (sizeof(TDTNameStr) + sizeof(Integer));
+}
+
+bool TDataTable::SizeFitsInMemory(Integer NrCols, Integer NrRows) {
+  // Estimated in floating point: the products of two large sizes overflow 64 bits.
+  const long double cells =
+      static_cast<long double>(std::max<Integer>(NrCols, 1)) * std::max<Integer>(NrRows, 1);
   if (cells > static_cast<long double>(std::vector<double>().max_size())) return false;
-  const long double bytes =
-      cells * (sizeof(double) + sizeof(Byte)) +
-      nc * (sizeof(TVTypeSpec) + sizeof(TDTNameStr) + sizeof(std::vector<Byte>) + sizeof(Integer)) +
-      nr * (sizeof(TDTNameStr) + sizeof(Integer));
+  const long double bytes = StorageBytes(NrCols, NrRows);
   // Small tables need no look at the system.
   constexpr long double SmallTable = 64.0L * 1024 * 1024;
   return bytes <= SmallTable || bytes <= static_cast<long double>(ObtainableMemoryBytes());

@@ -234,8 +234,11 @@ public:
   // A size whose arrays would exceed the memory the process can have raises
   // ESDLDataTableError ("not enough memory on heap") before anything is allocated.
   void Resize(Integer NrCols, Integer NrRows);
-  // Whether a table of that size fits in the memory the process can have (values, cell
-  // states, names, attributes and scale types together).
+  // The bytes a table of that size takes (values, cell states, names, attributes and scale
+  // types together; the value block keeps at least one column and one row), in floating point,
+  // so that any 32-bit sizes are weighed.
+  static long double StorageBytes(Integer NrCols, Integer NrRows);
+  // Whether a table of that size fits in the memory the process can have (StorageBytes).
   static bool SizeFitsInMemory(Integer NrCols, Integer NrRows);
   void Clear();
   // Makes an external matrix the table's values; the table never releases it.
@@ -412,8 +415,10 @@ public:
   // the table are dropped, and so is an element of the document inside a section; a section
   // (size, names, attributes, cells) met a second time ends the reading (false); a
   // non-integer where one is needed, or a cell that is no number, raises EConvertError
-  // (LoadFromXMLFile: false), OnChange bound again first. Time and memory are linear in the
-  // document (plus the table it announces).
+  // (LoadFromXMLFile: false), OnChange bound again first. A size whose table would take more
+  // than a document may cost (StorageBytes above MaxXmlDocumentBytes, DOV_matrix_xml.h) or
+  // more memory than there is ends the reading before anything is allocated (false; the table
+  // keeps its size). Time and memory are linear in the document plus the table it announces.
   void WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                         const String& DataID);
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,

@@ -184,13 +184,10 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     case xmlComment: FComment = Contents; return 0;
     case xmlSize: {
       const Integer cols = IntAttr(Attribs, "cols"), rows = IntAttr(Attribs, "rows");
-      // As the matrix documents: a size beyond what any of them may announce is refused
-      // before anything is allocated.
-      if (static_cast<Int64>(std::max<Integer>(cols, 0)) * std::max<Integer>(rows, 0) >
-          MaxXmlMatrixElements)
-        throw ESDLDataTableError(ComponentErrorMessage(
-            this,
-            "the XML document announces more than " + IntToStr(MaxXmlMatrixElements) + " cells"));
+      // The table announced is weighed whole (its values and what every row and column
+      // keeps) before anything is allocated: a few bytes must not ask for gigabytes.
+      if (StorageBytes(cols, rows) > MaxXmlDocumentBytes || !SizeFitsInMemory(cols, rows))
+        return -1;
       Resize(cols, rows);
       return 0;
     }
@@ -224,13 +221,10 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       return 0;
     }
     case xmlDataCells: {
-      const double d = StrToInt(Default);
-      for (Integer c = 1; c <= FNrOfCols; ++c) {
-        double* col = NumericData->ColumnPtr(c);
-        for (Integer r = 0; r < FNrOfRows; ++r) col[r] = d;
-        std::fill(FCState[static_cast<std::size_t>(c - 1)].begin(),
-                  FCState[static_cast<std::size_t>(c - 1)].end(), Byte{0});
-      }
+      // Every cell starts from the section's default, without a state; a default of 0 (the
+      // writer's) takes no memory for the cells the document leaves out.
+      NumericData->Fill(StrToInt(Default));
+      FCState.Fill(0);
       readInner(kInDataCells);
       return 0;
     }
@@ -286,11 +280,16 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
     dov_matrix::TSilentEvent<TNotifyEvent> silent(OnChange);
     FXmlSectionsRead = 0;
     String attribs, contents;
-    do {
-      PercDone(this, Percent());
-      const Integer tag = readTag(attribs, contents);
-      r = ProcessXmlTag(tag, attribs, contents, ScanForXMLAttrib(attribs, "default"), kInDocument);
-    } while (r == 0);
+    try {
+      do {
+        PercDone(this, Percent());
+        const Integer tag = readTag(attribs, contents);
+        r = ProcessXmlTag(tag, attribs, contents, ScanForXMLAttrib(attribs, "default"),
+                          kInDocument);
+      } while (r == 0);
+    } catch (const ESDLDataTableError&) {
+      r = -1;  // the memory for the table announced could not be had after all
+    }
   }
   ChangedData();
   ChangedSetup();

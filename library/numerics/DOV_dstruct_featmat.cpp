@@ -1,8 +1,10 @@
 #include "DOV_dstruct_typed.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "DOV_math1.h"
 #include "DOV_stringl.h"
@@ -23,6 +25,25 @@ constexpr Integer FormatVersion = 1;
 bool IsTriStateText(const String& s) {
   const String l = LowerCase(s);
   return l.empty() || l == "true" || l == "false";
+}
+
+// The one reading of a value of each numeric kind: the setters' checks, the loader and the
+// getters take a text alike, so that a value stored is one its getter reads.
+bool IntOfText(const String& s, Int64& Value) {
+  return IsValidDecInt(s) && TryStrToInt64(s, Value);
+}
+bool DoubleOfText(const String& s, Double& Value) {
+  return IsValidDouble(s, true, dsDot) && TryStrToDouble(s, Value);
+}
+
+// The kind a kind word names (ASCII case ignored); false for any other text.
+bool KindOfWord(const String& Word, TFeatKind& Kind) {
+  for (int k = fkUndefined; k <= fkTriState; ++k)
+    if (LowerCase(Word) == LowerCase(KindNames[k])) {
+      Kind = static_cast<TFeatKind>(k);
+      return true;
+    }
+  return false;
 }
 
 // Reads a decimal integer (blanks and a sign allowed) from Pos; false when none is there.
@@ -179,15 +200,22 @@ void TFeatureMatrix::AssignTo(TPersistent* Dest) {
 
 // ---- values ----
 
-void TFeatureMatrix::CheckText(Integer fix, const String& Text, bool AllowEmpty) const {
+String TFeatureMatrix::TextFault(Integer fix, const String& Text, bool AllowEmpty) const {
   const TFeatKind k = FFeatProps[fix - 1].FeatKind;
-  if (k == fkUndefined) Fail("feature " + IntToStr(fix) + " is undefined");
-  if (AllowEmpty && Text.empty() && (k == fkInteger || k == fkDouble)) return;
+  if (k == fkUndefined) return "feature " + IntToStr(fix) + " is undefined";
+  if (AllowEmpty && Text.empty() && (k == fkInteger || k == fkDouble)) return "";
   const String quoted = "feature value \"" + Text + "\"";
-  if (k == fkInteger && !IsValidDecInt(Text)) Fail(quoted + " is not a valid integer number");
-  if (k == fkDouble && !IsValidDouble(Text, true, dsDot))
-    Fail(quoted + " is not a valid floating point number");
-  if (k == fkTriState && !IsTriStateText(Text)) Fail(quoted + " is not a valid tri-state value");
+  Int64 i = 0;
+  Double d = 0;
+  if (k == fkInteger && !IntOfText(Text, i)) return quoted + " is not a valid integer number";
+  if (k == fkDouble && !DoubleOfText(Text, d))
+    return quoted + " is not a valid floating point number";
+  if (k == fkTriState && !IsTriStateText(Text)) return quoted + " is not a valid tri-state value";
+  return "";
+}
+
+void TFeatureMatrix::CheckText(Integer fix, const String& Text, bool AllowEmpty) const {
+  if (const String fault = TextFault(fix, Text, AllowEmpty); !fault.empty()) Fail(fault);
 }
 
 String TFeatureMatrix::GetFeatValStr(Integer fix, Integer obj) const {
@@ -206,9 +234,9 @@ void TFeatureMatrix::SetFeatValStr(Integer fix, Integer obj, const String& FeatV
 
 Int64 TFeatureMatrix::GetFeatValInt(Integer fix, Integer obj) const {
   if (!Inside(fix, obj)) return 0;
-  const String& s = Val(fix, obj);
-  if (!IsValidDecInt(s)) Fail("feature is not an integer");
-  return StrToInt(s);
+  Int64 v = 0;
+  if (!IntOfText(Val(fix, obj), v)) Fail("feature is not an integer");
+  return v;
 }
 
 void TFeatureMatrix::SetFeatValint(Integer fix, Integer obj, Int64 FeatVal) {
@@ -222,11 +250,9 @@ void TFeatureMatrix::SetFeatValint(Integer fix, Integer obj, Int64 FeatVal) {
 
 Double TFeatureMatrix::GetFeatValDouble(Integer fix, Integer obj) const {
   if (!Inside(fix, obj)) return 0;
-  const String& s = Val(fix, obj);
-  if (!IsValidDouble(s, true, dsDot)) Fail("feature is not a floating point number");
-  Double v = 0;
-  // The text read to the nearest double; StrToFloat raises the conversion error otherwise.
-  return TryStrToDouble(s, v) ? v : static_cast<Double>(StrToFloat(s));
+  Double v = 0;  // the text read to the nearest double
+  if (!DoubleOfText(Val(fix, obj), v)) Fail("feature is not a floating point number");
+  return v;
 }
 
 void TFeatureMatrix::SetFeatValDouble(Integer fix, Integer obj, Double FeatVal) {
@@ -345,6 +371,8 @@ Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
         break;
       }
       result = 0;
+      // Every feature defined has its kind: one the writer writes, by its word.
+      std::vector<bool> kindRead(static_cast<size_t>(a), false);
       for (Integer k = 0; k < PropLinesPerFeature * a && !done; ++k) {
         String prop;
         do {
@@ -377,9 +405,12 @@ Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
         } else if (name == LowerCase(PropNames[plFeatName])) {
           fp.FeatName = value.substr(0, MaxNameLength);
         } else if (name == LowerCase(PropNames[plFeatKind])) {
-          for (int kind = fkUndefined; kind <= fkTriState; ++kind)
-            if (LowerCase(value) == LowerCase(KindNames[kind]))
-              fp.FeatKind = static_cast<TFeatKind>(kind);
+          if (!KindOfWord(value, fp.FeatKind)) {
+            result = BadNumber;
+            done = true;
+            break;
+          }
+          kindRead[static_cast<size_t>(fix - 1)] = true;
         } else if (name == LowerCase(PropNames[plComment])) {
           fp.Comment = value.substr(0, MaxCommentLength);
         } else if (name == LowerCase(PropNames[plPresets])) {
@@ -388,8 +419,13 @@ Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
           fp.Sorted = LowerCase(value) == "true";
         }
       }
+      if (!done && std::find(kindRead.begin(), kindRead.end(), false) != kindRead.end()) {
+        result = BadNumber;
+        break;
+      }
     } else {
-      if (!CountsFit(a, b) || !Resize(a, b)) {
+      // The values belong to the features defined before them, as many as were defined.
+      if (a != FNFeats || !CountsFit(a, b) || !Resize(a, b)) {
         result = BadNumber;
         break;
       }
@@ -404,8 +440,13 @@ Integer TFeatureMatrix::LoadFromOpenFile(TTextFile& F) {
           result = BadNumber;
           break;
         }
-        if (Inside(fix, obj))
-          Val(fix, obj) = StripLTBlanks(line.substr(static_cast<size_t>(p - 1)));
+        if (!Inside(fix, obj)) continue;
+        String value = StripLTBlanks(line.substr(static_cast<size_t>(p - 1)));
+        if (!TextFault(fix, value, true).empty()) {  // a value its feature's getter cannot read
+          result = BadNumber;
+          break;
+        }
+        Val(fix, obj) = std::move(value);
       }
       done = true;
     }

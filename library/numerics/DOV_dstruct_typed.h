@@ -78,11 +78,14 @@ public:
   bool Fill(Integer fix, TTriState FeatVal);
 
   // The "#featdef / #featvals / #featend" text format, CR LF line ends. Save writes beside and
-  // renames over. LoadFromOpenFile: 0 read, -1 no section, -2 a bad number or a count beyond
-  // the limits, -3 a file cut short (it ends before a line, "#featend" as written, ends the
-  // values: in the definitions, before the values or among them). Load: 0, -1 no such file,
-  // -2 no section, -3 a bad number or count, -4 a file cut short. What was read before a
-  // failure stays.
+  // renames over. LoadFromOpenFile: 0 read, -1 no section, -2 a damaged entry: a bad number,
+  // a count beyond the limits, a kind word that names no kind, a feature defined without its
+  // kind, values counted for other features than those defined, or a value its feature's kind
+  // does not take (what SetFeatValStr refuses); -3 a file cut short (it ends before a line,
+  // "#featend" as written, ends the values: in the definitions, before the values or among
+  // them). Load: 0, -1 no such file, -2 no section, -3 a damaged entry, -4 a file cut short.
+  // What was read before a failure stays. After 0 every value is one its feature's getters
+  // read (a feature of the undefined kind, which the writer writes as such, holds none).
   void SaveToOpenFile(TTextFile& F) const;
   void Save(const String& FName) const;
   Integer LoadFromOpenFile(TTextFile& F);
@@ -104,6 +107,8 @@ private:
   }
   [[noreturn]] void Fail(const String& Reason) const;
   String Default(Integer fix) const;
+  // Why Text cannot be a value of feature fix (empty when it can); CheckText raises it.
+  String TextFault(Integer fix, const String& Text, bool AllowEmpty) const;
   void CheckText(Integer fix, const String& Text, bool AllowEmpty) const;
 
   Integer FNFeats = 0;

@@ -186,10 +186,7 @@ Integer TIntMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     case xmlMatCell: {
       if (FirstCell) {
         FirstCell = false;
-        if (!FSparse && static_cast<Int64>(nc) * nr > MaxXmlMatrixElements)
-          throw ESDLMatrixError(ComponentErrorMessage(
-              this, "the XML document announces " + IntToStr(nc) + " x " + IntToStr(nr) +
-                        " elements, more than " + IntToStr(MaxXmlMatrixElements)));
+        if (!FSparse && !XmlElementsFit({nc, nr})) return -1;
         takeSize();
       }
       const Integer c = IntAfter(Attribs, "ix=\"");
@@ -201,9 +198,8 @@ Integer TIntMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     case xmlMatEnd:
       if (!FirstCell) {
         if (FSparse) Resize(nc, nr);  // the announced size, beyond the highest cell
-      } else if (FSparse ||
-                 (FXmlSize[0] >= 1 && FXmlSize[1] >= 1 &&
-                  static_cast<Int64>(FXmlSize[0]) * FXmlSize[1] <= MaxXmlMatrixElements)) {
+      } else if (FSparse || (FXmlSize[0] >= 1 && FXmlSize[1] >= 1)) {
+        if (!FSparse && !XmlElementsFit({nc, nr})) return -1;
         takeSize();  // a document without cells: a matrix of zeros
       }
       return 1;

@@ -362,8 +362,10 @@ public:
   // ---- XML documents (DOV_matrix_xml.cpp; tags in DOV_matrix_xml.h) -----------------------
   // Writers: an empty DataID means the matrix's own; zero elements are left out. Readers find
   // the document (dim 2) with that identification (empty: the first) and store its
-  // identification, lower-cased, as DataID; false when none is found (nothing changes) or the
-  // document breaks off before </matrix> (what was read is kept). OnChange fires once.
+  // identification, lower-cased, as DataID; false when none is found (nothing changes), the
+  // document announces a size beyond MaxXmlMatrixElements (DOV_matrix_xml.h) or one whose
+  // memory cannot be had (the values stay), or it breaks off before </matrix> (what was read
+  // is kept). They raise nothing. OnChange fires once.
   void WriteToXMLStream(class TStream& OutStream, bool CreateHeader, const String& DataID);
   void WriteToOpenXMLFile(class TTextFile& TextFile, bool CreateHeader, const String& DataID);
   void SaveAsXMLFile(const String& FName, const String& DataID);  // file errors raise

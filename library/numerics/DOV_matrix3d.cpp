@@ -275,16 +275,13 @@ Integer TMat3D::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Strin
   const Integer nx = std::max<Integer>(FXmlSize[0], 1);
   const Integer ny = std::max<Integer>(FXmlSize[1], 1);
   const Integer nz = std::max<Integer>(FXmlSize[2], 1);
-  const bool fits = static_cast<Int64>(nx) * ny * nz <= MaxXmlMatrixElements;
+  const bool fits = XmlElementsFit({nx, ny, nz});
   switch (xmlTag) {
     case xmlMatBegin: return 0;
     case xmlMatCell: {
       if (FirstCell) {
         FirstCell = false;
-        if (!fits)
-          throw ESDLMatrixError(
-              ComponentErrorMessage(this, "the XML document announces more than " +
-                                              IntToStr(MaxXmlMatrixElements) + " elements"));
+        if (!fits) return -1;
         ResizeAndClear(nx, ny, nz);
       }
       SetVal(IntAfter(Attribs, "ix=\""), IntAfter(Attribs, "iy=\""), IntAfter(Attribs, "iz=\""),
@@ -292,7 +289,10 @@ Integer TMat3D::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Strin
       return 0;
     }
     case xmlMatEnd:
-      if (FirstCell && fits) ResizeAndClear(nx, ny, nz);
+      if (FirstCell) {
+        if (!fits) return -1;
+        ResizeAndClear(nx, ny, nz);
+      }
       return 1;
     default: return -1;
   }

@@ -487,16 +487,15 @@ Integer TMat4D::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Strin
   // The document's matrix has the size it announces (below 1 read as 1) and 0 wherever it has
   // no cell (the writer leaves zeros out): that size is taken, every element 0, at the first
   // cell, or at the end of a document without cells.
-  long double n = 1;
   Integer size[4];
-  for (int d = 0; d < 4; ++d) n *= (size[d] = std::max<Integer>(FXmlSize[d], 1));
-  const bool fits = n <= static_cast<long double>(MaxXmlMatrixElements);
+  for (int d = 0; d < 4; ++d) size[d] = std::max<Integer>(FXmlSize[d], 1);
+  const bool fits = XmlElementsFit({size[0], size[1], size[2], size[3]});
   switch (xmlTag) {
     case xmlMatBegin: return 0;
     case xmlMatCell: {
       if (FirstCell) {
         FirstCell = false;
-        if (!fits) Raise("the XML document announces too many elements");
+        if (!fits) return -1;
         ResizeAndClear(size[0], size[1], size[2], size[3]);
       }
       SetVal(IntAfter(Attribs, "ix=\""), IntAfter(Attribs, "iy=\""), IntAfter(Attribs, "il=\""),
@@ -504,7 +503,10 @@ Integer TMat4D::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Strin
       return 0;
     }
     case xmlMatEnd:
-      if (FirstCell && fits) ResizeAndClear(size[0], size[1], size[2], size[3]);
+      if (FirstCell) {
+        if (!fits) return -1;
+        ResizeAndClear(size[0], size[1], size[2], size[3]);
+      }
       return 1;
     default: return -1;
   }

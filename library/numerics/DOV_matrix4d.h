@@ -120,7 +120,7 @@ public:
                            Integer SrcHighLay, Integer TimeSlot, Integer DestCol, Integer DestRow,
                            Integer DestLayer);
 
-  // ---- XML (text files only) -------------------------------------------------------------
+  // ---- XML (text files only), as TMatrix's ------------------------------------------------
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, const String& DataID);
   // Writes beside the file and renames over it; EInOutError when that fails.
   void SaveAsXMLFile(const String& FName, const String& DataID);

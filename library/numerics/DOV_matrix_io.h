@@ -70,17 +70,22 @@ inline bool ReadLongintBound(TStream& S, Integer& Bound) {
 struct TMatrixAccess {
   // Reads the content of a document whose root was found, tag by tag through the matrix's own
   // handler, with the change event silent until the end, where it fires once. True when
-  // </matrix> was reached.
+  // </matrix> was reached; false when the handler stops (a size beyond what a document may
+  // announce) or the memory for the announced size cannot be had.
   template <class Mat, class ReadTag>
   static bool ReadXmlContent(Mat& M, const String& ID, ReadTag readTag) {
     M.StartXmlDocument(ID);
-    Integer r;
+    Integer r = -1;
     {
       TSilentEvent<TNotifyEvent> silent(M.OnChange);
       M.FirstCell = true;
       String attribs, contents;
-      do r = M.ProcessXmlTag(readTag(attribs, contents), attribs, contents);
-      while (r == 0);
+      try {
+        do r = M.ProcessXmlTag(readTag(attribs, contents), attribs, contents);
+        while (r == 0);
+      } catch (const ESDLMatrixError&) {
+        r = -1;
+      }
     }
     M.Changed();
     return r == 1;

@@ -78,10 +78,7 @@ Integer TMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Stri
         FirstCell = false;
         const Integer nc = std::max<Integer>(FXmlSize[0], 1);
         const Integer nr = std::max<Integer>(FXmlSize[1], 1);
-        if (static_cast<Int64>(nc) * nr > MaxXmlMatrixElements)
-          throw ESDLMatrixError(ComponentErrorMessage(
-              this, "the XML document announces " + IntToStr(nc) + " x " + IntToStr(nr) +
-                        " elements, more than " + IntToStr(MaxXmlMatrixElements)));
+        if (!XmlElementsFit({nc, nr})) return -1;
         takeSize(nc, nr);
       }
       const Integer c = IntAfter(Attribs, "ix=\"");
@@ -97,9 +94,8 @@ Integer TMatrix::ProcessXmlTag(Integer xmlTag, const String& Attribs, const Stri
         const Integer nc = std::max<Integer>(FXmlSize[0], 0);
         const Integer nr = std::max<Integer>(FXmlSize[1], 0);
         // The block of a matrix without columns or rows still holds one of each.
-        if (static_cast<Int64>(std::max<Integer>(nc, 1)) * std::max<Integer>(nr, 1) <=
-            MaxXmlMatrixElements)
-          takeSize(nc, nr);
+        if (!XmlElementsFit({std::max<Integer>(nc, 1), std::max<Integer>(nr, 1)})) return -1;
+        takeSize(nc, nr);
       }
       return 1;
     default: return -1;

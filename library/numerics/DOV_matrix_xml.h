@@ -2,6 +2,7 @@
 // The tag list of the matrix classes' XML readers (TMatrix::ProcessXmlTag takes one of these).
 
 #include <cmath>
+#include <initializer_list>
 
 #include "DOV_sdlbase.h"
 
@@ -18,9 +19,21 @@ enum TMatXmlTag {
 // Indexed by TMatXmlTag; the last entry is the tag readers' sentinel.
 extern const TStrArray MatXmlTags;
 
-// The most elements a matrix document may announce (512 MiB of values); a reader refuses a
-// larger one with ESDLMatrixError rather than allocate it.
+// What a document may cost. A document's reader weighs the object the document announces
+// before it sizes anything: a matrix document may announce at most MaxXmlMatrixElements
+// elements, and no document may make its reader take more than MaxXmlDocumentBytes (512 MiB,
+// the values of the largest matrix) beyond the text it holds. A reader refuses a larger one
+// with its failure status (false) before it sizes anything.
 inline constexpr Int64 MaxXmlMatrixElements = Int64{1} << 26;
+inline constexpr Int64 MaxXmlDocumentBytes = MaxXmlMatrixElements * Int64{sizeof(double)};
+
+// True when the extents of a matrix a document announces (each at least 1) make no more than
+// MaxXmlMatrixElements elements; any 32-bit extents, without overflow.
+inline bool XmlElementsFit(std::initializer_list<Integer> Extents) {
+  long double n = 1;
+  for (const Integer e : Extents) n *= e;
+  return n <= static_cast<long double>(MaxXmlMatrixElements);
+}
 
 // The cell values of the matrix documents. A document lists every value but +0 (the readers
 // start from zeros), so -0 is written too; values are written in their exact text

@@ -1,6 +1,7 @@
 // The data table's XML document and ASC text format.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "Clipbrd.h"
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
+#include "DOV_matrix_xml.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -159,11 +162,20 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
   c.OnChange = [&](TObject*) { fired = true; };
   EXPECT_THROW(c.ReadFromXMLStream(bs, ""), EConvertError);
   EXPECT_TRUE(static_cast<bool>(c.OnChange));
-  String huge = text;
-  huge.replace(huge.find("cols=\"2\" rows=\"3\""), 17, "cols=\"90000\" rows=\"90000\"");
-  TStringStream hs(huge);
-  EXPECT_THROW(c.ReadFromXMLStream(hs, ""), ESDLDataTableError);
-  EXPECT_EQ(c.NrOfColumns(), 1);
+  // A size whose table would cost more than a document may is refused before anything is
+  // allocated: far too many cells, or as many as a matrix document may hold in one column, whose
+  // rows' names and attributes the table keeps besides.
+  for (const char* size : {"cols=\"90000\" rows=\"90000\"", "cols=\"1\" rows=\"67108864\""}) {
+    String huge = text;
+    huge.replace(huge.find("cols=\"2\" rows=\"3\""), 17, size);
+    TStringStream hs(huge);
+    peak_memory::TPeakAbove peak;
+    EXPECT_FALSE(c.ReadFromXMLStream(hs, "")) << size;
+    if (peak.Measured()) {
+      EXPECT_LT(peak.Bytes(), 16u << 20) << size;
+    }
+    EXPECT_EQ(c.NrOfColumns(), 1);
+  }
   dir.write("bad.xml", bad);
   EXPECT_FALSE(c.LoadFromXMLFile(Name("bad.xml"), ""));
   // A cell whose text is no number (the asterisks a full exponent field once gave) is refused,
@@ -681,4 +693,101 @@ TEST_F(DataTableFiles, AscFromTheClipboard) {
   EXPECT_EQ(t.ReadFromASC(Clipboard(), 2, 1, false), 0);
   EXPECT_EQ(t.GetElem(3, 1), 0);  // the block's second column lands in column 3
   SetClipboardProvider(saved);
+}
+
+// ---- what a document may cost ----------------------------------------------------------------
+
+namespace {
+
+// An extent a document may announce: a few; one of a table that is read in a moment (below
+// 2^ReadableBits), or a count no document of a few bytes can mean (from 2^24 on, up to the
+// largest 32-bit integer), each chosen by its bit length, so that every order of magnitude comes
+// up as often; or any 32-bit integer.
+rc::Gen<Integer> FewExtent() { return rc::gen::inRange<Integer>(-1, 4); }
+rc::Gen<Integer> OfBits(int Lowest, int Highest) {
+  // At every size: a hostile count is no large input to make.
+  return rc::gen::resize(rc::kNominalSize, rc::gen::mapcat(rc::gen::inRange(Lowest, Highest + 1),
+                                                          [](int bits) {
+    const Integer lo = bits == 0 ? 0 : Integer{1} << (bits - 1);
+    const Integer hi = bits == 31 ? std::numeric_limits<Integer>::max() : (Integer{1} << bits);
+    return rc::gen::inRange<Integer>(lo, hi);
+  }));
+}
+rc::Gen<Integer> ReadableOrHostile(int ReadableBits) {
+  return rc::gen::oneOf(OfBits(0, ReadableBits), OfBits(25, 31));
+}
+
+}  // namespace
+
+// A tiny document may announce any table. Its reader refuses (false, the table as it was, next
+// to no memory taken) or reads it: then the table has the size announced, its getters work, and
+// it took no more memory than a small multiple of the announced values and never more than a
+// document may cost.
+RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
+  const auto [cols, rows] = *rc::gen::oneOf(
+      rc::gen::tuple(FewExtent(), ReadableOrHostile(16)),
+      rc::gen::tuple(ReadableOrHostile(16), FewExtent()),
+      rc::gen::tuple(ReadableOrHostile(10), ReadableOrHostile(10)),
+      rc::gen::resize(rc::kNominalSize, rc::gen::arbitrary<std::tuple<Integer, Integer>>()));
+  const int form = *rc::gen::inRange(0, 4);  // stream, string, open text file, named file
+
+  TDataTable one(nullptr);
+  one.Resize(1, 1);
+  one.NumericData->SetVal(1, 1, 2.5);
+  TStringStream out("");
+  one.WriteToXMLStream(out, true, 17, "T");
+  std::string doc = out.DataString();
+  const std::string size = "cols=\"1\" rows=\"1\"";
+  doc.replace(doc.find(size), size.size(),
+              "cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\"");
+  TempDir dir;
+  const String name = dir.write("t.xml", doc).string();
+
+  TDataTable t(nullptr);
+  t.Resize(2, 2);
+  bool ok = false;
+  peak_memory::TPeakAbove peak;
+  switch (form) {
+    case 0: {
+      TStringStream in(doc);
+      ok = t.ReadFromXMLStream(in, "T");
+      break;
+    }
+    case 1: {
+      Integer at = 1;
+      ok = t.ReadFromXMLString(doc, at, "T");
+      break;
+    }
+    case 2: {
+      TTextFile in(name);
+      in.Reset();
+      ok = t.ReadFromOpenXMLFile(in, "T");
+      break;
+    }
+    default: ok = t.LoadFromXMLFile(name, "T");
+  }
+  const double bytes = static_cast<double>(peak.Bytes());
+  constexpr double kMiB = 1 << 20;
+  RC_TAG(ok ? "read" : "refused");
+  if (!ok) {
+    RC_ASSERT(t.NrOfColumns() == 2);
+    RC_ASSERT(t.NrOfRows() == 2);
+    if (peak.Measured()) RC_ASSERT(bytes < 16 * kMiB);
+    return;
+  }
+  const Integer nc = std::max<Integer>(cols, 0), nr = std::max<Integer>(rows, 0);
+  RC_ASSERT(t.NrOfColumns() == nc);
+  RC_ASSERT(t.NrOfRows() == nr);
+  RC_ASSERT(t.GetElem(1, 1) == (nc >= 1 && nr >= 1 ? 2.5 : 0.0));
+  RC_ASSERT(t.GetElem(nc, nr) == (nc == 1 && nr == 1 ? 2.5 : 0.0));
+  // The document names the first column and row; the others keep its default, no name.
+  RC_ASSERT(t.GetColName(nc) == (nc == 1 ? one.GetColName(1) : String()));
+  RC_ASSERT(t.GetRowName(nr) == (nr == 1 ? one.GetRowName(1) : String()));
+  RC_ASSERT(t.GetRowAttrib(nr) == 0);
+  if (peak.Measured()) {
+    const double values = static_cast<double>(std::max<Integer>(nc, 1)) *
+                          static_cast<double>(std::max<Integer>(nr, 1)) * sizeof(double);
+    RC_ASSERT(bytes <= 16 * values + 16 * kMiB);
+    RC_ASSERT(bytes <= static_cast<double>(MaxXmlDocumentBytes) + 16 * kMiB);
+  }
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "DOV_dstruct_typed.h"
 #include "SysUtils.h"
@@ -73,8 +77,16 @@ TEST(TFeatureMatrix, ValuesAreCheckedByKind) {
             "Component \"FM\": feature is not a floating point number");
   EXPECT_EQ(MessageOf([&] { m.GetFeatValTriState(3, 2); }),
             "Component \"FM\": feature is not a tri-state value");
+  // What a setter takes, its getter reads: every 64-bit integer, nothing beyond, and a double
+  // only as a whole number text.
   m.SetFeatValStr(1, 3, "99999999999");
-  EXPECT_THROW(m.GetFeatValInt(1, 3), EConvertError);
+  EXPECT_EQ(m.GetFeatValInt(1, 3), 99999999999);
+  m.SetFeatValint(1, 3, INT64_MIN);
+  EXPECT_EQ(m.GetFeatValInt(1, 3), INT64_MIN);
+  EXPECT_EQ(MessageOf([&] { m.SetFeatValStr(1, 3, "9223372036854775808"); }),
+            "Component \"FM\": feature value \"9223372036854775808\" is not a valid integer number");
+  EXPECT_EQ(MessageOf([&] { m.SetFeatValStr(2, 3, "12abc"); }),
+            "Component \"FM\": feature value \"12abc\" is not a valid floating point number");
   // Outside the matrix: reads give their neutral values, writes are ignored.
   EXPECT_EQ(m.GetFeatValStr(9, 1), "");
   EXPECT_EQ(m.GetFeatValInt(1, 9), 0);
@@ -169,26 +181,61 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FeatureMatrixRoundTrip,
                                            std::make_pair(fkString, String("two words")),
                                            std::make_pair(fkTriState, String("false"))));
 
+// The definitions of features of the given kinds as the writer writes them.
+std::string Definitions(std::initializer_list<const char*> Kinds) {
+  std::string t = "#featdef " + std::to_string(Kinds.size()) + " 1\r\n";
+  int f = 0;
+  for (const char* kind : Kinds) {
+    const std::string n = std::to_string(++f) + " ";
+    t += n + "fplFeatNum 0\r\n" + n + "fplFeatName f" + n + "\r\n" + n + "fplFeatKind " + kind +
+         "\r\n" + n + "fplComment \r\n" + n + "fplPresets \r\n" + n + "fplSorted FALSE\r\n";
+  }
+  return t;
+}
+
 TEST(TFeatureMatrix, HostileFiles) {
   testsupport::TempDir dir;
   const String name = (dir.path() / "h.txt").string();
-  const std::pair<const char*, Integer> cases[] = {
+  const std::string two = Definitions({"fkString", "fkString"});
+  const std::pair<std::string, Integer> cases[] = {
       {"no sections here\r\n", -2},
       {"#featdef 999999999 1\r\n", -3},
       {"#featvals 60000 60000\r\n", -3},
       {"#featdef x 1\r\n", -3},
-      {"#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n-1 1 negative\r\n2 2 b\r\n#featend\r\n", 0},
-      {"#featdef 1 1\r\n1 fplFeatKind fkNothing\r\n7 fplFeatName outside\r\n1 fplComment c\r\n"
+      {two + "#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n-1 1 negative\r\n2 2 b\r\n"
+             "#featend\r\n",
+       0},
+      // Lines of features outside the definitions and properties never written are passed
+      // over; a kind word that names no kind is a damaged entry, and so is a feature whose
+      // definition has no kind at all.
+      {"#featdef 1 1\r\n1 fplFeatKind fkString\r\n7 fplFeatName outside\r\n1 fplComment c\r\n"
        "1 fplPresets\r\n1 fplSorted no\r\n1 fplGUIElem 5\r\n#featvals 1 1\r\n#featend\r\n",
        0},
+      {"#featdef 1 1\r\n1 fplFeatKind fkNothing\r\n7 fplFeatName outside\r\n1 fplComment c\r\n"
+       "1 fplPresets\r\n1 fplSorted no\r\n1 fplGUIElem 5\r\n#featvals 1 1\r\n#featend\r\n",
+       -3},
+      {"#featdef 1 1\r\n1 fplFeatKind fkDoublx\r\n", -3},
+      {"#featdef 1 1\r\n1 fplFeatNum 3\r\n1 fplFeatName k\r\n1 fplComment c\r\n1 fplPresets\r\n"
+       "1 fplSorted no\r\n1 fplGUIElem 5\r\n#featvals 1 1\r\n#featend\r\n",
+       -3},
+      // Values of features that were never defined, or counted for other features.
+      {"#featvals 2 2\r\n1 1 a\r\n2 2 b\r\n#featend\r\n", -3},
+      {two + "#featvals 3 2\r\n#featend\r\n", -3},
+      // A value its feature's kind does not take.
+      {Definitions({"fkInteger"}) + "#featvals 1 1\r\n1 1 12abc\r\n#featend\r\n", -3},
+      {Definitions({"fkInteger"}) + "#featvals 1 1\r\n1 1 99999999999999999999\r\n#featend\r\n",
+       -3},
+      {Definitions({"fkDouble"}) + "#featvals 1 1\r\n1 1 12abc\r\n#featend\r\n", -3},
+      {Definitions({"fkTriState"}) + "#featvals 1 1\r\n1 1 maybe\r\n#featend\r\n", -3},
+      {Definitions({"fkUndefined"}) + "#featvals 1 1\r\n1 1 x\r\n#featend\r\n", -3},
+      {Definitions({"fkInteger", "fkDouble"}) + "#featvals 2 1\r\n1 1 -7\r\n2 1 1e400\r\n#featend\r\n",
+       0},
       {"#featdef 3 1\r\n1 fplFeatName cut short", -4},
-      {"#featvals 1 1\r\nq 1 x\r\n", -3},
+      {two + "#featvals 2 1\r\nq 1 x\r\n", -3},
       // Cut short: the values' section does not end before the file does.
-      {"#featvals 4 4\r\n", -4},
-      {"#featvals 2 2\r\n1 1 a\r\n2 2 b\r\n", -4},
-      {"#featdef 1 1\r\n1 fplFeatNum 0\r\n1 fplFeatName a\r\n1 fplFeatKind fkString\r\n"
-       "1 fplComment \r\n1 fplPresets \r\n1 fplSorted FALSE\r\n",
-       -4},
+      {two + "#featvals 2 4\r\n", -4},
+      {two + "#featvals 2 2\r\n1 1 a\r\n2 2 b\r\n", -4},
+      {Definitions({"fkString"}), -4},
   };
   for (const auto& [text, want] : cases) {
     dir.write("h.txt", text);
@@ -197,12 +244,11 @@ TEST(TFeatureMatrix, HostileFiles) {
     EXPECT_LE(m.NFeatures(), 4) << text;
   }
   TFeatureMatrix m(nullptr);
-  dir.write("h.txt", "#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n2 2 b\r\n#featend\r\n");
+  dir.write("h.txt", two + "#featvals 2 2\r\n1 1 a\r\n9 9 out of range\r\n2 2 b\r\n#featend\r\n");
   ASSERT_EQ(m.Load(name), 0);
-  m.SetFeatProps(1, Props("a", fkString));
-  m.SetFeatProps(2, Props("b", fkString));
   EXPECT_EQ(m.GetFeatValStr(1, 1), "a");
   EXPECT_EQ(m.GetFeatValStr(2, 2), "b");
+  EXPECT_EQ(m.GetFeatValStr(2, 1), "");
   EXPECT_EQ(TFeatureMatrix(nullptr).Load((dir.path() / "none").string()), -1);
 }
 

@@ -489,7 +489,7 @@ TEST_F(IntMatrixFiles, Xml) {
   TStringStream huge(
       "<matrix sig=\"ZUDUZidad\" vers=\"6.0\" dim=\"2\" id=\"\">\r\n<numcols>100000</numcols>\r\n"
       "<numrows>100000</numrows>\r\n<cell ix=\"1\" iy=\"1\">1</cell>\r\n</matrix>\r\n");
-  EXPECT_THROW(back.ReadFromXMLStream(huge, ""), ESDLMatrixError);
+  EXPECT_FALSE(back.ReadFromXMLStream(huge, ""));
   EXPECT_EQ(back.NrOfColumns(), 3);
 }
 

@@ -206,7 +206,7 @@ TEST_F(Mat4DFiles, XmlHoldsOnlyNonZeroCellsAndReadsBack) {
       "<matrix sig=\"ZUDUZidad\" vers=\"6.0\" dim=\"3\" id=\"\">\r\n<numcols>5000</numcols>\r\n"
       "<numrows>5000</numrows>\r\n<numplanes>5000</numplanes>\r\n<cell ix=\"1\" iy=\"1\" "
       "iz=\"1\">1</cell>\r\n");
-  EXPECT_THROW(cube.ReadFromXMLStream(s3, ""), ESDLMatrixError);
+  EXPECT_FALSE(cube.ReadFromXMLStream(s3, ""));
   EXPECT_EQ(cube.NrOfLayers(), 1);
 }
 

@@ -217,15 +217,11 @@ TEST(MatrixXml, AnAbsurdSizeIsRefused) {
   m.SetName("Mat");
   int fired = 0;
   m.OnChange = [&](TObject*) { ++fired; };
-  try {
-    m.ReadFromXMLStream(s, "");
-    FAIL() << "no exception";
-  } catch (const ESDLMatrixError& e) {
-    EXPECT_NE(e.Message.find("2000000000 x 2000000"), String::npos) << e.Message;
-  }
+  EXPECT_FALSE(m.ReadFromXMLStream(s, ""));  // refused before anything is allocated
   EXPECT_EQ(m.NrOfColumns(), 1);
+  EXPECT_EQ(fired, 1);
   m.SetVal(1, 1, 3);
-  EXPECT_EQ(fired, 1);  // the handler is back in place
+  EXPECT_EQ(fired, 2);  // the handler is back in place
   testsupport::TempDir dir;
   dir.write("big.xml", doc);
   EXPECT_FALSE(m.LoadFromXMLFile("big.xml", ""));

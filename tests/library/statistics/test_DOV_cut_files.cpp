@@ -326,8 +326,6 @@ std::vector<TFormat> CutFiles::Formats() {
       if (!read(t)) return std::nullopt;
     } catch (const EConvertError&) {
       return std::nullopt;
-    } catch (const ESDLDataTableError&) {
-      return std::nullopt;
     }
     return TableText(t, xmlForm);
   };
