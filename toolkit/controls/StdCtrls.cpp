@@ -176,6 +176,11 @@ void TLabel::AdjustSize() {
   SetBounds(Left(), Top(), s.width(), s.height());
 }
 
+void TLabel::ScaleBy(int M, int D) {
+  TControl::ScaleBy(M, D);
+  AdjustSize();
+}
+
 void TLabel::SetAutoSize(bool Value) {
   FAutoSize = Value;
   AdjustSize();

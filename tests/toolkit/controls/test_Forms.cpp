@@ -5,6 +5,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -298,6 +299,41 @@ TEST(Window, ScaleByScalesTheTextToo) {
   EXPECT_EQ(f.Font()->Size(), 8);
   EXPECT_EQ(bold->Font()->Size(), 8);
   EXPECT_EQ(plain->Handle()->font().pixelSize(), 11);
+}
+
+// Zoomed in and out step by step, a label that sizes itself to its text stays as wide as its
+// text in the font it shows (rounded font sizes grow faster than the scaled boxes), and a
+// control that shows its parent's font says so through its own Font, so that what is measured
+// with it is what is drawn.
+TEST(Window, ScaleByKeepsLabelsAsLargeAsTheirTextInTheFontShown) {
+  TForm f(nullptr);
+  f.SetBounds(0, 0, 400, 300);
+  auto* panel = new TPanel(&f);
+  panel->SetParent(&f);
+  panel->SetBounds(10, 10, 300, 200);
+  auto* plain = new TLabel(&f);
+  plain->SetParent(panel);
+  plain->SetCaption("Sun Noise measured");
+  auto* bold = new TLabel(&f);
+  bold->SetParent(&f);
+  bold->Font()->SetStyle({fsBold});
+  bold->SetCaption("NoiseMeasurements.txt  DATA");
+  f.Show();
+  const std::pair<int, int> steps[] = {{100, 75}, {100, 75}, {75, 100}, {75, 100},
+                                       {75, 100}, {75, 100}, {100, 75}, {100, 75}};
+  for (const auto& [m, d] : steps) {
+    f.ScaleBy(m, d);
+    SCOPED_TRACE("font " + std::to_string(f.Font()->Size()));
+    for (TLabel* label : {plain, bold}) {
+      const QFont shown = label->Handle()->font();
+      EXPECT_GE(label->Width(), QFontMetrics(shown).horizontalAdvance(QStr(label->Caption())))
+          << label->Caption();
+      EXPECT_EQ(label->Font()->Size(), f.Font()->Size()) << label->Caption();
+      EXPECT_EQ(shown.pixelSize(), f.Handle()->font().pixelSize()) << label->Caption();
+    }
+    EXPECT_EQ(panel->Font()->Size(), f.Font()->Size());
+  }
+  f.Hide();
 }
 
 TEST(Window, DestroyingItCallsNoHandlers) {
