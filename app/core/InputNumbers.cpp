@@ -6,19 +6,11 @@
 
 #include "DOV_utf8.h"
 #include "SysUtils.h"
+#include "WhiteSpace.h"
 
 namespace {
 
 bool Digit(char C) { return C >= '0' && C <= '9'; }
-
-// White space of any kind: the Unicode white-space characters (line breaks, tabs, the spaces
-// of every width, the no-break ones) and the invisible zero-width space and byte-order mark
-// that a paste from another program may carry.
-bool WhiteSpace(char32_t C) {
-  return (C >= 0x09 && C <= 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || C == 0x1680 ||
-         (C >= 0x2000 && C <= 0x200B) || C == 0x2028 || C == 0x2029 || C == 0x202F ||
-         C == 0x205F || C == 0x3000 || C == 0xFEFF;
-}
 
 // A character a message cannot show as it is: it would break the message's line or show as
 // nothing (control characters, the line and paragraph separators).
@@ -31,7 +23,7 @@ std::string_view Core(std::string_view Text) {
   size_t begin = 0, end = 0;
   for (size_t i = 0; i < Text.size();) {
     const size_t at = i;
-    if (!WhiteSpace(utf8::NextChar(Text, i))) {
+    if (!IsWhiteSpaceChar(utf8::NextChar(Text, i))) {
       if (end == 0) begin = at;
       end = i;
     }
