@@ -61,7 +61,8 @@ TNumberShape ShapeOfNumberText(std::string_view Text) {
 
 // The part of Range an int can hold.
 TNumberRange WholeNumbersOf(const TNumberRange& Range) {
-  constexpr double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+  constexpr double lowest = std::numeric_limits<int>::min(),
+                   highest = std::numeric_limits<int>::max();
   if (Range.Low < lowest) return {lowest, std::min(Range.High, highest), true};
   return {Range.Low, std::min(Range.High, highest), Range.LowIncluded};
 }

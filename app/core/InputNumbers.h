@@ -75,13 +75,13 @@ inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
 
 // The message of a refused text, as NumberFromText raises it, naming what is wrong with it; it
-// quotes the text without the white space around it, as QuotedText does. An incomplete text is named as such ("Latitude: '-' is an
-// incomplete number", "Latitude: the number is missing"); a text that is no number says so,
-// with a hint at the decimal point only where the text is a number written with a decimal
-// comma ("Latitude: 'abc' is not a number", "Latitude: '1,5' is not a number (use . as decimal
-// separator)"); a number beyond the double range is too large ("Latitude: '1e400' is too
-// large a number"); a fraction where a whole number is asked for is "not a whole number"; one
-// outside Range names the range.
+// quotes the text without the white space around it, as QuotedText does. An incomplete text is
+// named as such ("Latitude: '-' is an incomplete number", "Latitude: the number is missing"); a
+// text that is no number says so, with a hint at the decimal point only where the text is a number
+// written with a decimal comma ("Latitude: 'abc' is not a number", "Latitude: '1,5' is not a number
+// (use . as decimal separator)"); a number beyond the double range is too large ("Latitude: '1e400'
+// is too large a number"); a fraction where a whole number is asked for is "not a whole number";
+// one outside Range names the range.
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range = AnyFiniteNumber);
 

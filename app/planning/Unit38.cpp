@@ -62,8 +62,9 @@ THorizonProfile TForm38::HorizonFromFields() const {
   // start copies.
   THorizonProfile p = HorizonProfile;
   for (size_t k = 0; k < HorizonSectors; ++k) {
-    p.MinEl[k] = WholeNumberFromText(SectorMinimum[k]->Text(), "Minimum elevation of sector " +
-                                                                   IntToStr(static_cast<Int64>(k + 1)));
+    p.MinEl[k] =
+        WholeNumberFromText(SectorMinimum[k]->Text(),
+                            "Minimum elevation of sector " + IntToStr(static_cast<Int64>(k + 1)));
   }
   return p;
 }

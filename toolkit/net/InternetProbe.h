@@ -17,12 +17,12 @@ bool InternetCheckConnection(const String& URL, int TimeoutMs = 5000);
 // How a probe ended: what it found, or which limit ended its wait, as the HTTP and FTP clients
 // name the limit that ended a request.
 enum class TProbeEnd {
-  Connected,        // the connection came up
-  NotAnAddress,     // the URL is none the probe takes; nothing was looked up
-  NotFound,         // the name lookup gave no address
-  Unreachable,      // every address refused the connection or the system gave up on it
-  LookupTimedOut,   // the probe's time limit ended the wait for the name lookup
-  ConnectTimedOut   // the probe's time limit ended the wait for the connection
+  Connected,       // the connection came up
+  NotAnAddress,    // the URL is none the probe takes; nothing was looked up
+  NotFound,        // the name lookup gave no address
+  Unreachable,     // every address refused the connection or the system gave up on it
+  LookupTimedOut,  // the probe's time limit ended the wait for the name lookup
+  ConnectTimedOut  // the probe's time limit ended the wait for the connection
 };
 struct TProbeResult {
   TProbeEnd End = TProbeEnd::NotAnAddress;

@@ -6,6 +6,6 @@
 
 inline constexpr bool IsWhiteSpaceChar(char32_t C) {
   return (C >= 0x09 && C <= 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || C == 0x1680 ||
-         (C >= 0x2000 && C <= 0x200B) || C == 0x2028 || C == 0x2029 || C == 0x202F ||
-         C == 0x205F || C == 0x3000 || C == 0xFEFF;
+         (C >= 0x2000 && C <= 0x200B) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F ||
+         C == 0x3000 || C == 0xFEFF;
 }

@@ -88,11 +88,10 @@ namespace {
 
 // The white space a paste may bring around a number: line ends of every kind, tabs, the
 // Unicode spaces, a byte-order mark.
-const char* const kWhiteSpace[] = {
-    " ",        "\t",       "\r",       "\n",       "\r\n",     "\v",       "\f",
-    "\u0085",   "\u00a0",   "\u1680",   "\u2000",   "\u2003",   "\u2007",   "\u2009",
-    "\u200a",   "\u200b",   "\u2028",   "\u2029",   "\u202f",   "\u205f",   "\u3000",
-    "\ufeff"};
+const char* const kWhiteSpace[] = {" ",      "\t",     "\r",     "\n",     "\r\n",   "\v",
+                                   "\f",     "\u0085", "\u00a0", "\u1680", "\u2000", "\u2003",
+                                   "\u2007", "\u2009", "\u200a", "\u200b", "\u2028", "\u2029",
+                                   "\u202f", "\u205f", "\u3000", "\ufeff"};
 
 rc::Gen<std::string> WhiteSpaceRun() {
   return rc::gen::map(rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 22)),
@@ -137,8 +136,7 @@ rc::Gen<TTypedText> Numbers() {
         if (plus && text[0] != '-') text = "+" + text;
         return TTypedText{TTyped::Number, text, v};
       },
-      values,
-      rc::gen::inRange(0, 4), rc::gen::arbitrary<bool>());
+      values, rc::gen::inRange(0, 4), rc::gen::arbitrary<bool>());
 }
 
 rc::Gen<std::string> Digits() {
@@ -155,7 +153,8 @@ rc::Gen<std::string> Sign() { return rc::gen::element<std::string>("", "-", "+")
 rc::Gen<std::string> Exponent() {
   return rc::gen::apply([](const std::string& e, const std::string& sign,
                            const std::string& d) { return e + sign + d; },
-                        rc::gen::element<std::string>("e", "E"), Sign(), rc::gen::nonEmpty(Digits()));
+                        rc::gen::element<std::string>("e", "E"), Sign(),
+                        rc::gen::nonEmpty(Digits()));
 }
 
 // A number written with a decimal comma: digits on one side of the comma at least.
@@ -196,9 +195,9 @@ rc::Gen<TTypedText> Parts() {
 // Texts that hold no number: a number with a word or unit, two numbers on two lines, words,
 // the run-time's other spellings.
 rc::Gen<TTypedText> NoNumbers() {
-  const rc::Gen<std::string> word = rc::gen::element<std::string>(
-      "abc", "kHz", "dB", "inf", "nan", "x", "0x1F", "$10", "e5", "--", "1..2", "#", "\u00b0",
-      "1,5,2");
+  const rc::Gen<std::string> word =
+      rc::gen::element<std::string>("abc", "kHz", "dB", "inf", "nan", "x", "0x1F", "$10", "e5",
+                                    "--", "1..2", "#", "\u00b0", "1,5,2");
   const rc::Gen<std::string> inside = rc::gen::element<std::string>(
       " ", "\n", "\r\n", "\t", "\u2028", "\u00a0", "", "\x1b", "\x7f");
   return rc::gen::apply(
@@ -246,8 +245,8 @@ RC_GTEST_PROP(PastedNumbers, WhiteSpaceAroundATextIsNoPartOfItAndNoMessageBreaks
     RC_ASSERT(!HasRawLineBreak(message));
     RC_ASSERT(!HasRawLineBreak(field));
     if (typed.Kind == TTyped::Number) {
-      RC_ASSERT(check == (range.Contains(typed.Value) ? TNumberCheck::Valid
-                                                      : TNumberCheck::OutOfRange));
+      RC_ASSERT(check ==
+                (range.Contains(typed.Value) ? TNumberCheck::Valid : TNumberCheck::OutOfRange));
       if (check == TNumberCheck::Valid) RC_ASSERT(value == typed.Value);
       if (check == TNumberCheck::Valid) RC_ASSERT(NumberFromText(text, What, range) == typed.Value);
       continue;
@@ -259,7 +258,8 @@ RC_GTEST_PROP(PastedNumbers, WhiteSpaceAroundATextIsNoPartOfItAndNoMessageBreaks
     const std::string quoted = QuotedText(typed.Core);
     switch (typed.Kind) {
       case TTyped::DecimalComma:
-        RC_ASSERT(message == What + ": " + quoted + " is not a number (use . as decimal separator)");
+        RC_ASSERT(message ==
+                  What + ": " + quoted + " is not a number (use . as decimal separator)");
         break;
       case TTyped::Unfinished:
         RC_ASSERT(message == (typed.Core.empty()
@@ -280,10 +280,11 @@ RC_GTEST_PROP(PastedNumbers, WhiteSpaceAroundATextIsNoPartOfItAndNoMessageBreaks
   const TNumberCheck wholeCheck = CheckWholeNumberText(text, whole);
   if (typed.Kind == TTyped::Number) {
     const bool isWhole = typed.Value == std::trunc(typed.Value);
-    const bool fits = std::fabs(typed.Value) <= std::numeric_limits<int>::max();
-    RC_ASSERT(wholeCheck == (!isWhole  ? TNumberCheck::NotWhole
-                             : !fits   ? TNumberCheck::OutOfRange
-                                       : TNumberCheck::Valid));
+    const bool fits = typed.Value >= std::numeric_limits<int>::min() &&
+                      typed.Value <= std::numeric_limits<int>::max();
+    RC_ASSERT(wholeCheck == (!isWhole ? TNumberCheck::NotWhole
+                             : !fits  ? TNumberCheck::OutOfRange
+                                      : TNumberCheck::Valid));
     if (wholeCheck == TNumberCheck::Valid) RC_ASSERT(whole == static_cast<int>(typed.Value));
   } else {
     RC_ASSERT(wholeCheck == (typed.Kind == TTyped::DecimalComma ? TNumberCheck::NotWhole

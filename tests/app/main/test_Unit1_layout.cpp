@@ -18,8 +18,8 @@
 
 namespace {
 
-using testsupport::ControlsOnWindow;
 using testsupport::CaptionsTooWide;
+using testsupport::ControlsOnWindow;
 using testsupport::TextWidthIn;
 
 // Room a list column's header and cells take besides the text (the style's margins).

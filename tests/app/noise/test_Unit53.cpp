@@ -403,8 +403,8 @@ TEST_F(PlotWindowTest, EveryTextFitsItsControlAtEveryZoomStep) {
     Form53->UndoZoom();
     while (Form53->ZoomLevel != level)
       level < 0 ? Form53->Button2Click(nullptr) : Form53->Button3Click(nullptr);
-    for (TButton* series : {Form53->Button4, Form53->Button5, Form53->Button6, Form53->Button7,
-                            Form53->Button8}) {
+    for (TButton* series :
+         {Form53->Button4, Form53->Button5, Form53->Button6, Form53->Button7, Form53->Button8}) {
       SCOPED_TRACE("zoom " + std::to_string(level) + ", " + series->Caption());
       series->Click();
       Form53->ZOdoza1MouseMoveInChart(nullptr, true, 0, 2, 1);

@@ -544,8 +544,8 @@ enum class TSizing { Program, User, AvailableArea };
 
 struct TSizingStep {
   TSizing By;
-  int Width, Height;        // the window's client, or the available area's size
-  int AreaLeft, AreaTop;    // where the area starts (a panel above or at the left)
+  int Width, Height;      // the window's client, or the available area's size
+  int AreaLeft, AreaTop;  // where the area starts (a panel above or at the left)
 };
 
 void showValue(const TSizingStep& S, std::ostream& Os) {
