@@ -1,60 +1,99 @@
 #include "InputNumbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "DOV_utf8.h"
 #include "SysUtils.h"
+#include "WhiteSpace.h"
 
 namespace {
 
 bool Digit(char C) { return C >= '0' && C <= '9'; }
-bool Blank(char C) { return C == ' ' || C == '\t'; }
+
+// A character a message cannot show as it is: it would break the message's line or show as
+// nothing (control characters, the line and paragraph separators).
+bool Unshowable(char32_t C) {
+  return C < 0x20 || (C >= 0x7F && C <= 0x9F) || C == 0x2028 || C == 0x2029;
+}
+
+// The text without the white space around it, which is no part of what was typed.
+std::string_view Core(std::string_view Text) {
+  size_t begin = 0, end = 0;
+  for (size_t i = 0; i < Text.size();) {
+    const size_t at = i;
+    if (!IsWhiteSpaceChar(utf8::NextChar(Text, i))) {
+      if (end == 0) begin = at;
+      end = i;
+    }
+  }
+  return Text.substr(begin, end - begin);
+}
 
 // How far a text follows the number grammar: a whole number, the start of one that lacks only
 // digits, or neither.
 enum class TNumberShape { Number, Incomplete, Other };
 
-// The grammar is the run-time's (blanks, sign, digits with at most one point, an exponent with
-// a sign and digits, blanks); a prefix of it that lacks only digits is incomplete. Trailing
-// blanks end a number, so they count only in a text of blanks alone.
-TNumberShape ShapeOfNumberText(const String& Text) {
+// The grammar is the run-time's (sign, digits with at most one point, an exponent with a sign
+// and digits) on the text without the white space around it; a prefix of it that lacks only
+// digits (nothing at all included) is incomplete.
+TNumberShape ShapeOfNumberText(std::string_view Text) {
+  const std::string_view t = Core(Text);
   size_t i = 0;
-  const size_t n = Text.size();
-  while (i < n && Blank(Text[i])) ++i;
-  if (i == n) return TNumberShape::Incomplete;
-  if (Text[i] == '+' || Text[i] == '-') ++i;
+  const size_t n = t.size();
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
   size_t digits = 0;
-  for (; i < n && Digit(Text[i]); ++i) ++digits;
-  if (i < n && Text[i] == '.')
-    for (++i; i < n && Digit(Text[i]); ++i) ++digits;
+  for (; i < n && Digit(t[i]); ++i) ++digits;
+  if (i < n && t[i] == '.')
+    for (++i; i < n && Digit(t[i]); ++i) ++digits;
   if (i == n) return digits == 0 ? TNumberShape::Incomplete : TNumberShape::Number;
   if (digits == 0) return TNumberShape::Other;
-  if (Text[i] == 'e' || Text[i] == 'E') {
+  if (t[i] == 'e' || t[i] == 'E') {
     ++i;
-    if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
     if (i == n) return TNumberShape::Incomplete;
-    size_t exponentDigits = 0;
-    for (; i < n && Digit(Text[i]); ++i) ++exponentDigits;
-    if (exponentDigits == 0) return TNumberShape::Other;
+    while (i < n && Digit(t[i])) ++i;
+    return i == n ? TNumberShape::Number : TNumberShape::Other;
   }
-  while (i < n && Blank(Text[i])) ++i;
-  return i == n ? TNumberShape::Number : TNumberShape::Other;
+  return TNumberShape::Other;
+}
+
+// The part of Range an int can hold.
+TNumberRange WholeNumbersOf(const TNumberRange& Range) {
+  constexpr double lowest = std::numeric_limits<int>::min(),
+                   highest = std::numeric_limits<int>::max();
+  if (Range.Low < lowest) return {lowest, std::min(Range.High, highest), true};
+  return {Range.Low, std::min(Range.High, highest), Range.LowIncluded};
 }
 
 }  // namespace
 
 TNumberCheck CheckNumberText(const String& Text, double& Value, const TNumberRange& Range) {
+  const String core(Core(Text));
   double v = 0;
-  if (!TryStrToFloat(Text, v)) {
+  if (!TryStrToFloat(core, v)) {
     // The run-time refuses a number beyond the double range, however many digits it has: such
     // a text is a number, only too large (or too small, which reads as the nearest double, 0
     // or a subnormal), and deserves a message that says so.
-    if (ShapeOfNumberText(Text) != TNumberShape::Number) return TNumberCheck::NotANumber;
-    v = NearestDoubleOfText(Text.c_str());
+    if (ShapeOfNumberText(core) != TNumberShape::Number) return TNumberCheck::NotANumber;
+    v = NearestDoubleOfText(core.c_str());
   }
   if (!std::isfinite(v)) return TNumberCheck::NotFinite;
   if (!Range.Contains(v)) return TNumberCheck::OutOfRange;
   Value = v;
+  return TNumberCheck::Valid;
+}
+
+TNumberCheck CheckWholeNumberText(const String& Text, int& Value, const TNumberRange& Range) {
+  double v = 0;
+  TNumberCheck check = CheckNumberText(Text, v);
+  // A fraction written with a decimal comma is as far from a whole number as one with a point.
+  if (check == TNumberCheck::NotANumber && DecimalCommaText(Text)) return TNumberCheck::NotWhole;
+  if (check != TNumberCheck::Valid) return check;
+  if (v != std::trunc(v)) return TNumberCheck::NotWhole;
+  if (!WholeNumbersOf(Range).Contains(v)) return TNumberCheck::OutOfRange;
+  Value = static_cast<int>(v);
   return TNumberCheck::Valid;
 }
 
@@ -63,33 +102,57 @@ bool IncompleteNumberText(const String& Text) {
 }
 
 bool DecimalCommaText(const String& Text) {
-  const size_t comma = Text.find(',');
-  if (comma == String::npos || Text.find(',', comma + 1) != String::npos) return false;
-  String pointed = Text;
-  pointed[comma] = '.';
-  return ShapeOfNumberText(pointed) != TNumberShape::Other;
+  String core(Core(Text));
+  const size_t comma = core.find(',');
+  if (comma == String::npos || core.find(',', comma + 1) != String::npos) return false;
+  // A comma with no digit beside it ("," "-,") is no number of any kind.
+  if (std::none_of(core.begin(), core.end(), Digit)) return false;
+  core[comma] = '.';
+  return ShapeOfNumberText(core) != TNumberShape::Other;
 }
 
 String QuotedText(const String& Text) {
+  String quoted = "'";
   size_t end = 0;
-  for (size_t n = 0; n < QuotedTextChars && end < Text.size(); ++n) utf8::NextChar(Text, end);
-  return end < Text.size() ? "'" + Text.substr(0, end) + "...'" : "'" + Text + "'";
+  for (size_t n = 0; n < QuotedTextChars && end < Text.size(); ++n) {
+    const size_t at = end;
+    const char32_t c = utf8::NextChar(Text, end);
+    if (!Unshowable(c)) {
+      quoted.append(Text, at, end - at);
+      continue;
+    }
+    // Shown as a C escape: a pasted line break names itself instead of breaking the message.
+    switch (c) {
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default: {
+        char code[16];
+        std::snprintf(code, sizeof code, c < 0x100 ? "\\x%02X" : "\\u%04X",
+                      static_cast<unsigned>(c));
+        quoted += code;
+      }
+    }
+  }
+  return quoted + (end < Text.size() ? "...'" : "'");
 }
 
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range) {
-  const String quoted = QuotedText(Text);
+  // The white space around a text is no part of it, in a message too.
+  const String core(Core(Text));
+  const String quoted = QuotedText(core);
   switch (Check) {
     case TNumberCheck::Valid: return String();
     case TNumberCheck::NotANumber:
-      if (IncompleteNumberText(Text))
-        return What + (Text.find_first_not_of(" \t") == String::npos
-                           ? String(": the number is missing")
-                           : ": " + quoted + " is an incomplete number");
+      if (IncompleteNumberText(core))
+        return What + (core.empty() ? String(": the number is missing")
+                                    : ": " + quoted + " is an incomplete number");
       // The hint only where the text is a number written with a decimal comma.
       return What + ": " + quoted + " is not a number" +
-             (DecimalCommaText(Text) ? " (use . as decimal separator)" : "");
+             (DecimalCommaText(core) ? " (use . as decimal separator)" : "");
     case TNumberCheck::NotFinite: return What + ": " + quoted + " is too large a number";
+    case TNumberCheck::NotWhole: return What + ": " + quoted + " is not a whole number";
     case TNumberCheck::OutOfRange: break;
   }
   const bool high = Range.High < std::numeric_limits<double>::max();
@@ -105,6 +168,14 @@ double NumberFromText(const String& Text, const String& What, const TNumberRange
   const TNumberCheck check = CheckNumberText(Text, v, Range);
   if (check != TNumberCheck::Valid)
     throw EConvertError(NumberTextMessage(check, Text, What, Range));
+  return v;
+}
+
+int WholeNumberFromText(const String& Text, const String& What, const TNumberRange& Range) {
+  int v = 0;
+  const TNumberCheck check = CheckWholeNumberText(Text, v, Range);
+  if (check != TNumberCheck::Valid)
+    throw EConvertError(NumberTextMessage(check, Text, What, WholeNumbersOf(Range)));
   return v;
 }
 

@@ -12,7 +12,8 @@ enum class TNumberCheck {
   Valid,
   NotANumber,  // no number at all ("1,5", "", "3 kHz", "inf", "nan")
   NotFinite,   // written as a number, but too large for the program ("1e400", 9000 digits)
-  OutOfRange   // a finite number outside the field's range
+  OutOfRange,  // a finite number outside the field's range
+  NotWhole     // a number with a fraction where a whole number is asked for ("1.5", "1,5")
 };
 
 // Closed range, or open at Low (a dish diameter must be more than 0).
@@ -31,15 +32,28 @@ inline constexpr TNumberRange AnyFiniteNumber{};
 inline constexpr const char* UseDecimalPointText = "ERROR: Please use . as decimal separator";
 inline constexpr TNumberRange PositiveNumber{0.0, std::numeric_limits<double>::max(), false};
 
-// Text to a finite double within Range: "." as decimal separator whatever the locale, blanks
-// around the number allowed, an exponent allowed. Value is set only when the result is Valid.
+// Text to a finite double within Range: "." as decimal separator whatever the locale, an
+// exponent allowed. White space of any kind around the text (blanks, tabs, line breaks, the
+// Unicode spaces, a byte-order mark) is no part of it: every routine here, the messages
+// included, takes the text without it. Value is set only when the result is Valid.
 TNumberCheck CheckNumberText(const String& Text, double& Value,
                              const TNumberRange& Range = AnyFiniteNumber);
+
+// Text to a whole number (an int) within Range, through the same conversion: the number may be
+// written in any way CheckNumberText takes ("30", " 3e1 ", "30.0"); one with a fraction, by
+// point or by decimal comma, is NotWhole, one beyond the int range OutOfRange.
+TNumberCheck CheckWholeNumberText(const String& Text, int& Value,
+                                  const TNumberRange& Range = AnyFiniteNumber);
 
 // The same, raising EConvertError with a message that names what was read (a field, or a
 // file and its line): "Frequency: '1e400' is too large a number".
 double NumberFromText(const String& Text, const String& What,
                       const TNumberRange& Range = AnyFiniteNumber);
+
+// The same, raising EConvertError as NumberFromText does ("Minimum elevation of sector 3: '1.5'
+// is not a whole number").
+int WholeNumberFromText(const String& Text, const String& What,
+                        const TNumberRange& Range = AnyFiniteNumber);
 
 // A text that is no number yet but still becomes one as more is typed: empty or blanks, a sign
 // or a point alone ("-", "+", ".", "-."), a number whose exponent has no digit yet ("2e",
@@ -47,23 +61,27 @@ double NumberFromText(const String& Text, const String& What,
 // refused like any other that is no number.
 bool IncompleteNumberText(const String& Text);
 
-// A number typed with a decimal comma: the text with its one comma made a point is a number, or
-// still becomes one ("1,5", "-31,", ",5").
+// A number typed with a decimal comma: the text has a digit, and with its one comma made a point
+// it is a number, or still becomes one ("1,5", "-31,", ",5"; not "," or "-,").
 bool DecimalCommaText(const String& Text);
 
 // A text the user typed (or a file holds) as a message quotes it: in single quotes, whole when
 // it has at most QuotedTextChars characters, else its first QuotedTextChars characters marked
 // as cut ("'1,00000000...'"), so that a pasted page never makes a message box of its own size.
+// A character that a message cannot show (a line break, a tab, any control character, the line
+// and paragraph separators) is written as its C escape ("\n", "\r", "\t", "\x1B", "\u2028"):
+// a message never shows a raw line break.
 inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
 
 // The message of a refused text, as NumberFromText raises it, naming what is wrong with it; it
-// quotes the text as QuotedText does. An incomplete text is named as such ("Latitude: '-' is an
-// incomplete number", "Latitude: the number is missing"); a text that is no number says so,
-// with a hint at the decimal point only where the text is a number written with a decimal
-// comma ("Latitude: 'abc' is not a number", "Latitude: '1,5' is not a number (use . as decimal
-// separator)"); a number beyond the double range is too large ("Latitude: '1e400' is too
-// large a number"); one outside Range names the range.
+// quotes the text without the white space around it, as QuotedText does. An incomplete text is
+// named as such ("Latitude: '-' is an incomplete number", "Latitude: the number is missing"); a
+// text that is no number says so, with a hint at the decimal point only where the text is a number
+// written with a decimal comma ("Latitude: 'abc' is not a number", "Latitude: '1,5' is not a number
+// (use . as decimal separator)"); a number beyond the double range is too large ("Latitude: '1e400'
+// is too large a number"); a fraction where a whole number is asked for is "not a whole number";
+// one outside Range names the range.
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range = AnyFiniteNumber);
 

@@ -83,8 +83,8 @@ THorizonRead ReadHorizonFile(const String& FileName) {
                        "horizon is used.";
       return result;
     }
-    Integer value = 0;
-    if (!TryStrToInt(Trim(lines[n]), value)) {
+    int value = 0;
+    if (CheckWholeNumberText(lines[n], value) != TNumberCheck::Valid) {
       result.Problem = where + ": " + QuotedText(lines[n]) +
                        " is not a whole number; the default radio horizon is used.";
       return result;

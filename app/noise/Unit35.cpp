@@ -345,8 +345,8 @@ void TForm35::Button7Click(TObject* Sender) {
   // The row is the number the user reads in the "#" column, which differs from the grid
   // position once a damaged record is left out of the grid. A text that is no such number (a
   // paste of many digits, nothing) is refused by the same message.
-  Integer row = 0;
-  if (!TryStrToInt(Trim(Edit6->Text()), row) ||
+  int row = 0;
+  if (CheckWholeNumberText(Edit6->Text(), row) != TNumberCheck::Valid ||
       std::find(FListedNumbers.begin(), FListedNumbers.end(), row) == FListedNumbers.end()) {
     ShowMessage(InvalidRow);
     Edit6->SetText("0");

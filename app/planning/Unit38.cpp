@@ -62,12 +62,9 @@ THorizonProfile TForm38::HorizonFromFields() const {
   // start copies.
   THorizonProfile p = HorizonProfile;
   for (size_t k = 0; k < HorizonSectors; ++k) {
-    Integer value = 0;
-    const String text = SectorMinimum[k]->Text();
-    if (!TryStrToInt(Trim(text), value))
-      throw EConvertError("Minimum elevation of sector " + IntToStr(static_cast<Int64>(k + 1)) +
-                          ": " + QuotedText(text) + " is not a whole number");
-    p.MinEl[k] = value;
+    p.MinEl[k] =
+        WholeNumberFromText(SectorMinimum[k]->Text(),
+                            "Minimum elevation of sector " + IntToStr(static_cast<Int64>(k + 1)));
   }
   return p;
 }

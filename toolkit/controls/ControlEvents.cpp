@@ -206,9 +206,12 @@ bool TControlEventFilter::WheelTurned(QObject* Watched, const QWheelEvent* E) {
 void TControlEventFilter::Resized(const QResizeEvent* E) {
   TControl* c = FControl;
   if (!c->IsWindowControl()) return;
-  // A window whose content scrolls keeps its designed size: the view shows part of it.
-  if (auto* f = dynamic_cast<TForm*>(c); f != nullptr && f->ContentScrolls()) return;
   const QSize sz = E->size();
+  // A window keeps its content reachable, whoever sized it.
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    GuardedCall([&] { f->WindowResized(sz.width(), sz.height()); });
+    return;
+  }
   if (sz.width() == c->FWidth && sz.height() == c->FHeight) return;
   c->FWidth = sz.width();
   c->FHeight = sz.height();

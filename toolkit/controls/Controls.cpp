@@ -299,7 +299,15 @@ void TControl::ScaleBy(int M, int D) {
   const int size = FFont->Size();
   // A window's font scales even when it was never set: the controls that take their
   // parent's font show it, so the text grows with the window.
-  if (FFontSet || IsWindowControl()) FFont->SetSize(ScaleInt(size, M, D));
+  if (FFontSet || IsWindowControl()) {
+    FFont->SetSize(ScaleInt(size, M, D));
+  } else if (FParentFont && FParent != nullptr) {
+    // The control shows its parent's font, scaled before it: its own copy says so, and its
+    // widget goes on taking the parent's.
+    const TNotifyEvent notify = std::exchange(FFont->OnChange, nullptr);
+    FFont->Assign(FParent->Font());
+    FFont->OnChange = notify;
+  }
   SetBounds(ScaleInt(FLeft, M, D), ScaleInt(FTop, M, D), ScaleInt(FWidth, M, D),
             ScaleInt(FHeight, M, D));
 }

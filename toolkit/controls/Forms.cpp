@@ -108,6 +108,7 @@ public:
   QPointer<QEventLoop> ModalLoop;
   // The window object is going: events from now on concern nobody.
   void Detach() { FOwner = nullptr; }
+  TForm* Owner() const { return FOwner; }
 
 protected:
   void closeEvent(QCloseEvent* E) override {
@@ -156,6 +157,31 @@ private:
   }
   TForm* FOwner;
 };
+
+// Every shown window fitted again to the available area, which has changed.
+void RefitShownWindows() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = dynamic_cast<TFormWidget*>(w); f != nullptr && f->Owner() != nullptr)
+      GuardedCall([f] { f->Owner()->ScreenAreaChanged(); });
+}
+
+// The primary screen's available area is watched (a panel added, moved or resized, the
+// screen's resolution changed, another screen made the primary one).
+void WatchAvailableArea(QGuiApplication* App) {
+  static QGuiApplication* watched = nullptr;
+  if (watched == App) return;
+  watched = App;
+  auto watch = [App](QScreen* Screen) {
+    if (Screen != nullptr)
+      QObject::connect(Screen, &QScreen::availableGeometryChanged, App,
+                       [] { RefitShownWindows(); });
+  };
+  watch(QGuiApplication::primaryScreen());
+  QObject::connect(App, &QGuiApplication::primaryScreenChanged, App, [watch](QScreen* Screen) {
+    watch(Screen);
+    RefitShownWindows();
+  });
+}
 
 // The offscreen platform of the tests has no window stacking (and says so on every raise).
 void RaiseWindow(QWidget* W) {
@@ -394,7 +420,39 @@ void TForm::FitToScreen() {
     w->setMaximumSize(Width() + bar, Height() + bar);
   }
   w->setGeometry(fit.Client);
-  Widget(FScroller)->setGeometry(0, 0, fit.Client.width(), fit.Client.height());
+  CoverClient(fit.Client.width(), fit.Client.height());
+}
+
+void TForm::CoverClient(int AWidth, int AHeight) {
+  if (FScroller != nullptr) Widget(FScroller)->setGeometry(0, 0, AWidth, AHeight);
+}
+
+void TForm::WindowResized(int AWidth, int AHeight) {
+  // Until the program has sized the window, its size is the one it was given.
+  if (FDesignedWidth == 0 && FDesignedHeight == 0) {
+    FDesignedWidth = Width();
+    FDesignedHeight = Height();
+  }
+  int width = AWidth, height = AHeight;
+  if (FContent != nullptr || AWidth < FDesignedWidth || AHeight < FDesignedHeight) {
+    // Shown smaller than the program made it: the content keeps that size and scrolls in
+    // the client (whose scroll bars take part of it, so the content does not follow the
+    // client once it scrolls).
+    if (FContent == nullptr) ScrollContent();
+    width = FDesignedWidth;
+    height = FDesignedHeight;
+    CoverClient(AWidth, AHeight);
+  }
+  if (width == Width() && height == Height()) return;
+  FWidth = width;
+  FHeight = height;
+  if (FContent != nullptr) Widget(FContent)->setFixedSize(width, height);
+  Realign();
+  Resize();
+}
+
+void TForm::ScreenAreaChanged() {
+  if (Handle() != nullptr && Handle()->isVisible() && FShownOnce) FitToScreen();
 }
 
 void TForm::ApplyGeometry() {
@@ -439,6 +497,7 @@ void SetScreenAreaForTesting(const TRect& Area, const TRect& Frame) {
   gTestArea = Area.Width() > 0 && Area.Height() > 0;
   gTestAreaRect = QRect(Area.Left, Area.Top, Area.Width(), Area.Height());
   gTestFrame = QMargins(Frame.Left, Frame.Top, Frame.Right, Frame.Bottom);
+  if (QCoreApplication::instance() != nullptr) RefitShownWindows();
 }
 
 void TForm::Close() {
@@ -524,6 +583,8 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 }
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  FDesignedWidth = AWidth;
+  FDesignedHeight = AHeight;
   TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   QWidget* w = Handle();
   if (w == nullptr || FContent != nullptr) return;
@@ -628,8 +689,10 @@ void TApplication::Initialize(int& argc, char** argv) {
   }
   // Qt sets the C library's locale from the environment; numbers never follow it.
   std::setlocale(LC_NUMERIC, "C");
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     app->setQuitOnLastWindowClosed(false);
+    WatchAvailableArea(app);
+  }
   // The program's own font files, before any text is laid out; a missing one raises here,
   // naming the file and its package, rather than letting text take another face.
   LoadDrawingFonts();

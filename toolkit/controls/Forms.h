@@ -127,6 +127,12 @@ public:
   void FrameChanged();
   // Shown, and not yet refitted to the frame the window manager gave it.
   bool FramePending() const { return FFramePending; }
+  // The window's client became Width x Height by another hand (the user or the window manager
+  // resized it, or the fit to the screen did): the content keeps at least the size the program
+  // gave the window, and a window shown smaller than its content scrolls it.
+  void WindowResized(int AWidth, int AHeight);
+  // The screen's available area changed: a shown window is fitted to it again.
+  void ScreenAreaChanged();
 
 protected:
   String GetText() const override;
@@ -144,9 +150,13 @@ private:
   void ScrollContent();
   // The window manager may not resize the window (a dialog's or single border).
   bool FixedSize() const;
+  // Places the scrolled view over the whole client, Width x Height as the window shows it.
+  void CoverClient(int AWidth, int AHeight);
   TNativeWidget* FScroller = nullptr;  // the scrolled view, once the content scrolls
   TNativeWidget* FContent = nullptr;   // the widget the controls sit on inside it
   bool FFramePending = false;          // shown, the window manager's frame not yet seen
+  // The client size the program last gave the window: the content never gets smaller.
+  int FDesignedWidth = 0, FDesignedHeight = 0;
   TPosition FPosition = poDefaultPosOnly;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TWindowState FWindowState = wsNormal;
@@ -158,7 +168,8 @@ private:
 // For tests: the available area and the frame (its left, top, right and bottom widths in the
 // rectangle's fields) that a display with a window manager and panels would report; the
 // offscreen platform has neither, and without this call its windows are not fitted. An empty
-// Area returns to the screen's own.
+// Area returns to the screen's own. Shown windows are fitted to the new area, as they are when
+// the screen's own area changes.
 void SetScreenAreaForTesting(const TRect& Area, const TRect& Frame);
 
 // Inside a window's constructor, after LoadDescription: KESTAL_BIND(Button1);

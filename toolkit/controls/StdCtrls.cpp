@@ -12,9 +12,12 @@
 #include <QRadioButton>
 #include <QValidator>
 
+#include <algorithm>
+
 #include "ControlsQt.h"
 #include "Forms.h"
 #include "SysUtils.h"
+#include "WhiteSpace.h"
 
 namespace {
 
@@ -176,6 +179,11 @@ void TLabel::AdjustSize() {
   SetBounds(Left(), Top(), s.width(), s.height());
 }
 
+void TLabel::ScaleBy(int M, int D) {
+  TControl::ScaleBy(M, D);
+  AdjustSize();
+}
+
 void TLabel::SetAutoSize(bool Value) {
   FAutoSize = Value;
   AdjustSize();
@@ -269,11 +277,19 @@ void TEdit::SetMaxLength(int Value) { FMaxLength = std::max(0, Value); }
 namespace {
 // A numbers-only edit takes the digits 0 to 9 and nothing else. The check a regular expression
 // "[0-9]*" over the whole text would make, without compiling one for every edit: a text of
-// digits (or none) is acceptable, any other is refused with the position at its end.
+// digits (or none) is acceptable, any other is refused with the position at its end. White
+// space around the digits (a pasted "12" with its line break) is no part of them: it goes.
 class TDigitsValidator : public QValidator {
 public:
   explicit TDigitsValidator(QObject* Parent) : QValidator(Parent) {}
   State validate(QString& Input, int& Pos) const override {
+    qsizetype begin = 0, end = Input.size();
+    while (begin < end && IsWhiteSpaceChar(Input[begin].unicode())) ++begin;
+    while (end > begin && IsWhiteSpaceChar(Input[end - 1].unicode())) --end;
+    if (begin > 0 || end < Input.size()) {
+      Input = Input.mid(begin, end - begin);
+      Pos = static_cast<int>(std::clamp<qsizetype>(Pos - begin, 0, Input.size()));
+    }
     for (QChar c : Input)
       if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
         Pos = static_cast<int>(Input.size());

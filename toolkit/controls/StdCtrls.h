@@ -40,6 +40,8 @@ public:
 
   bool SetDescribedProperty(const String& Prop, const TPropValue& Value) override;
   void Loaded() override;
+  // An AutoSize label is as large as its text in the scaled font, not its scaled old size.
+  void ScaleBy(int M, int D) override;
 
 protected:
   String GetText() const override;

@@ -104,13 +104,15 @@ struct TLookup {
   TAddresses Result;
 };
 
-TAddresses Resolve(const TProbeTarget& T, TClock::time_point Deadline) {
+// The addresses of T, or none with how the lookup ended (NotFound, LookupTimedOut).
+TAddresses Resolve(const TProbeTarget& T, TClock::time_point Deadline, TProbeEnd& End) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
   addrinfo* found = nullptr;
+  End = TProbeEnd::NotFound;
   // An address written as numbers needs no lookup and no thread.
   const int numeric = getaddrinfo(T.Host.c_str(), T.Port.c_str(), &hints, &found);
   if (numeric == 0) return TAddresses(found);
@@ -128,7 +130,10 @@ TAddresses Resolve(const TProbeTarget& T, TClock::time_point Deadline) {
   }).detach();
 
   std::unique_lock<std::mutex> guard(lookup->Lock);
-  if (!lookup->Done.wait_until(guard, Deadline, [&] { return lookup->Finished; })) return nullptr;
+  if (!lookup->Done.wait_until(guard, Deadline, [&] { return lookup->Finished; })) {
+    End = TProbeEnd::LookupTimedOut;
+    return nullptr;
+  }
   return std::move(lookup->Result);
 }
 
@@ -152,7 +157,7 @@ int MillisecondsLeft(TClock::time_point Deadline) {
 
 // Starts a connection to every address at once, so that an address that does not answer
 // (an IPv6 route that goes nowhere, say) cannot use up the time of one that would.
-bool ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline) {
+TProbeEnd ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline) {
   TSockets sockets;
   for (const addrinfo* a = Addresses; a; a = a->ai_next) {
     const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -160,7 +165,7 @@ bool ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline) {
     if (s < 0) continue;
     if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
       ::close(s);
-      return true;
+      return TProbeEnd::Connected;
     }
     if (errno != EINPROGRESS) {
       ::close(s);
@@ -170,36 +175,44 @@ bool ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline) {
   }
   while (!sockets.Polled.empty()) {
     const int left = MillisecondsLeft(Deadline);
-    if (left == 0) return false;
+    if (left == 0) return TProbeEnd::ConnectTimedOut;
     for (pollfd& p : sockets.Polled) p.revents = 0;
     const int n = ::poll(sockets.Polled.data(), sockets.Polled.size(), left);
-    if (n < 0 && errno != EINTR) return false;
+    if (n < 0 && errno != EINTR) return TProbeEnd::Unreachable;
     for (size_t i = sockets.Polled.size(); i-- > 0;) {
       if (sockets.Polled[i].revents == 0) continue;
       int error = 0;
       socklen_t len = sizeof error;
       if (::getsockopt(sockets.Polled[i].fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
           error == 0 && (sockets.Polled[i].revents & POLLOUT))
-        return true;
+        return TProbeEnd::Connected;
       sockets.Drop(i);
     }
   }
-  return false;
+  return TProbeEnd::Unreachable;
 }
 
 }  // namespace
 
-bool InternetCheckConnection(const String& URL, int TimeoutMs) {
+TProbeResult ProbeConnection(const String& URL, int TimeoutMs) {
   if (TimeoutMs <= 0 || TimeoutMs > 5000) TimeoutMs = 5000;
   const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+  TProbeResult result;
+  result.LimitMs = TimeoutMs;
   try {
     TProbeTarget target;
-    if (!ParseTarget(URL, target)) return false;
-    const TAddresses addresses = Resolve(target, deadline);
-    return addresses && ConnectAny(addresses.get(), deadline);
+    if (!ParseTarget(URL, target)) return result;
+    const TAddresses addresses = Resolve(target, deadline, result.End);
+    if (addresses) result.End = ConnectAny(addresses.get(), deadline);
   } catch (...) {
-    return false;
+    // No thread or no memory for the lookup: nothing could be tried.
+    result.End = TProbeEnd::Unreachable;
   }
+  return result;
+}
+
+bool InternetCheckConnection(const String& URL, int TimeoutMs) {
+  return ProbeConnection(URL, TimeoutMs).End == TProbeEnd::Connected;
 }
 
 bool InternetCheckConnection() {

@@ -14,5 +14,22 @@
 // malformed host or port, and user information ("user@host") give false without a lookup.
 bool InternetCheckConnection(const String& URL, int TimeoutMs = 5000);
 
+// How a probe ended: what it found, or which limit ended its wait, as the HTTP and FTP clients
+// name the limit that ended a request.
+enum class TProbeEnd {
+  Connected,       // the connection came up
+  NotAnAddress,    // the URL is none the probe takes; nothing was looked up
+  NotFound,        // the name lookup gave no address
+  Unreachable,     // every address refused the connection or the system gave up on it
+  LookupTimedOut,  // the probe's time limit ended the wait for the name lookup
+  ConnectTimedOut  // the probe's time limit ended the wait for the connection
+};
+struct TProbeResult {
+  TProbeEnd End = TProbeEnd::NotAnAddress;
+  int LimitMs = 0;  // the time limit the probe kept: the one asked for, within 1 ms ... 5 s
+};
+// InternetCheckConnection, telling how the probe ended (Connected where it gives true).
+TProbeResult ProbeConnection(const String& URL, int TimeoutMs = 5000);
+
 // The same for the configured probe address and timeout.
 bool InternetCheckConnection();

@@ -25,7 +25,8 @@ protected:
 // Every kind of text a user can type or paste into any of the fifteen fields: a text that is
 // no number is refused with a message that names what is wrong with it (a decimal comma, no
 // number, a number not finished, a number too large, however many digits it has), disables
-// SAVE and keeps the results; a number, however long or small, enables SAVE and clears them.
+// SAVE and keeps the results; a number, however long or small, and whatever white space a
+// paste brings around it, enables SAVE and clears them.
 TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
   StartConfigured();
   struct Field {
@@ -81,7 +82,12 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
       {"an exponent beyond any range", "1e99999999999999999999",
        "'1e99999999999999999999' is too large a number"},
       {"an exponent beyond the double range", "1e400", "'1e400' is too large a number"},
+      {"a comma alone", ",", "',' is not a number"},
+      {"a minus and a comma", "-,", "'-,' is not a number"},
+      {"two lines pasted", "14\n20\r\n", "'14\\n20' is not a number"},
       {"a number of 9000 digits", "0." + std::string(8998, '3'), "", Number},
+      {"a number pasted with its line end", "0.75\r\n", "", Number},
+      {"a number between Unicode spaces and a tab", "\u00a0\t0.75\u2003\n", "", Number},
       {"a number below the smallest double, which reads as 0", tinyFraction, "", Zero},
   };
   for (const Field& f : fields) {

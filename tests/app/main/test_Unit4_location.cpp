@@ -310,7 +310,8 @@ TEST_F(LocationTest, DecimalDegrees) {
   };
   const std::string notANumber = "is not a number";
   for (const Typed& t :
-       {Typed{"1,5", {DecimalText}}, Typed{"-31,5546", {DecimalText}}, Typed{"-,", {DecimalText}},
+       {Typed{"1,5", {DecimalText}}, Typed{"-31,5546", {DecimalText}},
+        Typed{"-,", {"ERROR: Latitude: '-,' " + notANumber}},
         Typed{"nan", {"ERROR: Latitude: 'nan' " + notANumber}},
         Typed{"inf", {"ERROR: Latitude: 'inf' " + notANumber}},
         Typed{"1,5,2", {"ERROR: Latitude: '1,5,2' " + notANumber}}, Typed{"", {}}, Typed{"-", {}},

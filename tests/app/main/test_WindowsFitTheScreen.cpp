@@ -1,6 +1,7 @@
-// Every window of the program on small screens with a window manager's frame and a panel: the
-// window, frame included, lies within the available area, keeps its designed size, and every
-// part of its client can be reached (shown, or scrolled to).
+// Every window of the program on small screens with a window manager's frame and a panel, shown
+// there or caught by a change of the available area: the window, frame included, lies within
+// the available area, keeps its designed size, and every part of its client can be reached
+// (shown, or scrolled to).
 
 #include <string>
 
@@ -35,6 +36,17 @@ std::string Text(const TRect& R) {
          "," + std::to_string(R.Bottom);
 }
 
+// The window, frame included, lies within the area, keeps its designed size, and its whole
+// client can be reached.
+void ExpectFittedAndReachable(TForm* F, const TRect& Area, int Width, int Height) {
+  EXPECT_TRUE(Inside(F->FrameRect(), Area)) << Text(F->FrameRect()) << " outside " << Text(Area);
+  EXPECT_EQ(F->Width(), Width);
+  EXPECT_EQ(F->Height(), Height);
+  const TSize shown = F->ShownClientSize(), range = F->ScrollRange();
+  EXPECT_GE(shown.cx + range.cx, Width);
+  EXPECT_GE(shown.cy + range.cy, Height);
+}
+
 }  // namespace
 
 TEST(WindowsOnSmallScreens, EveryWindowFitsTheAvailableAreaWithItsWholeClientReachable) {
@@ -51,15 +63,40 @@ TEST(WindowsOnSmallScreens, EveryWindowFitsTheAvailableAreaWithItsWholeClientRea
       const int width = f->Width(), height = f->Height();
       f->Show();
       Application->ProcessMessages();
-      EXPECT_TRUE(Inside(f->FrameRect(), screen.Area))
-          << Text(f->FrameRect()) << " outside " << Text(screen.Area);
-      EXPECT_EQ(f->Width(), width);
-      EXPECT_EQ(f->Height(), height);
-      const TSize shown = f->ShownClientSize(), range = f->ScrollRange();
-      EXPECT_GE(shown.cx + range.cx, width);
-      EXPECT_GE(shown.cy + range.cy, height);
+      ExpectFittedAndReachable(f, screen.Area, width, height);
       f->Hide();
     }
+  }
+  SetScreenAreaForTesting(TRect{}, TRect{});
+  Application->DestroyComponents();
+  Form1 = nullptr;
+}
+
+// Shown on a large screen, every window is fitted again when the available area shrinks under
+// it (a panel added, the resolution lowered) and when it grows back.
+TEST(WindowsOnSmallScreens, AShownWindowIsFittedAgainWhenTheAvailableAreaChanges) {
+  testsupport::TempDir dir;
+  TScopedDialogScript dialogs;
+  CreateEveryWindowIn(dir);
+
+  const TScreenCase large = {"1920x1080, panel below", Rect(0, 0, 1920, 1040), Rect(1, 30, 1, 1)};
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    auto* f = dynamic_cast<TForm*>(Application->Components(i));
+    if (f == nullptr) continue;
+    const int width = f->Width(), height = f->Height();
+    SetScreenAreaForTesting(large.Area, large.Frame);
+    f->Show();
+    Application->ProcessMessages();
+    for (const TScreenCase& screen : kScreens) {
+      SCOPED_TRACE(std::string(screen.Name) + ": " + f->Name());
+      SetScreenAreaForTesting(screen.Area, screen.Frame);
+      Application->ProcessMessages();
+      ExpectFittedAndReachable(f, screen.Area, width, height);
+    }
+    SetScreenAreaForTesting(large.Area, large.Frame);
+    Application->ProcessMessages();
+    ExpectFittedAndReachable(f, large.Area, width, height);
+    f->Hide();
   }
   SetScreenAreaForTesting(TRect{}, TRect{});
   Application->DestroyComponents();

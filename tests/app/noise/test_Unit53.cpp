@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CaptionFit.h"
 #include "Dialogs.h"
 #include "NoiseDatabase.h"
 #include "SunFluxList.h"
@@ -390,6 +391,27 @@ TEST_F(PlotWindowTest, ZoomAndResetRestoreTheExactSize) {
   Form35->Button10Click(Form35->Button10);
   EXPECT_EQ(Form53->ZoomLevel, 0);
   EXPECT_EQ(Form53->Width(), w);
+}
+
+// At every zoom step, with every series shown and a sample read out under the mouse, each
+// caption, title and read-out text fits its control.
+TEST_F(PlotWindowTest, EveryTextFitsItsControlAtEveryZoomStep) {
+  WriteRealDatabase();
+  Open();
+  const std::vector<std::string> none;
+  for (int level : {0, -1, -2, 1, 2}) {
+    Form53->UndoZoom();
+    while (Form53->ZoomLevel != level)
+      level < 0 ? Form53->Button2Click(nullptr) : Form53->Button3Click(nullptr);
+    for (TButton* series :
+         {Form53->Button4, Form53->Button5, Form53->Button6, Form53->Button7, Form53->Button8}) {
+      SCOPED_TRACE("zoom " + std::to_string(level) + ", " + series->Caption());
+      series->Click();
+      Form53->ZOdoza1MouseMoveInChart(nullptr, true, 0, 2, 1);
+      ASSERT_NE(Form53->Edit1->Text(), "");
+      EXPECT_EQ(testsupport::CaptionsTooWide(Form53, true), none);
+    }
+  }
 }
 
 TEST_F(PlotWindowTest, SamplesStandAtTheirNumbersOnTheShownAxes) {

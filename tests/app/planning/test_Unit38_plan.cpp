@@ -113,13 +113,28 @@ TEST_F(PlanWindowTest, TheHorizonEnteredTakesEffectAndIsSaved) {
         try {
           Form38->Button5Click(Form38->Button5);
         } catch (const EConvertError& e) {
-          EXPECT_EQ(e.Message, "Minimum elevation of sector 3: '' is not a whole number");
+          EXPECT_EQ(e.Message, "Minimum elevation of sector 3: the number is missing");
           throw;
         }
       },
       EConvertError);
   EXPECT_THROW(Form38->Button1Click(Form38->Button1), EConvertError);
   EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(saved));
+  // The fields read as every number field does: white space around a number is no part of it,
+  // a fraction is named as such.
+  for (const char* fraction : {"2.5", "2,5"}) {
+    Form38->SectorMinimum[2]->SetText(fraction);
+    try {
+      Form38->Button5Click(Form38->Button5);
+      ADD_FAILURE() << fraction << " was taken";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message,
+                "Minimum elevation of sector 3: '" + String(fraction) + "' is not a whole number");
+    }
+  }
+  EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(saved));
+  Form38->SectorMinimum[2]->SetText("\u00a0 5\r\n");
+  EXPECT_EQ(Form38->HorizonFromFields().MinEl[2], 5);
   // A pasted page is quoted by its first characters only.
   Form38->SectorMinimum[2]->SetText("1," + String(9000, '7'));
   try {

@@ -2,8 +2,10 @@
 // timers on the event loop, exceptions in handlers and in window creation, modal windows, and
 // the self-painting control.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -299,6 +301,41 @@ TEST(Window, ScaleByScalesTheTextToo) {
   EXPECT_EQ(plain->Handle()->font().pixelSize(), 11);
 }
 
+// Zoomed in and out step by step, a label that sizes itself to its text stays as wide as its
+// text in the font it shows (rounded font sizes grow faster than the scaled boxes), and a
+// control that shows its parent's font says so through its own Font, so that what is measured
+// with it is what is drawn.
+TEST(Window, ScaleByKeepsLabelsAsLargeAsTheirTextInTheFontShown) {
+  TForm f(nullptr);
+  f.SetBounds(0, 0, 400, 300);
+  auto* panel = new TPanel(&f);
+  panel->SetParent(&f);
+  panel->SetBounds(10, 10, 300, 200);
+  auto* plain = new TLabel(&f);
+  plain->SetParent(panel);
+  plain->SetCaption("Sun Noise measured");
+  auto* bold = new TLabel(&f);
+  bold->SetParent(&f);
+  bold->Font()->SetStyle({fsBold});
+  bold->SetCaption("NoiseMeasurements.txt  DATA");
+  f.Show();
+  const std::pair<int, int> steps[] = {{100, 75}, {100, 75}, {75, 100}, {75, 100},
+                                       {75, 100}, {75, 100}, {100, 75}, {100, 75}};
+  for (const auto& [m, d] : steps) {
+    f.ScaleBy(m, d);
+    SCOPED_TRACE("font " + std::to_string(f.Font()->Size()));
+    for (TLabel* label : {plain, bold}) {
+      const QFont shown = label->Handle()->font();
+      EXPECT_GE(label->Width(), QFontMetrics(shown).horizontalAdvance(QStr(label->Caption())))
+          << label->Caption();
+      EXPECT_EQ(label->Font()->Size(), f.Font()->Size()) << label->Caption();
+      EXPECT_EQ(shown.pixelSize(), f.Handle()->font().pixelSize()) << label->Caption();
+    }
+    EXPECT_EQ(panel->Font()->Size(), f.Font()->Size());
+  }
+  f.Hide();
+}
+
 TEST(Window, DestroyingItCallsNoHandlers) {
   int calls = 0;
   {
@@ -498,3 +535,123 @@ TEST(Window, DescribedDisabledAndClientSize) {
 }
 
 }  // namespace
+
+// ---- room on the screen ----------------------------------------------------------------------
+namespace {
+
+// Whoever sets a window's size, and how.
+enum class TSizing { Program, User, AvailableArea };
+
+struct TSizingStep {
+  TSizing By;
+  int Width, Height;      // the window's client, or the available area's size
+  int AreaLeft, AreaTop;  // where the area starts (a panel above or at the left)
+};
+
+void showValue(const TSizingStep& S, std::ostream& Os) {
+  const char* by[] = {"program", "user", "available area"};
+  Os << by[static_cast<int>(S.By)] << " " << S.Width << " x " << S.Height;
+  if (S.By == TSizing::AvailableArea) Os << " at " << S.AreaLeft << "," << S.AreaTop;
+}
+
+rc::Gen<TSizingStep> SizingSteps() {
+  return rc::gen::apply(
+      [](int by, int width, int height, int left, int top) {
+        return TSizingStep{static_cast<TSizing>(by), width, height, left, top};
+      },
+      rc::gen::inRange(0, 3), rc::gen::inRange(120, 1500), rc::gen::inRange(100, 1100),
+      rc::gen::inRange(2, 60), rc::gen::inRange(2, 40));
+}
+
+// The test's available area and frame, given up when the case ends however it ends.
+struct TScreenRoom {
+  TScreenRoom(const TRect& Area, const TRect& Frame) { SetScreenAreaForTesting(Area, Frame); }
+  ~TScreenRoom() { SetScreenAreaForTesting(TRect{}, TRect{}); }
+};
+
+// Every control of F can be brought into view: it lies within the content, the scrolled view
+// (when there is one) covers the window's client and scrolls over the whole content.
+void CheckEveryControlReachable(TForm& F) {
+  QWidget* window = F.Handle();
+  for (int i = 0; i < F.ControlCount(); ++i) {
+    const TRect r = F.Controls(i)->BoundsRect();
+    RC_ASSERT(r.Left >= 0 && r.Top >= 0 && r.Right <= F.Width() && r.Bottom <= F.Height());
+  }
+  const TSize shown = F.ShownClientSize(), range = F.ScrollRange();
+  RC_ASSERT(shown.cx + range.cx >= F.Width());
+  RC_ASSERT(shown.cy + range.cy >= F.Height());
+  if (!F.ContentScrolls()) {
+    RC_ASSERT(window->size() == QSize(F.Width(), F.Height()));
+    return;
+  }
+  QWidget* content = Widget(F.ClientHandle());
+  RC_ASSERT(content->size() == QSize(F.Width(), F.Height()));
+  QWidget* view = content->parentWidget()->parentWidget();  // the viewport's scroll area
+  RC_ASSERT(view->geometry() == QRect(QPoint(0, 0), window->size()));
+}
+
+}  // namespace
+
+// A window of controls from corner to corner, sized in turn by the program, by the user through
+// the window manager (which keeps to the window's size limits) and by changes of the screen's
+// available area: every control stays reachable, and a window the program or the area fitted
+// lies within the area.
+RC_GTEST_PROP(WindowRoom, EveryControlStaysReachableWhoeverSizesTheWindow, ()) {
+  const int width = *rc::gen::inRange(200, 1400).as("designed width");
+  const int height = *rc::gen::inRange(150, 1000).as("designed height");
+  const bool dialog = *rc::gen::arbitrary<bool>().as("dialog border");
+  const int areaWidth = *rc::gen::inRange(300, 1600).as("area width");
+  const int areaHeight = *rc::gen::inRange(200, 1100).as("area height");
+  const TRect frame = Rect(*rc::gen::inRange(0, 6), *rc::gen::inRange(0, 40), 0, 0);
+  const int count = *rc::gen::inRange(1, 6).as("steps");
+  std::vector<TSizingStep> steps;
+  for (int i = 0; i < count; ++i) steps.push_back(*SizingSteps());
+  RC_LOG() << "steps:";
+  for (const TSizingStep& s : steps) showValue(s, RC_LOG() << " "), RC_LOG() << ";";
+
+  // The areas start 2 pixels in at least: the offscreen platform moves a window whose client
+  // would start less than its own frame margin (2 pixels) from its screen's edge.
+  TRect area = Rect(2, 2, 2 + areaWidth, 2 + areaHeight);
+  TScreenRoom room(area, Rect(frame.Left, frame.Top, frame.Left, frame.Left));
+  TForm f(nullptr);
+  f.SetBorderStyle(dialog ? bsDialog : bsSizeable);
+  f.SetBounds(10, 10, width, height);
+  // Buttons in the corners of the window's design, which the program lays out anew when it
+  // gives the window another size.
+  std::vector<TButton*> corners;
+  for (int i = 0; i < 4; ++i) {
+    corners.push_back(new TButton(&f));
+    corners.back()->SetParent(&f);
+  }
+  auto layOut = [&] {
+    for (int i = 0; i < 4; ++i)
+      corners[static_cast<size_t>(i)]->SetBounds(i % 2 == 0 ? 0 : f.Width() - 60,
+                                                 i < 2 ? 0 : f.Height() - 24, 60, 24);
+  };
+  layOut();
+  f.Show();
+  Application->ProcessMessages();
+  CheckEveryControlReachable(f);
+  for (const TSizingStep& s : steps) {
+    switch (s.By) {
+      case TSizing::Program:
+        f.SetBounds(f.Left(), f.Top(), s.Width, s.Height);
+        layOut();
+        break;
+      case TSizing::User: f.Handle()->resize(s.Width, s.Height); break;
+      case TSizing::AvailableArea:
+        area = Rect(s.AreaLeft, s.AreaTop, s.AreaLeft + std::max(300, s.Width),
+                    s.AreaTop + std::max(200, s.Height));
+        SetScreenAreaForTesting(area, Rect(frame.Left, frame.Top, frame.Left, frame.Left));
+        break;
+    }
+    Application->ProcessMessages();
+    CheckEveryControlReachable(f);
+    if (s.By != TSizing::User) {
+      const TRect r = f.FrameRect();
+      RC_ASSERT(r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right &&
+                r.Bottom <= area.Bottom);
+    }
+  }
+  f.Hide();
+}

@@ -354,8 +354,9 @@ TEST(DisabledControls, EditsKeepTheirTextColourButtonsTurnGrey) {
   EXPECT_FALSE(edit->Handle()->isEnabled());
 }
 
-// A numbers-only edit judges a text (typed, pasted or set) exactly as the expression [0-9]*
-// over the whole text would: other scripts' digits, signs and points are no digits 0 to 9.
+// A numbers-only edit judges a text (typed, pasted or set) without white space around it
+// exactly as the expression [0-9]* over the whole text would: other scripts' digits, signs and
+// points are no digits 0 to 9.
 TEST(Edit, NumbersOnlyJudgesATextAsTheDigitsExpressionWould) {
   TForm form(nullptr);
   auto* edit = new TEdit(&form);
@@ -368,8 +369,7 @@ TEST(Edit, NumbersOnlyJudgesATextAsTheDigitsExpressionWould) {
                            QStringLiteral("0123456789"),
                            QStringLiteral("12a"),
                            QStringLiteral("a12"),
-                           QStringLiteral(" 1"),
-                           QStringLiteral("1 "),
+                           QStringLiteral("1 2"),
                            QStringLiteral("-1"),
                            QStringLiteral("+1"),
                            QStringLiteral("1.5"),
@@ -390,6 +390,33 @@ TEST(Edit, NumbersOnlyJudgesATextAsTheDigitsExpressionWould) {
         << t.toStdString();
     EXPECT_EQ(myPos, theirPos) << t.toStdString();
     EXPECT_EQ(mine, theirs);
+  }
+}
+
+// White space around the digits is no part of them: a paste that brings it (a line break, a
+// tab, a no-break or ideographic space) leaves the digits; white space between them is refused.
+TEST(Edit, NumbersOnlyTakesPastedDigitsWithoutTheWhiteSpaceAroundThem) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetNumbersOnly(true);
+  auto* line = static_cast<QLineEdit*>(edit->Handle());
+  struct Case {
+    QString pasted, shown;
+  };
+  const Case cases[] = {{QStringLiteral("12\n"), QStringLiteral("12")},
+                        {QStringLiteral("12\r\n"), QStringLiteral("12")},
+                        {QStringLiteral(" 12\t"), QStringLiteral("12")},
+                        {QStringLiteral("1 "), QStringLiteral("1")},
+                        {QString::fromUtf8("\u00a012\u3000\u2028"), QStringLiteral("12")},
+                        {QStringLiteral("\n"), QString()},
+                        {QStringLiteral("1\n2"), QString()},
+                        {QStringLiteral("-12\n"), QString()}};
+  for (const Case& c : cases) {
+    line->clear();
+    line->insert(c.pasted);  // what a paste does
+    EXPECT_EQ(line->text(), c.shown) << c.pasted.toStdString();
+    EXPECT_EQ(edit->Text(), c.shown.toStdString());
   }
 }
 

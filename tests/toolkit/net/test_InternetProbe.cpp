@@ -83,10 +83,15 @@ TEST(InternetProbe, TrueWhenTheServerAnswersFalseWhenNothingListens) {
   TTestServer server("http_server.py");
   EXPECT_TRUE(InternetCheckConnection(server.Url("http", "/"), 2000));
   const int closed = ClosedPort();
-  EXPECT_FALSE(InternetCheckConnection("http://127.0.0.1:" + std::to_string(closed) + "/", 2000));
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(closed) + "/";
+  EXPECT_FALSE(InternetCheckConnection(nobody, 2000));
+  EXPECT_EQ(ProbeConnection(nobody, 2000).End, TProbeEnd::Unreachable);
   // Addresses refused before any name lookup.
   EXPECT_FALSE(InternetCheckConnection("", 2000));
   EXPECT_FALSE(InternetCheckConnection("gopher://127.0.0.1:" + std::to_string(closed) + "/", 2000));
+  EXPECT_EQ(ProbeConnection("gopher://127.0.0.1/", 2000).End, TProbeEnd::NotAnAddress);
+  // No limit, or one past five seconds, is five seconds.
+  for (int asked : {0, -1, 5001}) EXPECT_EQ(ProbeConnection(nobody, asked).LimitMs, 5000) << asked;
 }
 
 TEST(InternetProbe, AddressForms) {
@@ -161,35 +166,35 @@ TEST(InternetProbe, UsesTheConfiguredAddress) {
 }
 
 // A connection whose SYNs go unanswered is given up by the system only after about two
-// minutes (six retries): a probe that did not keep its own limit would wait that long, many
-// times any limit here. A watchdog of a minute tells the two apart without measuring speed; a
-// lower bound shows the limit was waited.
-constexpr long long kWatchdogMs = 60000;
-
-TEST(InternetProbe, NeverWaitsLongerThanTheTimeout) {
+// minutes (six retries), which the probe would report as unreachable: that the probe's own
+// limit ended the wait, and which limit it kept, is what the probe says. A lower bound shows
+// the limit was waited.
+TEST(InternetProbe, TheProbesOwnLimitEndsTheWaitCappedAtFiveSeconds) {
   // A server that takes the connection and never says a word: the connection is all the
   // probe asks for.
   TTestServer silent("silent_server.py");
-  EXPECT_TRUE(InternetCheckConnection(silent.Url("https", "/"), 1000));
+  EXPECT_EQ(ProbeConnection(silent.Url("https", "/"), 1000).End, TProbeEnd::Connected);
 
   TListener hanging(AF_INET, true);
   ASSERT_TRUE(hanging.Full()) << "could not fill the accept queue";
   const std::string url = "http://127.0.0.1:" + std::to_string(hanging.Port()) + "/";
-  bool result = true;
-  const long long ms = MillisecondsOf([&] { result = InternetCheckConnection(url, 1000); });
-  EXPECT_FALSE(result);
+  TProbeResult result;
+  const long long ms = MillisecondsOf([&] { result = ProbeConnection(url, 1000); });
+  EXPECT_EQ(result.End, TProbeEnd::ConnectTimedOut);
+  EXPECT_EQ(result.LimitMs, 1000);
   EXPECT_GE(ms, 900);
-  EXPECT_LT(ms, kWatchdogMs);
+  EXPECT_FALSE(InternetCheckConnection(url, 1));
   // The same through a name lookup, which counts against the same time.
   const long long named = MillisecondsOf([&] {
-    result = InternetCheckConnection("http://localhost:" + std::to_string(hanging.Port()), 1000);
+    result = ProbeConnection("http://localhost:" + std::to_string(hanging.Port()), 1000);
   });
-  EXPECT_FALSE(result);
+  EXPECT_EQ(result.End, TProbeEnd::ConnectTimedOut);
+  EXPECT_EQ(result.LimitMs, 1000);
   EXPECT_GE(named, 900);
-  EXPECT_LT(named, kWatchdogMs);
-  // Asking for more than five seconds still gets at most five (asking for ten minutes, the
-  // system's own two would end the wait).
-  const long long capped = MillisecondsOf([&] { InternetCheckConnection(url, 600000); });
+  // Asking for more than five seconds still gets five (asking for ten minutes, the system's
+  // own two would end the wait, and the probe would say so).
+  const long long capped = MillisecondsOf([&] { result = ProbeConnection(url, 600000); });
+  EXPECT_EQ(result.End, TProbeEnd::ConnectTimedOut);
+  EXPECT_EQ(result.LimitMs, 5000);
   EXPECT_GE(capped, 4900);
-  EXPECT_LT(capped, kWatchdogMs);
 }
