@@ -513,6 +513,20 @@ TEST(ScaleTicks, HorizontalLabelsStayInsideTheControl) {
   EXPECT_FALSE(inkLeft);
   EXPECT_FALSE(inkRight);
   EXPECT_TRUE(inkNearLeft);
+  // A text of the label handler that is wider than the control is left out, not drawn from
+  // beyond its left end.
+  cv->Brush()->SetStyle(bsSolid);
+  cv->Brush()->SetColor(clWhite);
+  cv->FillRect(Rect(0, 0, 400, 400));
+  h.scale.SetBounds(0, 0, 200, 400);
+  h.scale.OnBeforeTickLabel = [](TObject*, TScaleType, Double, String& t) {
+    if (!t.empty()) t = String(60, '8');
+  };
+  h.Draw();
+  bool ink = false;
+  for (int y = 330; y < 372; ++y)  // the label rows, the ticks left out
+    for (int x = 0; x < 400; ++x) ink |= cv->GetPixel(x, y) != clWhite;
+  EXPECT_FALSE(ink);
 }
 
 // Long labels: where they do not fit between two ticks, only every n-th tick keeps one, and
