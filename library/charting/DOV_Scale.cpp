@@ -801,9 +801,11 @@ void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
 Integer TScale::LabelGap(TCanvas* Canvas) { return std::max(Canvas->TextWidth(" "), 2); }
 
 Integer TScale::LabelLeft(Integer p, Integer w) const {
-  Integer left = p - std::min(w / 2, p - 2);
-  if (p + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
-  return left;
+  // In 64 bits: a tick's pixel may be clamped to the ends of the 32-bit range.
+  const Int64 P = p;
+  Int64 left = P - std::min<Int64>(w / 2, P - 2);
+  if (P + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
+  return static_cast<Integer>(left);
 }
 
 // ---- placing and thinning the labels -----------------------------------------------------------
@@ -817,9 +819,9 @@ void TScale::LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, 
   }
   // The tick's lines as one block: the first centred on the tick, the others above it.
   const Integer h = Canvas->TextHeight("0");
-  Integer top = Label.Pixel - h / 2 - (Lines - 1) * h;
-  top = std::max(std::min(top, Height() - 2 - Lines * h), 2);
-  From = top + (Lines - 1 - Label.Line) * h;
+  Int64 top = static_cast<Int64>(Label.Pixel) - h / 2 - (Lines - 1) * h;
+  top = std::max<Int64>(std::min<Int64>(top, Height() - 2 - Lines * h), 2);
+  From = static_cast<Integer>(top) + (Lines - 1 - Label.Line) * h;
   To = From + h;
 }
 

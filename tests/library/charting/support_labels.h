@@ -142,17 +142,18 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
     const Integer p = Scale.R2M(Shown[i].Value);
     const Integer lines = static_cast<Integer>(end - i);
     // A vertical axis: the tick's lines stacked upwards from the one centred on the tick.
-    Integer blockTop = p - h / 2 - (lines - 1) * h;
-    blockTop = std::min(blockTop, H - 2 - lines * h);
-    blockTop = std::max(blockTop, 2);
+    // In 64 bits: a pixel may be clamped to the ends of the 32-bit range.
+    long long blockTop = static_cast<long long>(p) - h / 2 - (lines - 1) * h;
+    blockTop = std::min<long long>(blockTop, H - 2 - lines * h);
+    blockTop = std::max<long long>(blockTop, 2);
     for (size_t k = i; k < end; ++k) {
       const Integer line = static_cast<Integer>(k - i);
       const Integer w = cv->TextWidth(Shown[k].Text);
       TBox b{};
       if (horizontal) {
-        Integer left = p - std::min(w / 2, p - 2);
-        if (p + w / 2 >= W - 2) left = W - 2 * (w / 2) - 2;
-        b.left = left;
+        long long left = p - std::min<long long>(w / 2, static_cast<long long>(p) - 2);
+        if (static_cast<long long>(p) + w / 2 >= W - 2) left = W - 2 * (w / 2) - 2;
+        b.left = static_cast<Integer>(left);
         if (Scale.ScaleType() == sctXB)
           b.top = H - Scale.MarginBottom() - 1 - 7 - (line + 1) * h;
         else
@@ -161,7 +162,7 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
       } else {
         b.left = Scale.ScaleType() == sctYL ? Scale.MarginLeft() + 8
                                             : W - Scale.MarginRight() - 1 - 8 - w;
-        b.top = blockTop + (lines - 1 - line) * h;
+        b.top = static_cast<Integer>(blockTop) + (lines - 1 - line) * h;
         b.line = 0;
       }
       b.right = b.left + w;
