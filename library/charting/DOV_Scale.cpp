@@ -726,6 +726,9 @@ void TScale::DrawXScale(TCanvas* Canvas, Integer y) {
 }
 
 void TScale::DrawScale(TCanvas* Canvas, Integer Base) {
+  // The font may have changed since the last drawing.
+  FLabelWidths.clear();
+  FLabelLineHeight = -1;
   Canvas->Brush()->SetStyle(FTransparent ? bsClear : bsSolid);
   FTickCount = 0;
   FScaleTickPos.assign(MaxTickPos, 0);
@@ -800,6 +803,14 @@ void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
 
 Integer TScale::LabelGap(TCanvas* Canvas) { return std::max(Canvas->TextWidth(" "), 2); }
 
+Integer TScale::LabelWidth(TCanvas* Canvas, const String& Text) const {
+  const auto known = FLabelWidths.find(Text);
+  if (known != FLabelWidths.end()) return known->second;
+  const Integer w = Canvas->TextWidth(Text);
+  FLabelWidths.emplace(Text, w);
+  return w;
+}
+
 Integer TScale::LabelLeft(Integer p, Integer w) const {
   // In 64 bits: a tick's pixel may be clamped to the ends of the 32-bit range.
   const Int64 P = p;
@@ -812,26 +823,29 @@ Integer TScale::LabelLeft(Integer p, Integer w) const {
 void TScale::LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, Integer& From,
                        Integer& To) const {
   if (Horizontal()) {
-    const Integer w = Canvas->TextWidth(Label.Text);
+    const Integer w = LabelWidth(Canvas, Label.Text);
     From = LabelLeft(Label.Pixel, w);
     To = From + w;
     return;
   }
   // The tick's lines as one block: the first centred on the tick, the others above it.
-  const Integer h = Canvas->TextHeight("0");
+  if (FLabelLineHeight < 0) FLabelLineHeight = Canvas->TextHeight("0");
+  const Integer h = FLabelLineHeight;
   Int64 top = static_cast<Int64>(Label.Pixel) - h / 2 - (Lines - 1) * h;
   top = std::max<Int64>(std::min<Int64>(top, Height() - 2 - Lines * h), 2);
   From = static_cast<Integer>(top) + (Lines - 1 - Label.Line) * h;
   To = From + h;
 }
 
-bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
+bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels, size_t* Before,
+                         size_t* At) const {
   const Integer gap = LabelGap(Canvas);
   // Per text line (a vertical axis has one column): the cell of the labels of the last tick
-  // before the current one, and of the current tick's.
+  // before the current one (where its labels begin among Labels), and of the current tick's.
   struct TLineCells {
     bool Before = false, Current = false;
     Integer BeforeFrom = 0, BeforeTo = 0, From = 0, To = 0;
+    size_t BeforeStart = 0;
   };
   std::vector<TLineCells> lines(1);
   for (size_t i = 0; i < Labels.size();) {
@@ -846,7 +860,11 @@ bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
       const size_t line = Horizontal() ? static_cast<size_t>(std::max(l.Line, 0)) : 0;
       if (line >= lines.size()) lines.resize(line + 1);
       TLineCells& c = lines[line];
-      if (c.Before && LabelsMeet(from, to, c.BeforeFrom, c.BeforeTo, gap)) return false;
+      if (c.Before && LabelsMeet(from, to, c.BeforeFrom, c.BeforeTo, gap)) {
+        if (Before != nullptr) *Before = c.BeforeStart;
+        if (At != nullptr) *At = i;
+        return false;
+      }
       c.From = c.Current ? std::min(c.From, from) : from;
       c.To = c.Current ? std::max(c.To, to) : to;
       c.Current = true;
@@ -856,11 +874,26 @@ bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
       c.Before = true;
       c.BeforeFrom = c.From;
       c.BeforeTo = c.To;
+      c.BeforeStart = i;
       c.Current = false;
     }
     i = end;
   }
   return true;
+}
+
+TScale::TTickLabels TScale::TickAt(const TTickLabels& Labels, size_t From) {
+  size_t end = From;
+  while (end < Labels.size() && Labels[end].Tick == Labels[From].Tick) ++end;
+  return TTickLabels(Labels.begin() + static_cast<std::ptrdiff_t>(From),
+                     Labels.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+bool TScale::FittingLabelsMeet(TCanvas* Canvas, const TTickLabels& Labels) const {
+  size_t before = 0, at = 0;
+  if (LabelsApart(Canvas, Labels, &before, &at)) return false;
+  const TTickLabels a = TickAt(Labels, before), b = TickAt(Labels, at);
+  return FittingLabels(Canvas, a).size() == a.size() && FittingLabels(Canvas, b).size() == b.size();
 }
 
 bool TScale::LabelsTellApart(const TTickLabels& Labels) const {
@@ -927,14 +960,10 @@ TScale::TTickLabels TScale::FittingLabels(TCanvas* Canvas, const TTickLabels& La
   return kept;
 }
 
-TScale::TTickLabels TScale::LoneTicksLabels(const TTickLabels& Labels) const {
-  for (size_t i = 0; i < Labels.size();) {
-    size_t end = i + 1;
-    while (end < Labels.size() && Labels[end].Tick == Labels[i].Tick) ++end;
-    TTickLabels tick(Labels.begin() + static_cast<std::ptrdiff_t>(i),
-                     Labels.begin() + static_cast<std::ptrdiff_t>(end));
-    if (LabelsTellApart(tick)) return tick;
-    i = end;
+TScale::TTickLabels TScale::LoneTicksLabels(TCanvas* Canvas, const TTickLabels& Labels) const {
+  for (size_t i = 0; i < Labels.size(); i += TickAt(Labels, i).size()) {
+    const TTickLabels tick = FittingLabels(Canvas, TickAt(Labels, i));
+    if (!tick.empty() && LabelsTellApart(tick)) return tick;
   }
   return {};
 }
@@ -942,12 +971,15 @@ TScale::TTickLabels TScale::LoneTicksLabels(const TTickLabels& Labels) const {
 TScale::TTickLabels TScale::ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery& LabelsOn) const {
   TTickLabels before;
   for (long long n = 1; n <= kMostEvery; n = NextEvery(n)) {
-    TTickLabels labels = FittingLabels(Canvas, LabelsOn(n));
+    TTickLabels labels = LabelsOn(n);
     if (labels.empty()) break;
-    if (LabelsKeepRules(Canvas, labels)) return labels;
+    if (!FittingLabelsMeet(Canvas, labels)) {
+      TTickLabels fitting = FittingLabels(Canvas, labels);
+      if (!fitting.empty() && LabelsKeepRules(Canvas, fitting)) return fitting;
+    }
     before = std::move(labels);
   }
-  return LoneTicksLabels(before);
+  return LoneTicksLabels(Canvas, before);
 }
 
 void TScale::DrawTickLabels(TCanvas* Canvas, Integer Base, const TTickLabels& Labels, size_t& Next,
@@ -1011,25 +1043,20 @@ String TScale::UserLabel(Integer LabelNo) const {
   return LabelNo <= fields ? ScaleText::ExtractUserText(FUserTicktext, LabelNo) : String();
 }
 
-String TScale::LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const {
-  if (FLabelType == ftUserText) return UserLabel(LabelNo);
-  return ScaleText::AddScaleInscription(LinearNumber(v, Form), FScaleInscript);
-}
-
 TScale::TTickLabels TScale::LinearLabels(const std::vector<Double>& Ticks,
                                          const std::vector<size_t>& On, TLabelForm Form) const {
   TTickLabels labels;
   for (const size_t j : On) {
-    Double v = Ticks[j];
-    String text = LinearLabel(v, Form, static_cast<Integer>(j) + 1);
-    if (text.empty()) continue;
-    TTickLabel label{j, v, R2M(Ticks[j]), std::move(text), 0};
-    if (FLabelType != ftUserText) {
-      Double number = Ticks[j];
+    TTickLabel label{j, Ticks[j], R2M(Ticks[j]), String(), 0};
+    const String number = LinearNumber(label.Value, Form);
+    if (FLabelType == ftUserText) {
+      label.Text = UserLabel(static_cast<Integer>(j) + 1);
+    } else {
+      label.Text = ScaleText::AddScaleInscription(number, FScaleInscript);
       label.Numeric = true;
-      label.Reads = LabelValue(LinearNumber(number, Form));
+      label.Reads = LabelValue(number);
     }
-    labels.push_back(std::move(label));
+    if (!label.Text.empty()) labels.push_back(std::move(label));
   }
   return labels;
 }
@@ -1042,7 +1069,9 @@ bool TScale::LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, TLabel
       Double v = Ticks[j];
       if (LinearNumber(v, Form).size() > kMaxLabelLength) return false;
     }
-  Labels = FittingLabels(Canvas, LinearLabels(Ticks, On, Form));
+  Labels = LinearLabels(Ticks, On, Form);
+  if (FittingLabelsMeet(Canvas, Labels)) return false;
+  Labels = FittingLabels(Canvas, Labels);
   return !Labels.empty() && LabelsKeepRules(Canvas, Labels);
 }
 
@@ -1111,7 +1140,7 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
     std::vector<size_t> order = before;
     for (size_t j = 0; j < Ticks.size(); ++j)
       if (std::find(before.begin(), before.end(), j) == before.end()) order.push_back(j);
-    lone = LoneTicksLabels(FittingLabels(Canvas, LinearLabels(Ticks, order, given)));
+    lone = LoneTicksLabels(Canvas, LinearLabels(Ticks, order, given));
     if (!lone.empty() || FLabelType == ftUserText) return lone;
   }
   return ShortestReadableLabel(Canvas, Ticks, userExponent);
@@ -1120,10 +1149,13 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
 TScale::TTickLabels TScale::ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
                                                   bool ExponentOnly) const {
   const Double half = std::fabs(FRangeHigh - FRangeLow) / 2;
-  size_t bestTick = 0;
-  TLabelForm bestForm{true, 16};
-  size_t bestLength = std::numeric_limits<size_t>::max();
-  Double bestMiss = std::numeric_limits<Double>::infinity();
+  struct TCandidate {
+    size_t Tick;
+    TLabelForm Form;
+    size_t Length;
+    Double Miss;
+  };
+  std::vector<TCandidate> candidates;
   for (size_t j = 0; j < Ticks.size(); ++j)
     for (const bool exponent : {false, true})
       // Each form's labels grow with their decimals: the first that reads is its shortest.
@@ -1132,17 +1164,19 @@ TScale::TTickLabels TScale::ShortestReadableLabel(TCanvas* Canvas, const std::ve
         const String text = LinearNumber(v, TLabelForm{exponent, d});
         const Double miss = std::fabs(LabelValue(text) - v);
         if (!(miss <= half)) continue;
-        if (FittingLabels(Canvas, LinearLabels(Ticks, {j}, TLabelForm{exponent, d})).empty()) break;
-        if (text.size() < bestLength || (text.size() == bestLength && miss < bestMiss)) {
-          bestTick = j;
-          bestForm = TLabelForm{exponent, d};
-          bestLength = text.size();
-          bestMiss = miss;
-        }
+        candidates.push_back({j, TLabelForm{exponent, d}, text.size(), miss});
         break;
       }
-  if (bestLength == std::numeric_limits<size_t>::max()) return {};
-  return LinearLabels(Ticks, {bestTick}, bestForm);
+  // The shortest, the nearest among those as long; the first of them that fits.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TCandidate& a, const TCandidate& b) {
+                     return a.Length < b.Length || (a.Length == b.Length && a.Miss < b.Miss);
+                   });
+  for (const TCandidate& c : candidates) {
+    TTickLabels label = FittingLabels(Canvas, LinearLabels(Ticks, {c.Tick}, c.Form));
+    if (!label.empty()) return label;
+  }
+  return {};
 }
 
 String TScale::LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const {
@@ -1282,11 +1316,12 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
             {i, ticks[i].v, R2M(ticks[i].v), texts[i], 0, FLabelType != ftUserText, reads[i]});
     return labels;
   };
-  const TTickLabels all = FittingLabels(Canvas, labelsOn(true, 1));
-  TTickLabels labels = all;
-  if (!LabelsKeepRules(Canvas, labels)) {
+  const TTickLabels all = labelsOn(true, 1);
+  TTickLabels labels;
+  if (!FittingLabelsMeet(Canvas, all)) labels = FittingLabels(Canvas, all);
+  if (labels.empty() || !LabelsKeepRules(Canvas, labels)) {
     labels = ThinnedLabels(Canvas, [&](long long every) { return labelsOn(false, every); });
-    if (labels.empty()) labels = LoneTicksLabels(all);
+    if (labels.empty()) labels = LoneTicksLabels(Canvas, all);
   }
   size_t next = 0;
   for (size_t i = 0; i < ticks.size(); ++i) {

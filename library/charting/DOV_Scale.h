@@ -19,6 +19,7 @@
 // rounded half to even.
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "Controls.h"
@@ -247,6 +248,9 @@ private:
   Integer LabelLeft(Integer p, Integer w) const;
   // The least room between the labels of two ticks along the axis: a blank's width.
   static Integer LabelGap(TCanvas* Canvas);
+  // The width of a label's text, measured once per drawing (the label planning asks again and
+  // again for the same texts).
+  Integer LabelWidth(TCanvas* Canvas, const String& Text) const;
   void DrawLinearTicks(TCanvas* Canvas, Integer Base);
   void DrawLogTicks(TCanvas* Canvas, Integer Base);
   bool DrawTimeTicks(TCanvas* Canvas, Integer Base);
@@ -341,8 +345,15 @@ private:
   // number of lines its tick's labels take.
   void LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, Integer& From,
                  Integer& To) const;
-  // Whether the labels (in drawing order, those of a tick one after another) keep apart.
-  bool LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const;
+  // Whether the labels (in drawing order, those of a tick one after another) keep apart; where
+  // not, Before and At (when given) receive where the labels of the two ticks that meet begin.
+  bool LabelsApart(TCanvas* Canvas, const TTickLabels& Labels, size_t* Before = nullptr,
+                   size_t* At = nullptr) const;
+  // The labels of one tick, those of Labels from From on that belong to it.
+  static TTickLabels TickAt(const TTickLabels& Labels, size_t From);
+  // Whether two labelled ticks that fit wholly run into each other: leaving out the labels
+  // that do not fit cannot part them then (a quick answer before every label is measured).
+  bool FittingLabelsMeet(TCanvas* Canvas, const TTickLabels& Labels) const;
   // Whether neighbouring ticks' labels differ and each number reads back within half the
   // distance to its nearest labelled neighbour (a lone tick's: within half the range).
   bool LabelsTellApart(const TTickLabels& Labels) const;
@@ -355,9 +366,9 @@ private:
   // The labels on every n-th long tick, n the first of 1, 2, 5, 10, ... where they keep the
   // rules; else one tick's that read right, of the last count that labels any.
   TTickLabels ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery& LabelsOn) const;
-  // The labels of the first tick among Labels whose labels alone keep the rules; none when no
-  // tick's do.
-  TTickLabels LoneTicksLabels(const TTickLabels& Labels) const;
+  // The labels of the first tick among Labels whose labels that fit, alone, keep the rules;
+  // none when no tick's do.
+  TTickLabels LoneTicksLabels(TCanvas* Canvas, const TTickLabels& Labels) const;
   // Offers OnBeforeTickLabel and draws the labels of the Tick-th tick, those of Labels from
   // Next on that belong to it (Next moves past them); a tick without one offers an empty text.
   void DrawTickLabels(TCanvas* Canvas, Integer Base, const TTickLabels& Labels, size_t& Next,
@@ -367,7 +378,6 @@ private:
   String NumberLabel(Double v, TLabelForm Form) const;
   // The number of a linear tick's label; the zero tick's v becomes exactly 0.
   String LinearNumber(Double& v, TLabelForm Form) const;
-  String LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const;
   // The labels of Form on the linear Ticks numbered in On (empty texts left out).
   TTickLabels LinearLabels(const std::vector<Double>& Ticks, const std::vector<size_t>& On,
                            TLabelForm Form) const;
@@ -426,4 +436,7 @@ private:
   struct TDateTimeState {
     Double First = 0, Step = 0, SubStep = 0;
   } FDt;
+  // Measured once per drawing: the widths of the label texts, the height of a line (-1: not yet).
+  mutable std::unordered_map<String, Integer> FLabelWidths;
+  mutable Integer FLabelLineHeight = -1;
 };
