@@ -299,9 +299,10 @@ private:
   // label reads right. A label that does not fit within the control along the axis is left out
   // with the lines further out of its tick (a date beside a clock time that does not fit
   // goes, the time stays): nothing is drawn beyond the control, and an axis too short for any
-  // label shows none. A tick numbered past the last field of the
-  // user texts has no label. A handler of OnBeforeTickLabel is offered every long tick's label,
-  // an empty text where the tick has none; a text it returns that does not fit is not drawn.
+  // label shows none. A tick numbered past the last field of the user texts has no label (it
+  // would repeat the last one). A handler of OnBeforeTickLabel is offered every long tick's
+  // label, an empty text where the tick has none; a text it returns that does not fit is not
+  // drawn.
   //
   // The linear labels take the form the range's span gives (AutoDecPlacesLin,
   // AutoExponentDecimals) on as few ticks as that needs; where it cannot keep these rules, the
