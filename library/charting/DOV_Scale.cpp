@@ -169,15 +169,15 @@ Integer AutoDecPlacesLog(Integer DecPlaces, Extended a, Extended b) {
 }
 
 String SecondsTickText(bool WithMilliseconds, Double Seconds) {
-  String sign = " ";
-  if (Seconds < 0) {
-    sign = "-";
-    Seconds = std::fabs(Seconds);
-  }
-  const Double h = std::trunc(Seconds / 3600);
-  const Double m = std::trunc((Seconds - 3600 * h) / 60);
-  const Double s = std::trunc(Seconds - 3600 * h - 60 * m);
-  const Double ms = std::nearbyint((Seconds - std::trunc(Seconds)) * 1000);
+  // Rounded to the last unit shown before it is split: 0.9996 s is 00:00:01.000.
+  const Double units = WithMilliseconds ? 1000 : 1;
+  const Double total = std::nearbyint(std::fabs(Seconds) * units);
+  const String sign = Seconds < 0 && total > 0 ? "-" : " ";
+  const Double whole = std::floor(total / units);
+  const Double ms = total - whole * units;
+  const Double h = std::floor(whole / 3600);
+  const Double m = std::floor((whole - 3600 * h) / 60);
+  const Double s = whole - 3600 * h - 60 * m;
   auto two = [](Double v) {
     String t = Fixed(v, 0);
     return t.size() < 2 ? "0" + t : t;
@@ -726,6 +726,9 @@ void TScale::DrawXScale(TCanvas* Canvas, Integer y) {
 }
 
 void TScale::DrawScale(TCanvas* Canvas, Integer Base) {
+  // The font may have changed since the last drawing.
+  FLabelWidths.clear();
+  FLabelLineHeight = -1;
   Canvas->Brush()->SetStyle(FTransparent ? bsClear : bsSolid);
   FTickCount = 0;
   FScaleTickPos.assign(MaxTickPos, 0);
@@ -770,6 +773,8 @@ void TScale::RecordTick(Double v) {
 
 void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
   const Integer p = R2M(v);
+  // A range a few units of the last place wide has ticks a pixel beyond its ends.
+  if (p < 0 || p >= (Horizontal() ? Width() : Height())) return;
   const Integer len = !Long ? kShortTick : Horizontal() ? kLongTickX : kLongTickY;
   switch (FScaleType) {
     case sctYL:
@@ -798,36 +803,49 @@ void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
 
 Integer TScale::LabelGap(TCanvas* Canvas) { return std::max(Canvas->TextWidth(" "), 2); }
 
+Integer TScale::LabelWidth(TCanvas* Canvas, const String& Text) const {
+  const auto known = FLabelWidths.find(Text);
+  if (known != FLabelWidths.end()) return known->second;
+  const Integer w = Canvas->TextWidth(Text);
+  FLabelWidths.emplace(Text, w);
+  return w;
+}
+
 Integer TScale::LabelLeft(Integer p, Integer w) const {
-  Integer left = p - std::min(w / 2, p - 2);
-  if (p + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
-  return left;
+  // In 64 bits: a tick's pixel may be clamped to the ends of the 32-bit range.
+  const Int64 P = p;
+  Int64 left = P - std::min<Int64>(w / 2, P - 2);
+  if (P + w / 2 >= Width() - 2) left = Width() - 2 * (w / 2) - 2;
+  return static_cast<Integer>(left);
 }
 
 // ---- placing and thinning the labels -----------------------------------------------------------
 void TScale::LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, Integer& From,
                        Integer& To) const {
   if (Horizontal()) {
-    const Integer w = Canvas->TextWidth(Label.Text);
+    const Integer w = LabelWidth(Canvas, Label.Text);
     From = LabelLeft(Label.Pixel, w);
     To = From + w;
     return;
   }
   // The tick's lines as one block: the first centred on the tick, the others above it.
-  const Integer h = Canvas->TextHeight("0");
-  Integer top = Label.Pixel - h / 2 - (Lines - 1) * h;
-  top = std::max(std::min(top, Height() - 2 - Lines * h), 2);
-  From = top + (Lines - 1 - Label.Line) * h;
+  if (FLabelLineHeight < 0) FLabelLineHeight = Canvas->TextHeight("0");
+  const Integer h = FLabelLineHeight;
+  Int64 top = static_cast<Int64>(Label.Pixel) - h / 2 - (Lines - 1) * h;
+  top = std::max<Int64>(std::min<Int64>(top, Height() - 2 - Lines * h), 2);
+  From = static_cast<Integer>(top) + (Lines - 1 - Label.Line) * h;
   To = From + h;
 }
 
-bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
+bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels, size_t* Before,
+                         size_t* At) const {
   const Integer gap = LabelGap(Canvas);
   // Per text line (a vertical axis has one column): the cell of the labels of the last tick
-  // before the current one, and of the current tick's.
+  // before the current one (where its labels begin among Labels), and of the current tick's.
   struct TLineCells {
     bool Before = false, Current = false;
     Integer BeforeFrom = 0, BeforeTo = 0, From = 0, To = 0;
+    size_t BeforeStart = 0;
   };
   std::vector<TLineCells> lines(1);
   for (size_t i = 0; i < Labels.size();) {
@@ -842,7 +860,11 @@ bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
       const size_t line = Horizontal() ? static_cast<size_t>(std::max(l.Line, 0)) : 0;
       if (line >= lines.size()) lines.resize(line + 1);
       TLineCells& c = lines[line];
-      if (c.Before && LabelsMeet(from, to, c.BeforeFrom, c.BeforeTo, gap)) return false;
+      if (c.Before && LabelsMeet(from, to, c.BeforeFrom, c.BeforeTo, gap)) {
+        if (Before != nullptr) *Before = c.BeforeStart;
+        if (At != nullptr) *At = i;
+        return false;
+      }
       c.From = c.Current ? std::min(c.From, from) : from;
       c.To = c.Current ? std::max(c.To, to) : to;
       c.Current = true;
@@ -852,6 +874,7 @@ bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
       c.Before = true;
       c.BeforeFrom = c.From;
       c.BeforeTo = c.To;
+      c.BeforeStart = i;
       c.Current = false;
     }
     i = end;
@@ -859,11 +882,90 @@ bool TScale::LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const {
   return true;
 }
 
-TScale::TTickLabels TScale::FirstTicksLabels(TTickLabels Labels) {
-  size_t end = 0;
-  while (end < Labels.size() && Labels[end].Tick == Labels[0].Tick) ++end;
-  Labels.resize(end);
-  return Labels;
+TScale::TTickLabels TScale::TickAt(const TTickLabels& Labels, size_t From) {
+  size_t end = From;
+  while (end < Labels.size() && Labels[end].Tick == Labels[From].Tick) ++end;
+  return TTickLabels(Labels.begin() + static_cast<std::ptrdiff_t>(From),
+                     Labels.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+bool TScale::FittingLabelsMeet(TCanvas* Canvas, const TTickLabels& Labels) const {
+  size_t before = 0, at = 0;
+  if (LabelsApart(Canvas, Labels, &before, &at)) return false;
+  const TTickLabels a = TickAt(Labels, before), b = TickAt(Labels, at);
+  return FittingLabels(Canvas, a).size() == a.size() && FittingLabels(Canvas, b).size() == b.size();
+}
+
+bool TScale::LabelsTellApart(const TTickLabels& Labels) const {
+  // The ticks' labels: where they begin and end among Labels, their lines joined.
+  struct TTickTexts {
+    size_t From, To;
+    String Text;
+  };
+  std::vector<TTickTexts> ticks;
+  for (size_t i = 0; i < Labels.size();) {
+    size_t end = i + 1;
+    while (end < Labels.size() && Labels[end].Tick == Labels[i].Tick) ++end;
+    String text = Labels[i].Text;
+    for (size_t k = i + 1; k < end; ++k) text += "\n" + Labels[k].Text;
+    if (!ticks.empty() && ticks.back().Text == text) return false;
+    ticks.push_back({i, end, std::move(text)});
+    i = end;
+  }
+  for (size_t t = 0; t < ticks.size(); ++t) {
+    const Double v = Labels[ticks[t].From].Value;
+    Double distance = std::numeric_limits<Double>::infinity();
+    if (ticks.size() == 1) distance = std::fabs(FRangeHigh - FRangeLow);
+    if (t > 0) distance = std::fabs(v - Labels[ticks[t - 1].From].Value);
+    if (t + 1 < ticks.size())
+      distance = std::min(distance, std::fabs(Labels[ticks[t + 1].From].Value - v));
+    for (size_t k = ticks[t].From; k < ticks[t].To; ++k)
+      if (Labels[k].Numeric && !(std::fabs(Labels[k].Reads - v) <= distance / 2)) return false;
+  }
+  return true;
+}
+
+bool TScale::LabelsKeepRules(TCanvas* Canvas, const TTickLabels& Labels) const {
+  return LabelsApart(Canvas, Labels) && LabelsTellApart(Labels);
+}
+
+bool TScale::CellFits(Integer From, Integer To) const {
+  return From >= 0 && To <= (Horizontal() ? Width() : Height());
+}
+
+TScale::TTickLabels TScale::FittingLabels(TCanvas* Canvas, const TTickLabels& Labels) const {
+  TTickLabels kept;
+  for (size_t i = 0; i < Labels.size();) {
+    size_t end = i + 1;
+    while (end < Labels.size() && Labels[end].Tick == Labels[i].Tick) ++end;
+    // The tick's lines from the first on, the outer ones left out while one does not fit (on
+    // a vertical axis the lines stand as one block).
+    for (Integer lines = static_cast<Integer>(end - i); lines > 0; --lines) {
+      TTickLabels tick;
+      bool all = true;
+      for (size_t k = i; k < end && all; ++k) {
+        if (Labels[k].Line >= lines) continue;
+        Integer from = 0, to = 0;
+        LabelCell(Canvas, Labels[k], lines, from, to);
+        all = CellFits(from, to);
+        tick.push_back(Labels[k]);
+      }
+      if (all) {
+        kept.insert(kept.end(), tick.begin(), tick.end());
+        break;
+      }
+    }
+    i = end;
+  }
+  return kept;
+}
+
+TScale::TTickLabels TScale::LoneTicksLabels(TCanvas* Canvas, const TTickLabels& Labels) const {
+  for (size_t i = 0; i < Labels.size(); i += TickAt(Labels, i).size()) {
+    const TTickLabels tick = FittingLabels(Canvas, TickAt(Labels, i));
+    if (!tick.empty() && LabelsTellApart(tick)) return tick;
+  }
+  return {};
 }
 
 TScale::TTickLabels TScale::ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery& LabelsOn) const {
@@ -871,10 +973,13 @@ TScale::TTickLabels TScale::ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery&
   for (long long n = 1; n <= kMostEvery; n = NextEvery(n)) {
     TTickLabels labels = LabelsOn(n);
     if (labels.empty()) break;
-    if (LabelsApart(Canvas, labels)) return labels;
+    if (!FittingLabelsMeet(Canvas, labels)) {
+      TTickLabels fitting = FittingLabels(Canvas, labels);
+      if (!fitting.empty() && LabelsKeepRules(Canvas, fitting)) return fitting;
+    }
     before = std::move(labels);
   }
-  return FirstTicksLabels(std::move(before));
+  return LoneTicksLabels(Canvas, before);
 }
 
 void TScale::DrawTickLabels(TCanvas* Canvas, Integer Base, const TTickLabels& Labels, size_t& Next,
@@ -896,6 +1001,7 @@ void TScale::DrawLabel(TCanvas* Canvas, Integer Base, TTickLabel Label, Integer 
   if (Label.Text.empty()) return;
   Integer from = 0, to = 0;
   LabelCell(Canvas, Label, Lines, from, to);
+  if (!CellFits(from, to)) return;
   if (Horizontal()) {
     const Integer h = Canvas->TextHeight(Label.Text);
     const Integer top = FScaleType == sctXT ? Base + kLabelGapX + Label.Line * h
@@ -931,43 +1037,42 @@ String TScale::LinearNumber(Double& v, TLabelForm Form) const {
   return ScaleText::FormatTickNumber(1, dp, 0);
 }
 
-String TScale::LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const {
-  String text = LinearNumber(v, Form);
-  if (FDecPlaces == 0 && std::fabs(v - std::nearbyint(v)) > 1e-6) text.clear();
-  if (FLabelType == ftUserText) return ScaleText::ExtractUserText(FUserTicktext, LabelNo);
-  return ScaleText::AddScaleInscription(text, FScaleInscript);
+String TScale::UserLabel(Integer LabelNo) const {
+  const Integer fields =
+      static_cast<Integer>(std::count(FUserTicktext.begin(), FUserTicktext.end(), '|')) + 1;
+  return LabelNo <= fields ? ScaleText::ExtractUserText(FUserTicktext, LabelNo) : String();
 }
 
 TScale::TTickLabels TScale::LinearLabels(const std::vector<Double>& Ticks,
                                          const std::vector<size_t>& On, TLabelForm Form) const {
   TTickLabels labels;
   for (const size_t j : On) {
-    Double v = Ticks[j];
-    String text = LinearLabel(v, Form, static_cast<Integer>(j) + 1);
-    if (!text.empty()) labels.push_back({j, v, R2M(Ticks[j]), std::move(text), 0});
+    TTickLabel label{j, Ticks[j], R2M(Ticks[j]), String(), 0};
+    const String number = LinearNumber(label.Value, Form);
+    if (FLabelType == ftUserText) {
+      label.Text = UserLabel(static_cast<Integer>(j) + 1);
+    } else {
+      label.Text = ScaleText::AddScaleInscription(number, FScaleInscript);
+      label.Numeric = true;
+      label.Reads = LabelValue(number);
+    }
+    if (!label.Text.empty()) labels.push_back(std::move(label));
   }
   return labels;
 }
 
-bool TScale::LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
-                       TLabelForm Form, const std::vector<size_t>& On, long long Every,
-                       bool CheckNumbers, TTickLabels& Labels) const {
+bool TScale::LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, TLabelForm Form,
+                       const std::vector<size_t>& On, bool CheckLength, TTickLabels& Labels) const {
   if (On.empty()) return false;
-  if (CheckNumbers) {
-    // Half the distance to the next labelled tick; a lone label half the range.
-    const Double half = On.size() > 1 ? static_cast<Double>(Every) * std::fabs(Step) / 2
-                                      : std::fabs(FRangeHigh - FRangeLow) / 2;
-    String before;
-    for (size_t i = 0; i < On.size(); ++i) {
-      Double v = Ticks[On[i]];
-      const String number = LinearNumber(v, Form);
-      if (number.size() > kMaxLabelLength || !ReadsAs(number, v, half)) return false;
-      if (i > 0 && number == before) return false;
-      before = number;
+  if (CheckLength)
+    for (const size_t j : On) {
+      Double v = Ticks[j];
+      if (LinearNumber(v, Form).size() > kMaxLabelLength) return false;
     }
-  }
   Labels = LinearLabels(Ticks, On, Form);
-  return LabelsApart(Canvas, Labels);
+  if (FittingLabelsMeet(Canvas, Labels)) return false;
+  Labels = FittingLabels(Canvas, Labels);
+  return !Labels.empty() && LabelsKeepRules(Canvas, Labels);
 }
 
 TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks,
@@ -976,8 +1081,9 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
   const bool automatic = IsAutomaticLabel() && FLabelType != ftUserText;
   // The form the range's span gives (DecPlaces -2, -3) or the one the user set. The automatic
   // exponent form carries the digits that tell neighbouring ticks apart; an exponent form set
-  // by the user keeps its one decimal.
+  // by the user has one decimal, and more only where that tells no two ticks apart.
   TLabelForm given{dp < 0, dp < 0 ? 1 : dp};
+  const bool userExponent = !automatic && FLabelType != ftUserText && dp < 0;
   if (dp < 0 && automatic)
     given.Decimals = ScaleText::AutoExponentDecimals(Step, FRangeLow, FRangeHigh);
   // The ticks on the multiples of n steps, so that n ticks in a row hold one label.
@@ -988,11 +1094,11 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
       if ((first + static_cast<long long>(j)) % n == 0) r.push_back(j);
     return r;
   };
-  // The given form, on every tick where the labels fit, else on every n-th, n as small as it
-  // can be. With automatic decimals the labels must also read back and differ from their
-  // neighbours; where the given form cannot do that on two ticks or more, the fixed form and
-  // then the exponent form with the digits that distance needs take its place. A lone label is
-  // the last resort: in the given form where that reads right, else the shortest that does.
+  // The given form, on every tick where the labels keep the rules, else on every n-th, n as
+  // small as it can be. With automatic decimals, where the given form cannot keep them on two
+  // ticks or more, the fixed form and then the exponent form with the digits that distance
+  // needs take its place (for the user's exponent form, only the latter). A lone label is the
+  // last resort: in the given form where that reads right, else the shortest that does.
   Double top = 0;
   for (const Double v : Ticks) top = std::max(top, std::fabs(v));
   const Integer topDecade = top > 0 ? static_cast<Integer>(std::floor(std::log10(top))) : 0;
@@ -1008,7 +1114,8 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
   TTickLabels labels, lone;
   std::vector<size_t> before;  // the last ticks of the given form's labels
   for (const TFormKind kind : {fkGiven, fkFixed, fkExponent}) {
-    if (kind != fkGiven && !automatic) break;
+    if (kind == fkFixed && !automatic) continue;
+    if (kind == fkExponent && !automatic && !userExponent) continue;
     std::vector<size_t> set;
     for (long long n = 1; n <= kMostEvery; n = NextEvery(n)) {
       std::vector<size_t> next = on(n);
@@ -1018,7 +1125,7 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
       if (kind == fkGiven) before = set;
       const TLabelForm form = formOf(kind, n);
       if (form.Decimals > 16) continue;  // far beyond what the length holds
-      const bool fits = LabelsFit(Canvas, Ticks, Step, form, set, n, automatic, labels);
+      const bool fits = LabelsFit(Canvas, Ticks, form, set, automatic, labels);
       if (fits && labels.size() >= 2) return labels;
       if (fits && set.size() < 2) {
         lone = labels;
@@ -1027,33 +1134,49 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
     }
   }
   if (!lone.empty()) return lone;
-  if (!automatic) return FirstTicksLabels(LinearLabels(Ticks, before, given));
-  return ShortestReadableLabel(Ticks);
+  if (!automatic) {
+    // The first tick, of the last count's and then of the others, whose label in the user's
+    // form reads right and fits.
+    std::vector<size_t> order = before;
+    for (size_t j = 0; j < Ticks.size(); ++j)
+      if (std::find(before.begin(), before.end(), j) == before.end()) order.push_back(j);
+    lone = LoneTicksLabels(Canvas, LinearLabels(Ticks, order, given));
+    if (!lone.empty() || FLabelType == ftUserText) return lone;
+  }
+  return ShortestReadableLabel(Canvas, Ticks, userExponent);
 }
 
-TScale::TTickLabels TScale::ShortestReadableLabel(const std::vector<Double>& Ticks) const {
+TScale::TTickLabels TScale::ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
+                                                  bool ExponentOnly) const {
   const Double half = std::fabs(FRangeHigh - FRangeLow) / 2;
-  size_t bestTick = 0;
-  TLabelForm bestForm{true, 16};
-  size_t bestLength = std::numeric_limits<size_t>::max();
-  Double bestMiss = std::numeric_limits<Double>::infinity();
+  struct TCandidate {
+    size_t Tick;
+    TLabelForm Form;
+    size_t Length;
+    Double Miss;
+  };
+  std::vector<TCandidate> candidates;
   for (size_t j = 0; j < Ticks.size(); ++j)
     for (const bool exponent : {false, true})
       // Each form's labels grow with their decimals: the first that reads is its shortest.
-      for (Integer d = exponent ? 1 : 0; d <= 16; ++d) {
+      for (Integer d = exponent ? 1 : 0; d <= 16 && (exponent || !ExponentOnly); ++d) {
         Double v = Ticks[j];
         const String text = LinearNumber(v, TLabelForm{exponent, d});
         const Double miss = std::fabs(LabelValue(text) - v);
         if (!(miss <= half)) continue;
-        if (text.size() < bestLength || (text.size() == bestLength && miss < bestMiss)) {
-          bestTick = j;
-          bestForm = TLabelForm{exponent, d};
-          bestLength = text.size();
-          bestMiss = miss;
-        }
+        candidates.push_back({j, TLabelForm{exponent, d}, text.size(), miss});
         break;
       }
-  return LinearLabels(Ticks, {bestTick}, bestForm);
+  // The shortest, the nearest among those as long; the first of them that fits.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TCandidate& a, const TCandidate& b) {
+                     return a.Length < b.Length || (a.Length == b.Length && a.Miss < b.Miss);
+                   });
+  for (const TCandidate& c : candidates) {
+    TTickLabels label = FittingLabels(Canvas, LinearLabels(Ticks, {c.Tick}, c.Form));
+    if (!label.empty()) return label;
+  }
+  return {};
 }
 
 String TScale::LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const {
@@ -1074,11 +1197,15 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   Extended first = 0, step = 0;
   Word nsub = 1;
   CalcScalePars(FNumTicks, FRangeLow, FRangeHigh, first, step, nsub);
+  const Double dir = FRangeHigh > FRangeLow ? 1 : -1;
+  // MinTicks 0 steps by one; where no such step lies in the range, the axis takes the steps
+  // of the fewest ticks there can be otherwise.
+  if (FNumTicks == 0 && !(dir * (first - FRangeHigh) <= 0.001L * std::fabs(step)))
+    CalcScalePars(2, FRangeLow, FRangeHigh, first, step, nsub);
   const Double First = static_cast<Double>(first), Step = static_cast<Double>(step);
   if (Step == 0 || !std::isfinite(First) || !std::isfinite(Step)) return;
   const Integer subs = nsub == 0 ? 1 : nsub;
   const Double SubStep = Step / subs;
-  const Double dir = FRangeHigh > FRangeLow ? 1 : -1;
   // The loops below also end by count: a step below the resolution of the values would
   // otherwise never reach RangeHigh.
   const Double longTicks = std::floor((FRangeHigh - First) / Step) + 2;
@@ -1152,6 +1279,7 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
   // that cannot write every label of the axis within the length, exactly, give way to the
   // exponent form for all of them.
   std::vector<String> texts(ticks.size());
+  std::vector<Double> reads(ticks.size());  // what the numbers read as
   if (FLabelType != ftNoFigs) {
     bool exponent = false;
     auto numbers = [&] {
@@ -1170,23 +1298,31 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
     for (size_t i = 0; i < ticks.size(); ++i) {
       if (!ticks[i].isLong) continue;
       ++n;
+      // DecPlaces -3 writes the decade's exponent.
+      reads[i] = dp == -3 ? std::pow(10.0, LabelValue(texts[i])) : LabelValue(texts[i]);
       texts[i] = FLabelType == ftUserText
-                     ? ScaleText::ExtractUserText(FUserTicktext, n)
+                     ? UserLabel(n)
                      : ScaleText::AddScaleInscription(texts[i], FScaleInscript);
     }
   }
-  // All long ticks' labels where they keep apart; else without those of the 2 and 5 ticks, on
-  // every n-th decade.
+  // All long ticks' labels where they keep the rules; else without those of the 2 and 5 ticks,
+  // on every n-th decade; where no decade has a label (user texts past their last field), one
+  // of the others alone.
   auto labelsOn = [&](bool all, long long every) {
     TTickLabels labels;
     for (size_t i = 0; i < ticks.size(); ++i)
       if (!texts[i].empty() && (all || (ticks[i].f == 1 && ticks[i].e % every == 0)))
-        labels.push_back({i, ticks[i].v, R2M(ticks[i].v), texts[i], 0});
+        labels.push_back(
+            {i, ticks[i].v, R2M(ticks[i].v), texts[i], 0, FLabelType != ftUserText, reads[i]});
     return labels;
   };
-  TTickLabels labels = labelsOn(true, 1);
-  if (!LabelsApart(Canvas, labels))
+  const TTickLabels all = labelsOn(true, 1);
+  TTickLabels labels;
+  if (!FittingLabelsMeet(Canvas, all)) labels = FittingLabels(Canvas, all);
+  if (labels.empty() || !LabelsKeepRules(Canvas, labels)) {
     labels = ThinnedLabels(Canvas, [&](long long every) { return labelsOn(false, every); });
+    if (labels.empty()) labels = LoneTicksLabels(Canvas, all);
+  }
   size_t next = 0;
   for (size_t i = 0; i < ticks.size(); ++i) {
     const TLogTick& t = ticks[i];

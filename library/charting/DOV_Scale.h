@@ -19,6 +19,7 @@
 // rounded half to even.
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "Controls.h"
@@ -69,8 +70,8 @@ Integer AutoDecPlacesLog(Integer DecPlaces, Extended a, Extended b);
 // least 1 and at most 7, the most a label of 14 characters holds; where 7 are not enough to
 // tell them apart, 1.
 Integer AutoExponentDecimals(Extended Step, Extended a, Extended b);
-// Sign character (blank or "-"), hh:mm:ss and with milliseconds ".zzz"; hours grow beyond two
-// digits, milliseconds may read 1000.
+// Sign character (blank or "-"), hh:mm:ss and with milliseconds ".zzz", Seconds rounded to the
+// last unit shown (half to even); hours grow beyond two digits.
 String SecondsTickText(bool WithMilliseconds, Double Seconds);
 // Value is a linear day count (-1.25 is 28 December 1899, 18:00); it is turned into the
 // toolkit's date/time encoding and formatted with Format. Dates after 31 December 9999 and
@@ -239,13 +240,17 @@ private:
   bool Horizontal() const { return FScaleType == sctXB || FScaleType == sctXT; }
   void RecordTick(Double v);
   // Draws one tick at value v across the base line at Base (a column for vertical axes, a row
-  // for horizontal ones) and fires OnScaleTickDrawn.
+  // for horizontal ones) and fires OnScaleTickDrawn; a tick beyond the control along the axis
+  // is neither drawn nor reported.
   void DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long);
   // The left edge of a label of width w at the tick at pixel p of a horizontal axis: centred
   // on the tick, moved in where it would reach beyond the control's edges.
   Integer LabelLeft(Integer p, Integer w) const;
   // The least room between the labels of two ticks along the axis: a blank's width.
   static Integer LabelGap(TCanvas* Canvas);
+  // The width of a label's text, measured once per drawing (the label planning asks again and
+  // again for the same texts).
+  Integer LabelWidth(TCanvas* Canvas, const String& Text) const;
   void DrawLinearTicks(TCanvas* Canvas, Integer Base);
   void DrawLogTicks(TCanvas* Canvas, Integer Base);
   bool DrawTimeTicks(TCanvas* Canvas, Integer Base);
@@ -286,38 +291,53 @@ private:
   // one): where they cannot on every long tick, they stand on every 2nd, 5th, 10th, 20th, ...
   // one, counted on the multiples of the step (the tick's value over the step, the decade of a
   // logarithmic tick, the multiples of a date/time step on the calendar or the clock), so that
-  // they keep their places while the range pans. Where a count still labels ticks that run
-  // into each other and the next count labels none, the first of them alone is labelled. A
-  // handler of OnBeforeTickLabel is offered every long tick's label, an empty text where the
-  // tick has none.
+  // they keep their places while the range pans. In every form the labels of neighbouring
+  // labelled ticks differ (a tick's lines taken together), and a number reads back within half
+  // the distance to its nearest labelled neighbour (a lone label: within half the range): where
+  // a form cannot tell the ticks apart, a greater count thins them. Where every count still
+  // breaks a rule and the next count labels none, one tick alone is labelled, the first whose
+  // label reads right. A label that does not fit within the control along the axis is left out
+  // with the lines further out of its tick (a date beside a clock time that does not fit
+  // goes, the time stays): nothing is drawn beyond the control, and an axis too short for any
+  // label shows none. A tick numbered past the last field of the user texts has no label (it
+  // would repeat the last one). A handler of OnBeforeTickLabel is offered every long tick's
+  // label, an empty text where the tick has none; a text it returns that does not fit is not
+  // drawn.
   //
-  // Numbers with automatic decimals (DecPlaces -2, -3) also read back within half the
-  // distance to the next labelled tick (a lone label: within half the range) and neighbouring
-  // labels differ. The linear labels take the form the range's span gives (AutoDecPlacesLin,
+  // The linear labels take the form the range's span gives (AutoDecPlacesLin,
   // AutoExponentDecimals) on as few ticks as that needs; where it cannot keep these rules, the
   // fixed form with the decimals that distance needs, then the exponent form with its digits;
   // where none of them keeps the rules on two ticks, one tick carries a label: in the span's
   // form where that reads within half the range, else the shortest label that does (an exact
   // "-2.5E+11" where a tick allows it), so an axis with long ticks always shows a label.
   // Decimals or the exponent form set by the user are kept as the user chose them, on as many
-  // ticks as keep apart (a fixed label longer than 14 characters takes fewer decimals, rounded,
-  // never cut; an exponent that two digits do not hold gets four, never asterisks).
+  // ticks as keep the rules (a fixed label longer than 14 characters takes fewer decimals,
+  // rounded, never cut; an exponent that two digits do not hold gets four, never asterisks);
+  // the user's exponent form has one mantissa decimal, and the digits the ticks' distance
+  // needs where one tells no two labelled ticks apart. Where no tick's label in the user's
+  // form reads within half the range, the shortest label that does (in the exponent form, for
+  // the user's exponent form) stands alone. With MinTicks 0 the long ticks step by one; where
+  // no such tick lies in the range, by the steps of the fewest ticks there can be otherwise
+  // (MinTicks 2).
   // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
   // the exponent form where the fixed one cannot write every one of them within the length);
-  // where their labels do not keep apart, those of the 2 and 5 ticks go first, then the
+  // where their labels do not keep the rules, those of the 2 and 5 ticks go first, then the
   // decades are thinned.
   struct TLabelForm {
     bool Exponent = false;
     Integer Decimals = 0;  // after the point, of the mantissa in the exponent form
   };
   // A label to draw: the index of its tick in drawing order, the tick's value and pixel, the
-  // text and its line (0: the tick's own label, 1: the date beside a clock time).
+  // text and its line (0: the tick's own label, 1: the date beside a clock time); for a number
+  // the value its text reads as (NaN for a text that is none).
   struct TTickLabel {
     size_t Tick = 0;
     Double Value = 0;
     Integer Pixel = 0;
     String Text;
     Integer Line = 0;
+    bool Numeric = false;
+    Double Reads = 0;
   };
   using TTickLabels = std::vector<TTickLabel>;
   // The labels a kind of tick gives when every Every-th of its long ticks is labelled.
@@ -326,12 +346,30 @@ private:
   // number of lines its tick's labels take.
   void LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, Integer& From,
                  Integer& To) const;
-  // Whether the labels (in drawing order, those of a tick one after another) keep apart.
-  bool LabelsApart(TCanvas* Canvas, const TTickLabels& Labels) const;
-  // The labels on every n-th long tick, n the first of 1, 2, 5, 10, ... where they keep apart.
+  // Whether the labels (in drawing order, those of a tick one after another) keep apart; where
+  // not, Before and At (when given) receive where the labels of the two ticks that meet begin.
+  bool LabelsApart(TCanvas* Canvas, const TTickLabels& Labels, size_t* Before = nullptr,
+                   size_t* At = nullptr) const;
+  // The labels of one tick, those of Labels from From on that belong to it.
+  static TTickLabels TickAt(const TTickLabels& Labels, size_t From);
+  // Whether two labelled ticks that fit wholly run into each other: leaving out the labels
+  // that do not fit cannot part them then (a quick answer before every label is measured).
+  bool FittingLabelsMeet(TCanvas* Canvas, const TTickLabels& Labels) const;
+  // Whether neighbouring ticks' labels differ and each number reads back within half the
+  // distance to its nearest labelled neighbour (a lone tick's: within half the range).
+  bool LabelsTellApart(const TTickLabels& Labels) const;
+  // Whether the labels keep apart and tell their ticks apart.
+  bool LabelsKeepRules(TCanvas* Canvas, const TTickLabels& Labels) const;
+  // Whether a label's cell, From up to To along the axis, lies within the control.
+  bool CellFits(Integer From, Integer To) const;
+  // Labels without those that do not fit within the control along the axis.
+  TTickLabels FittingLabels(TCanvas* Canvas, const TTickLabels& Labels) const;
+  // The labels on every n-th long tick, n the first of 1, 2, 5, 10, ... where they keep the
+  // rules; else one tick's that read right, of the last count that labels any.
   TTickLabels ThinnedLabels(TCanvas* Canvas, const TLabelsOnEvery& LabelsOn) const;
-  // Those of Labels that belong to the first tick among them.
-  static TTickLabels FirstTicksLabels(TTickLabels Labels);
+  // The labels of the first tick among Labels whose labels that fit, alone, keep the rules;
+  // none when no tick's do.
+  TTickLabels LoneTicksLabels(TCanvas* Canvas, const TTickLabels& Labels) const;
   // Offers OnBeforeTickLabel and draws the labels of the Tick-th tick, those of Labels from
   // Next on that belong to it (Next moves past them); a tick without one offers an empty text.
   void DrawTickLabels(TCanvas* Canvas, Integer Base, const TTickLabels& Labels, size_t& Next,
@@ -341,19 +379,21 @@ private:
   String NumberLabel(Double v, TLabelForm Form) const;
   // The number of a linear tick's label; the zero tick's v becomes exactly 0.
   String LinearNumber(Double& v, TLabelForm Form) const;
-  String LinearLabel(Double& v, TLabelForm Form, Integer LabelNo) const;
   // The labels of Form on the linear Ticks numbered in On (empty texts left out).
   TTickLabels LinearLabels(const std::vector<Double>& Ticks, const std::vector<size_t>& On,
                            TLabelForm Form) const;
-  // Whether labels of Form on the linear Ticks numbered in On, every Every-th, keep the rules
-  // (the numbers' rules only with CheckNumbers); Labels receives them.
-  bool LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step, TLabelForm Form,
-                 const std::vector<size_t>& On, long long Every, bool CheckNumbers,
-                 TTickLabels& Labels) const;
+  // Whether labels of Form on the linear Ticks numbered in On, those that fit, keep the rules
+  // (with CheckLength none longer than 14 characters); Labels receives them.
+  bool LabelsFit(TCanvas* Canvas, const std::vector<Double>& Ticks, TLabelForm Form,
+                 const std::vector<size_t>& On, bool CheckLength, TTickLabels& Labels) const;
   TTickLabels PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
                                Integer dp) const;
-  // One linear tick's label: the shortest that reads within half the range.
-  TTickLabels ShortestReadableLabel(const std::vector<Double>& Ticks) const;
+  // One linear tick's label: the shortest that reads within half the range and fits (with
+  // ExponentOnly in the exponent form).
+  TTickLabels ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
+                                    bool ExponentOnly) const;
+  // The user text of the LabelNo-th tick; none past the last field.
+  String UserLabel(Integer LabelNo) const;
   // The number of the label of a logarithmic tick at f times ten to the e.
   String LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const;
 
@@ -397,4 +437,7 @@ private:
   struct TDateTimeState {
     Double First = 0, Step = 0, SubStep = 0;
   } FDt;
+  // Measured once per drawing: the widths of the label texts, the height of a line (-1: not yet).
+  mutable std::unordered_map<String, Integer> FLabelWidths;
+  mutable Integer FLabelLineHeight = -1;
 };

@@ -13,7 +13,7 @@ constexpr Double kLastDay = 2958465;       // 31 December 9999
 constexpr Double kHighestValue = 3000000;  // the largest RangeHigh a date/time axis accepts
 // Between kLastDay and kHighestValue the day and time-of-day ticks are still drawn, without
 // labels (no calendar date to show); month and year ticks stop at 31 December 9999.
-constexpr Double kEndTolerance = 1e-8;     // days a last tick may lie beyond RangeHigh
+constexpr Double kEndTolerance = 1e-8;  // days a last tick may lie beyond RangeHigh
 // A tick computed at RangeLow may miss it by rounding; far below a hundredth of a second.
 constexpr Double kStartTolerance = 1e-10;
 constexpr Double kDaysPerMonth = 30.4375;
@@ -176,10 +176,14 @@ void TScale::DrawDateTimeTicks(TCanvas* Canvas, Integer Base) {
 }
 
 void TScale::DrawDateTimeMessage(TCanvas* Canvas, Integer Base, bool Invalid) {
+  // Centred on the middle of the range, moved in to the control's ends; left out where it is
+  // longer than the control.
   const Integer p = R2M((FRangeLow + FRangeHigh) / 2);
   if (Horizontal()) {
     const String text = Invalid ? "invalid DateTime scale" : "DateTime range is below 1 second";
-    Canvas->TextOut(p - Canvas->TextWidth(text) / 2, Base + kMessageDrop, text);
+    const Integer w = Canvas->TextWidth(text);
+    if (w > Width()) return;
+    Canvas->TextOut(std::clamp(p - w / 2, 0, Width() - w), Base + kMessageDrop, text);
     return;
   }
   static const char* const kInvalid[] = {"invalid", "DateTime", "scale"};
@@ -187,8 +191,11 @@ void TScale::DrawDateTimeMessage(TCanvas* Canvas, Integer Base, bool Invalid) {
   const Integer h = Canvas->TextHeight("T");
   const auto& words = Invalid ? std::vector<String>(kInvalid, kInvalid + 3)
                               : std::vector<String>(kShort, kShort + 4);
+  const Integer height = static_cast<Integer>(words.size()) * h;
+  if (height > Height()) return;
+  const Integer first = std::clamp(p - h, 0, Height() - height);
   for (size_t i = 0; i < words.size(); ++i) {
-    const Integer top = p + (static_cast<Integer>(i) - 1) * h;
+    const Integer top = first + static_cast<Integer>(i) * h;
     const Integer left =
         FScaleType == sctYR ? Base - kMessageGap - Canvas->TextWidth(words[i]) : Base + kMessageGap;
     Canvas->TextOut(left, top, words[i]);

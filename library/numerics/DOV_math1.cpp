@@ -213,8 +213,8 @@ void CalcScalePars(Integer NrIntervals, Extended Low, Extended High, Extended& F
   // rather than produce a meaningless layout.
   const Extended n = std::fabs(static_cast<Extended>(NrIntervals));
   if (n == 0) {
-    Distance = 1;
-    FirstTick = std::trunc(Low) - 1;
+    Distance = sign;
+    FirstTick = std::trunc(Low) - sign;
     SubIntervals = std::fabs(High - Low) <= 10 ? 5 : 1;
   } else {
     const Extended ln10 = std::log(10.0L);

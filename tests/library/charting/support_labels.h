@@ -6,8 +6,10 @@
 // - no label reaches beyond the control's ends along the axis (across it, the room is what the
 //   owner's margins leave);
 // - an axis with ticks shows at least one label;
-// - a number reads back within half the distance to its nearest labelled neighbour (a lone
-//   label: within half the range), and neighbouring numbers of a numeric axis differ.
+// - the labels of neighbouring labelled ticks differ (a tick's lines taken together), in every
+//   form;
+// - a number, or a clock time of seconds, reads back within half the distance to its nearest
+//   labelled neighbour (a lone label: within half the range).
 // Where a label stands is what DOV_Scale.h says (above TLabelForm): the labels given for one
 // tick follow each other, the first on the tick's label line and each next one a line further
 // out; on a horizontal axis centred on the tick and moved in to 2 pixels from the control's
@@ -49,19 +51,62 @@ inline Double ReadBack(const String& Text) {
              : std::numeric_limits<Double>::quiet_NaN();
 }
 
+// The seconds a clock time of a time axis reads as (sign, hours, minutes, seconds and a
+// decimal fraction: "-01:02:03.250"); NaN when it is none.
+inline Double ReadSeconds(const String& Text) {
+  const Double none = std::numeric_limits<Double>::quiet_NaN();
+  if (Text.size() < 9 || (Text[0] != ' ' && Text[0] != '-')) return none;
+  const size_t c1 = Text.find(':', 1);
+  if (c1 == String::npos || Text.size() < c1 + 6 || Text[c1 + 3] != ':') return none;
+  const auto digits = [&Text](size_t From, size_t To, Double& v) {
+    v = 0;
+    for (size_t i = From; i < To; ++i) {
+      if (Text[i] < '0' || Text[i] > '9') return false;
+      v = 10 * v + (Text[i] - '0');
+    }
+    return To > From;
+  };
+  Double h = 0, m = 0, s = 0;
+  if (!digits(1, c1, h) || !digits(c1 + 1, c1 + 3, m) || !digits(c1 + 4, c1 + 6, s)) return none;
+  if (m >= 60 || s >= 60) return none;
+  Double seconds = 3600 * h + 60 * m + s;
+  if (Text.size() > c1 + 6) {
+    Double fraction = 0;
+    if (Text[c1 + 6] != '.' || !digits(c1 + 7, Text.size(), fraction)) return none;
+    seconds += fraction / std::pow(10.0, static_cast<Double>(Text.size() - c1 - 7));
+  }
+  return Text[0] == '-' ? -seconds : seconds;
+}
+
 // The first rule the labels break, told in words; empty when they keep them all.
 inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Shown) {
   std::ostringstream why;
   why.precision(17);
-  if (Scale.NumTicks() > 0 && Shown.empty()) return "ticks without a label";
-  // Numbers: every label of a numeric axis without an inscription; on a time axis the labels
-  // that are numbers (it falls back to them where the range is too long for clock times).
+  // Neighbouring ticks: their labels (all lines of a tick) differ.
+  String before, current;
+  for (size_t i = 0; i < Shown.size(); ++i) {
+    const bool sameTick = i > 0 && Shown[i].Value == Shown[i - 1].Value;
+    current = sameTick ? current + "\n" + Shown[i].Text : Shown[i].Text;
+    const bool tickEnds = i + 1 == Shown.size() || Shown[i + 1].Value != Shown[i].Value;
+    if (!tickEnds) continue;
+    if (!before.empty() && current == before) {
+      why << "\"" << current << "\" twice in a row, the second at " << Shown[i].Value;
+      return why.str();
+    }
+    before = current;
+  }
+  // Numbers: every label of a numeric axis without an inscription; on a time axis its clock
+  // times, and the numbers it falls back to where the range is too long for clock times.
   const bool numeric = Scale.LabelType() == ftNum && Scale.ScaleInscript().empty();
-  const bool someNumbers = numeric || Scale.LabelType() == ftTime;
-  for (size_t i = 0; someNumbers && i < Shown.size(); ++i) {
+  const bool seconds = Scale.LabelType() == ftTime;
+  // A logarithmic axis over a decade or more with DecPlaces -3 writes the decades' exponents.
+  const bool exponents = Scale.Logarithmic() && Scale.DecPlaces() == -3 &&
+                         std::fabs(std::log10(Scale.RangeHigh() / Scale.RangeLow())) >= 1;
+  for (size_t i = 0; (numeric || seconds) && i < Shown.size(); ++i) {
     const TShownLabel& l = Shown[i];
-    const Double read = ReadBack(l.Text);
-    if (!numeric && read != read) continue;
+    Double read = ReadBack(l.Text);
+    if (seconds && read != read) read = ReadSeconds(l.Text);
+    if (exponents) read = std::pow(10.0, read);
     Double distance = std::numeric_limits<Double>::infinity();
     if (i > 0) distance = std::fabs(l.Value - Shown[i - 1].Value);
     if (i + 1 < Shown.size())
@@ -72,10 +117,6 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
           << distance / 2;
       return why.str();
     }
-    if (numeric && i > 0 && l.Text == Shown[i - 1].Text) {
-      why << "\"" << l.Text << "\" twice, at " << Shown[i - 1].Value << " and " << l.Value;
-      return why.str();
-    }
   }
   TBitmap measure(1, 1);
   measure.Canvas()->SetFont(Scale.Font());
@@ -84,6 +125,10 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
   const Integer h = cv->TextHeight("0");
   const Integer W = Scale.Width(), H = Scale.Height();
   const bool horizontal = Scale.ScaleType() == sctXB || Scale.ScaleType() == sctXT;
+  // A label that does not fit is left out: an axis too short for any label may stay bare, one
+  // that holds 16 wide characters (two lines across a vertical one) may not.
+  const bool holdsALabel = horizontal ? W >= 16 * cv->TextWidth("W") + 4 : H >= 2 * h + 4;
+  if (holdsALabel && Scale.NumTicks() > 0 && Shown.empty()) return "ticks without a label";
   struct TBox {
     Integer left, top, right, bottom;  // the cell, right and bottom beyond its last pixel
     Integer line;                      // the text line of a horizontal axis (0 on a vertical)
@@ -97,17 +142,18 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
     const Integer p = Scale.R2M(Shown[i].Value);
     const Integer lines = static_cast<Integer>(end - i);
     // A vertical axis: the tick's lines stacked upwards from the one centred on the tick.
-    Integer blockTop = p - h / 2 - (lines - 1) * h;
-    blockTop = std::min(blockTop, H - 2 - lines * h);
-    blockTop = std::max(blockTop, 2);
+    // In 64 bits: a pixel may be clamped to the ends of the 32-bit range.
+    long long blockTop = static_cast<long long>(p) - h / 2 - (lines - 1) * h;
+    blockTop = std::min<long long>(blockTop, H - 2 - lines * h);
+    blockTop = std::max<long long>(blockTop, 2);
     for (size_t k = i; k < end; ++k) {
       const Integer line = static_cast<Integer>(k - i);
       const Integer w = cv->TextWidth(Shown[k].Text);
       TBox b{};
       if (horizontal) {
-        Integer left = p - std::min(w / 2, p - 2);
-        if (p + w / 2 >= W - 2) left = W - 2 * (w / 2) - 2;
-        b.left = left;
+        long long left = p - std::min<long long>(w / 2, static_cast<long long>(p) - 2);
+        if (static_cast<long long>(p) + w / 2 >= W - 2) left = W - 2 * (w / 2) - 2;
+        b.left = static_cast<Integer>(left);
         if (Scale.ScaleType() == sctXB)
           b.top = H - Scale.MarginBottom() - 1 - 7 - (line + 1) * h;
         else
@@ -116,7 +162,7 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
       } else {
         b.left = Scale.ScaleType() == sctYL ? Scale.MarginLeft() + 8
                                             : W - Scale.MarginRight() - 1 - 8 - w;
-        b.top = blockTop + (lines - 1 - line) * h;
+        b.top = static_cast<Integer>(blockTop) + (lines - 1 - line) * h;
         b.line = 0;
       }
       b.right = b.left + w;

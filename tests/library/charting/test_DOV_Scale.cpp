@@ -1,6 +1,7 @@
 // The axis control: range rules, the value/pixel transform, tick selection and labels, painting
 // (own canvas, foreign canvas, opaque bitmap) and mouse pan and zoom.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -316,7 +317,10 @@ TEST(ScaleText, AutomaticDecimals) {
 TEST(ScaleText, SecondsUserTextsAndInscriptions) {
   EXPECT_EQ(SecondsTickText(true, 3725.25), " 01:02:05.250");
   EXPECT_EQ(SecondsTickText(false, -90), "-00:01:30");
-  EXPECT_EQ(SecondsTickText(true, 0.9996), " 00:00:00.1000");
+  // Rounded to the last unit shown, never a fourth digit of milliseconds.
+  EXPECT_EQ(SecondsTickText(true, 0.9996), " 00:00:01.000");
+  EXPECT_EQ(SecondsTickText(false, 3599.6), " 01:00:00");
+  EXPECT_EQ(SecondsTickText(true, -0.0004), " 00:00:00.000");
   EXPECT_EQ(SecondsTickText(false, 360000), " 100:00:00");
   struct U {
     const char* text;
@@ -376,11 +380,15 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
     EXPECT_EQ(h.labels.front(), c.first) << c.lo;
     for (size_t i = 1; i < h.labels.size(); ++i) EXPECT_NE(h.labels[i], h.labels[i - 1]) << c.lo;
   }
-  // An exponent form set by the user keeps its one decimal.
+  // An exponent form set by the user has one decimal where that tells the ticks apart on
+  // every n-th of them; where it reads no tick right, the digits their distance needs.
   h.scale.SetRange(1.415e9, 1.425e9);
   h.scale.SetDecPlaces(-1);
   h.Draw();
-  EXPECT_EQ(h.labels.front(), " 1.4E+09");
+  EXPECT_EQ(h.labels.front(), " 1.416E+09");
+  h.scale.SetRange(1e9, 2e9);
+  h.Draw();
+  EXPECT_EQ(h.labels.front(), " 1.0E+09");
   h.scale.SetDecPlaces(-2);
   h.scale.SetRange(0, 2);
   h.scale.SetMinTicks(4);
@@ -505,6 +513,20 @@ TEST(ScaleTicks, HorizontalLabelsStayInsideTheControl) {
   EXPECT_FALSE(inkLeft);
   EXPECT_FALSE(inkRight);
   EXPECT_TRUE(inkNearLeft);
+  // A text of the label handler that is wider than the control is left out, not drawn from
+  // beyond its left end.
+  cv->Brush()->SetStyle(bsSolid);
+  cv->Brush()->SetColor(clWhite);
+  cv->FillRect(Rect(0, 0, 400, 400));
+  h.scale.SetBounds(0, 0, 200, 400);
+  h.scale.OnBeforeTickLabel = [](TObject*, TScaleType, Double, String& t) {
+    if (!t.empty()) t = String(60, '8');
+  };
+  h.Draw();
+  bool ink = false;
+  for (int y = 330; y < 372; ++y)  // the label rows, the ticks left out
+    for (int x = 0; x < 400; ++x) ink |= cv->GetPixel(x, y) != clWhite;
+  EXPECT_FALSE(ink);
 }
 
 // Long labels: where they do not fit between two ticks, only every n-th tick keeps one, and
@@ -734,6 +756,146 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
           h.Draw();
           EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
         }
+}
+
+// The label rules (support_labels.h) on random axes: a random range for each form of label
+// (automatic numbers, decimals set by the user, the exponent form, logarithmic decades with
+// any decimals, dates, clock times, seconds, user texts), any MinTicks, side, length, margins
+// and font size. Besides the rules, nothing reaches beyond the control's end along the axis:
+// the picture is wider than the control there and that part stays blank.
+RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
+  enum { fAutomatic, fDecimals, fExponent, fLogarithmic, fDate, fTimeOfDay, fSeconds, fUser };
+  const int form = *rc::gen::inRange(0, 8);
+  const auto type = static_cast<TScaleType>(*rc::gen::inRange(0, 4));
+  const bool horizontal = type == sctXB || type == sctXT;
+  const int length = *rc::gen::inRange(40, 1001);
+  const int thickness = 160;
+  const int W = horizontal ? length : thickness, H = horizontal ? thickness : length;
+  // m times ten to the e, m of four digits with either sign.
+  const auto number = [](int FromE, int ToE) {
+    const Double m = *rc::gen::inRange(-9999, 10000) / 1000.0;
+    return m * std::pow(10.0, *rc::gen::inRange(FromE, ToE));
+  };
+  const auto magnitude = [](Double From, Double To) {  // log-uniform in From .. To
+    const Double u = *rc::gen::inRange(0, 100001) / 100000.0;
+    return From * std::pow(To / From, u);
+  };
+  bool log = false;
+  TFigType labelType = ftNum;
+  Integer decimals = -2;
+  String userText;
+  Double lo = 0, hi = 0;
+  const auto linearRange = [&] {
+    lo = number(-300, 305);
+    const Double scale = lo != 0 ? std::fabs(lo) : std::pow(10.0, *rc::gen::inRange(-300, 300));
+    hi = lo + scale * magnitude(1e-15, 1e3);
+    if (!std::isfinite(hi)) hi = std::numeric_limits<Double>::max();
+  };
+  switch (form) {
+    case fAutomatic:
+      decimals = *rc::gen::element(-2, -3);
+      linearRange();
+      break;
+    case fDecimals:
+      decimals = *rc::gen::inRange(0, 9);
+      linearRange();
+      break;
+    case fExponent:
+      decimals = -1;
+      linearRange();
+      break;
+    case fLogarithmic:
+      log = true;
+      decimals = *rc::gen::inRange(-3, 9);
+      lo = magnitude(1e-100, 1e300);
+      hi = std::min(lo * magnitude(1, 1e300), std::numeric_limits<Double>::max());
+      break;
+    case fDate:
+    case fTimeOfDay: {
+      labelType = ftDateTime;
+      lo = *rc::gen::inRange(-693593, 2958000) + *rc::gen::inRange(0, 86400) / 86400.0;
+      hi = std::min(lo + (form == fDate ? magnitude(1, 14610) : magnitude(1e-5, 3)), 2958465.0);
+      break;
+    }
+    case fSeconds:
+      labelType = ftTime;
+      lo = *rc::gen::inRange(-1000000, 1000000) * magnitude(1e-3, 1);
+      hi = lo + magnitude(1e-3, 2e6);
+      break;
+    default: {
+      labelType = ftUserText;
+      log = *rc::gen::element(false, true);
+      const int fields = *rc::gen::inRange(1, 15);
+      for (int i = 0; i < fields; ++i)
+        userText += (i > 0 ? "|" : "") + String(1 + i % 3, char('a' + i % 26)) + std::to_string(i);
+      lo = log ? magnitude(1e-3, 1e3) : number(-3, 4);
+      hi = log ? lo * magnitude(1, 1e8) : lo + magnitude(1e-3, 1e3);
+    }
+  }
+  if (*rc::gen::inRange(0, 4) == 0) std::swap(lo, hi);
+  const Integer minTicks = *rc::gen::inRange(0, 21);
+  const Integer fontSize = *rc::gen::inRange(6, 31);
+  RC_TAG(form);
+
+  TBitmap bmp(W + 100, H + 100);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(Rect(0, 0, W + 100, H + 100));
+  TScale scale(nullptr, TScale::THelper{});
+  scale.SetScaleType(type);
+  scale.SetIsHelperComponent(true);
+  scale.SetTransparent(true);
+  scale.UseForeignCanvas(bmp.Canvas(), 0, 0);
+  scale.SetBounds(0, 0, W, H);
+  scale.Font()->SetSize(fontSize);
+  const Integer marginLow = *rc::gen::inRange(0, 21), marginHigh = *rc::gen::inRange(0, 21);
+  if (horizontal) {
+    scale.SetMarginLeft(marginLow);
+    scale.SetMarginRight(marginHigh);
+  } else {
+    scale.SetMarginTop(marginLow);
+    scale.SetMarginBottom(marginHigh);
+  }
+  scale.SetRange(1, 10);
+  scale.SetLogarithmic(log);
+  scale.SetLabelType(labelType);
+  if (labelType != ftTime) scale.SetDecPlaces(decimals);
+  scale.SetUserTickText(userText);
+  if (labelType == ftDateTime) {
+    TDTLabel f;
+    f.SetTimeFormat(static_cast<TTimeFormat>(*rc::gen::inRange(0, 3)));
+    // Without a year length the ticks of years have no label: the user's choice.
+    f.SetYearLength(static_cast<TYearLength>(*rc::gen::inRange(form == fDate ? 1 : 0, 3)));
+    f.SetDAteOrder(static_cast<TDateOrder>(*rc::gen::inRange(0, 3)));
+    f.SetMonthName(*rc::gen::element(false, true));
+    f.SetDateForTime(static_cast<TDateForTime>(*rc::gen::inRange(0, 4)));
+    f.SetDateSeparator('-');
+    f.SetTimeSeparator(':');
+    scale.SetDateFormat(&f);
+    RC_LOG() << "time format " << f.TimeFormat() << ", year length " << f.YearLength()
+             << ", date order " << f.DateOrder() << ", month name " << f.MonthName()
+             << ", date beside times " << f.DateForTime() << "\n";
+  }
+  scale.SetMinTicks(minTicks);
+  scale.SetRange(lo, hi);
+  std::vector<scalelabels::TShownLabel> shown;
+  scalelabels::Record(scale, shown);
+  scale.ForcePaint();
+  RC_LOG() << "form " << form << ", " << lo << " .. " << hi << ", decimals " << decimals
+           << ", MinTicks " << minTicks << ", type " << type << ", " << W << " x " << H
+           << ", margins " << marginLow << " " << marginHigh << ", " << fontSize << " pt, "
+           << scale.NumTicks() << " ticks, \"" << userText << "\"\n";
+  for (const auto& l : shown) RC_LOG() << "  " << l.Value << " \"" << l.Text << "\"\n";
+  const String broken = scalelabels::BrokenRule(scale, shown);
+  RC_ASSERT(broken == "");
+  // Beyond the control's end along the axis the picture stays blank.
+  TCanvas* cv = bmp.Canvas();
+  for (Integer a = horizontal ? W : H; a < (horizontal ? W : H) + 100; ++a)
+    for (Integer b = 0; b < (horizontal ? H : W); ++b) {
+      const TPoint at = horizontal ? Point(a, b) : Point(b, a);
+      if (cv->GetPixel(at.X, at.Y) == clWhite) continue;
+      RC_LOG() << "ink at " << at.X << ", " << at.Y << "\n";
+      RC_FAIL("drawn beyond the control's end");
+    }
 }
 
 // ---- painting --------------------------------------------------------------------------------

@@ -88,6 +88,7 @@ TEST(Math1ScalePars, TickLayouts) {
       {4, 10, 0, 10, -2, 4},       {5, 0, 10, 0, 1, 5},          {5, 4, 4, 4, 0, 1},
       {0, 0.5L, 8, 1, 1, 5},       {0, 0, 50, 0, 1, 1},          {5, -0.33L, 0.77L, -0.2L, 0.2L, 4},
       {10, 0, 1e-6L, 0, 1e-7L, 5}, {3, 1250, 1300, 1250, 10, 5}, {3, 1245, 1345, 1260, 20, 4},
+      {0, 8, 0.5L, 8, -1, 5},  // unit steps on a reversed range go down
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()
