@@ -6,6 +6,7 @@
 
 #include "DOV_filesys.h"
 #include "DOV_streams.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 
 namespace {
@@ -203,11 +204,22 @@ String ReadNextWordInTextFile(TTextFile& F) {
 // ---- the ASC table header
 // ------------------------------------------------------------------------
 
+namespace {
+// The comment of the first line's bytes: a UTF-8 byte-order mark before it is none of it, and
+// a byte that starts no UTF-8 sequence is its Latin-1 character.
+String CommentOfBytes(const String& Bytes) {
+  constexpr std::string_view Mark = "\xEF\xBB\xBF";
+  std::string_view b = Bytes;
+  if (b.substr(0, Mark.size()) == Mark) b.remove_prefix(Mark.size());
+  return utf8::FromBytes(b);
+}
+}  // namespace
+
 Integer ReadHeaderOfASC(const String& FileName, String& Comment, Integer& NrCols, Integer& NrRows,
                         bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars) {
   TTextFile f(FileName);
   f.Reset();
-  Comment = f.ReadLine();
+  Comment = CommentOfBytes(f.ReadLine());
   Integer status = 0;
   try {
     NrCols = f.ReadInteger();
@@ -240,7 +252,7 @@ Integer ReadHeaderOfASC(TStream& Stream, String& Comment, Integer& NrCols, Integ
                         bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars) {
   constexpr Integer kLinesEndAtLF = 0;
   bool eos = false;
-  Comment = ReadLnStream(Stream, eos, kLinesEndAtLF);
+  Comment = CommentOfBytes(LowBytesOfString(ReadLnStream(Stream, eos, kLinesEndAtLF)));
   // A count directly followed by LF has its line end consumed already: reading "the rest of
   // the line" then would swallow the next line.
   NrCols = ScanStreamDecimal(Stream);

@@ -5,12 +5,17 @@
 // What the header promises must be there whole: every item of every row, the last one followed
 // by a separator as the writers put it, and the block up to its closing line. An input that
 // ends before that was cut and is refused with a status, never taken short. A number is read
-// as the writers write it (ScanTableFloat), so what they refuse to write is no number.
+// as the writers write it (ScanTableFloat), so what they refuse to write is no number; an
+// imputed value stands in parentheses, "NAN" is a cell without a number and "###" an empty one.
+// Texts are UTF-8; the readers take a byte that starts no UTF-8 sequence as its Latin-1
+// character (the stream writer once wrote Latin-1), and a UTF-8 byte-order mark before the
+// comment is no part of it.
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -35,16 +40,28 @@ constexpr const char* kBlockEnd = "</VARTYPES>";
 constexpr const char* kDefaultComment = "Exported by DOV DataTable component";
 constexpr char kTab = '\t';
 
+// A name as ParseQuotedName reads it back: quotes doubled, and the whole in quotes where it
+// holds a blank, a tab or another control character, or is the empty name's mark itself.
 String NameField(const String& Name) {
-  const String n = StripLTBlanks(Name);
-  if (n.empty()) return kEmptyName;
+  if (Name.empty()) return kEmptyName;
   String q;
-  for (char ch : n) {
+  bool quoted = Name == kEmptyName;
+  for (char ch : Name) {
     q += ch;
     if (ch == '"') q += '"';
+    quoted = quoted || static_cast<unsigned char>(ch) <= ' ';
   }
-  return n.find(' ') == String::npos ? q : "\"" + q + "\"";
+  return quoted ? "\"" + q + "\"" : q;
 }
+
+// A line end or byte 26 (which ends a text file) inside a text the line readers meet: the
+// writers refuse the table rather than write what would read back as something else.
+bool BreaksLines(const String& Text) {
+  return Text.find_first_of(String("\r\n\x1A", 3)) != String::npos;
+}
+
+// A nominal identifier of the block, "<k=id>", ends at the first ">".
+bool FitsInBlock(const String& ID) { return !BreaksLines(ID) && ID.find('>') == String::npos; }
 
 // A block of scale types the flags promise but the input does not hold whole (its closing
 // line missing, an entry damaged) fails the import with a status of its own.
@@ -67,6 +84,8 @@ bool ParseBlockEntry(const String& Line, TBlockEntry& e) {
   rest = b2 == String::npos ? String() : rest.substr(b2 + 1);
   if (word == "ORDINAL")
     e.Type = stOrdinal;
+  else if (word == "UNKNOWN")
+    e.Type = stUnknown;
   else if (word == "NOMINAL")
     e.Type = stNominal;
   else if (word == "RATIO")
@@ -97,12 +116,12 @@ public:
     c = FFile.ReadChar();
     return true;
   }
+  // A line as its bytes.
   bool ReadLine(String& Line) {
     if (FFile.Eof()) return false;
     FFile.ReadLn(Line);
     return true;
   }
-  void DropRestOfLine() {}
   Int64 BytesLeft() { return FFile.FileSize() - FFile.FilePos(); }
 
 private:
@@ -118,12 +137,8 @@ public:
   bool ReadLine(String& Line) {
     if (FStream.Position() >= FStream.Size()) return false;
     bool end = false;
-    Line = ReadLnStream(FStream, end, 0);
+    Line = LowBytesOfString(ReadLnStream(FStream, end, 0));
     return true;
-  }
-  void DropRestOfLine() {
-    bool end = false;
-    ReadLnStream(FStream, end, 0);
   }
   Int64 BytesLeft() { return FStream.Size() - FStream.Position(); }
 
@@ -161,18 +176,50 @@ bool ReadNumber(Source& Src, double& v) {
   return ReadItem(Src, item) && NumberOfItem<Source>(item, v);
 }
 
+// One cell: a number, an imputed number in parentheses (the file writer once put blanks
+// between the opening one and the digits), "NAN" or "###". False where the input ends inside
+// the cell or its text is none of these.
+template <class Source>
+bool ReadCell(Source& Src, double& v, Byte& State) {
+  String item;
+  if (!ReadItem(Src, item)) return false;
+  v = 0;
+  State = 0;
+  if (item == kNotANumber) {
+    State = csNoNumber;
+    return true;
+  }
+  if (item == kEmptyCell) {
+    State = csEmpty;
+    return true;
+  }
+  if (item.front() == '(') {
+    String part;
+    while (item.back() != ')' && item.size() < 64 && ReadItem(Src, part)) item += part;
+    if (item.size() < 2 || item.back() != ')') return false;
+    State = csImputed;
+    return NumberOfItem<Source>(item.substr(1, item.size() - 2), v);
+  }
+  return NumberOfItem<Source>(item, v);
+}
+
 // A name, quoted or up to a separator. Whole is false where the input ends before a separator
 // follows the name.
+// The empty name's mark stands for the empty name where it is not in quotes.
 template <class Source>
 String ReadName(Source& Src, Byte& State, String& Name, bool& Whole) {
   State = vsStart;
   Name.clear();
   auto st = static_cast<TQuotedStrState>(State);
   Whole = false;
+  bool quoted = false;
   char c;
-  while (!Whole && Src.NextChar(c)) Whole = ParseQuotedName(c, '"', Name, st);
+  while (!Whole && Src.NextChar(c)) {
+    if (st == vsStart) quoted = c == '"';
+    Whole = ParseQuotedName(c, '"', Name, st);
+  }
   State = static_cast<Byte>(st);
-  return Name == kEmptyName ? String() : Name;
+  return Name == kEmptyName && !quoted ? String() : utf8::FromBytes(Name);
 }
 
 // The block's entries, read line by line up to its closing line. False where the input ends
@@ -183,12 +230,14 @@ bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
   String line;
   bool inBlock = false;
   while (Src.ReadLine(line)) {
+    line = utf8::FromBytes(line);
     const String u = UpperCase(line);
     if (!inBlock) {
       inBlock = u.find(kBlockStart) != String::npos;
       continue;
     }
-    if (u.find(kBlockEnd) != String::npos) return true;
+    // An entry begins with its column's number: an identifier may read "</VARTYPES".
+    if (Trim(u).rfind(kBlockEnd, 0) == 0) return true;
     TBlockEntry e;
     if (!ParseBlockEntry(line, e)) break;
     Entries.push_back(std::move(e));
@@ -201,12 +250,28 @@ bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
 
 // ---- writing -------------------------------------------------------------------------------
 
-String TDataTable::ASCText(const String& Comment, Integer Precision, bool Parentheses,
-                           String& Failure) const {
+String TDataTable::ASCText(const String& Comment, Integer Precision, String& Failure) const {
   Failure.clear();
   bool anyCategory = false;
   for (Integer c = 1; c <= FNrOfCols; ++c)
     anyCategory = anyCategory || GetMScaleType(c) != stInterval;
+  auto refuse = [&](const String& What) {
+    Failure = "Cannot write " + What + ": it holds a line break or character 26";
+    return String();
+  };
+  if (BreaksLines(Comment)) return refuse("the comment");
+  for (Integer c = 1; c <= FNrOfCols; ++c) {
+    if (BreaksLines(GetColName(c))) return refuse("the name of column " + IntToStr(c));
+    if (GetMScaleType(c) == stInterval) continue;
+    for (Integer k = 1; k <= MaxNominalIDs; ++k)
+      if (!FitsInBlock(GetNominalID(c, k))) {
+        Failure = "Cannot write the identifier " + IntToStr(k) + " of column " + IntToStr(c) +
+                  ": it holds a line break, character 26 or \">\"";
+        return String();
+      }
+  }
+  for (Integer r = 1; r <= FNrOfRows; ++r)
+    if (BreaksLines(GetRowName(r))) return refuse("the name of row " + IntToStr(r));
   String t;
   t += Comment + "\r\n";
   t += IntToStr(FNrOfCols) + kTab + ";nr. of columns\r\n";
@@ -228,7 +293,7 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, bool Parent
                     "): its value is not a finite number";
           return String();
         }
-        t += (Parentheses && (s & csImputed) != 0) ? "(" + v + ")" : v;
+        t += (s & csImputed) != 0 ? "(" + v + ")" : v;
       } else {
         t += (s & csEmpty) != 0 ? kEmptyCell : kNotANumber;
       }
@@ -252,38 +317,41 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, bool Parent
 }
 
 namespace {
-String WithoutLineFeeds(const String& C) {
+// The comment on its line: line ends become blanks (in the table too, as the XML writer has it).
+String WithoutLineEnds(const String& C) {
   String s = C;
   for (auto& ch : s)
-    if (ch == '\n') ch = ' ';
+    if (ch == '\n' || ch == '\r') ch = ' ';
   return s;
 }
 }  // namespace
 
 String TDataTable::ExportAsASC(const String& FName, Integer Precision) {
-  FComment = WithoutLineFeeds(FComment);
+  FComment = WithoutLineEnds(FComment);
   const String comment = FComment.empty() ? String(kDefaultComment) + ": " + FName : FComment;
   String failure;
-  const String text = ASCText(comment, Precision, true, failure);
+  const String text = ASCText(comment, Precision, failure);
   if (!failure.empty()) return failure;
   if (!WriteFileReplacing(FName, text)) return "Cannot create file \"" + FName + "\"";
   return "";
 }
 
 String TDataTable::ExportAsASC(TTextFile& TextFile, Integer Precision) {
-  FComment = WithoutLineFeeds(FComment);
+  FComment = WithoutLineEnds(FComment);
   String failure;
   const String text =
-      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, true, failure);
+      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, failure);
   if (failure.empty()) TextFile.Write(text);
   return failure;
 }
 
+// The stream gets the file's bytes (UTF-8), so that both forms read alike.
 String TDataTable::ExportAsASC(TStream& OutStream, Integer Precision) {
+  FComment = WithoutLineEnds(FComment);
   String failure;
   const String text =
-      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, false, failure);
-  if (failure.empty()) WriteStringStream(OutStream, text);
+      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, failure);
+  if (failure.empty()) OutStream.WriteString(text);
   return failure;
 }
 
@@ -340,16 +408,7 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
     for (Integer c = 1; c <= h.Cols && status == 0; ++c) {
       double v = 0;
       Byte state = 0;
-      String w;
-      if (!ReadItem(Src, w)) {
-        status = -6;
-      } else if (w == kNotANumber) {
-        state = csNoNumber;
-      } else if (w == kEmptyCell) {
-        state = csEmpty;
-      } else if (!NumberOfItem<Source>(w, v)) {
-        status = -6;
-      }
+      if (!ReadCell(Src, v, state)) status = -6;
       if (status != 0) {
         RowsBegun = r;
         break;
@@ -552,7 +611,6 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
             if (ReplaceIDs && inCol(j))
               FColName[static_cast<std::size_t>(tc0 + j - 1)] = utf8::CutBytes(n, MaxDTNameLength);
           }
-          S.DropRestOfLine();
         }
         // Each item read takes at least a byte; an input that ends before the items the header
         // promises stops the reading with the status of the missing item.
@@ -579,12 +637,23 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
           }
           for (Int64 j = 1; j <= h.Cols; ++j) {
             double v = 0;
-            if (!ReadNumber(S, v)) {
+            Byte state = 0;
+            if (!ReadCell(S, v, state)) {
               status = -6;
               break;
             }
-            if (inRow(i) && inCol(j))
-              NumericData->ColumnPtr(static_cast<Integer>(tc0 + j))[tr0 + i - 1] = v;
+            if (inRow(i) && inCol(j)) {
+              const auto c = static_cast<std::size_t>(tc0 + j - 1);
+              const auto r = static_cast<std::size_t>(tr0 + i - 1);
+              NumericData->ColumnPtr(static_cast<Integer>(c + 1))[r] = v;
+              // The cell's marks stay; what the file says of it replaces the rest.
+              try {
+                FCState.Set(c, r,
+                            static_cast<Byte>((FCState.Get(c, r) & (csMarkA | csMarkB)) | state));
+              } catch (const std::bad_alloc&) {
+                RaiseNoMemory();
+              }
+            }
           }
         }
         // A block the input does not hold whole changes no scale type.

@@ -294,11 +294,16 @@ bool ReadNumberField(std::string_view Field, double& Value) {
       return true;
     }
   }
-  const String text(Field);
-  if (!IsValidDouble(text, true, dsSystem)) return false;
-  Integer pos = 1;
-  Value = ScanFPNum(text, true, 3, pos);
-  return true;
+  // Anything else is the library's reading of a value (ScanTableFloat), with either separator
+  // behind integer digits: a field that is not a finite number as a whole is none.
+  if (intDigits == 0 && separator != 0 && separator != systemSeparator) return false;
+  String text(Field);
+  if (separator == ',' && text.find('.') == String::npos) {
+    const size_t comma = text.find(',');
+    if (text.find(',', comma + 1) != String::npos) return false;
+    text[comma] = '.';
+  }
+  return ScanTableFloat(text, Value);
 }
 
 bool IsValidFPNum(const String& Instring, TDecPSep DecPSep) {

@@ -260,12 +260,18 @@ TEST_F(DataTableFiles, AscFileRoundTrip) {
 }
 
 TEST_F(DataTableFiles, AscImportStopsAtAnUnreadableCell) {
-  auto t = Sample();
-  EXPECT_EQ(t->ExportAsASC(Name("t.asc"), 3), "");  // imputed (2, 3) in parentheses
   TDataTable back(nullptr);
-  EXPECT_EQ(back.ImportASC(Name("t.asc")), -6);
-  EXPECT_EQ(back.NrOfRows(), 3);
-  EXPECT_EQ(back.GetMScaleType(2), stNominal);  // the block is read all the same
+  dir.write("kind.asc",
+            "c\r\n1\tx\r\n3\tx\r\nTRUE TRUE TRUE TRUE\r\n\tA\r\n0\tR1\t1\r\n0\tR2\tabc\r\n"
+            "0\tR3\t3\r\n<VARTYPES>\r\n1 Nominal <1=a>\r\n</VARTYPES>\r\n");
+  EXPECT_EQ(back.ImportASC(Name("kind.asc")), -6);
+  EXPECT_EQ(back.NrOfRows(), 2);
+  EXPECT_EQ(back.GetMScaleType(1), stNominal);  // the block is read all the same
+  dir.write("open.asc",
+            "c\r\n1\tx\r\n3\tx\r\nTRUE TRUE TRUE FALSE\r\n\tA\r\n0\tR1\t1\r\n0\tR2\t(   2\r\n"
+            "0\tR3\t3\r\n");
+  EXPECT_EQ(back.ImportASC(Name("open.asc")), -6);  // the parenthesis is never closed
+  EXPECT_EQ(back.NrOfRows(), 2);
   dir.write("abc.asc",
             "c\r\n1\tx\r\n5\tx\r\nTRUE TRUE TRUE FALSE\r\n\tA\r\n0\tR1\t1\r\n0\tR2\t2\r\n"
             "0\tR3\tabc\r\n0\tR4\t4\r\n0\tR5\t5\r\n");
@@ -299,7 +305,7 @@ TEST_F(DataTableFiles, AscImportLeavesAnExternalMatrixAlone) {
   t.AssignAnotherDataMatrix(&external);
   auto src = Sample();
   EXPECT_EQ(src->ExportAsASC(Name("t.asc"), 3), "");
-  EXPECT_EQ(t.ImportASC(Name("t.asc")), -6);  // the imputed cell stops it; the size is taken
+  EXPECT_EQ(t.ImportASC(Name("t.asc")), 0);
   EXPECT_NE(t.NumericData, &external);
   EXPECT_EQ(t.NrOfColumns(), 2);
   EXPECT_EQ(t.GetElem(1, 1), 11);
@@ -321,11 +327,10 @@ TEST_F(DataTableFiles, AscStreamRoundTrip) {
   t->SetColAttrib(2, 0);
   TStringStream s("");
   t->ExportAsASC(s, 3);
-  EXPECT_EQ(s.DataString().find("(  "), String::npos);  // no parentheses on a stream
+  EXPECT_NE(s.DataString().find("(      32.000)"), String::npos);  // the imputed cell
   s.SetPosition(0);
   TDataTable back(nullptr);
   EXPECT_EQ(back.ImportASC(s), 0);
-  t->SetCellState(2, 3, 0);  // a stream keeps no states
   ExpectSameContent(*t, back);
 }
 
@@ -512,14 +517,14 @@ TEST_F(DataTableFiles, ReadersRefuseTheCellsTheWritersRefuse) {
         "c\r\n2\t;c\r\n1\t;r\r\nFALSE FALSE FALSE FALSE\r\n5\t" + std::string(c.text) + "\r\n";
     dir.write("t.asc", ascText);
     // "NAN" is the ASC text's own mark of a cell without a number, which the table takes as
-    // such; merging takes numbers only.
+    // such, merging too.
     const bool mark = std::string(c.text) == "NAN";
     for (const bool merge : {false, true}) {
       TDataTable a(nullptr), b(nullptr);
       a.Resize(2, 1);
       b.Resize(2, 1);
       TStringStream s(ascText);
-      const Integer status = c.refused && !(mark && !merge) ? -6 : 0;
+      const Integer status = c.refused && !mark ? -6 : 0;
       EXPECT_EQ(merge ? a.ReadFromASC(Name("t.asc"), 1, 1, false) : a.ImportASC(Name("t.asc")),
                 status)
           << "file, merge " << merge;
