@@ -1,8 +1,12 @@
 // The data table's XML document and ASC text format.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -15,6 +19,8 @@
 #include "Clipbrd.h"
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
+#include "DOV_stringl.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -686,4 +692,233 @@ TEST_F(DataTableFiles, AscFromTheClipboard) {
   EXPECT_EQ(t.ReadFromASC(Clipboard(), 2, 1, false), 0);
   EXPECT_EQ(t.GetElem(3, 1), 0);  // the block's second column lands in column 3
   SetClipboardProvider(saved);
+}
+
+// ---- every table comes back as written ---------------------------------------------------
+
+namespace {
+
+// Names of any script and character: blanks and tabs anywhere, quotes, the delimiters, the
+// empty name's and the cells' marks; now and then a line break, which no writer can put on
+// its line (the writer then refuses the table, naming what it cannot write).
+rc::Gen<String> GenText(bool lineBreaks, int pieces) {
+  static const std::vector<String> kPieces = {
+      "a", "Z", "7", " ", "  ", "\t", "\"", "\"\"", "ü", "–", "日本", "😀", ",", ";", ":",
+      "(.;#;.)", "<", "=", "NAN", "###", "(", ")", "\x01", "\x7F", "C-1", "-0.5"};
+  return rc::gen::map(
+      rc::gen::pair(rc::gen::container<std::vector<String>>(
+                        static_cast<std::size_t>(pieces), rc::gen::elementOf(kPieces)),
+                    rc::gen::inRange(0, lineBreaks ? 40 : 1)),
+      [](const std::pair<std::vector<String>, int>& p) {
+        String s;
+        for (const String& piece : p.first) s += piece;
+        if (p.second == 1) s.insert(s.size() / 2, "\n");
+        if (p.second == 2) s += "\r";
+        return s;
+      });
+}
+
+rc::Gen<double> GenValue() {
+  return rc::gen::oneOf(
+      rc::gen::element(0.0, -0.0, 1.5, -2.25, 1e300, -1.7976931348623157e308, 4.9e-324,
+                       2.2250738585072014e-308, 0.1, 123456789.125),
+      rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return std::isfinite(v) ? v : 0.0;
+      }));
+}
+
+// A table the library can hold. CSV keeps numbers, empty cells and cells without a number of
+// numeric columns, and names: Csv gives a table of only those.
+std::unique_ptr<TDataTable> GenTable(bool Csv) {
+  auto t = std::make_unique<TDataTable>(nullptr);
+  const int cols = *rc::gen::inRange(1, 4);
+  const int rows = *rc::gen::inRange(1, 4);
+  t->Resize(cols, rows);
+  for (int c = 1; c <= cols; ++c) {
+    t->SetColName(c, *GenText(true, *rc::gen::inRange(0, 5)));
+    if (!Csv) {
+      const auto type = static_cast<TMScaleType>(*rc::gen::inRange(0, 5));
+      t->SetMScaleType(c, type);
+      if (type == stNominal || type == stOrdinal)
+        for (int k = 1; k <= 3; ++k)
+          t->SetNominalID(c, k, *rc::gen::map(GenText(false, *rc::gen::inRange(0, 3)), [](String s) {
+            std::erase(s, '>');
+            return s;
+          }));
+    }
+    for (int r = 1; r <= rows; ++r) {
+      t->NumericData->SetVal(c, r, *GenValue());
+      const Byte state = *rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty, csImputed);
+      t->SetCellState(c, r, Csv && state == csImputed ? Byte{0} : state);
+    }
+  }
+  for (int r = 1; r <= rows; ++r) {
+    t->SetRowName(r, *GenText(true, *rc::gen::inRange(0, 5)));
+    if (!Csv) t->SetRowAttrib(r, *rc::gen::arbitrary<Integer>());
+  }
+  if (!Csv) t->SetFComment("c" + *GenText(false, *rc::gen::inRange(0, 4)));
+  return t;
+}
+
+bool HoldsLineBreak(const String& s) { return s.find_first_of("\r\n") != String::npos; }
+
+// What the writers cannot write, named in their message.
+String Unwritable(const TDataTable& t, bool Csv, bool ColNames, bool RowNames) {
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c)
+    if ((!Csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
+      return "the name of column " + IntToStr(c);
+  for (Integer r = 1; r <= t.NrOfRows(); ++r)
+    if ((!Csv || RowNames) && HoldsLineBreak(t.GetRowName(r))) return "the name of row " + IntToStr(r);
+  return "";
+}
+
+// The same cell: its state among number, imputed number, no number and empty, and a number's
+// value bit for bit.
+bool SameCell(const TDataTable& a, const TDataTable& b, Integer c, Integer r) {
+  constexpr Byte kKept = csNoNumber | csEmpty | csImputed;
+  if ((a.GetCellState(c, r) & kKept) != (b.GetCellState(c, r) & kKept)) return false;
+  if (!a.GetIsNumber(c, r)) return true;
+  const double x = a.GetElem(c, r), y = b.GetElem(c, r);
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The ASC text's table: cells, names, row attributes, scale types and identifiers, and (not
+// for a merge) the comment.
+void RequireSameAscTable(const TDataTable& a, const TDataTable& b, bool Comment) {
+  RC_ASSERT(b.NrOfColumns() == a.NrOfColumns());
+  RC_ASSERT(b.NrOfRows() == a.NrOfRows());
+  if (Comment) RC_ASSERT(b.Comment() == a.Comment());
+  for (Integer c = 1; c <= a.NrOfColumns(); ++c) {
+    RC_ASSERT(b.GetColName(c) == a.GetColName(c));
+    RC_ASSERT(b.GetMScaleType(c) == a.GetMScaleType(c));
+    for (Integer k = 1; k <= 3; ++k) RC_ASSERT(b.GetNominalID(c, k) == a.GetNominalID(c, k));
+    for (Integer r = 1; r <= a.NrOfRows(); ++r) RC_ASSERT(SameCell(a, b, c, r));
+  }
+  for (Integer r = 1; r <= a.NrOfRows(); ++r) {
+    RC_ASSERT(b.GetRowName(r) == a.GetRowName(r));
+    RC_ASSERT(b.GetRowAttrib(r) == a.GetRowAttrib(r));
+  }
+}
+
+String WithLfOnly(const String& s) { return ReplaceStringInString(s, "\r\n", "\n", true); }
+
+// The text as two-byte characters behind their byte-order mark.
+String AsUtf16(const String& s, bool BigEndian) {
+  String out = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : utf8::ToUtf16(s)) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += BigEndian ? hi : lo;
+    out += BigEndian ? lo : hi;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every writer's text, as it is, with LF line ends, behind a byte-order mark (and, for CSV, as
+// two-byte characters), reads back through every reader of its format as the table written:
+// ASC from the file, the open text file and the stream writer, through ImportASC and a merge
+// (ReadFromASC) from a file, a stream and the clipboard; CSV with each delimiter (also
+// detected) and headers through the file and the bytes. A table holding what a writer cannot
+// write is refused with a message naming it.
+RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
+  TempDir dir;
+  const String file = (dir.path() / "t.asc").string();
+  const bool csv = *rc::gen::arbitrary<bool>();
+  auto t = GenTable(csv);
+  const bool colNames = *rc::gen::arbitrary<bool>(), rowNames = *rc::gen::arbitrary<bool>();
+  const String unwritable = Unwritable(*t, csv, colNames, rowNames);
+  std::vector<String> texts;
+  if (!csv) {
+    const int writer = *rc::gen::inRange(0, 3);
+    String failure;
+    if (writer == 0) {
+      failure = t->ExportAsASC(file, 17);
+      if (failure.empty()) texts.push_back(dir.read("t.asc"));
+    } else if (writer == 1) {
+      TTextFile f(file);
+      f.Rewrite();
+      failure = t->ExportAsASC(f, 17);
+      f.CloseFile();
+      if (failure.empty()) texts.push_back(dir.read("t.asc"));
+    } else {
+      TStringStream s("");
+      failure = t->ExportAsASC(s, 17);
+      if (failure.empty()) texts.push_back(s.DataString());
+    }
+    if (!unwritable.empty()) {
+      RC_ASSERT(failure.find(unwritable) != String::npos);
+      return;
+    }
+    RC_ASSERT(failure.empty());
+    texts.push_back(WithLfOnly(texts[0]));
+    texts.push_back("\xEF\xBB\xBF" + texts[1]);
+    String clip;
+    TClipboard::TProvider p;
+    p.HasText = [] { return true; };
+    p.GetText = [&] { return clip; };
+    const TClipboard::TProvider saved = SetClipboardProvider(p);
+    for (const String& text : texts) {
+      dir.write("r.asc", text);
+      clip = text;
+      const String r = (dir.path() / "r.asc").string();
+      for (int reader = 0; reader < 6; ++reader) {
+        TDataTable back(nullptr);
+        TStringStream s(text);
+        const bool merge = reader >= 3;
+        if (merge) back.Resize(t->NrOfColumns(), t->NrOfRows());
+        const Integer status =
+            reader == 0   ? back.ImportASC(r)
+            : reader == 1 ? back.ImportASC(s)
+            : reader == 2 ? back.ImportASC(Clipboard())
+            : reader == 3 ? back.ReadFromASC(r, 1, 1, true)
+            : reader == 4 ? back.ReadFromASC(s, 1, 1, true)
+                          : back.ReadFromASC(Clipboard(), 1, 1, true);
+        RC_ASSERT(status == 0);
+        RequireSameAscTable(*t, back, !merge);
+      }
+    }
+    SetClipboardProvider(saved);
+    return;
+  }
+  const auto delimiter = static_cast<TCSVDelimiters>(*rc::gen::inRange(1, 5));
+  const String failure = t->ExportAsCSV(file, 17, delimiter, colNames, rowNames);
+  if (!unwritable.empty()) {
+    RC_ASSERT(failure.find(unwritable) != String::npos);
+    return;
+  }
+  RC_ASSERT(failure.empty());
+  const String text = dir.read("t.asc");
+  // The delimiter is detected where it is the candidate the text holds most often.
+  bool detectable = true;
+  for (int d = 1; d < 5; ++d)
+    if (d != delimiter &&
+        std::count(text.begin(), text.end(), CSVDelimiters[d]) >=
+            std::count(text.begin(), text.end(), CSVDelimiters[delimiter]))
+      detectable = false;
+  for (const String& bytes : {text, WithLfOnly(text), "\xEF\xBB\xBF" + text, AsUtf16(text, false),
+                              AsUtf16(WithLfOnly(text), true)}) {
+    for (const TCSVDelimiters read : {delimiter, csvUnknown}) {
+      if (read == csvUnknown && !detectable) continue;
+      for (const bool fromFile : {false, true}) {
+        TDataTable back(nullptr);
+        dir.write("r.csv", bytes);
+        const Integer status =
+            fromFile ? back.ImportFromCSV((dir.path() / "r.csv").string(), read, colNames, rowNames)
+                     : back.ImportFromCSVBytes(bytes, read, colNames, rowNames);
+        RC_ASSERT(status == 0);
+        RC_ASSERT(back.NrOfColumns() == t->NrOfColumns());
+        RC_ASSERT(back.NrOfRows() == t->NrOfRows());
+        for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
+          if (colNames) RC_ASSERT(back.GetColName(c) == t->GetColName(c));
+          RC_ASSERT(back.GetMScaleType(c) == stInterval);
+          for (Integer r = 1; r <= t->NrOfRows(); ++r) RC_ASSERT(SameCell(*t, back, c, r));
+        }
+        for (Integer r = 1; rowNames && r <= t->NrOfRows(); ++r)
+          RC_ASSERT(back.GetRowName(r) == t->GetRowName(r));
+      }
+    }
+  }
 }
