@@ -55,15 +55,12 @@ TColor HexOf(const String& s) {
   return static_cast<TColor>(ScanHex(s, pos));
 }
 
-// A position as the writer writes it (ScanTableFloat; a lone "," stands for the point too):
-// Position keeps its value where the text is not a finite number as a whole ("INF", "1e400",
-// "12abc").
+// A position as the writer writes it, read as a field of a table (ReadNumberField: "," may
+// stand for the point too): Position keeps its value where the text is not a finite number as
+// a whole ("INF", "1e400", "12abc").
 void ReadPosition(const String& s, Double& Position) {
-  String t = s;
-  if (const size_t comma = t.find(',');
-      comma != String::npos && t.find(',', comma + 1) == String::npos && t.find('.') == String::npos)
-    t[comma] = '.';
-  ScanTableFloat(t, Position);
+  Double v = 0;
+  if (ReadNumberField(s, v)) Position = v;
 }
 
 // A position in the file: the 12-character exponent form where that reads back as the value

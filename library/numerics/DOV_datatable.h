@@ -404,6 +404,9 @@ private:
   std::vector<TDTNameStr> FRowName;
   Integer FNrOfCols = 0;
   Integer FNrOfRows = 0;
+  // The size the last Reserve found room for in the memory the process can have.
+  Integer FRoomCols = 0;
+  Integer FRoomRows = 0;
   bool FSortIncludeHd = false;
   unsigned FXmlSectionsRead = 0;  // the sections of the XML document being read (1 << tag)
   bool FExtMatAssigned = false;
