@@ -176,6 +176,17 @@ bool ReadNumber(Source& Src, double& v) {
   return ReadItem(Src, item) && NumberOfItem<Source>(item, v);
 }
 
+// A row attribute: a number whose nearest integer the attribute holds (-2147483648 too).
+template <class Source>
+bool ReadAttribute(Source& Src, Integer& Attribute) {
+  double a = 0;
+  if (!ReadNumber(Src, a)) return false;
+  a = std::nearbyint(a);
+  if (!(a >= -2147483648.0 && a <= 2147483647.0)) return false;
+  Attribute = static_cast<Integer>(a);
+  return true;
+}
+
 // One cell: a number, an imputed number in parentheses (the file writer once put blanks
 // between the opening one and the digits), "NAN" or "###". False where the input ends inside
 // the cell or its text is none of these.
@@ -388,13 +399,11 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
   RowsBegun = h.Rows;
   for (Integer r = 1; r <= h.Rows && status == 0; ++r) {
     if (h.RowAttribs) {
-      double a = 0;
-      if (!ReadNumber(Src, a) || !(std::fabs(a) < 2147483648.0)) {
+      if (!ReadAttribute(Src, RowAtts[r - 1])) {
         status = -5;
         RowsBegun = r;
         break;
       }
-      RowAtts[r - 1] = static_cast<Integer>(std::nearbyint(a));
     }
     if (h.RowNames) {
       bool whole = false;
@@ -616,14 +625,12 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         // promises stops the reading with the status of the missing item.
         for (Int64 i = 1; perRow > 0 && i <= h.Rows && status == 0; ++i) {
           if (h.RowAttribs) {
-            double a = 0;
-            if (!ReadNumber(S, a) || !(std::fabs(a) < 2147483648.0)) {
+            Integer a = 0;
+            if (!ReadAttribute(S, a)) {
               status = -5;
               break;
             }
-            if (ReplaceIDs && inRow(i))
-              FRowAtt[static_cast<std::size_t>(tr0 + i - 1)] =
-                  static_cast<Integer>(std::nearbyint(a));
+            if (ReplaceIDs && inRow(i)) FRowAtt[static_cast<std::size_t>(tr0 + i - 1)] = a;
           }
           if (h.RowNames) {
             bool whole = false;

@@ -756,7 +756,10 @@ std::unique_ptr<TDataTable> GenTable(bool Csv) {
   }
   for (int r = 1; r <= rows; ++r) {
     t->SetRowName(r, *GenText(true, *rc::gen::inRange(0, 5)));
-    if (!Csv) t->SetRowAttrib(r, *rc::gen::arbitrary<Integer>());
+    if (!Csv)
+      t->SetRowAttrib(r, *rc::gen::oneOf(rc::gen::arbitrary<Integer>(),
+                                         rc::gen::element(std::numeric_limits<Integer>::min(),
+                                                          std::numeric_limits<Integer>::max())));
   }
   if (!Csv) t->SetFComment("c" + *GenText(false, *rc::gen::inRange(0, 4)));
   return t;
@@ -884,6 +887,14 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     return;
   }
   const auto delimiter = static_cast<TCSVDelimiters>(*rc::gen::inRange(1, 5));
+  // Written and read with either decimal separator of the system.
+  struct TSeparator {
+    explicit TSeparator(char Sep) : Kept(FormatSettings.DecimalSeparator) {
+      FormatSettings.DecimalSeparator = Sep;
+    }
+    ~TSeparator() { FormatSettings.DecimalSeparator = Kept; }
+    char Kept;
+  } separator(*rc::gen::element('.', ','));
   const String failure = t->ExportAsCSV(file, 17, delimiter, colNames, rowNames);
   if (!unwritable.empty()) {
     RC_ASSERT(failure.find(unwritable) != String::npos);
