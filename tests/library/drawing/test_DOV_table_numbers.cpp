@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,56 +15,15 @@
 #include "Classes.h"
 #include "DOV_datatable.h"
 #include "DOV_textlabel.h"
+#include "NumberFields.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 
 namespace {
 
-// How a reader's form spells a number: the separators it takes behind integer digits, and the
-// one it takes without them.
-struct TNumberForm {
-  const char* Name;
-  String BehindDigits;
-  char Leading;
-  bool Blanks;  // blanks around the number belong to the field
-};
-
-// The value a form reads from Text, as strtod reads the digits with "." for the separator;
-// false where the text is no finite number in that form.
-bool NumberInForm(const String& Text, const TNumberForm& Form, double& Value) {
-  String t = Text;
-  if (Form.Blanks) {
-    const size_t first = t.find_first_not_of(" \t");
-    if (first == String::npos) return false;
-    t = t.substr(first, t.find_last_not_of(" \t") + 1 - first);
-  }
-  size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  const size_t intStart = i;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-  const bool intDigits = i > intStart;
-  bool fracDigits = false;
-  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
-    if (intDigits ? Form.BehindDigits.find(t[i]) == String::npos : t[i] != Form.Leading)
-      return false;
-    t[i] = '.';
-    const size_t f = ++i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-    fracDigits = i > f;
-  }
-  if (!intDigits && !fracDigits) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const size_t e = i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-    if (i == e) return false;
-  }
-  if (i != t.size()) return false;
-  Value = std::strtod(t.c_str(), nullptr);
-  return std::isfinite(Value);
-}
+using number_fields::NumberInForm;
+using TNumberForm = number_fields::TNumberForm;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -103,7 +60,7 @@ RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
     const Integer status = t.ImportFromCSVBytes(text + "\n", csvSemicolon, false, false);
     FormatSettings.DecimalSeparator = kept;
     RC_ASSERT(status == 0);
-    if (NumberInForm(text, {"csv", ".,", system, true}, want)) {
+    if (NumberInForm(text, {".,", system, true}, want)) {
       RC_ASSERT(t.GetCellState(1, 1) == 0);
       RC_ASSERT(SameBits(t.NumericData->GetVal(1, 1), want));
     } else {
@@ -123,9 +80,9 @@ RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
                              : reader == 1 ? t.ImportASC(s)
                                            : t.ReadFromASC(s, 1, 1, true);
       const TNumberForm form =
-          reader == 0 ? TNumberForm{"asc file", ".", '.', false} : TNumberForm{"asc stream", ".,", ',', false};
+          reader == 0 ? TNumberForm{".", '.', false} : TNumberForm{".,", ',', false};
       if (NumberInForm(text, form, want) ||
-          (reader > 0 && NumberInForm(text, {"asc stream", ".,", '.', false}, want))) {
+          (reader > 0 && NumberInForm(text, {".,", '.', false}, want))) {
         RC_ASSERT(status == 0);
         RC_ASSERT(t.GetCellState(1, 1) == 0);
         RC_ASSERT(SameBits(t.GetElem(1, 1), want));
@@ -152,7 +109,7 @@ RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
       read = t.ReadFromXMLStream(in, "");
     } catch (const EConvertError&) {
     }
-    if (NumberInForm(text, {"xml", ".", '.', true}, want)) {
+    if (NumberInForm(text, {".", '.', true}, want)) {
       RC_ASSERT(read);
       RC_ASSERT(SameBits(t.GetElem(1, 1), want));
     } else {
@@ -183,7 +140,7 @@ RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
     f.Reset();
     RC_ASSERT(back.ReadFromOpenXMLFile(f, ""));
     f.CloseFile();
-    RC_ASSERT(SameBits(back.PosX(), NumberInForm(text, {"label", ".,", '.', false}, want) ? want
+    RC_ASSERT(SameBits(back.PosX(), NumberInForm(text, {".,", '.', false}, want) ? want
                                                                                           : 11.0));
     RC_ASSERT(back.PosY() == -4.5);
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -19,6 +18,7 @@
 
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
+#include "NumberFields.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -781,34 +781,7 @@ std::vector<std::string> NumberLikeTexts() {
 // exponent; its value the nearest double to the last bit (-0 included). Trailing text, digits
 // beyond the double range and the spellings of the infinities make a text field.
 static bool FieldIsNumber(const std::string& s, char system, double& value) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const std::string t = s.substr(first, s.find_last_not_of(" \t") + 1 - first);
-  std::size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  const std::size_t intStart = i;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-  const bool intDigits = i > intStart;
-  std::string dot = t;
-  bool fracDigits = false;
-  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
-    if (!intDigits && t[i] != system) return false;
-    dot[i] = '.';
-    const std::size_t f = ++i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-    fracDigits = i > f;
-  }
-  if (!intDigits && !fracDigits) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const std::size_t e = i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-    if (i == e) return false;
-  }
-  if (i != t.size()) return false;
-  value = std::strtod(dot.c_str(), nullptr);
-  return std::isfinite(value);
+  return number_fields::NumberInForm(s, {".,", system, true}, value);
 }
 
 TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
