@@ -214,9 +214,9 @@ bool ReadCell(Source& Src, double& v, Byte& State) {
   return NumberOfItem<Source>(item, v);
 }
 
-// A name, quoted or up to a separator. Whole is false where the input ends before a separator
-// follows the name.
-// The empty name's mark stands for the empty name where it is not in quotes.
+// A name, quoted or up to a separator (ParseQuotedName), as UTF-8; the empty name's mark stands
+// for the empty name where it is not in quotes. Whole is false where the input ends before a
+// separator follows the name.
 template <class Source>
 String ReadName(Source& Src, Byte& State, String& Name, bool& Whole) {
   State = vsStart;

@@ -287,13 +287,16 @@ TEST(TDataTableCSVImport, LineEndsDoNotReachTheFields) {
   EXPECT_TRUE(b.IsEmpty(3, 2));
 }
 
-TEST(TDataTableCSVImport, TwoByteFilesKeepTheLowBytes) {
+// Every character of a two-byte file, beyond Latin-1 and beyond the first 65,536 too, and one
+// whose unit holds the byte of a line feed or a carriage return.
+TEST(TDataTableCSVImport, TwoByteFilesReadAsTheirCharacters) {
+  const std::u16string units = u"a;\u00E9\u2013\U0001F600\u0A0A\u0D0D\n1;\u00E9\n";
   for (bool littleEndian : {true, false}) {
     std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (char ch : std::string("a;b\n1;\xE9\n")) {
-      if (!littleEndian) bytes += '\0';
-      bytes += ch;
-      if (littleEndian) bytes += '\0';
+    for (const char16_t u : units) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      bytes += littleEndian ? lo : hi;
+      bytes += littleEndian ? hi : lo;
     }
     TempDir dir;
     TDataTable t(nullptr);
@@ -301,9 +304,9 @@ TEST(TDataTableCSVImport, TwoByteFilesKeepTheLowBytes) {
     ASSERT_EQ(t.NrOfColumns(), 2) << littleEndian;
     ASSERT_EQ(t.NrOfRows(), 1) << littleEndian;
     EXPECT_EQ(t.ColName(1), "a");
-    EXPECT_EQ(t.ColName(2), "b");
+    EXPECT_EQ(t.ColName(2), "\u00E9\u2013\U0001F600\u0A0A\u0D0D");
     EXPECT_EQ(t.Elem(1, 1), 1);
-    EXPECT_EQ(t.GetElemNominal(2, 1), "\xC3\xA9");  // the Latin-1 character, as UTF-8
+    EXPECT_EQ(t.GetElemNominal(2, 1), "\u00E9");
   }
 }
 

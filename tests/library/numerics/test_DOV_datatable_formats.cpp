@@ -667,6 +667,32 @@ TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
   }
 }
 
+// Texts as the writers wrote them before: names unquoted with doubled quotes or in quotes,
+// an imputed value with blanks inside its parentheses, a stream in Latin-1; each reads as
+// the table that was written.
+TEST_F(DataTableFiles, AscTextsOfEarlierWritersReadAsWritten) {
+  const std::string header = "c\r\n2\t;nr. of columns\r\n1\t;nr. of rows\r\n"
+                             "TRUE TRUE TRUE FALSE\t;row attributes, column names, row names\r\n";
+  const std::string file =
+      header + "\t\"Flux density\"\tB\"\"x\r\n-3\t(.;#;.)\t(   -2.000000)\tNAN\r\n";
+  const std::string stream = header + "\t\xFCmlaut\tb\r\n0\tR\t       1.500\t###\r\n";
+  dir.write("old.asc", file);
+  TDataTable t(nullptr);
+  ASSERT_EQ(t.ImportASC(Name("old.asc")), 0);
+  EXPECT_EQ(t.GetColName(1), "Flux density");
+  EXPECT_EQ(t.GetColName(2), "B\"x");
+  EXPECT_EQ(t.GetRowName(1), "");
+  EXPECT_EQ(t.GetRowAttrib(1), -3);
+  EXPECT_EQ(t.GetElem(1, 1), -2);
+  EXPECT_EQ(t.GetCellState(1, 1), csImputed);
+  EXPECT_EQ(t.GetCellState(2, 1), csNoNumber);
+  TStringStream s(stream);
+  ASSERT_EQ(t.ImportASC(s), 0);
+  EXPECT_EQ(t.GetColName(1), "\u00FCmlaut");
+  EXPECT_EQ(t.GetElem(1, 1), 1.5);
+  EXPECT_EQ(t.GetCellState(2, 1), csEmpty);
+}
+
 TEST_F(DataTableFiles, AscFromTheClipboard) {
   String text;
   TClipboard::TProvider p;
