@@ -358,7 +358,8 @@ public:
                              bool IncludeColHeaders, bool IncludeRowHeaders);
   // Writes the table as UTF-8; the result is empty, or the message of the failure: a number
   // cell of a numeric column whose value is not finite, a written text (name, identifier,
-  // comment) with a line break or character 26 (nothing is written then), or the file that
+  // comment) with a line break or character 26, a table without columns, or without rows
+  // when the column names are not written (nothing is written then), or the file that
   // cannot be created. Without row attributes and comment, ImportFromCSV with the same
   // delimiter and headers reads the file back as the same names, cell states (number, "NAN",
   // empty) and values, to the precision written.

@@ -520,6 +520,10 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
   auto breaks = [](const String& Text) {
     return Text.find_first_of(String("\r\n\x1A", 3)) != String::npos;
   };
+  // A line holds at least one field, and only the names' line tells the columns of no row.
+  if (FNrOfCols == 0) return "Cannot write a table without columns";
+  if (FNrOfRows == 0 && !IncludeColHeaders)
+    return "Cannot write a table without rows unless its column names are written";
   const String lineBreak = ": it holds a line break or character 26";
   if (IncludeComment && breaks(FComment)) return "Cannot write the comment" + lineBreak;
   for (Integer c = 1; IncludeColHeaders && c <= FNrOfCols; ++c)

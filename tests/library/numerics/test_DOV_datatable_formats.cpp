@@ -759,8 +759,8 @@ rc::Gen<double> GenValue() {
 // numeric columns, and names: Csv gives a table of only those.
 std::unique_ptr<TDataTable> GenTable(bool Csv) {
   auto t = std::make_unique<TDataTable>(nullptr);
-  const int cols = *rc::gen::inRange(1, 4);
-  const int rows = *rc::gen::inRange(1, 4);
+  const int cols = *rc::gen::inRange(Csv ? 1 : 0, 4);
+  const int rows = *rc::gen::inRange(0, 4);
   t->Resize(cols, rows);
   for (int c = 1; c <= cols; ++c) {
     t->SetColName(c, *GenText(true, *rc::gen::inRange(0, 5)));
@@ -795,6 +795,7 @@ bool HoldsLineBreak(const String& s) { return s.find_first_of("\r\n") != String:
 
 // What the writers cannot write, named in their message.
 String Unwritable(const TDataTable& t, bool Csv, bool ColNames, bool RowNames) {
+  if (Csv && t.NrOfRows() == 0 && !ColNames) return "a table without rows";
   for (Integer c = 1; c <= t.NrOfColumns(); ++c)
     if ((!Csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
       return "the name of column " + IntToStr(c);
