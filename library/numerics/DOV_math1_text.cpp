@@ -296,11 +296,14 @@ bool ReadNumberField(std::string_view Field, double& Value) {
   }
   // Anything else is the library's reading of a value (ScanTableFloat), with either separator
   // behind integer digits: a field that is not a finite number as a whole is none.
-  if (intDigits == 0 && separator != 0 && separator != systemSeparator) return false;
-  String text(Field);
-  if (separator == ',' && text.find('.') == String::npos) {
-    const size_t comma = text.find(',');
-    if (text.find(',', comma + 1) != String::npos) return false;
+  String text = Trim(String(Field));
+  const size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (first < text.size() && (text[first] == '.' || text[first] == ',') &&
+      text[first] != systemSeparator)
+    return false;
+  if (const size_t comma = text.find(','); comma != String::npos) {
+    if (text.find_first_of(".,", comma + 1) != String::npos || text.find('.') != String::npos)
+      return false;
     text[comma] = '.';
   }
   return ScanTableFloat(text, Value);

@@ -1,5 +1,6 @@
 // The numbers of the library's tables as their readers take them: the delimited text and the
-// ASC and XML forms of the data table, and the positions of a text label. A field is a number
+// ASC and XML forms of the data table, the curve fit's ASC points and the positions of a text
+// label. A field is a number
 // exactly when it is a finite one in the form the reader reads; anything else (trailing text,
 // hexadecimal digits, digits beyond the double range, the spellings of the infinities and of
 // NaN) is never taken as one.
@@ -14,6 +15,7 @@
 
 #include "Classes.h"
 #include "DOV_datatable.h"
+#include "DOV_math2.h"
 #include "DOV_textlabel.h"
 #include "NumberFields.h"
 #include "SysUtils.h"
@@ -34,9 +36,8 @@ rc::Gen<String> GenNumberText() {
       "0", "1", "7", "9", "12", "00", "5e", "e", "E", "+", "-", ".", ",", "400", "308", "4200",
       "-324", "x", "0x", "10", "inf", "INF", "Infinity", "nan", "NAN", " ", "\t", "1.5", "e-5",
       "1.7976931348623157e308", "1.8e308"};
-  return rc::gen::map(rc::gen::container<std::vector<String>>(
-                          static_cast<std::size_t>(*rc::gen::inRange(1, 6)),
-                          rc::gen::elementOf(kPieces)),
+  return rc::gen::map(rc::gen::resize(6, rc::gen::nonEmpty(rc::gen::container<std::vector<String>>(
+                                              rc::gen::elementOf(kPieces)))),
                       [](const std::vector<String>& pieces) {
                         String s;
                         for (const String& p : pieces) s += p;
@@ -44,12 +45,9 @@ rc::Gen<String> GenNumberText() {
                       });
 }
 
-}  // namespace
-
-RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
-  const String text = *GenNumberText();
+// Every reader's verdict on one text.
+void CheckEveryReader(const String& text, const testsupport::TempDir& dir) {
   const bool blank = text.find_first_of(" \t") != String::npos;
-  testsupport::TempDir dir;
   double want = 0;
 
   // Delimited text: "." or "," behind digits, the system's separator alone; blanks around.
@@ -89,6 +87,21 @@ RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
       } else {
         RC_ASSERT(status != 0 || t.GetCellState(1, 1) == csNoNumber);
       }
+    }
+  }
+
+  // The curve fit's ASC points, as the data table's file.
+  if (!blank) {
+    const String file = dir.write("fit.asc", "c\r\n2\t;\r\n1\t;\r\nFALSE FALSE FALSE FALSE\r\n1\t" +
+                                                  text + "\r\n")
+                            .string();
+    TCurveFit fit(nullptr);
+    const Integer status = fit.ImportASC(file);
+    if (NumberInForm(text, {".", '.', false}, want)) {
+      RC_ASSERT(status == 0);
+      RC_ASSERT(SameBits(fit.DataY(1), want));
+    } else {
+      RC_ASSERT(status == -6);
     }
   }
 
@@ -144,4 +157,13 @@ RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
                                                                                           : 11.0));
     RC_ASSERT(back.PosY() == -4.5);
   }
+}
+
+}  // namespace
+
+// A few texts a case: the members of the family lie thin among the texts drawn.
+RC_GTEST_PROP(TableNumbers, AFieldIsANumberOnlyWhereItIsAFiniteOne, ()) {
+  const testsupport::TempDir dir;
+  for (const String& text : *rc::gen::container<std::vector<String>>(4, GenNumberText()))
+    CheckEveryReader(text, dir);
 }
