@@ -243,10 +243,10 @@ TEST_F(DataTableFiles, AscGoldenStreamOfANewTable) {
 
 TEST_F(DataTableFiles, AscFileRoundTrip) {
   auto t = Sample();
-  t->SetCellState(2, 3, 0);  // the file writer puts imputed values in parentheses
-  t->SetColAttrib(2, 0);     // the format carries no column attributes
+  t->SetColAttrib(2, 0);  // the format carries no column attributes
   EXPECT_EQ(t->ExportAsASC(Name("t.asc"), 3), "");
   const std::string text = dir.read("t.asc");
+  EXPECT_NE(text.find("\t(      32.000)\r\n"), std::string::npos);  // the imputed cell
   EXPECT_NE(text.find("\t\"Flux density\"\tKind\r\n"), std::string::npos);
   EXPECT_NE(text.find("0\t(.;#;.)\t      11.000"), std::string::npos);
   EXPECT_NE(text.find("0\tB\"\"x\t###"), std::string::npos);
