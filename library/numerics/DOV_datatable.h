@@ -447,24 +447,27 @@ public:
   // not finite, a name, identifier or comment with a line break or character 26, an identifier
   // with ">" (nothing is written then), or (file form) the file that cannot be created. Every
   // value is written so that ImportASC reads it back (TableFloatText), an imputed one in
-  // parentheses; names in quotes where they hold blanks or tabs. The comment's line ends become
+  // parentheses; names in quotes where they hold blanks or tabs; the states the cells' texts do
+  // not tell (marks, ...) in a block of their own after the table, "c r state" a line between
+  // <CELLSTATES> and </CELLSTATES>, which only such a table has. The comment's line ends become
   // blanks, in the table too. All forms write the same UTF-8 text, which every reader takes
-  // back as the same table (values to the precision written; marks and column attributes are
-  // not part of the format).
+  // back as the same table (values to the precision written; the format holds no column
+  // attributes).
   String ExportAsASC(const String& FName, Integer Precision);
   String ExportAsASC(TTextFile& TextFile, Integer Precision);
   String ExportAsASC(TStream& OutStream, Integer Precision);
   // Replace the table: 0 read; -1/-2/-3 header; -5 a row attribute, -6 a cell not readable or
   // cut short (the last item must end in its separator; the table keeps the rows up to the
-  // failing one); -8 no such file; -9 the block of scale types cut short or damaged (no scale
-  // type is set from it). The file and the stream forms read alike.
+  // failing one); -8 no such file; -9 the block of scale types, or the block of cell states
+  // that follows a table read whole, cut short or damaged (nothing is set from it). The file
+  // and the stream forms read alike.
   Integer ImportASC(const String& FName);
   Integer ImportASC(TStream& InStream);
   // From the clipboard's text (read as a stream); -7 when it holds no text.
   Integer ImportASC(TClipboard* ClipBd);
   // Merge a file's block with its first cell at (PosX, PosY); targets outside are dropped. A
-  // target cell takes the value and the state the file gives it (its marks stay); with
-  // ReplaceIDs also the names, row attributes and scale types.
+  // target cell takes the value and the state the file gives it; with ReplaceIDs also the
+  // names, row attributes and scale types.
   // Statuses as ImportASC's; a header promising more columns (-1) or rows (-2) than the rest
   // of the input could hold changes nothing.
   Integer ReadFromASC(const String& FName, Integer PosX, Integer PosY, bool ReplaceIDs);

@@ -1,6 +1,7 @@
 // The ASC text format of the data table: a four-line header (comment, column count, row
-// count, flags), the column names, one line per row (attribute, name, cells) and a block
-// describing the nominal and ordinal columns. Readers see the part after the header as items
+// count, flags), the column names, one line per row (attribute, name, cells), a block
+// describing the nominal and ordinal columns, and (only where the cells hold states their texts
+// do not tell) a block of those states. Readers see the part after the header as items
 // separated by blanks, tabs and line ends; the block is read line by line after the rows.
 // What the header promises must be there whole: every item of every row, the last one followed
 // by a separator as the writers put it, and the block up to its closing line. An input that
@@ -37,6 +38,9 @@ constexpr const char* kNotANumber = "NAN";
 constexpr const char* kEmptyCell = "###";
 constexpr const char* kBlockStart = "<VARTYPES>";
 constexpr const char* kBlockEnd = "</VARTYPES>";
+// The block of the cell states the cells' texts do not tell, "c r state" a line.
+constexpr const char* kStatesStart = "<CELLSTATES>";
+constexpr const char* kStatesEnd = "</CELLSTATES>";
 constexpr const char* kDefaultComment = "Exported by DOV DataTable component";
 constexpr char kTab = '\t';
 
@@ -63,9 +67,21 @@ bool BreaksLines(const String& Text) {
 // A nominal identifier of the block, "<k=id>", ends at the first ">".
 bool FitsInBlock(const String& ID) { return !BreaksLines(ID) && ID.find('>') == String::npos; }
 
-// A block of scale types the flags promise but the input does not hold whole (its closing
-// line missing, an entry damaged) fails the import with a status of its own.
+// A block of scale types the flags promise, or a block of cell states that begins, but the
+// input does not hold whole (its closing line missing, an entry damaged) fails the import with
+// a status of its own.
 constexpr Integer kBlockNotWhole = -9;
+
+// The state a cell's text tells: "###" empty, "NAN" no number, a number in parentheses imputed.
+Byte StateOfCellText(Byte State) {
+  if ((State & (csNoNumber | csEmpty)) != 0) return (State & csEmpty) != 0 ? csEmpty : csNoNumber;
+  return State & csImputed;
+}
+
+struct TStateEntry {
+  Integer Column = 0, Row = 0;
+  Byte State = 0;
+};
 
 // One entry of the nominal-variables block: "c Type <k=id>...".
 struct TBlockEntry {
@@ -257,6 +273,38 @@ bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
   return false;
 }
 
+// The block of cell states after the table (and its scale types), which only a table whose
+// cells hold more than their texts tell has. True where there is none (the input ends, or
+// something else follows the table) or it is whole; false where it begins but the input ends
+// before its closing line or an entry is damaged: then Entries holds none.
+template <class Source>
+bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
+  Entries.clear();
+  String line;
+  bool inBlock = false;
+  while (Src.ReadLine(line)) {
+    const String u = Trim(UpperCase(line));
+    if (!inBlock) {
+      if (u.empty()) continue;
+      if (u != kStatesStart) return true;
+      inBlock = true;
+      continue;
+    }
+    if (u == kStatesEnd) return true;
+    TStrArray parts;
+    TStateEntry e;
+    Integer state = -1;
+    if (Tokenize(u, " ", parts) != 3 || !TryStrToInt(parts[0], e.Column) ||
+        !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 ||
+        state > 255)
+      break;
+    e.State = static_cast<Byte>(state);
+    Entries.push_back(e);
+  }
+  Entries.clear();
+  return !inBlock;
+}
+
 }  // namespace
 
 // ---- writing -------------------------------------------------------------------------------
@@ -324,6 +372,12 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, String& Fai
     }
     t += String(kBlockEnd) + "\r\n";
   }
+  String states;
+  for (Integer r = 1; r <= FNrOfRows; ++r)
+    for (Integer c = 1; c <= FNrOfCols; ++c)
+      if (const Byte s = GetCellState(c, r); s != StateOfCellText(s))
+        states += IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(s) + "\r\n";
+  if (!states.empty()) t += String(kStatesStart) + "\r\n" + states + kStatesEnd + "\r\n";
   return t;
 }
 
@@ -452,15 +506,19 @@ Integer ImportBody(
   Integer rowsBegun = h.Rows;
   Integer status = dov_asc::ReadTableBody(T, Src, h, VNState, VNName, colNames, rowNames, rowAtts,
                                           states, rowsBegun);
+  std::vector<TBlockEntry> entries;
+  if (h.NominalVars && !ReadBlock(Src, entries) && status == 0) status = kBlockNotWhole;
+  // The states the cells' texts do not tell, of a table read whole.
+  std::vector<TStateEntry> cellStates;
+  if (status == 0 && !ReadStateBlock(Src, cellStates)) status = kBlockNotWhole;
+  for (const TStateEntry& e : cellStates)
+    if (e.Column >= 1 && e.Column <= h.Cols && e.Row >= 1 && e.Row <= rowsBegun)
+      states[static_cast<std::size_t>(e.Column - 1)][static_cast<std::size_t>(e.Row - 1)] = e.State;
   Commit(colNames, rowNames, rowAtts, states, rowsBegun);
-  if (h.NominalVars) {
-    std::vector<TBlockEntry> entries;
-    if (!ReadBlock(Src, entries) && status == 0) status = kBlockNotWhole;
-    for (const TBlockEntry& e : entries) {
-      if (e.Type == stInterval) continue;
-      T.SetMScaleType(e.Column, e.Type);
-      for (const auto& [k, id] : e.IDs) T.SetNominalID(e.Column, k, id);
-    }
+  for (const TBlockEntry& e : entries) {
+    if (e.Type == stInterval) continue;
+    T.SetMScaleType(e.Column, e.Type);
+    for (const auto& [k, id] : e.IDs) T.SetNominalID(e.Column, k, id);
   }
   return status;
 }
@@ -612,6 +670,15 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         const Int64 tc0 = Int64{PosX} - 1, tr0 = Int64{PosY} - 1;  // target = file index + offset
         auto inCol = [&](Int64 j) { return tc0 + j >= 1 && tc0 + j <= FNrOfCols; };
         auto inRow = [&](Int64 i) { return tr0 + i >= 1 && tr0 + i <= FNrOfRows; };
+        // A target cell takes the state the file gives it, its marks too (the change is told
+        // once at the end).
+        auto setState = [&](std::size_t c, std::size_t r, Byte state) {
+          try {
+            FCState.Set(c, r, state);
+          } catch (const std::bad_alloc&) {
+            RaiseNoMemory();
+          }
+        };
         if (h.ColNames) {
           for (Int64 j = 1; j <= h.Cols && status == 0; ++j) {
             bool whole = false;
@@ -653,13 +720,7 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
               const auto c = static_cast<std::size_t>(tc0 + j - 1);
               const auto r = static_cast<std::size_t>(tr0 + i - 1);
               NumericData->ColumnPtr(static_cast<Integer>(c + 1))[r] = v;
-              // The cell's marks stay; what the file says of it replaces the rest.
-              try {
-                FCState.Set(c, r,
-                            static_cast<Byte>((FCState.Get(c, r) & (csMarkA | csMarkB)) | state));
-              } catch (const std::bad_alloc&) {
-                RaiseNoMemory();
-              }
+              setState(c, r, state);
             }
           }
         }
@@ -667,6 +728,13 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         std::vector<TBlockEntry> entries;
         const bool blockWhole = !h.NominalVars || ReadBlock(S, entries);
         if (!blockWhole && status == 0) status = kBlockNotWhole;
+        // The states the cells' texts do not tell, of a block read whole.
+        std::vector<TStateEntry> cellStates;
+        if (status == 0 && !ReadStateBlock(S, cellStates)) status = kBlockNotWhole;
+        for (const TStateEntry& e : cellStates)
+          if (e.Column <= h.Cols && e.Row <= h.Rows && inCol(e.Column) && inRow(e.Row))
+            setState(static_cast<std::size_t>(tc0 + e.Column - 1),
+                     static_cast<std::size_t>(tr0 + e.Row - 1), e.State);
         if (ReplaceIDs && blockWhole) {
           // The target columns of the block that lie inside the table.
           const Int64 first = std::max<Int64>(1, 1 - tc0);

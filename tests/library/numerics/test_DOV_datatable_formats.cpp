@@ -755,8 +755,8 @@ rc::Gen<double> GenValue() {
       }));
 }
 
-// A table the library can hold. CSV keeps numbers, empty cells and cells without a number of
-// numeric columns, and names: Csv gives a table of only those.
+// A table the library can hold, any cell state among them. CSV keeps numbers, empty cells and
+// cells without a number of numeric columns, and names: Csv gives a table of only those.
 std::unique_ptr<TDataTable> GenTable(bool Csv) {
   auto t = std::make_unique<TDataTable>(nullptr);
   const int cols = *rc::gen::inRange(Csv ? 1 : 0, 4);
@@ -776,8 +776,12 @@ std::unique_ptr<TDataTable> GenTable(bool Csv) {
     }
     for (int r = 1; r <= rows; ++r) {
       t->NumericData->SetVal(c, r, *GenValue());
-      const Byte state = *rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty, csImputed);
-      t->SetCellState(c, r, Csv && state == csImputed ? Byte{0} : state);
+      if (Csv)
+        t->SetCellState(c, r, *rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty));
+      else
+        t->SetCellState(c, r, *rc::gen::oneOf(rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty,
+                                                                      csImputed),
+                                               rc::gen::arbitrary<Byte>()));
     }
   }
   for (int r = 1; r <= rows; ++r) {
@@ -804,11 +808,9 @@ String Unwritable(const TDataTable& t, bool Csv, bool ColNames, bool RowNames) {
   return "";
 }
 
-// The same cell: its state among number, imputed number, no number and empty, and a number's
-// value bit for bit.
-bool SameCell(const TDataTable& a, const TDataTable& b, Integer c, Integer r) {
-  constexpr Byte kKept = csNoNumber | csEmpty | csImputed;
-  if ((a.GetCellState(c, r) & kKept) != (b.GetCellState(c, r) & kKept)) return false;
+// The same cell: the bits of its state the format keeps, and a number's value bit for bit.
+bool SameCell(const TDataTable& a, const TDataTable& b, Integer c, Integer r, Byte Kept) {
+  if ((a.GetCellState(c, r) & Kept) != (b.GetCellState(c, r) & Kept)) return false;
   if (!a.GetIsNumber(c, r)) return true;
   const double x = a.GetElem(c, r), y = b.GetElem(c, r);
   return std::memcmp(&x, &y, sizeof x) == 0;
@@ -824,7 +826,7 @@ void RequireSameAscTable(const TDataTable& a, const TDataTable& b, bool Comment)
     RC_ASSERT(b.GetColName(c) == a.GetColName(c));
     RC_ASSERT(b.GetMScaleType(c) == a.GetMScaleType(c));
     for (Integer k = 1; k <= 3; ++k) RC_ASSERT(b.GetNominalID(c, k) == a.GetNominalID(c, k));
-    for (Integer r = 1; r <= a.NrOfRows(); ++r) RC_ASSERT(SameCell(a, b, c, r));
+    for (Integer r = 1; r <= a.NrOfRows(); ++r) RC_ASSERT(SameCell(a, b, c, r, 0xFF));
   }
   for (Integer r = 1; r <= a.NrOfRows(); ++r) {
     RC_ASSERT(b.GetRowName(r) == a.GetRowName(r));
@@ -952,7 +954,8 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
         for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
           if (colNames) RC_ASSERT(back.GetColName(c) == t->GetColName(c));
           RC_ASSERT(back.GetMScaleType(c) == stInterval);
-          for (Integer r = 1; r <= t->NrOfRows(); ++r) RC_ASSERT(SameCell(*t, back, c, r));
+          for (Integer r = 1; r <= t->NrOfRows(); ++r)
+            RC_ASSERT(SameCell(*t, back, c, r, csNoNumber | csEmpty));
         }
         for (Integer r = 1; rowNames && r <= t->NrOfRows(); ++r)
           RC_ASSERT(back.GetRowName(r) == t->GetRowName(r));
