@@ -70,9 +70,11 @@ size_t FindText(const String& line, const String& text) {
 }
 
 // Steps 6 and 7 of the header: three flags that must read TRUE or FALSE, then a fourth that is
-// true only when it reads TRUE.
-Integer ParseASCFlags(String line, bool* flags[4]) {
+// true only when it reads TRUE, and a fifth (cell states) that is true only when the fourth
+// reads TRUE or FALSE and the fifth TRUE.
+Integer ParseASCFlags(String line, bool* flags[4], bool* CellStates) {
   for (int k = 0; k < 4; ++k) *flags[k] = false;
+  if (CellStates != nullptr) *CellStates = false;
   for (int k = 0; k < 3; ++k) {
     if (line.rfind("TRUE", 0) == 0) {
       *flags[k] = true;
@@ -85,6 +87,9 @@ Integer ParseASCFlags(String line, bool* flags[4]) {
     line = StripBlanks(line);
   }
   *flags[3] = line.rfind("TRUE", 0) == 0;
+  const std::size_t fourth = *flags[3] ? 4 : line.rfind("FALSE", 0) == 0 ? 5 : 0;
+  if (CellStates != nullptr && fourth > 0)
+    *CellStates = StripBlanks(line.substr(fourth)).rfind("TRUE", 0) == 0;
   return 0;
 }
 
@@ -216,7 +221,8 @@ String CommentOfBytes(const String& Bytes) {
 }  // namespace
 
 Integer ReadHeaderOfASC(const String& FileName, String& Comment, Integer& NrCols, Integer& NrRows,
-                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars) {
+                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars,
+                        bool* CellStates) {
   TTextFile f(FileName);
   f.Reset();
   Comment = CommentOfBytes(f.ReadLine());
@@ -242,14 +248,15 @@ Integer ReadHeaderOfASC(const String& FileName, String& Comment, Integer& NrCols
     std::replace(line.begin(), line.end(), '\t', kBlank);
     line = StripBlanks(UpperCase(line));
     bool* flags[4] = {&RowAttributes, &ColumnNames, &RowNames, &NominalVars};
-    status = ParseASCFlags(line, flags);
+    status = ParseASCFlags(line, flags, CellStates);
   }
   f.CloseFile();
   return status;
 }
 
 Integer ReadHeaderOfASC(TStream& Stream, String& Comment, Integer& NrCols, Integer& NrRows,
-                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars) {
+                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars,
+                        bool* CellStates) {
   constexpr Integer kLinesEndAtLF = 0;
   bool eos = false;
   Comment = CommentOfBytes(LowBytesOfString(ReadLnStream(Stream, eos, kLinesEndAtLF)));
@@ -261,5 +268,5 @@ Integer ReadHeaderOfASC(TStream& Stream, String& Comment, Integer& NrCols, Integ
   if (!LastByteWasLF(Stream)) ReadLnStream(Stream, eos, kLinesEndAtLF);
   const String line = StripBlanks(UpperCase(ReadLnStream(Stream, eos, kLinesEndAtLF)));
   bool* flags[4] = {&RowAttributes, &ColumnNames, &RowNames, &NominalVars};
-  return ParseASCFlags(line, flags);
+  return ParseASCFlags(line, flags, CellStates);
 }

@@ -449,7 +449,8 @@ public:
   // value is written so that ImportASC reads it back (TableFloatText), an imputed one in
   // parentheses; names in quotes where they hold blanks or tabs; the states the cells' texts do
   // not tell (marks, ...) in a block of their own after the table, "c r state" a line between
-  // <CELLSTATES> and </CELLSTATES>, which only such a table has. The comment's line ends become
+  // <CELLSTATES> and </CELLSTATES>, which only such a table has (a fifth flag TRUE on the flags
+  // line announces it). The comment's line ends become
   // blanks, in the table too. All forms write the same UTF-8 text, which every reader takes
   // back as the same table (values to the precision written; the format holds no column
   // attributes).

@@ -273,10 +273,9 @@ bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
   return false;
 }
 
-// The block of cell states after the table (and its scale types), which only a table whose
-// cells hold more than their texts tell has. True where there is none (the input ends, or
-// something else follows the table) or it is whole; false where it begins but the input ends
-// before its closing line or an entry is damaged: then Entries holds none.
+// The block of cell states the header's fifth flag announces, after the table (and its scale
+// types). False where the input holds it not whole (something else or nothing where it
+// begins, its closing line missing, an entry damaged): then Entries holds none.
 template <class Source>
 bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
   Entries.clear();
@@ -286,7 +285,7 @@ bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
     const String u = Trim(UpperCase(line));
     if (!inBlock) {
       if (u.empty()) continue;
-      if (u != kStatesStart) return true;
+      if (u != kStatesStart) break;
       inBlock = true;
       continue;
     }
@@ -302,7 +301,7 @@ bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
     Entries.push_back(e);
   }
   Entries.clear();
-  return !inBlock;
+  return false;
 }
 
 }  // namespace
@@ -335,8 +334,16 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, String& Fai
   t += Comment + "\r\n";
   t += IntToStr(FNrOfCols) + kTab + ";nr. of columns\r\n";
   t += IntToStr(FNrOfRows) + kTab + ";nr. of rows\r\n";
-  t += String("TRUE TRUE TRUE ") + (anyCategory ? "TRUE" : "FALSE") + kTab +
-       ";row attributes, column names, row names, nominal variables\r\n";
+  // A fifth flag announces the block of the states the cells' texts do not tell.
+  String states;
+  for (Integer r = 1; r <= FNrOfRows; ++r)
+    for (Integer c = 1; c <= FNrOfCols; ++c)
+      if (const Byte s = GetCellState(c, r); s != StateOfCellText(s))
+        states += IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(s) + "\r\n";
+  t += String("TRUE TRUE TRUE ") + (anyCategory ? "TRUE" : "FALSE") +
+       (states.empty() ? "" : " TRUE") + kTab +
+       ";row attributes, column names, row names, nominal variables" +
+       (states.empty() ? "" : ", cell states") + "\r\n";
   for (Integer c = 1; c <= FNrOfCols; ++c) t += kTab + NameField(GetColName(c));
   t += "\r\n";
   for (Integer r = 1; r <= FNrOfRows; ++r) {
@@ -372,11 +379,6 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, String& Fai
     }
     t += String(kBlockEnd) + "\r\n";
   }
-  String states;
-  for (Integer r = 1; r <= FNrOfRows; ++r)
-    for (Integer c = 1; c <= FNrOfCols; ++c)
-      if (const Byte s = GetCellState(c, r); s != StateOfCellText(s))
-        states += IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(s) + "\r\n";
   if (!states.empty()) t += String(kStatesStart) + "\r\n" + states + kStatesEnd + "\r\n";
   return t;
 }
@@ -428,6 +430,7 @@ struct THeader {
   String Comment;
   Integer Cols = 0, Rows = 0;
   bool RowAttribs = false, ColNames = false, RowNames = false, NominalVars = false;
+  bool CellStates = false;
 };
 
 }  // namespace
@@ -510,7 +513,7 @@ Integer ImportBody(
   if (h.NominalVars && !ReadBlock(Src, entries) && status == 0) status = kBlockNotWhole;
   // The states the cells' texts do not tell, of a table read whole.
   std::vector<TStateEntry> cellStates;
-  if (status == 0 && !ReadStateBlock(Src, cellStates)) status = kBlockNotWhole;
+  if (status == 0 && h.CellStates && !ReadStateBlock(Src, cellStates)) status = kBlockNotWhole;
   for (const TStateEntry& e : cellStates)
     if (e.Column >= 1 && e.Column <= h.Cols && e.Row >= 1 && e.Row <= rowsBegun)
       states[static_cast<std::size_t>(e.Column - 1)][static_cast<std::size_t>(e.Row - 1)] = e.State;
@@ -552,7 +555,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
   try {
     THeader h;
     status = ReadHeaderOfASC(Src, h.Comment, h.Cols, h.Rows, h.RowAttribs, h.ColNames, h.RowNames,
-                             h.NominalVars);
+                             h.NominalVars, &h.CellStates);
     if (status == 0) {
       auto prepare = [this](Integer Cols, Integer Rows) {
         // An external matrix belongs to its caller: the import neither resizes nor overwrites
@@ -651,7 +654,7 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
   try {
     THeader h;
     status = ReadHeaderOfASC(Src, h.Comment, h.Cols, h.Rows, h.RowAttribs, h.ColNames, h.RowNames,
-                             h.NominalVars);
+                             h.NominalVars, &h.CellStates);
     if (status == 0) {
       auto body = [&](auto& S) {
         // Every column and every row takes an item of two bytes at the least (a character and
@@ -730,7 +733,8 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         if (!blockWhole && status == 0) status = kBlockNotWhole;
         // The states the cells' texts do not tell, of a block read whole.
         std::vector<TStateEntry> cellStates;
-        if (status == 0 && !ReadStateBlock(S, cellStates)) status = kBlockNotWhole;
+        if (status == 0 && h.CellStates && !ReadStateBlock(S, cellStates))
+          status = kBlockNotWhole;
         for (const TStateEntry& e : cellStates)
           if (e.Column <= h.Cols && e.Row <= h.Rows && inCol(e.Column) && inRow(e.Row))
             setState(static_cast<std::size_t>(tc0 + e.Column - 1),
