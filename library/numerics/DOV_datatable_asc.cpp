@@ -249,59 +249,56 @@ String ReadName(Source& Src, Byte& State, String& Name, bool& Whole) {
   return Name == kEmptyName && !quoted ? String() : utf8::FromBytes(Name);
 }
 
-// The block's entries, read line by line up to its closing line. False where the input ends
-// before that line or an entry is damaged: then Entries holds none.
-template <class Source>
-bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
+// The entries of a block, read line by line (as UTF-8) from its opening line up to its closing
+// one, which begins with End. Where SkipToStart, lines before the opening one (holding Start)
+// pass; else only empty ones may come before it (which reads Start alone). False where the
+// input does not hold the block whole (no opening line, the closing one missing, an entry that
+// Parse finds damaged): then Entries holds none.
+template <class Source, class Entry, class Parse>
+bool ReadBlockLines(Source& Src, const char* Start, const char* End, bool SkipToStart,
+                    Parse parse, std::vector<Entry>& Entries) {
   Entries.clear();
   String line;
   bool inBlock = false;
   while (Src.ReadLine(line)) {
     line = utf8::FromBytes(line);
-    const String u = UpperCase(line);
+    const String u = Trim(UpperCase(line));
     if (!inBlock) {
-      inBlock = u.find(kBlockStart) != String::npos;
+      inBlock = SkipToStart ? u.find(Start) != String::npos : u == Start;
+      if (!inBlock && !SkipToStart && !u.empty()) break;
       continue;
     }
-    // An entry begins with its column's number: an identifier may read "</VARTYPES".
-    if (Trim(u).rfind(kBlockEnd, 0) == 0) return true;
-    TBlockEntry e;
-    if (!ParseBlockEntry(line, e)) break;
+    if (u.rfind(End, 0) == 0) return true;
+    Entry e;
+    if (!parse(line, e)) break;
     Entries.push_back(std::move(e));
   }
   Entries.clear();
   return false;
 }
 
-// The block of cell states the header's fifth flag announces, after the table (and its scale
-// types). False where the input holds it not whole (something else or nothing where it
-// begins, its closing line missing, an entry damaged): then Entries holds none.
+// The block of scale types, which the rows may be followed by anything before. An entry begins
+// with its column's number: an identifier may read "</VARTYPES".
+template <class Source>
+bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
+  return ReadBlockLines(Src, kBlockStart, kBlockEnd, true, ParseBlockEntry, Entries);
+}
+
+// The block of cell states the header's fifth flag announces, right after the table (and its
+// scale types): "c r state" a line.
 template <class Source>
 bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
-  Entries.clear();
-  String line;
-  bool inBlock = false;
-  while (Src.ReadLine(line)) {
-    const String u = Trim(UpperCase(line));
-    if (!inBlock) {
-      if (u.empty()) continue;
-      if (u != kStatesStart) break;
-      inBlock = true;
-      continue;
-    }
-    if (u == kStatesEnd) return true;
+  auto parse = [](const String& Line, TStateEntry& e) {
     TStrArray parts;
-    TStateEntry e;
     Integer state = -1;
-    if (Tokenize(u, " ", parts) != 3 || !TryStrToInt(parts[0], e.Column) ||
+    if (Tokenize(Trim(Line), " ", parts) != 3 || !TryStrToInt(parts[0], e.Column) ||
         !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 ||
         state > 255)
-      break;
+      return false;
     e.State = static_cast<Byte>(state);
-    Entries.push_back(e);
-  }
-  Entries.clear();
-  return false;
+    return true;
+  };
+  return ReadBlockLines(Src, kStatesStart, kStatesEnd, false, parse, Entries);
 }
 
 }  // namespace
