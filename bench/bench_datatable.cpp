@@ -182,6 +182,42 @@ BENCHMARK(BM_ImportShapes)
     ->ArgsProduct({{3}, {1000000, 2000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// One line of N values read into a watched table (a resize handler), which grows a column per
+// field as the line arrives: the time per column stays the same over the widths (the
+// complexity fit is linear), as it does unwatched.
+void BM_ImportWideLineWatched(benchmark::State& state) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "kestal_bench_wide_line.csv";
+  const auto n = static_cast<std::size_t>(state.range(0));
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t c = 0; c < n; ++c) out << (c == 0 ? "2.5" : ";2.5");
+    out << '\n';
+  }
+  std::int64_t resizes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto table = std::make_unique<TDataTable>(nullptr);
+    table->OnResize = [&resizes](TObject*, Integer, Integer, Integer, Integer) { ++resizes; };
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(table->ImportFromCSV(file.string(), csvSemicolon, false, false));
+    state.PauseTiming();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["resizes"] = static_cast<double>(resizes) / static_cast<double>(state.iterations());
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportWideLineWatched)
+    ->ArgName("columns")
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Arg(1500000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // Ordinary resizes of a dense 1000 x 1000 matrix, whose time is the move of its values to a
 // new block: one row more and back (argument 0: every column moves), one column more and back
 // (argument 1: the block grows beyond its room, then is rebuilt at its old size).

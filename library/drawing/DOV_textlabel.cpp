@@ -16,7 +16,6 @@ constexpr Integer kMinLayer = 1;
 constexpr Integer kMaxLayer = 16;
 constexpr Integer kMaxIndent = 255;
 constexpr int kPositionWidth = 12;  // " 1.000E+0002"
-constexpr Integer kBothSeparators = 3;
 
 enum TLabelTag {
   tagPosXY,
@@ -56,19 +55,17 @@ TColor HexOf(const String& s) {
   return static_cast<TColor>(ScanHex(s, pos));
 }
 
-// A position as the writer writes it: exact digits (ScanTableFloat, which also takes the
-// largest doubles that ScanFPNum would clamp to 1.7e308), else ScanFPNum's reading ("," as the
-// separator too; a text that is no number gives 0).
-Double RealOf(const String& s) {
-  Double exact = 0;
-  if (ScanTableFloat(s, exact)) return exact;
-  Integer pos = 1;
-  return ScanFPNum(s, true, kBothSeparators, pos);
+// A position as the writer writes it, read as a field of a table (ReadNumberField: "," may
+// stand for the point too): Position keeps its value where the text is not a finite number as
+// a whole ("INF", "1e400", "12abc").
+void ReadPosition(const String& s, Double& Position) {
+  Double v = 0;
+  if (ReadNumberField(s, v)) Position = v;
 }
 
 // A position in the file: the 12-character exponent form where that reads back as the value
 // itself, else its shortest exact digits (TableFloatText), so that a label comes back where it
-// was at any zoom. A value that is not finite keeps Str's text, which reads back as 0.
+// was at any zoom. A value that is not finite keeps Str's text, which the reader passes over.
 String PositionText(Double x) {
   const String form = Str(x, kPositionWidth, -1);
   const String text = TableFloatText(x, form, true);
@@ -264,8 +261,8 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TTextFile& TextFile, const String& Da
     auto attr = [&](const char* name) { return ScanForXMLAttrib(a, name); };
     switch (tag) {
       case tagPosXY:
-        work.FPosX = RealOf(attr("x"));
-        work.FPosY = RealOf(attr("y"));
+        ReadPosition(attr("x"), work.FPosX);
+        ReadPosition(attr("y"), work.FPosY);
         break;
       case tagColors:
         work.FColorBrd = HexOf(attr("brd"));

@@ -6,7 +6,8 @@
 //
 //    <custtextlbl sig="ZUDUZidad" vers="1.0" id="Lbl1">
 //      <posxy x= 1.000E+0002 y=1420.4057 />    (12-character exponent form where that is
-//                                              the value itself, else the shortest exact digits)
+//                                              the value itself, else the shortest exact digits;
+//                                              a text that is no finite number leaves it as it is)
 //      <caption>text</caption>
 //      <colors brd=$000000 bg=$C0C0C0 shdw=$808080 />  (low 24 bits, $BBGGRR)
 //      <shadowofs dx=0 dy=0 />

@@ -6,6 +6,7 @@
 
 #include "DOV_filesys.h"
 #include "DOV_streams.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 
 namespace {
@@ -69,9 +70,11 @@ size_t FindText(const String& line, const String& text) {
 }
 
 // Steps 6 and 7 of the header: three flags that must read TRUE or FALSE, then a fourth that is
-// true only when it reads TRUE.
-Integer ParseASCFlags(String line, bool* flags[4]) {
+// true only when it reads TRUE, and a fifth (cell states) that is true only when the fourth
+// reads TRUE or FALSE and the fifth TRUE.
+Integer ParseASCFlags(String line, bool* flags[4], bool* CellStates) {
   for (int k = 0; k < 4; ++k) *flags[k] = false;
+  if (CellStates != nullptr) *CellStates = false;
   for (int k = 0; k < 3; ++k) {
     if (line.rfind("TRUE", 0) == 0) {
       *flags[k] = true;
@@ -84,6 +87,9 @@ Integer ParseASCFlags(String line, bool* flags[4]) {
     line = StripBlanks(line);
   }
   *flags[3] = line.rfind("TRUE", 0) == 0;
+  const std::size_t fourth = *flags[3] ? 4 : line.rfind("FALSE", 0) == 0 ? 5 : 0;
+  if (CellStates != nullptr && fourth > 0)
+    *CellStates = StripBlanks(line.substr(fourth)).rfind("TRUE", 0) == 0;
   return 0;
 }
 
@@ -203,11 +209,23 @@ String ReadNextWordInTextFile(TTextFile& F) {
 // ---- the ASC table header
 // ------------------------------------------------------------------------
 
+namespace {
+// The comment of the first line's bytes: a UTF-8 byte-order mark before it is none of it, and
+// a byte that starts no UTF-8 sequence is its Latin-1 character.
+String CommentOfBytes(const String& Bytes) {
+  constexpr std::string_view Mark = "\xEF\xBB\xBF";
+  std::string_view b = Bytes;
+  if (b.substr(0, Mark.size()) == Mark) b.remove_prefix(Mark.size());
+  return utf8::FromBytes(b);
+}
+}  // namespace
+
 Integer ReadHeaderOfASC(const String& FileName, String& Comment, Integer& NrCols, Integer& NrRows,
-                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars) {
+                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars,
+                        bool* CellStates) {
   TTextFile f(FileName);
   f.Reset();
-  Comment = f.ReadLine();
+  Comment = CommentOfBytes(f.ReadLine());
   Integer status = 0;
   try {
     NrCols = f.ReadInteger();
@@ -230,17 +248,18 @@ Integer ReadHeaderOfASC(const String& FileName, String& Comment, Integer& NrCols
     std::replace(line.begin(), line.end(), '\t', kBlank);
     line = StripBlanks(UpperCase(line));
     bool* flags[4] = {&RowAttributes, &ColumnNames, &RowNames, &NominalVars};
-    status = ParseASCFlags(line, flags);
+    status = ParseASCFlags(line, flags, CellStates);
   }
   f.CloseFile();
   return status;
 }
 
 Integer ReadHeaderOfASC(TStream& Stream, String& Comment, Integer& NrCols, Integer& NrRows,
-                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars) {
+                        bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars,
+                        bool* CellStates) {
   constexpr Integer kLinesEndAtLF = 0;
   bool eos = false;
-  Comment = ReadLnStream(Stream, eos, kLinesEndAtLF);
+  Comment = CommentOfBytes(LowBytesOfString(ReadLnStream(Stream, eos, kLinesEndAtLF)));
   // A count directly followed by LF has its line end consumed already: reading "the rest of
   // the line" then would swallow the next line.
   NrCols = ScanStreamDecimal(Stream);
@@ -249,5 +268,5 @@ Integer ReadHeaderOfASC(TStream& Stream, String& Comment, Integer& NrCols, Integ
   if (!LastByteWasLF(Stream)) ReadLnStream(Stream, eos, kLinesEndAtLF);
   const String line = StripBlanks(UpperCase(ReadLnStream(Stream, eos, kLinesEndAtLF)));
   bool* flags[4] = {&RowAttributes, &ColumnNames, &RowNames, &NominalVars};
-  return ParseASCFlags(line, flags);
+  return ParseASCFlags(line, flags, CellStates);
 }

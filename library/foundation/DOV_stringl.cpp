@@ -339,26 +339,27 @@ bool ParseQuotedName(char Ch, char QuoteChar, String& Name, TQuotedStrState& Sta
       }
       break;
     case vs1stQuote:
-      if (blank) {
-        if (static_cast<unsigned char>(Ch) < 32) {
-          State = vsEnd;
-        } else {
-          Name += Ch;
-          State = vsQuote;
-        }
-      } else if (Ch == QuoteChar) {
-        Name += Ch;
-        State = vsNormal;
-      } else {
-        Name += Ch;
-        State = vsQuote;
-      }
+      // A second quote is a doubled one; anything else is the first character of a quoted part.
+      Name += Ch;
+      State = Ch == QuoteChar ? vsNormal : vsQuote;
       break;
     case vsQuote:
-      if (!blank && Ch == QuoteChar)
-        State = vsNormal;
+      if (Ch == QuoteChar)
+        State = vsQuoteInQuote;
       else
         Name += Ch;
+      break;
+    case vsQuoteInQuote:
+      // A doubled quote inside the quoted part, or the part's end.
+      if (Ch == QuoteChar) {
+        Name += Ch;
+        State = vsQuote;
+      } else if (blank) {
+        State = vsEnd;
+      } else {
+        Name += Ch;
+        State = vsNormal;
+      }
       break;
     case vsNormal:
       if (blank)

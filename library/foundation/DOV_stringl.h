@@ -24,7 +24,8 @@ extern const std::bitset<256> WordSeps;
 inline bool IsWordSep(char Ch) { return WordSeps.test(static_cast<unsigned char>(Ch)); }
 
 // State of ParseQuotedName; the caller keeps one per name and starts it at vsStart.
-enum TQuotedStrState { vsStart, vs1stQuote, vsQuote, vsNormal, vsEnd };
+// vs1stQuote follows a quote outside quotes, vsQuoteInQuote a quote inside them.
+enum TQuotedStrState { vsStart, vs1stQuote, vsQuote, vsNormal, vsEnd, vsQuoteInQuote };
 
 // ---- extraction and search ----------------------------------------------------------------
 // Field ix (0-based) of Instring split at Delimiter. A field that begins with the delimiter
@@ -69,7 +70,11 @@ String ReadLnString(const String& S, Integer& Pos, bool& EndOfString, Integer Mo
 // Pos; both -1 for Pos outside the text.
 void TextLineCoords(const String& S, Integer Pos, Integer& Column, Integer& Line);
 // Feeds one character into the name parser; true when a name is complete (Name holds it and
-// State is back at vsStart).
+// State is back at vsStart). Characters up to a blank (code 32 or less) make a name; blanks
+// before it are skipped and the blank behind it ends it. A quote opens a quoted part, which
+// holds every character (blanks and tabs too) up to the next lone quote; inside it and
+// outside, a doubled quote stands for one. So '"a ""b""\tc"' followed by a blank is
+// 'a "b"\tc', and 'x""y' is 'x"y'.
 bool ParseQuotedName(char Ch, char QuoteChar, String& Name, TQuotedStrState& State);
 Integer FindFirstNonBlank(const String& S);
 Integer FindFirstDigit(const String& S);

@@ -92,4 +92,11 @@ std::u16string ToUtf16(std::string_view s) {
   return out;
 }
 
+String FromBytes(std::string_view s) {
+  String out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) AppendChar(out, NextChar(s, i));
+  return out;
+}
+
 }  // namespace utf8

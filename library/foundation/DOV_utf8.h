@@ -30,4 +30,9 @@ String CutBytes(const String& s, size_t MaxBytes);
 // NextChar decodes it (a byte that starts no valid sequence is one unit of its own value).
 std::u16string ToUtf16(std::string_view s);
 
+// The text of bytes that may be UTF-8 or 8-bit Latin-1: each character as NextChar decodes it,
+// written as UTF-8. Valid UTF-8 comes back unchanged; a byte that starts no valid sequence
+// becomes its Latin-1 character ("\xFC" gives "\xC3\xBC").
+String FromBytes(std::string_view s);
+
 }  // namespace utf8

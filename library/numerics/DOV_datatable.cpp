@@ -256,8 +256,10 @@ void TDataTable::Resize(Integer NrCols, Integer NrRows) {
   const Integer oldRows = FNrOfRows;
   // A size that could never be held is refused before anything is allocated: filling the
   // per-column arrays of a huge table would get the process killed before the value block
-  // is even asked for.
-  if (!SizeFitsInMemory(NrCols, NrRows)) RaiseNoMemory();
+  // is even asked for. A size inside the room made by Reserve was asked for then: a table
+  // that grows a column at a time into it does not ask the system again for every column.
+  const bool inRoom = NrCols <= FRoomCols && NrRows <= FRoomRows;
+  if (!inRoom && !SizeFitsInMemory(NrCols, NrRows)) RaiseNoMemory();
   if (NrRows == FNrOfRows && NrCols > FNrOfCols) {
     ResizeColumns(NrCols);
   } else if (NrCols == FNrOfCols && NrRows > FNrOfRows) {
@@ -368,6 +370,8 @@ void TDataTable::Reserve(Integer NrCols, Integer NrRows) {
   } catch (const std::length_error&) {
     RaiseNoMemory();
   }
+  FRoomCols = NrCols;
+  FRoomRows = NrRows;
 }
 
 // Resizes NumericData without its resize looking like a change of values.

@@ -347,15 +347,25 @@ public:
   String CRCofCellStates() const;
 
   // ---- CSV -------------------------------------------------------------------------------
-  // Reads a delimited text file into the table (csvUnknown: detect the delimiter). 0, or -1
-  // when a text field could not be stored as a nominal identifier of its column.
+  // Reads a delimited text file into the table (csvUnknown: detect the delimiter among ";",
+  // ",", ":" and tab). 0, or -1 when a text field could not be stored as a nominal identifier
+  // of its column. A field is a number where it is a finite one as a whole (ReadNumberField);
+  // "NAN" (any case) is a cell without a number, an empty field an empty cell, anything else
+  // text. UTF-8 (with or without its byte-order mark), 8-bit text, and two- and four-byte
+  // characters behind their byte-order mark are read.
   Integer ImportFromCSV(const String& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                         bool IncludeRowHeaders);
   // The same from the bytes of a file the caller has read already (all of them, byte-order
   // mark included): the table ends as ImportFromCSV of that file leaves it.
   Integer ImportFromCSVBytes(std::string_view Bytes, TCSVDelimiters Delimiter,
                              bool IncludeColHeaders, bool IncludeRowHeaders);
-  // Writes the table; the result is empty, or the message of the failure to create the file.
+  // Writes the table as UTF-8; the result is empty, or the message of the failure: a number
+  // cell of a numeric column whose value is not finite, a written text (name, identifier,
+  // comment) with a line break or character 26, a table without columns, or without rows
+  // when the column names are not written (nothing is written then), or the file that
+  // cannot be created. Without row attributes and comment, ImportFromCSV with the same
+  // delimiter and headers reads the file back as the same names, cell states (number, "NAN",
+  // empty) and values, to the precision written.
   String ExportAsCSV(const String& FName, Integer Precision, TCSVDelimiters Delimiter,
                      bool IncludeColHeaders, bool IncludeRowHeaders,
                      bool IncludeRowAttributes = false, bool IncludeComment = false);
@@ -398,6 +408,9 @@ private:
   std::vector<TDTNameStr> FRowName;
   Integer FNrOfCols = 0;
   Integer FNrOfRows = 0;
+  // The size the last Reserve found room for in the memory the process can have.
+  Integer FRoomCols = 0;
+  Integer FRoomRows = 0;
   bool FSortIncludeHd = false;
   unsigned FXmlSectionsRead = 0;  // the sections of the XML document being read (1 << tag)
   bool FExtMatAssigned = false;
@@ -436,20 +449,31 @@ public:
 
   // ---- ASC text format -------------------------------------------------------------------
   // Writers: the result is empty, or the message of the failure: a number cell whose value is
-  // not finite (nothing is written), or (file form) the file that cannot be created. Every
-  // value is written so that ImportASC reads it back (TableFloatText).
+  // not finite, a name, identifier or comment with a line break or character 26, an identifier
+  // with ">" (nothing is written then), or (file form) the file that cannot be created. Every
+  // value is written so that ImportASC reads it back (TableFloatText), an imputed one in
+  // parentheses; names in quotes where they hold blanks or tabs; the states the cells' texts do
+  // not tell (marks, ...) in a block of their own after the table, "c r state" a line between
+  // <CELLSTATES> and </CELLSTATES>, which only such a table has (a fifth flag TRUE on the flags
+  // line announces it). The comment's line ends become
+  // blanks, in the table too. All forms write the same UTF-8 text, which every reader takes
+  // back as the same table (values to the precision written; the format holds no column
+  // attributes).
   String ExportAsASC(const String& FName, Integer Precision);
   String ExportAsASC(TTextFile& TextFile, Integer Precision);
   String ExportAsASC(TStream& OutStream, Integer Precision);
   // Replace the table: 0 read; -1/-2/-3 header; -5 a row attribute, -6 a cell not readable or
   // cut short (the last item must end in its separator; the table keeps the rows up to the
-  // failing one); -8 no such file; -9 the block of scale types cut short or damaged (no scale
-  // type is set from it). The file and the stream forms read alike.
+  // failing one); -8 no such file; -9 the block of scale types, or the block of cell states
+  // that follows a table read whole, cut short or damaged (nothing is set from it). The file
+  // and the stream forms read alike.
   Integer ImportASC(const String& FName);
   Integer ImportASC(TStream& InStream);
   // From the clipboard's text (read as a stream); -7 when it holds no text.
   Integer ImportASC(TClipboard* ClipBd);
-  // Merge a file's block with its first cell at (PosX, PosY); targets outside are dropped.
+  // Merge a file's block with its first cell at (PosX, PosY); targets outside are dropped. A
+  // target cell takes the value and the state the file gives it; with ReplaceIDs also the
+  // names, row attributes and scale types.
   // Statuses as ImportASC's; a header promising more columns (-1) or rows (-2) than the rest
   // of the input could hold changes nothing.
   Integer ReadFromASC(const String& FName, Integer PosX, Integer PosY, bool ReplaceIDs);
@@ -552,10 +576,10 @@ private:
   Integer ImportASCFrom(Source& Src);
   template <class Source>
   Integer ReadFromASCFrom(Source& Src, Integer PosX, Integer PosY, bool ReplaceIDs);
-  // The ASC text of the table; empty, with Failure naming the cell, when a number cell holds
-  // a value that is not finite (no text of the file reads back as it).
-  String ASCText(const String& DefaultComment, Integer Precision, bool Parentheses,
-                 String& Failure) const;
+  // The ASC text of the table; empty, with Failure naming what it cannot write, when a number
+  // cell holds a value that is not finite (no text of the file reads back as it), or a name,
+  // an identifier or the comment holds what would end its line (an identifier also ">").
+  String ASCText(const String& DefaultComment, Integer Precision, String& Failure) const;
   template <class Select>
   void ForCells(Integer LowCol, Integer LowRow, Integer HighCol, Integer HighRow,
                 Select select) const;

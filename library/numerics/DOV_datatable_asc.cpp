@@ -1,16 +1,22 @@
 // The ASC text format of the data table: a four-line header (comment, column count, row
-// count, flags), the column names, one line per row (attribute, name, cells) and a block
-// describing the nominal and ordinal columns. Readers see the part after the header as items
+// count, flags), the column names, one line per row (attribute, name, cells), a block
+// describing the nominal and ordinal columns, and (only where the cells hold states their texts
+// do not tell) a block of those states. Readers see the part after the header as items
 // separated by blanks, tabs and line ends; the block is read line by line after the rows.
 // What the header promises must be there whole: every item of every row, the last one followed
 // by a separator as the writers put it, and the block up to its closing line. An input that
 // ends before that was cut and is refused with a status, never taken short. A number is read
-// as the writers write it (ScanTableFloat), so what they refuse to write is no number.
+// as the writers write it (ScanTableFloat), so what they refuse to write is no number; an
+// imputed value stands in parentheses, "NAN" is a cell without a number and "###" an empty one.
+// Texts are UTF-8; the readers take a byte that starts no UTF-8 sequence as its Latin-1
+// character (the stream writer once wrote Latin-1), and a UTF-8 byte-order mark before the
+// comment is no part of it.
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -32,23 +38,50 @@ constexpr const char* kNotANumber = "NAN";
 constexpr const char* kEmptyCell = "###";
 constexpr const char* kBlockStart = "<VARTYPES>";
 constexpr const char* kBlockEnd = "</VARTYPES>";
+// The block of the cell states the cells' texts do not tell, "c r state" a line.
+constexpr const char* kStatesStart = "<CELLSTATES>";
+constexpr const char* kStatesEnd = "</CELLSTATES>";
 constexpr const char* kDefaultComment = "Exported by DOV DataTable component";
 constexpr char kTab = '\t';
 
+// A name as ParseQuotedName reads it back: quotes doubled, and the whole in quotes where it
+// holds a blank, a tab or another control character, or is the empty name's mark itself.
 String NameField(const String& Name) {
-  const String n = StripLTBlanks(Name);
-  if (n.empty()) return kEmptyName;
+  if (Name.empty()) return kEmptyName;
   String q;
-  for (char ch : n) {
+  bool quoted = Name == kEmptyName;
+  for (char ch : Name) {
     q += ch;
     if (ch == '"') q += '"';
+    quoted = quoted || static_cast<unsigned char>(ch) <= ' ';
   }
-  return n.find(' ') == String::npos ? q : "\"" + q + "\"";
+  return quoted ? "\"" + q + "\"" : q;
 }
 
-// A block of scale types the flags promise but the input does not hold whole (its closing
-// line missing, an entry damaged) fails the import with a status of its own.
+// A line end or byte 26 (which ends a text file) inside a text the line readers meet: the
+// writers refuse the table rather than write what would read back as something else.
+bool BreaksLines(const String& Text) {
+  return Text.find_first_of(String("\r\n\x1A", 3)) != String::npos;
+}
+
+// A nominal identifier of the block, "<k=id>", ends at the first ">".
+bool FitsInBlock(const String& ID) { return !BreaksLines(ID) && ID.find('>') == String::npos; }
+
+// A block of scale types the flags promise, or a block of cell states that begins, but the
+// input does not hold whole (its closing line missing, an entry damaged) fails the import with
+// a status of its own.
 constexpr Integer kBlockNotWhole = -9;
+
+// The state a cell's text tells: "###" empty, "NAN" no number, a number in parentheses imputed.
+Byte StateOfCellText(Byte State) {
+  if ((State & (csNoNumber | csEmpty)) != 0) return (State & csEmpty) != 0 ? csEmpty : csNoNumber;
+  return State & csImputed;
+}
+
+struct TStateEntry {
+  Integer Column = 0, Row = 0;
+  Byte State = 0;
+};
 
 // One entry of the nominal-variables block: "c Type <k=id>...".
 struct TBlockEntry {
@@ -67,6 +100,8 @@ bool ParseBlockEntry(const String& Line, TBlockEntry& e) {
   rest = b2 == String::npos ? String() : rest.substr(b2 + 1);
   if (word == "ORDINAL")
     e.Type = stOrdinal;
+  else if (word == "UNKNOWN")
+    e.Type = stUnknown;
   else if (word == "NOMINAL")
     e.Type = stNominal;
   else if (word == "RATIO")
@@ -97,12 +132,12 @@ public:
     c = FFile.ReadChar();
     return true;
   }
+  // A line as its bytes.
   bool ReadLine(String& Line) {
     if (FFile.Eof()) return false;
     FFile.ReadLn(Line);
     return true;
   }
-  void DropRestOfLine() {}
   Int64 BytesLeft() { return FFile.FileSize() - FFile.FilePos(); }
 
 private:
@@ -118,12 +153,8 @@ public:
   bool ReadLine(String& Line) {
     if (FStream.Position() >= FStream.Size()) return false;
     bool end = false;
-    Line = ReadLnStream(FStream, end, 0);
+    Line = LowBytesOfString(ReadLnStream(FStream, end, 0));
     return true;
-  }
-  void DropRestOfLine() {
-    bool end = false;
-    ReadLnStream(FStream, end, 0);
   }
   Int64 BytesLeft() { return FStream.Size() - FStream.Position(); }
 
@@ -161,58 +192,155 @@ bool ReadNumber(Source& Src, double& v) {
   return ReadItem(Src, item) && NumberOfItem<Source>(item, v);
 }
 
-// A name, quoted or up to a separator. Whole is false where the input ends before a separator
-// follows the name.
+// A row attribute: a number whose nearest integer the attribute holds (-2147483648 too).
+template <class Source>
+bool ReadAttribute(Source& Src, Integer& Attribute) {
+  double a = 0;
+  if (!ReadNumber(Src, a)) return false;
+  a = std::nearbyint(a);
+  if (!(a >= -2147483648.0 && a <= 2147483647.0)) return false;
+  Attribute = static_cast<Integer>(a);
+  return true;
+}
+
+// One cell: a number, an imputed number in parentheses (the file writer once put blanks
+// between the opening one and the digits), "NAN" or "###". False where the input ends inside
+// the cell or its text is none of these.
+template <class Source>
+bool ReadCell(Source& Src, double& v, Byte& State) {
+  String item;
+  if (!ReadItem(Src, item)) return false;
+  v = 0;
+  State = 0;
+  if (item == kNotANumber) {
+    State = csNoNumber;
+    return true;
+  }
+  if (item == kEmptyCell) {
+    State = csEmpty;
+    return true;
+  }
+  if (item.front() == '(') {
+    String part;
+    while (item.back() != ')' && item.size() < 64 && ReadItem(Src, part)) item += part;
+    if (item.size() < 2 || item.back() != ')') return false;
+    State = csImputed;
+    return NumberOfItem<Source>(item.substr(1, item.size() - 2), v);
+  }
+  return NumberOfItem<Source>(item, v);
+}
+
+// A name, quoted or up to a separator (ParseQuotedName), as UTF-8; the empty name's mark stands
+// for the empty name where it is not in quotes. Whole is false where the input ends before a
+// separator follows the name.
 template <class Source>
 String ReadName(Source& Src, Byte& State, String& Name, bool& Whole) {
   State = vsStart;
   Name.clear();
   auto st = static_cast<TQuotedStrState>(State);
   Whole = false;
+  bool quoted = false;
   char c;
-  while (!Whole && Src.NextChar(c)) Whole = ParseQuotedName(c, '"', Name, st);
+  while (!Whole && Src.NextChar(c)) {
+    if (st == vsStart) quoted = c == '"';
+    Whole = ParseQuotedName(c, '"', Name, st);
+  }
   State = static_cast<Byte>(st);
-  return Name == kEmptyName ? String() : Name;
+  return Name == kEmptyName && !quoted ? String() : utf8::FromBytes(Name);
 }
 
-// The block's entries, read line by line up to its closing line. False where the input ends
-// before that line or an entry is damaged: then Entries holds none.
-template <class Source>
-bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
+// The entries of a block, read line by line (as UTF-8) from its opening line up to its closing
+// one, which begins with End. Where SkipToStart, lines before the opening one (holding Start)
+// pass; else only empty ones may come before it (which reads Start alone). False where the
+// input does not hold the block whole (no opening line, the closing one missing, an entry that
+// Parse finds damaged): then Entries holds none.
+template <class Source, class Entry, class Parse>
+bool ReadBlockLines(Source& Src, const char* Start, const char* End, bool SkipToStart,
+                    Parse parse, std::vector<Entry>& Entries) {
   Entries.clear();
   String line;
   bool inBlock = false;
   while (Src.ReadLine(line)) {
-    const String u = UpperCase(line);
+    line = utf8::FromBytes(line);
+    const String u = Trim(UpperCase(line));
     if (!inBlock) {
-      inBlock = u.find(kBlockStart) != String::npos;
+      inBlock = SkipToStart ? u.find(Start) != String::npos : u == Start;
+      if (!inBlock && !SkipToStart && !u.empty()) break;
       continue;
     }
-    if (u.find(kBlockEnd) != String::npos) return true;
-    TBlockEntry e;
-    if (!ParseBlockEntry(line, e)) break;
+    if (u.rfind(End, 0) == 0) return true;
+    Entry e;
+    if (!parse(line, e)) break;
     Entries.push_back(std::move(e));
   }
   Entries.clear();
   return false;
 }
 
+// The block of scale types, which the rows may be followed by anything before. An entry begins
+// with its column's number: an identifier may read "</VARTYPES".
+template <class Source>
+bool ReadBlock(Source& Src, std::vector<TBlockEntry>& Entries) {
+  return ReadBlockLines(Src, kBlockStart, kBlockEnd, true, ParseBlockEntry, Entries);
+}
+
+// The block of cell states the header's fifth flag announces, right after the table (and its
+// scale types): "c r state" a line.
+template <class Source>
+bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
+  auto parse = [](const String& Line, TStateEntry& e) {
+    TStrArray parts;
+    Integer state = -1;
+    if (Tokenize(Trim(Line), " ", parts) != 3 || !TryStrToInt(parts[0], e.Column) ||
+        !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 ||
+        state > 255)
+      return false;
+    e.State = static_cast<Byte>(state);
+    return true;
+  };
+  return ReadBlockLines(Src, kStatesStart, kStatesEnd, false, parse, Entries);
+}
+
 }  // namespace
 
 // ---- writing -------------------------------------------------------------------------------
 
-String TDataTable::ASCText(const String& Comment, Integer Precision, bool Parentheses,
-                           String& Failure) const {
+String TDataTable::ASCText(const String& Comment, Integer Precision, String& Failure) const {
   Failure.clear();
   bool anyCategory = false;
   for (Integer c = 1; c <= FNrOfCols; ++c)
     anyCategory = anyCategory || GetMScaleType(c) != stInterval;
+  auto refuse = [&](const String& What) {
+    Failure = "Cannot write " + What + ": it holds a line break or character 26";
+    return String();
+  };
+  if (BreaksLines(Comment)) return refuse("the comment");
+  for (Integer c = 1; c <= FNrOfCols; ++c) {
+    if (BreaksLines(GetColName(c))) return refuse("the name of column " + IntToStr(c));
+    if (GetMScaleType(c) == stInterval) continue;
+    for (Integer k = 1; k <= MaxNominalIDs; ++k)
+      if (!FitsInBlock(GetNominalID(c, k))) {
+        Failure = "Cannot write the identifier " + IntToStr(k) + " of column " + IntToStr(c) +
+                  ": it holds a line break, character 26 or \">\"";
+        return String();
+      }
+  }
+  for (Integer r = 1; r <= FNrOfRows; ++r)
+    if (BreaksLines(GetRowName(r))) return refuse("the name of row " + IntToStr(r));
   String t;
   t += Comment + "\r\n";
   t += IntToStr(FNrOfCols) + kTab + ";nr. of columns\r\n";
   t += IntToStr(FNrOfRows) + kTab + ";nr. of rows\r\n";
-  t += String("TRUE TRUE TRUE ") + (anyCategory ? "TRUE" : "FALSE") + kTab +
-       ";row attributes, column names, row names, nominal variables\r\n";
+  // A fifth flag announces the block of the states the cells' texts do not tell.
+  String states;
+  for (Integer r = 1; r <= FNrOfRows; ++r)
+    for (Integer c = 1; c <= FNrOfCols; ++c)
+      if (const Byte s = GetCellState(c, r); s != StateOfCellText(s))
+        states += IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(s) + "\r\n";
+  t += String("TRUE TRUE TRUE ") + (anyCategory ? "TRUE" : "FALSE") +
+       (states.empty() ? "" : " TRUE") + kTab +
+       ";row attributes, column names, row names, nominal variables" +
+       (states.empty() ? "" : ", cell states") + "\r\n";
   for (Integer c = 1; c <= FNrOfCols; ++c) t += kTab + NameField(GetColName(c));
   t += "\r\n";
   for (Integer r = 1; r <= FNrOfRows; ++r) {
@@ -228,7 +356,7 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, bool Parent
                     "): its value is not a finite number";
           return String();
         }
-        t += (Parentheses && (s & csImputed) != 0) ? "(" + v + ")" : v;
+        t += (s & csImputed) != 0 ? "(" + v + ")" : v;
       } else {
         t += (s & csEmpty) != 0 ? kEmptyCell : kNotANumber;
       }
@@ -248,42 +376,46 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, bool Parent
     }
     t += String(kBlockEnd) + "\r\n";
   }
+  if (!states.empty()) t += String(kStatesStart) + "\r\n" + states + kStatesEnd + "\r\n";
   return t;
 }
 
 namespace {
-String WithoutLineFeeds(const String& C) {
+// The comment on its line: line ends become blanks (in the table too, as the XML writer has it).
+String WithoutLineEnds(const String& C) {
   String s = C;
   for (auto& ch : s)
-    if (ch == '\n') ch = ' ';
+    if (ch == '\n' || ch == '\r') ch = ' ';
   return s;
 }
 }  // namespace
 
 String TDataTable::ExportAsASC(const String& FName, Integer Precision) {
-  FComment = WithoutLineFeeds(FComment);
+  FComment = WithoutLineEnds(FComment);
   const String comment = FComment.empty() ? String(kDefaultComment) + ": " + FName : FComment;
   String failure;
-  const String text = ASCText(comment, Precision, true, failure);
+  const String text = ASCText(comment, Precision, failure);
   if (!failure.empty()) return failure;
   if (!WriteFileReplacing(FName, text)) return "Cannot create file \"" + FName + "\"";
   return "";
 }
 
 String TDataTable::ExportAsASC(TTextFile& TextFile, Integer Precision) {
-  FComment = WithoutLineFeeds(FComment);
+  FComment = WithoutLineEnds(FComment);
   String failure;
   const String text =
-      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, true, failure);
+      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, failure);
   if (failure.empty()) TextFile.Write(text);
   return failure;
 }
 
+// The stream gets the file's bytes (UTF-8), so that both forms read alike.
 String TDataTable::ExportAsASC(TStream& OutStream, Integer Precision) {
+  FComment = WithoutLineEnds(FComment);
   String failure;
   const String text =
-      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, false, failure);
-  if (failure.empty()) WriteStringStream(OutStream, text);
+      ASCText(FComment.empty() ? String(kDefaultComment) : FComment, Precision, failure);
+  if (failure.empty()) OutStream.WriteString(text);
   return failure;
 }
 
@@ -295,6 +427,7 @@ struct THeader {
   String Comment;
   Integer Cols = 0, Rows = 0;
   bool RowAttribs = false, ColNames = false, RowNames = false, NominalVars = false;
+  bool CellStates = false;
 };
 
 }  // namespace
@@ -320,13 +453,11 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
   RowsBegun = h.Rows;
   for (Integer r = 1; r <= h.Rows && status == 0; ++r) {
     if (h.RowAttribs) {
-      double a = 0;
-      if (!ReadNumber(Src, a) || !(std::fabs(a) < 2147483648.0)) {
+      if (!ReadAttribute(Src, RowAtts[r - 1])) {
         status = -5;
         RowsBegun = r;
         break;
       }
-      RowAtts[r - 1] = static_cast<Integer>(std::nearbyint(a));
     }
     if (h.RowNames) {
       bool whole = false;
@@ -340,16 +471,7 @@ Integer ReadTableBody(TDataTable& T, Source& Src, const THeader& h, Byte& VNStat
     for (Integer c = 1; c <= h.Cols && status == 0; ++c) {
       double v = 0;
       Byte state = 0;
-      String w;
-      if (!ReadItem(Src, w)) {
-        status = -6;
-      } else if (w == kNotANumber) {
-        state = csNoNumber;
-      } else if (w == kEmptyCell) {
-        state = csEmpty;
-      } else if (!NumberOfItem<Source>(w, v)) {
-        status = -6;
-      }
+      if (!ReadCell(Src, v, state)) status = -6;
       if (status != 0) {
         RowsBegun = r;
         break;
@@ -384,15 +506,19 @@ Integer ImportBody(
   Integer rowsBegun = h.Rows;
   Integer status = dov_asc::ReadTableBody(T, Src, h, VNState, VNName, colNames, rowNames, rowAtts,
                                           states, rowsBegun);
+  std::vector<TBlockEntry> entries;
+  if (h.NominalVars && !ReadBlock(Src, entries) && status == 0) status = kBlockNotWhole;
+  // The states the cells' texts do not tell, of a table read whole.
+  std::vector<TStateEntry> cellStates;
+  if (status == 0 && h.CellStates && !ReadStateBlock(Src, cellStates)) status = kBlockNotWhole;
+  for (const TStateEntry& e : cellStates)
+    if (e.Column >= 1 && e.Column <= h.Cols && e.Row >= 1 && e.Row <= rowsBegun)
+      states[static_cast<std::size_t>(e.Column - 1)][static_cast<std::size_t>(e.Row - 1)] = e.State;
   Commit(colNames, rowNames, rowAtts, states, rowsBegun);
-  if (h.NominalVars) {
-    std::vector<TBlockEntry> entries;
-    if (!ReadBlock(Src, entries) && status == 0) status = kBlockNotWhole;
-    for (const TBlockEntry& e : entries) {
-      if (e.Type == stInterval) continue;
-      T.SetMScaleType(e.Column, e.Type);
-      for (const auto& [k, id] : e.IDs) T.SetNominalID(e.Column, k, id);
-    }
+  for (const TBlockEntry& e : entries) {
+    if (e.Type == stInterval) continue;
+    T.SetMScaleType(e.Column, e.Type);
+    for (const auto& [k, id] : e.IDs) T.SetNominalID(e.Column, k, id);
   }
   return status;
 }
@@ -426,7 +552,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
   try {
     THeader h;
     status = ReadHeaderOfASC(Src, h.Comment, h.Cols, h.Rows, h.RowAttribs, h.ColNames, h.RowNames,
-                             h.NominalVars);
+                             h.NominalVars, &h.CellStates);
     if (status == 0) {
       auto prepare = [this](Integer Cols, Integer Rows) {
         // An external matrix belongs to its caller: the import neither resizes nor overwrites
@@ -525,7 +651,7 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
   try {
     THeader h;
     status = ReadHeaderOfASC(Src, h.Comment, h.Cols, h.Rows, h.RowAttribs, h.ColNames, h.RowNames,
-                             h.NominalVars);
+                             h.NominalVars, &h.CellStates);
     if (status == 0) {
       auto body = [&](auto& S) {
         // Every column and every row takes an item of two bytes at the least (a character and
@@ -544,6 +670,15 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         const Int64 tc0 = Int64{PosX} - 1, tr0 = Int64{PosY} - 1;  // target = file index + offset
         auto inCol = [&](Int64 j) { return tc0 + j >= 1 && tc0 + j <= FNrOfCols; };
         auto inRow = [&](Int64 i) { return tr0 + i >= 1 && tr0 + i <= FNrOfRows; };
+        // A target cell takes the state the file gives it, its marks too (the change is told
+        // once at the end).
+        auto setState = [&](std::size_t c, std::size_t r, Byte state) {
+          try {
+            FCState.Set(c, r, state);
+          } catch (const std::bad_alloc&) {
+            RaiseNoMemory();
+          }
+        };
         if (h.ColNames) {
           for (Int64 j = 1; j <= h.Cols && status == 0; ++j) {
             bool whole = false;
@@ -552,20 +687,17 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
             if (ReplaceIDs && inCol(j))
               FColName[static_cast<std::size_t>(tc0 + j - 1)] = utf8::CutBytes(n, MaxDTNameLength);
           }
-          S.DropRestOfLine();
         }
         // Each item read takes at least a byte; an input that ends before the items the header
         // promises stops the reading with the status of the missing item.
         for (Int64 i = 1; perRow > 0 && i <= h.Rows && status == 0; ++i) {
           if (h.RowAttribs) {
-            double a = 0;
-            if (!ReadNumber(S, a) || !(std::fabs(a) < 2147483648.0)) {
+            Integer a = 0;
+            if (!ReadAttribute(S, a)) {
               status = -5;
               break;
             }
-            if (ReplaceIDs && inRow(i))
-              FRowAtt[static_cast<std::size_t>(tr0 + i - 1)] =
-                  static_cast<Integer>(std::nearbyint(a));
+            if (ReplaceIDs && inRow(i)) FRowAtt[static_cast<std::size_t>(tr0 + i - 1)] = a;
           }
           if (h.RowNames) {
             bool whole = false;
@@ -579,18 +711,31 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
           }
           for (Int64 j = 1; j <= h.Cols; ++j) {
             double v = 0;
-            if (!ReadNumber(S, v)) {
+            Byte state = 0;
+            if (!ReadCell(S, v, state)) {
               status = -6;
               break;
             }
-            if (inRow(i) && inCol(j))
-              NumericData->ColumnPtr(static_cast<Integer>(tc0 + j))[tr0 + i - 1] = v;
+            if (inRow(i) && inCol(j)) {
+              const auto c = static_cast<std::size_t>(tc0 + j - 1);
+              const auto r = static_cast<std::size_t>(tr0 + i - 1);
+              NumericData->ColumnPtr(static_cast<Integer>(c + 1))[r] = v;
+              setState(c, r, state);
+            }
           }
         }
         // A block the input does not hold whole changes no scale type.
         std::vector<TBlockEntry> entries;
         const bool blockWhole = !h.NominalVars || ReadBlock(S, entries);
         if (!blockWhole && status == 0) status = kBlockNotWhole;
+        // The states the cells' texts do not tell, of a block read whole.
+        std::vector<TStateEntry> cellStates;
+        if (status == 0 && h.CellStates && !ReadStateBlock(S, cellStates))
+          status = kBlockNotWhole;
+        for (const TStateEntry& e : cellStates)
+          if (e.Column <= h.Cols && e.Row <= h.Rows && inCol(e.Column) && inRow(e.Row))
+            setState(static_cast<std::size_t>(tc0 + e.Column - 1),
+                     static_cast<std::size_t>(tr0 + e.Row - 1), e.State);
         if (ReplaceIDs && blockWhole) {
           // The target columns of the block that lie inside the table.
           const Int64 first = std::max<Int64>(1, 1 - tc0);

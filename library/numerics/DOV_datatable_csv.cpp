@@ -87,17 +87,11 @@ Integer CountByte(std::string_view Text, char B) {
   return static_cast<Integer>(n);
 }
 
-// The number of lines the text-file reader finds: one per LF, and one for text after the last.
-Integer CountTextLines(std::string_view Text) {
-  return CountByte(Text, '\n') + (Text.empty() || Text.back() == '\n' ? 0 : 1);
-}
-
-// The raw lines of the text. Two-byte little-endian files carry the high byte of each line
-// feed behind it, which is dropped.
+// The raw lines of the text.
 class TRawLines {
 public:
-  TRawLines(std::string_view Text, bool SkipByteAfterLF)
-      : FPos(Text.data()), FEnd(Text.data() + Text.size()), FSkip(SkipByteAfterLF) {}
+  explicit TRawLines(std::string_view Text)
+      : FPos(Text.data()), FEnd(Text.data() + Text.size()) {}
   // The next line, valid until the next call; false at the end of the text.
   bool Next(std::string_view& Line) {
     if (FPos >= FEnd) return false;
@@ -113,19 +107,48 @@ public:
       Line = FLine;
     }
     FPos = lf != nullptr ? lf + 1 : FEnd;
-    if (FSkip && FPos < FEnd) ++FPos;
     return true;
   }
 
 private:
   const char* FPos;
   const char* FEnd;
-  bool FSkip;
   String FLine;
 };
 
-bool IsTwoByte(TTextfileType FileType) {
-  return FileType == tftUnicode_le || FileType == tftUnicode_be;
+// The text of a file with two- or four-byte characters (its byte-order mark behind), as UTF-8:
+// a unit that is no character (a lone surrogate, a value beyond U+10FFFF) becomes U+FFFD, and
+// so do the bytes of a last character cut short.
+String WideTextAsUtf8(std::string_view Bytes, TTextfileType FileType) {
+  const bool four = FileType == tftUnicode4_le || FileType == tftUnicode4_be;
+  const bool big = FileType == tftUnicode_be || FileType == tftUnicode4_be;
+  const std::size_t unit = four ? 4 : 2;
+  auto at = [&](std::size_t i) -> char32_t {
+    char32_t v = 0;
+    for (std::size_t k = 0; k < unit; ++k) {
+      const auto b = static_cast<unsigned char>(Bytes[i + (big ? k : unit - 1 - k)]);
+      v = (v << 8) | b;
+    }
+    return v;
+  };
+  String out;
+  out.reserve(Bytes.size() / unit + 8);
+  constexpr char32_t Replacement = 0xFFFD;
+  std::size_t i = 0;
+  for (; i + unit <= Bytes.size(); i += unit) {
+    char32_t cp = at(i);
+    if (!four && cp >= 0xD800 && cp <= 0xDBFF && i + 2 * unit <= Bytes.size()) {
+      const char32_t low = at(i + unit);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += unit;
+      }
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = Replacement;
+    utf8::AppendChar(out, cp);
+  }
+  if (i < Bytes.size()) utf8::AppendChar(out, Replacement);
+  return out;
 }
 
 // The length of the byte-order mark that the file type implies.
@@ -140,38 +163,16 @@ std::size_t MarkLength(TTextfileType FileType) {
   }
 }
 
-// The text of a raw line of a two-byte file: each character arrives as two bytes; only its
-// low byte is kept, taken as a Latin-1 character. (8-bit text and UTF-8 are the program's own
-// encoding already.)
-void DecodeTwoByteLine(std::string_view Raw, TTextfileType FileType, String& Text) {
-  Text.clear();
-  Text.reserve(Raw.size() / 2 + 1);
-  for (std::size_t i = FileType == tftUnicode_be ? 1 : 0; i < Raw.size(); i += 2) {
-    const unsigned char c = static_cast<unsigned char>(Raw[i]);
-    if (c < 0x80) {
-      Text += static_cast<char>(c);
-    } else {
-      Text += static_cast<char>(0xC0 | (c >> 6));
-      Text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
-// Calls Fn with the text of every line, in order; with StripMark the byte-order mark comes off
-// the first line.
+// Calls Fn with the text of every line, in order (a file of wide characters has been made
+// UTF-8 before); with StripMark the byte-order mark comes off the first line.
 template <class Fn>
 void ForEachLine(std::string_view Text, TTextfileType FileType, bool StripMark, Fn&& fn) {
-  TRawLines raw(Text, FileType == tftUnicode_le);
-  String decoded;
+  TRawLines raw(Text);
   std::string_view line;
   bool first = true;
   while (raw.Next(line)) {
     if (first && StripMark) line.remove_prefix(std::min(MarkLength(FileType), line.size()));
     first = false;
-    if (IsTwoByte(FileType)) {
-      DecodeTwoByteLine(line, FileType, decoded);
-      line = decoded;
-    }
     fn(line);
   }
 }
@@ -179,11 +180,11 @@ void ForEachLine(std::string_view Text, TTextfileType FileType, bool StripMark, 
 // The candidate that occurs most often in the text (the first of equals).
 char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
   Integer seen[256] = {};
-  ForEachLine(Text, FileType, false, [&](std::string_view line) {
+  ForEachLine(Text, FileType, true, [&](std::string_view line) {
     for (const char ch : line) ++seen[static_cast<unsigned char>(ch)];
   });
-  int best = 0;
-  for (int d = 1; d < 5; ++d)
+  int best = 1;  // CSVDelimiters[0] is no delimiter
+  for (int d = 2; d < 5; ++d)
     if (seen[static_cast<unsigned char>(CSVDelimiters[d])] >
         seen[static_cast<unsigned char>(CSVDelimiters[best])])
       best = d;
@@ -254,26 +255,10 @@ private:
 
 // ---- numbers -------------------------------------------------------------------------------
 
-// A field as a number: ReadNumberField's reading, which stops at +-1.7e308. What the export
-// writes beyond that comes back as it was: the exact digits of the larger doubles (a text
-// beyond the largest double keeps the limit) and the infinities, "+Inf" and "-Inf" (any case,
-// blanks around, as Str writes them).
-bool ReadCellNumber(std::string_view Field, double& Value) {
-  if (ReadNumberField(Field, Value)) {
-    if (std::fabs(Value) >= static_cast<double>(uc_MaxDouble)) {
-      String digits(Field);
-      std::replace(digits.begin(), digits.end(), ',', '.');
-      double exact;
-      if (ScanTableFloat(digits, exact)) Value = exact;
-    }
-    return true;
-  }
-  double special;
-  if (Field.find_first_of("Ii") == std::string_view::npos ||
-      !ScanRoundTripFloat(String(Field), special) || !std::isinf(special))
-    return false;
-  Value = special;
-  return true;
+// The export's mark of a cell without a number, in any case.
+bool IsNoNumberMark(std::string_view Field) {
+  return Field.size() == 3 && (Field[0] | 0x20) == 'n' && (Field[1] | 0x20) == 'a' &&
+         (Field[2] | 0x20) == 'n';
 }
 
 // ---- identifiers ---------------------------------------------------------------------------
@@ -396,9 +381,16 @@ Integer TDataTable::ImportFromCSVBytes(std::string_view Bytes, TCSVDelimiters De
 
 Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
                                 bool IncludeColHeaders, bool IncludeRowHeaders) {
-  const TTextfileType fileType = Text.FileType;
+  TTextfileType fileType = Text.FileType;
   std::string_view text = Text.Bytes;
-  text = text.substr(0, text.find('\x1A'));  // byte 26 ends a text file
+  String wide;
+  if (fileType == tftUnicode_le || fileType == tftUnicode_be || fileType == tftUnicode4_le ||
+      fileType == tftUnicode4_be) {
+    wide = WideTextAsUtf8(text.substr(std::min(MarkLength(fileType), text.size())), fileType);
+    text = wide;
+    fileType = tftUnknown;
+  }
+  text = text.substr(0, text.find('\x1A'));  // character 26 ends a text file
   const char delim =
       Delimiter == csvUnknown ? DetectDelimiter(text, fileType) : CSVDelimiters[Delimiter];
   const Integer rowOffset = IncludeColHeaders ? -1 : 0;
@@ -419,9 +411,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     width = std::max(width, TCSVFields::Count(line, delim) + colOffset);
   });
   const Integer rows = std::max<Integer>(count + rowOffset, 0);
-  // The progress counts the lines as the text-file reader does; only two-byte little-endian
-  // files lose bytes between the lines the import reads.
-  const Integer lines = fileType != tftUnicode_le ? count : CountTextLines(text);
+  const Integer lines = count;
   Resize(1, 1);
   SetMScaleType(1, stInterval);
   if (watched)
@@ -484,8 +474,10 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
         SetRowName(r, name);
       } else if (field.empty()) {
         SetCellState(c, r, csEmpty);
-      } else if (ReadCellNumber(field, v)) {
+      } else if (ReadNumberField(field, v)) {
         store(c, r, v);
+      } else if (IsNoNumberMark(field)) {
+        SetCellState(c, r, csNoNumber);
       } else {
         name.assign(field);
         const Integer k = addIdentifier(c, name);  // cut to ten characters there
@@ -522,6 +514,35 @@ String QuoteCell(const String& Text, char D) {
 String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelimiters Delimiter,
                                bool IncludeColHeaders, bool IncludeRowHeaders,
                                bool IncludeRowAttributes, bool IncludeComment) {
+  // What no field can hold is refused before the file is touched: a line end or character 26
+  // in a text (the import's lines end there), a value that is not finite in a number cell of a
+  // column that holds numbers (the import reads no such field as a number).
+  auto breaks = [](const String& Text) {
+    return Text.find_first_of(String("\r\n\x1A", 3)) != String::npos;
+  };
+  // A line holds at least one field, and only the names' line tells the columns of no row.
+  if (FNrOfCols == 0) return "Cannot write a table without columns";
+  if (FNrOfRows == 0 && !IncludeColHeaders)
+    return "Cannot write a table without rows unless its column names are written";
+  const String lineBreak = ": it holds a line break or character 26";
+  if (IncludeComment && breaks(FComment)) return "Cannot write the comment" + lineBreak;
+  for (Integer c = 1; IncludeColHeaders && c <= FNrOfCols; ++c)
+    if (breaks(GetColName(c))) return "Cannot write the name of column " + IntToStr(c) + lineBreak;
+  for (Integer r = 1; IncludeRowHeaders && r <= FNrOfRows; ++r)
+    if (breaks(GetRowName(r))) return "Cannot write the name of row " + IntToStr(r) + lineBreak;
+  for (Integer c = 1; c <= FNrOfCols; ++c) {
+    if (IsCategorial(GetMScaleType(c))) {
+      for (Integer k = 1; k <= MaxNominalIDs; ++k)
+        if (breaks(GetNominalID(c, k)))
+          return "Cannot write the identifier " + IntToStr(k) + " of column " + IntToStr(c) +
+                 lineBreak;
+      continue;
+    }
+    for (Integer r = 1; r <= FNrOfRows; ++r)
+      if (!std::isfinite(NumericData->GetVal(c, r)) && GetIsNumber(c, r))
+        return "Cannot write cell (column " + IntToStr(c) + ", row " + IntToStr(r) +
+               "): its value is not a finite number";
+  }
   TTextFile f(FName);
   try {
     f.Rewrite();
@@ -573,10 +594,8 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
           // Precision significant digits in a fixed width where that holds the value
           // (TableFloatText): where the width's two exponent digits give asterisks (1e300,
           // -2.5e-300), or a nonzero value would read back as 0, the shortest exact text;
-          // -0 keeps its sign. The values that are not finite keep the run-time's texts,
-          // which the import reads.
-          const String chosen = SigDigStr(v, Precision + 6, Precision);
-          const String digits = std::isfinite(v) ? TableFloatText(v, chosen, false) : chosen;
+          // -0 keeps its sign.
+          const String digits = TableFloatText(v, SigDigStr(v, Precision + 6, Precision), false);
           text = ReplaceCharInString(digits, '.', FormatSettings.DecimalSeparator);
         }
         line += QuoteCell(text, delim);

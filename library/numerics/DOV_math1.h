@@ -168,10 +168,12 @@ Extended ScanFPNumExtended(const String& Instring, bool AllowExp, Integer DecPSe
 // follow it: "12abc" is valid, "abc", "-", "E5", "1.2.3" are not). An exponent beyond 4200
 // makes the text invalid. dsSystem takes the separator of FormatSettings.
 bool IsValidDouble(const String& Instring, bool AllowExp, TDecPSep DecPSep);
-// A whole field as a number: true when IsValidDouble(Field, true, dsSystem) holds, and then
-// Value as ScanFPNum(Field, true, 3, ...) reads it, bit for bit. The table readers' one
-// conversion: short plain numbers go from their digits straight to the nearest double
-// (DecimalToNearestDouble), anything else through these two routines.
+// A whole field of a delimited table as a number: true for a finite number as ScanTableFloat
+// reads it (the table readers' one conversion), where the separator may also be "," behind
+// integer digits and only the system's own one stands without them; false (Value unchanged)
+// for anything else: trailing text ("0x10", "12abc"), digits beyond the double range
+// ("1e400"), the non-finite spellings. Short plain numbers go from their digits straight to
+// the nearest double (DecimalToNearestDouble), the value ScanTableFloat reads.
 bool ReadNumberField(std::string_view Field, double& Value);
 // The exact text of a double for the files the library writes and reads back: the shortest
 // digits that read back as the same double ("0.1", "-0", "1e+300", "5e-324"), and "NAN",

@@ -294,11 +294,19 @@ bool ReadNumberField(std::string_view Field, double& Value) {
       return true;
     }
   }
-  const String text(Field);
-  if (!IsValidDouble(text, true, dsSystem)) return false;
-  Integer pos = 1;
-  Value = ScanFPNum(text, true, 3, pos);
-  return true;
+  // Anything else is the library's reading of a value (ScanTableFloat), with either separator
+  // behind integer digits: a field that is not a finite number as a whole is none.
+  String text = Trim(String(Field));
+  const size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (first < text.size() && (text[first] == '.' || text[first] == ',') &&
+      text[first] != systemSeparator)
+    return false;
+  if (const size_t comma = text.find(','); comma != String::npos) {
+    if (text.find_first_of(".,", comma + 1) != String::npos || text.find('.') != String::npos)
+      return false;
+    text[comma] = '.';
+  }
+  return ScanTableFloat(text, Value);
 }
 
 bool IsValidFPNum(const String& Instring, TDecPSep DecPSep) {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "DOV_stringl.h"
 #include "RtlRandom.h"
@@ -217,13 +220,19 @@ TEST(ParseQuotedName, QuotedAndPlainNames) {
     if (ParseQuotedName(c, '"', name, st)) break;
   EXPECT_EQ(name, "\"ab");
 
-  // A control character right behind the opening quote ends an empty name.
-  name.clear();
-  st = vsStart;
-  EXPECT_FALSE(ParseQuotedName('"', '"', name, st));
-  EXPECT_TRUE(ParseQuotedName('\n', '"', name, st));
-  EXPECT_EQ(name, "");
-  EXPECT_EQ(st, vsStart);
+  // Inside quotes every character belongs to the name, a tab right behind the opening quote
+  // too, and a doubled quote stands for one.
+  for (const auto& [text, want] : std::vector<std::pair<std::string, std::string>>{
+           {"\"\tx\" ", "\tx"}, {"\"a \"\"b\"\"\"\t", "a \"b\""}, {"\"x \"y ", "x y"}}) {
+    name.clear();
+    st = vsStart;
+    bool whole = false;
+    for (char c : text)
+      if ((whole = ParseQuotedName(c, '"', name, st))) break;
+    EXPECT_TRUE(whole) << text;
+    EXPECT_EQ(name, want) << text;
+    EXPECT_EQ(st, vsStart);
+  }
 }
 
 // ---- editing -------------------------------------------------------------------------------

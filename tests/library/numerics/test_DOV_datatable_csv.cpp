@@ -18,6 +18,7 @@
 
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
+#include "NumberFields.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -286,13 +287,16 @@ TEST(TDataTableCSVImport, LineEndsDoNotReachTheFields) {
   EXPECT_TRUE(b.IsEmpty(3, 2));
 }
 
-TEST(TDataTableCSVImport, TwoByteFilesKeepTheLowBytes) {
+// Every character of a two-byte file, beyond Latin-1 and beyond the first 65,536 too, and one
+// whose unit holds the byte of a line feed or a carriage return.
+TEST(TDataTableCSVImport, TwoByteFilesReadAsTheirCharacters) {
+  const std::u16string units = u"a;\u00E9\u2013\U0001F600\u0A0A\u0D0D\n1;\u00E9\n";
   for (bool littleEndian : {true, false}) {
     std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (char ch : std::string("a;b\n1;\xE9\n")) {
-      if (!littleEndian) bytes += '\0';
-      bytes += ch;
-      if (littleEndian) bytes += '\0';
+    for (const char16_t u : units) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      bytes += littleEndian ? lo : hi;
+      bytes += littleEndian ? hi : lo;
     }
     TempDir dir;
     TDataTable t(nullptr);
@@ -300,9 +304,9 @@ TEST(TDataTableCSVImport, TwoByteFilesKeepTheLowBytes) {
     ASSERT_EQ(t.NrOfColumns(), 2) << littleEndian;
     ASSERT_EQ(t.NrOfRows(), 1) << littleEndian;
     EXPECT_EQ(t.ColName(1), "a");
-    EXPECT_EQ(t.ColName(2), "b");
+    EXPECT_EQ(t.ColName(2), "\u00E9\u2013\U0001F600\u0A0A\u0D0D");
     EXPECT_EQ(t.Elem(1, 1), 1);
-    EXPECT_EQ(t.GetElemNominal(2, 1), "\xC3\xA9");  // the Latin-1 character, as UTF-8
+    EXPECT_EQ(t.GetElemNominal(2, 1), "\u00E9");
   }
 }
 
@@ -775,9 +779,14 @@ std::vector<std::string> NumberLikeTexts() {
 
 }  // namespace
 
-// Every field is a number exactly when IsValidDouble says so, with ScanFPNum's value to the
-// last bit (-0 included) up to 1.7e308 and the exact double beyond, whichever the system's
-// decimal separator; the texts of the infinities are numbers too.
+// A field is a number exactly when it is a finite one as a whole: blanks around it, a sign,
+// digits with "." or "," behind them (without integer digits only the system's separator), an
+// exponent; its value the nearest double to the last bit (-0 included). Trailing text, digits
+// beyond the double range and the spellings of the infinities make a text field.
+static bool FieldIsNumber(const std::string& s, char system, double& value) {
+  return number_fields::NumberInForm(s, {".,", system, true}, value);
+}
+
 TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
   const std::vector<std::string> texts = NumberLikeTexts();
   for (const char sep : {'.', ','}) {
@@ -787,7 +796,8 @@ TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
     std::vector<std::string> rows;
     std::set<std::string> identifiers;
     for (const auto& s : texts) {
-      if (!s.empty() && !IsValidDouble(s, true, dsSystem)) {
+      double v;
+      if (!s.empty() && !FieldIsNumber(s, sep, v) && UpperCase(Trim(s)) != "NAN") {
         const std::string key = UpperCase(s.substr(0, 10));
         if (!identifiers.count(key) && identifiers.size() >= 140) continue;
         identifiers.insert(key);
@@ -803,22 +813,12 @@ TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::string& s = rows[i];
       const Integer r = static_cast<Integer>(i + 1);
+      double want = 0;
       if (s.empty()) {
         EXPECT_TRUE(t.IsEmpty(1, r)) << s;
-      } else if (SameText(Trim(s), "inf") || SameText(Trim(s), "+inf") ||
-                 SameText(Trim(s), "-inf")) {
-        EXPECT_EQ(t.NumericData->GetVal(1, r), Trim(s)[0] == '-' ? -HUGE_VAL : HUGE_VAL) << s;
-        EXPECT_EQ(t.CellState(1, r), 0) << s;
-      } else if (IsValidDouble(s, true, dsSystem)) {
-        Integer pos = 1;
-        double want = ScanFPNum(s, true, 3, pos);
-        // The scanner stops at +-1.7e308; the digits of a larger double are read exactly.
-        if (std::fabs(want) >= 1.7e308) {
-          std::string dot = s;
-          std::replace(dot.begin(), dot.end(), ',', '.');
-          const double exact = std::strtod(dot.c_str(), nullptr);
-          if (std::isfinite(exact)) want = exact;
-        }
+      } else if (s == "nan") {
+        EXPECT_EQ(t.CellState(1, r), csNoNumber) << s;
+      } else if (FieldIsNumber(s, sep, want)) {
         const double got = t.NumericData->GetVal(1, r);
         EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
             << "\"" << s << "\" with '" << sep << "': " << got << " instead of " << want;
@@ -1015,11 +1015,10 @@ TEST(TDataTableCSVExport, RoundTrip) {
   TempDir dir;
   // Column 1 also holds values whose exponent has three digits: the fixed-width form has no
   // room for them, so they are written in their exact text and come back as they were, the
-  // largest doubles and the infinities included, in a column that stays numeric.
-  // -0 keeps its sign.
+  // largest doubles included, in a column that stays numeric. -0 keeps its sign.
   constexpr int rows = 12;
   const double values[3][rows] = {{1.5, -2.25, 1e-3, 123456.0, 1e300, -2.5e-300, 6.02214076e-200,
-                                   DBL_MAX, -DBL_MAX, HUGE_VAL, -HUGE_VAL, -0.0},
+                                   DBL_MAX, -DBL_MAX, 4.9e-324, -1e-310, -0.0},
                                   {0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
                                   {3, 1, 2, 1, 2, 3, 1, 2, 3, 1, 2, 3}};
   for (const char sep : {'.', ','}) {
@@ -1057,6 +1056,20 @@ TEST(TDataTableCSVExport, RoundTrip) {
     EXPECT_TRUE(back.IsEmpty(2, 1));
     EXPECT_EQ(back.Elem(2, 4), 9);
   }
+  // No field reads back as an infinity: the writer refuses it, naming the cell, and writes
+  // nothing; a cell without a number is "NAN", which comes back as one.
+  TDataTable t(nullptr);
+  t.Resize(2, 2);
+  t.SetElem(2, 2, -HUGE_VAL);
+  EXPECT_EQ(t.ExportAsCSV("inf.csv", 8, csvComma, false, false),
+            "Cannot write cell (column 2, row 2): its value is not a finite number");
+  EXPECT_FALSE(FileExists("inf.csv"));
+  t.SetCellState(2, 2, csNoNumber);
+  ASSERT_EQ(t.ExportAsCSV("inf.csv", 8, csvComma, false, false), "");
+  TDataTable back(nullptr);
+  EXPECT_EQ(back.ImportFromCSV("inf.csv", csvComma, false, false), 0);
+  EXPECT_EQ(back.CellState(2, 2), csNoNumber);
+  EXPECT_EQ(back.GetMScaleType(2), stInterval);
 }
 
 // Each number is written with Precision significant digits in Precision + 6 characters where

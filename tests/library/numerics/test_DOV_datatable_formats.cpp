@@ -4,6 +4,9 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -18,6 +21,8 @@
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
 #include "DOV_matrix_xml.h"
+#include "DOV_stringl.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -249,10 +254,10 @@ TEST_F(DataTableFiles, AscGoldenStreamOfANewTable) {
 
 TEST_F(DataTableFiles, AscFileRoundTrip) {
   auto t = Sample();
-  t->SetCellState(2, 3, 0);  // the file writer puts imputed values in parentheses
-  t->SetColAttrib(2, 0);     // the format carries no column attributes
+  t->SetColAttrib(2, 0);  // the format carries no column attributes
   EXPECT_EQ(t->ExportAsASC(Name("t.asc"), 3), "");
   const std::string text = dir.read("t.asc");
+  EXPECT_NE(text.find("\t(      32.000)\r\n"), std::string::npos);  // the imputed cell
   EXPECT_NE(text.find("\t\"Flux density\"\tKind\r\n"), std::string::npos);
   EXPECT_NE(text.find("0\t(.;#;.)\t      11.000"), std::string::npos);
   EXPECT_NE(text.find("0\tB\"\"x\t###"), std::string::npos);
@@ -272,12 +277,18 @@ TEST_F(DataTableFiles, AscFileRoundTrip) {
 }
 
 TEST_F(DataTableFiles, AscImportStopsAtAnUnreadableCell) {
-  auto t = Sample();
-  EXPECT_EQ(t->ExportAsASC(Name("t.asc"), 3), "");  // imputed (2, 3) in parentheses
   TDataTable back(nullptr);
-  EXPECT_EQ(back.ImportASC(Name("t.asc")), -6);
-  EXPECT_EQ(back.NrOfRows(), 3);
-  EXPECT_EQ(back.GetMScaleType(2), stNominal);  // the block is read all the same
+  dir.write("kind.asc",
+            "c\r\n1\tx\r\n3\tx\r\nTRUE TRUE TRUE TRUE\r\n\tA\r\n0\tR1\t1\r\n0\tR2\tabc\r\n"
+            "0\tR3\t3\r\n<VARTYPES>\r\n1 Nominal <1=a>\r\n</VARTYPES>\r\n");
+  EXPECT_EQ(back.ImportASC(Name("kind.asc")), -6);
+  EXPECT_EQ(back.NrOfRows(), 2);
+  EXPECT_EQ(back.GetMScaleType(1), stNominal);  // the block is read all the same
+  dir.write("open.asc",
+            "c\r\n1\tx\r\n3\tx\r\nTRUE TRUE TRUE FALSE\r\n\tA\r\n0\tR1\t1\r\n0\tR2\t(   2\r\n"
+            "0\tR3\t3\r\n");
+  EXPECT_EQ(back.ImportASC(Name("open.asc")), -6);  // the parenthesis is never closed
+  EXPECT_EQ(back.NrOfRows(), 2);
   dir.write("abc.asc",
             "c\r\n1\tx\r\n5\tx\r\nTRUE TRUE TRUE FALSE\r\n\tA\r\n0\tR1\t1\r\n0\tR2\t2\r\n"
             "0\tR3\tabc\r\n0\tR4\t4\r\n0\tR5\t5\r\n");
@@ -311,7 +322,7 @@ TEST_F(DataTableFiles, AscImportLeavesAnExternalMatrixAlone) {
   t.AssignAnotherDataMatrix(&external);
   auto src = Sample();
   EXPECT_EQ(src->ExportAsASC(Name("t.asc"), 3), "");
-  EXPECT_EQ(t.ImportASC(Name("t.asc")), -6);  // the imputed cell stops it; the size is taken
+  EXPECT_EQ(t.ImportASC(Name("t.asc")), 0);
   EXPECT_NE(t.NumericData, &external);
   EXPECT_EQ(t.NrOfColumns(), 2);
   EXPECT_EQ(t.GetElem(1, 1), 11);
@@ -333,11 +344,10 @@ TEST_F(DataTableFiles, AscStreamRoundTrip) {
   t->SetColAttrib(2, 0);
   TStringStream s("");
   t->ExportAsASC(s, 3);
-  EXPECT_EQ(s.DataString().find("(  "), String::npos);  // no parentheses on a stream
+  EXPECT_NE(s.DataString().find("(      32.000)"), String::npos);  // the imputed cell
   s.SetPosition(0);
   TDataTable back(nullptr);
   EXPECT_EQ(back.ImportASC(s), 0);
-  t->SetCellState(2, 3, 0);  // a stream keeps no states
   ExpectSameContent(*t, back);
 }
 
@@ -524,14 +534,14 @@ TEST_F(DataTableFiles, ReadersRefuseTheCellsTheWritersRefuse) {
         "c\r\n2\t;c\r\n1\t;r\r\nFALSE FALSE FALSE FALSE\r\n5\t" + std::string(c.text) + "\r\n";
     dir.write("t.asc", ascText);
     // "NAN" is the ASC text's own mark of a cell without a number, which the table takes as
-    // such; merging takes numbers only.
+    // such, merging too.
     const bool mark = std::string(c.text) == "NAN";
     for (const bool merge : {false, true}) {
       TDataTable a(nullptr), b(nullptr);
       a.Resize(2, 1);
       b.Resize(2, 1);
       TStringStream s(ascText);
-      const Integer status = c.refused && !(mark && !merge) ? -6 : 0;
+      const Integer status = c.refused && !mark ? -6 : 0;
       EXPECT_EQ(merge ? a.ReadFromASC(Name("t.asc"), 1, 1, false) : a.ImportASC(Name("t.asc")),
                 status)
           << "file, merge " << merge;
@@ -668,6 +678,32 @@ TEST_F(DataTableFiles, AscMergeBelievesTheHeaderOnlyAsFarAsTheInputGoes) {
   }
 }
 
+// Texts as the writers wrote them before: names unquoted with doubled quotes or in quotes,
+// an imputed value with blanks inside its parentheses, a stream in Latin-1; each reads as
+// the table that was written.
+TEST_F(DataTableFiles, AscTextsOfEarlierWritersReadAsWritten) {
+  const std::string header = "c\r\n2\t;nr. of columns\r\n1\t;nr. of rows\r\n"
+                             "TRUE TRUE TRUE FALSE\t;row attributes, column names, row names\r\n";
+  const std::string file =
+      header + "\t\"Flux density\"\tB\"\"x\r\n-3\t(.;#;.)\t(   -2.000000)\tNAN\r\n";
+  const std::string stream = header + "\t\xFCmlaut\tb\r\n0\tR\t       1.500\t###\r\n";
+  dir.write("old.asc", file);
+  TDataTable t(nullptr);
+  ASSERT_EQ(t.ImportASC(Name("old.asc")), 0);
+  EXPECT_EQ(t.GetColName(1), "Flux density");
+  EXPECT_EQ(t.GetColName(2), "B\"x");
+  EXPECT_EQ(t.GetRowName(1), "");
+  EXPECT_EQ(t.GetRowAttrib(1), -3);
+  EXPECT_EQ(t.GetElem(1, 1), -2);
+  EXPECT_EQ(t.GetCellState(1, 1), csImputed);
+  EXPECT_EQ(t.GetCellState(2, 1), csNoNumber);
+  TStringStream s(stream);
+  ASSERT_EQ(t.ImportASC(s), 0);
+  EXPECT_EQ(t.GetColName(1), "\u00FCmlaut");
+  EXPECT_EQ(t.GetElem(1, 1), 1.5);
+  EXPECT_EQ(t.GetCellState(2, 1), csEmpty);
+}
+
 TEST_F(DataTableFiles, AscFromTheClipboard) {
   String text;
   TClipboard::TProvider p;
@@ -789,5 +825,249 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
                           static_cast<double>(std::max<Integer>(nr, 1)) * sizeof(double);
     RC_ASSERT(bytes <= 16 * values + 16 * kMiB);
     RC_ASSERT(bytes <= static_cast<double>(MaxXmlDocumentBytes) + 16 * kMiB);
+  }
+}
+
+// ---- every table comes back as written ---------------------------------------------------
+
+namespace {
+
+// Names of any script and character: blanks and tabs anywhere, quotes, the delimiters, the
+// empty name's and the cells' marks; now and then a line break, which no writer can put on
+// its line (the writer then refuses the table, naming what it cannot write).
+rc::Gen<String> GenText(bool lineBreaks, int pieces) {
+  static const std::vector<String> kPieces = {
+      "a", "Z", "7", " ", "  ", "\t", "\"", "\"\"", "ü", "–", "日本", "😀", ",", ";", ":",
+      "(.;#;.)", "<", "=", "NAN", "###", "(", ")", "\x01", "\x7F", "C-1", "-0.5"};
+  return rc::gen::map(
+      rc::gen::pair(rc::gen::container<std::vector<String>>(
+                        static_cast<std::size_t>(pieces), rc::gen::elementOf(kPieces)),
+                    rc::gen::inRange(0, lineBreaks ? 40 : 1)),
+      [](const std::pair<std::vector<String>, int>& p) {
+        String s;
+        for (const String& piece : p.first) s += piece;
+        if (p.second == 1) s.insert(s.size() / 2, "\n");
+        if (p.second == 2) s += "\r";
+        return s;
+      });
+}
+
+rc::Gen<double> GenValue() {
+  return rc::gen::oneOf(
+      rc::gen::element(0.0, -0.0, 1.5, -2.25, 1e300, -1.7976931348623157e308, 4.9e-324,
+                       2.2250738585072014e-308, 0.1, 123456789.125),
+      rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return std::isfinite(v) ? v : 0.0;
+      }));
+}
+
+// A table the library can hold, any cell state among them. CSV keeps numbers, empty cells and
+// cells without a number of numeric columns, and names: Csv gives a table of only those.
+std::unique_ptr<TDataTable> GenTable(bool Csv) {
+  auto t = std::make_unique<TDataTable>(nullptr);
+  const int cols = *rc::gen::inRange(Csv ? 1 : 0, 4);
+  const int rows = *rc::gen::inRange(0, 4);
+  t->Resize(cols, rows);
+  for (int c = 1; c <= cols; ++c) {
+    t->SetColName(c, *GenText(true, *rc::gen::inRange(0, 5)));
+    if (!Csv) {
+      const auto type = static_cast<TMScaleType>(*rc::gen::inRange(0, 5));
+      t->SetMScaleType(c, type);
+      if (type == stNominal || type == stOrdinal)
+        for (int k = 1; k <= 3; ++k)
+          t->SetNominalID(c, k, *rc::gen::map(GenText(false, *rc::gen::inRange(0, 3)), [](String s) {
+            std::erase(s, '>');
+            return s;
+          }));
+    }
+    for (int r = 1; r <= rows; ++r) {
+      t->NumericData->SetVal(c, r, *GenValue());
+      if (Csv)
+        t->SetCellState(c, r, *rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty));
+      else
+        t->SetCellState(c, r, *rc::gen::oneOf(rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty,
+                                                                      csImputed),
+                                               rc::gen::arbitrary<Byte>()));
+    }
+  }
+  for (int r = 1; r <= rows; ++r) {
+    t->SetRowName(r, *GenText(true, *rc::gen::inRange(0, 5)));
+    if (!Csv)
+      t->SetRowAttrib(r, *rc::gen::oneOf(rc::gen::arbitrary<Integer>(),
+                                         rc::gen::element(std::numeric_limits<Integer>::min(),
+                                                          std::numeric_limits<Integer>::max())));
+  }
+  if (!Csv) t->SetFComment("c" + *GenText(false, *rc::gen::inRange(0, 4)));
+  return t;
+}
+
+bool HoldsLineBreak(const String& s) { return s.find_first_of("\r\n") != String::npos; }
+
+// What the writers cannot write, named in their message.
+String Unwritable(const TDataTable& t, bool Csv, bool ColNames, bool RowNames) {
+  if (Csv && t.NrOfRows() == 0 && !ColNames) return "a table without rows";
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c)
+    if ((!Csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
+      return "the name of column " + IntToStr(c);
+  for (Integer r = 1; r <= t.NrOfRows(); ++r)
+    if ((!Csv || RowNames) && HoldsLineBreak(t.GetRowName(r))) return "the name of row " + IntToStr(r);
+  return "";
+}
+
+// The same cell: the bits of its state the format keeps, and a number's value bit for bit.
+bool SameCell(const TDataTable& a, const TDataTable& b, Integer c, Integer r, Byte Kept) {
+  if ((a.GetCellState(c, r) & Kept) != (b.GetCellState(c, r) & Kept)) return false;
+  if (!a.GetIsNumber(c, r)) return true;
+  const double x = a.GetElem(c, r), y = b.GetElem(c, r);
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The ASC text's table: cells, names, row attributes, scale types and identifiers, and (not
+// for a merge) the comment.
+void RequireSameAscTable(const TDataTable& a, const TDataTable& b, bool Comment) {
+  RC_ASSERT(b.NrOfColumns() == a.NrOfColumns());
+  RC_ASSERT(b.NrOfRows() == a.NrOfRows());
+  if (Comment) RC_ASSERT(b.Comment() == a.Comment());
+  for (Integer c = 1; c <= a.NrOfColumns(); ++c) {
+    RC_ASSERT(b.GetColName(c) == a.GetColName(c));
+    RC_ASSERT(b.GetMScaleType(c) == a.GetMScaleType(c));
+    for (Integer k = 1; k <= 3; ++k) RC_ASSERT(b.GetNominalID(c, k) == a.GetNominalID(c, k));
+    for (Integer r = 1; r <= a.NrOfRows(); ++r) RC_ASSERT(SameCell(a, b, c, r, 0xFF));
+  }
+  for (Integer r = 1; r <= a.NrOfRows(); ++r) {
+    RC_ASSERT(b.GetRowName(r) == a.GetRowName(r));
+    RC_ASSERT(b.GetRowAttrib(r) == a.GetRowAttrib(r));
+  }
+}
+
+String WithLfOnly(const String& s) { return ReplaceStringInString(s, "\r\n", "\n", true); }
+
+// The text as two-byte characters behind their byte-order mark.
+String AsUtf16(const String& s, bool BigEndian) {
+  String out = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : utf8::ToUtf16(s)) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += BigEndian ? hi : lo;
+    out += BigEndian ? lo : hi;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every writer's text, as it is, with LF line ends, behind a byte-order mark (and, for CSV, as
+// two-byte characters), reads back through every reader of its format as the table written:
+// ASC from the file, the open text file and the stream writer, through ImportASC and a merge
+// (ReadFromASC) from a file, a stream and the clipboard; CSV with each delimiter (also
+// detected) and headers through the file and the bytes. A table holding what a writer cannot
+// write is refused with a message naming it.
+RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
+  TempDir dir;
+  const String file = (dir.path() / "t.asc").string();
+  const bool csv = *rc::gen::arbitrary<bool>();
+  auto t = GenTable(csv);
+  const bool colNames = *rc::gen::arbitrary<bool>(), rowNames = *rc::gen::arbitrary<bool>();
+  const String unwritable = Unwritable(*t, csv, colNames, rowNames);
+  std::vector<String> texts;
+  if (!csv) {
+    const int writer = *rc::gen::inRange(0, 3);
+    String failure;
+    if (writer == 0) {
+      failure = t->ExportAsASC(file, 17);
+      if (failure.empty()) texts.push_back(dir.read("t.asc"));
+    } else if (writer == 1) {
+      TTextFile f(file);
+      f.Rewrite();
+      failure = t->ExportAsASC(f, 17);
+      f.CloseFile();
+      if (failure.empty()) texts.push_back(dir.read("t.asc"));
+    } else {
+      TStringStream s("");
+      failure = t->ExportAsASC(s, 17);
+      if (failure.empty()) texts.push_back(s.DataString());
+    }
+    if (!unwritable.empty()) {
+      RC_ASSERT(failure.find(unwritable) != String::npos);
+      return;
+    }
+    RC_ASSERT(failure.empty());
+    texts.push_back(WithLfOnly(texts[0]));
+    texts.push_back("\xEF\xBB\xBF" + texts[1]);
+    String clip;
+    TClipboard::TProvider p;
+    p.HasText = [] { return true; };
+    p.GetText = [&] { return clip; };
+    const TClipboard::TProvider saved = SetClipboardProvider(p);
+    for (const String& text : texts) {
+      dir.write("r.asc", text);
+      clip = text;
+      const String r = (dir.path() / "r.asc").string();
+      for (int reader = 0; reader < 6; ++reader) {
+        TDataTable back(nullptr);
+        TStringStream s(text);
+        const bool merge = reader >= 3;
+        if (merge) back.Resize(t->NrOfColumns(), t->NrOfRows());
+        const Integer status =
+            reader == 0   ? back.ImportASC(r)
+            : reader == 1 ? back.ImportASC(s)
+            : reader == 2 ? back.ImportASC(Clipboard())
+            : reader == 3 ? back.ReadFromASC(r, 1, 1, true)
+            : reader == 4 ? back.ReadFromASC(s, 1, 1, true)
+                          : back.ReadFromASC(Clipboard(), 1, 1, true);
+        RC_ASSERT(status == 0);
+        RequireSameAscTable(*t, back, !merge);
+      }
+    }
+    SetClipboardProvider(saved);
+    return;
+  }
+  const auto delimiter = static_cast<TCSVDelimiters>(*rc::gen::inRange(1, 5));
+  // Written and read with either decimal separator of the system.
+  struct TSeparator {
+    explicit TSeparator(char Sep) : Kept(FormatSettings.DecimalSeparator) {
+      FormatSettings.DecimalSeparator = Sep;
+    }
+    ~TSeparator() { FormatSettings.DecimalSeparator = Kept; }
+    char Kept;
+  } separator(*rc::gen::element('.', ','));
+  const String failure = t->ExportAsCSV(file, 17, delimiter, colNames, rowNames);
+  if (!unwritable.empty()) {
+    RC_ASSERT(failure.find(unwritable) != String::npos);
+    return;
+  }
+  RC_ASSERT(failure.empty());
+  const String text = dir.read("t.asc");
+  // The delimiter is detected where it is the candidate the text holds most often.
+  bool detectable = true;
+  for (int d = 1; d < 5; ++d)
+    if (d != delimiter &&
+        std::count(text.begin(), text.end(), CSVDelimiters[d]) >=
+            std::count(text.begin(), text.end(), CSVDelimiters[delimiter]))
+      detectable = false;
+  for (const String& bytes : {text, WithLfOnly(text), "\xEF\xBB\xBF" + text, AsUtf16(text, false),
+                              AsUtf16(WithLfOnly(text), true)}) {
+    for (const TCSVDelimiters read : {delimiter, csvUnknown}) {
+      if (read == csvUnknown && !detectable) continue;
+      for (const bool fromFile : {false, true}) {
+        TDataTable back(nullptr);
+        dir.write("r.csv", bytes);
+        const Integer status =
+            fromFile ? back.ImportFromCSV((dir.path() / "r.csv").string(), read, colNames, rowNames)
+                     : back.ImportFromCSVBytes(bytes, read, colNames, rowNames);
+        RC_ASSERT(status == 0);
+        RC_ASSERT(back.NrOfColumns() == t->NrOfColumns());
+        RC_ASSERT(back.NrOfRows() == t->NrOfRows());
+        for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
+          if (colNames) RC_ASSERT(back.GetColName(c) == t->GetColName(c));
+          RC_ASSERT(back.GetMScaleType(c) == stInterval);
+          for (Integer r = 1; r <= t->NrOfRows(); ++r)
+            RC_ASSERT(SameCell(*t, back, c, r, csNoNumber | csEmpty));
+        }
+        for (Integer r = 1; rowNames && r <= t->NrOfRows(); ++r)
+          RC_ASSERT(back.GetRowName(r) == t->GetRowName(r));
+      }
+    }
   }
 }

@@ -68,13 +68,14 @@ std::string MemoryStreamBytes(Save save) {
 // ---- the data table ----------------------------------------------------------------------
 
 struct TTableForm {
-  bool States = true;       // cell states and the comment travel (not in the ASC stream form)
+  bool States = true;       // cell states travel
   bool ColAttribs = false;  // column attributes travel (the XML document)
+  bool Comment = true;      // the comment travels (not in an ASC merge)
 };
 
 // 3 columns x 4 rows: names with a blank and a quote, row attributes, a nominal and an
 // ordinal column with identifiers, a ratio column of 0.1, 1e300, -0 and a subnormal last
-// cell; with States an empty and a no-number cell.
+// cell; with States an empty, a no-number, an imputed and a marked cell.
 std::unique_ptr<TDataTable> SweepTable(bool States) {
   auto t = std::make_unique<TDataTable>(nullptr);
   t->Resize(3, 4);
@@ -102,13 +103,15 @@ std::unique_ptr<TDataTable> SweepTable(bool States) {
   if (States) {
     t->SetCellState(1, 2, csEmpty);
     t->SetCellState(2, 3, csNoNumber);
+    t->SetCellState(3, 1, csImputed);
+    t->SetCellState(2, 2, csMarkA);
   }
   return t;
 }
 
 std::string TableText(const TDataTable& t, TTableForm Form) {
   std::string s = std::to_string(t.NrOfColumns()) + "x" + std::to_string(t.NrOfRows()) + "\n";
-  if (Form.States) s += "comment " + t.Comment() + "\n";
+  if (Form.Comment) s += "comment " + t.Comment() + "\n";
   for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
     s += "col " + t.GetColName(c) + " type " + std::to_string(t.GetMScaleType(c));
     if (Form.ColAttribs) s += " attrib " + std::to_string(t.GetColAttrib(c));
@@ -280,10 +283,10 @@ std::vector<TFormat> CutFiles::Formats() {
                },
                ascFileRead});
   auto ascStream = [=](std::string& w) {
-    auto t = SweepTable(false);
+    auto t = SweepTable(true);
     TStringStream s("");
     EXPECT_EQ(t->ExportAsASC(s, 17), "");
-    w = TableText(*t, {false});
+    w = TableText(*t, {});
     return std::string(s.DataString());
   };
   f.push_back(
@@ -291,13 +294,19 @@ std::vector<TFormat> CutFiles::Formats() {
          TStringStream s(b);
          TDataTable t(nullptr);
          if (t.ImportASC(s) != 0) return std::nullopt;
-         return TableText(t, {false});
+         return TableText(t, {});
        }});
-  // Merging into a table of the same size takes names, attributes, values and scale types.
-  auto mergeText = [](TDataTable& t) { return TableText(t, {false}); };
+  // Merging into a table of the same size takes names, attributes, values, cell states and
+  // scale types.
+  auto mergeText = [](TDataTable& t) { return TableText(t, {true, false, false}); };
+  auto ascMergeStream = [=](std::string& w) {
+    const std::string bytes = ascStream(w);
+    w = mergeText(*SweepTable(true));
+    return bytes;
+  };
   f.push_back({"data table ASC merge, named file",
                [=, this](std::string& w) {
-                 auto t = SweepTable(false);
+                 auto t = SweepTable(true);
                  EXPECT_EQ(t->ExportAsASC(Path("t.asc"), 17), "");
                  w = mergeText(*t);
                  return Bytes("t.asc");
@@ -308,7 +317,7 @@ std::vector<TFormat> CutFiles::Formats() {
                  if (t.ReadFromASC(Cut(b), 1, 1, true) != 0) return std::nullopt;
                  return mergeText(t);
                }});
-  f.push_back({"data table ASC merge, stream", ascStream,
+  f.push_back({"data table ASC merge, stream", ascMergeStream,
                [=](const std::string& b) -> std::optional<std::string> {
                  TStringStream s(b);
                  TDataTable t(nullptr);
