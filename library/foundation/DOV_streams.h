@@ -107,7 +107,8 @@ Double ScanStreamFPNum(TStream& Stream, bool AllowExp, TDecPSep DecPSep);
 // (comments) are skipped. An empty element ("/>") has Attributes but no Contents. Any other
 // tag whose name does not start with "/" has its Contents read up to the first closing tag of
 // the same name (ASCII case ignored; nesting is not counted). The position is left behind the
-// last character consumed. A document cut short ends the content at its end.
+// last character consumed. A document cut short ends the content at its end. The stream form
+// reads UTF-8, and a byte that starts no UTF-8 character as its Latin-1 character.
 Integer ReadNextTagInStream(TStream& Stream, const TStrArray& TagList, String& Attributes,
                             String& Contents);
 Integer ReadNextTagInTextFile(TTextFile& TextFile, const TStrArray& TagList, String& Attributes,

@@ -2,6 +2,7 @@
 // text, plus the attribute scanner and three helpers of the same family.
 
 #include "DOV_streams.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 
@@ -155,8 +156,10 @@ Integer ReadNextTagInStream(TStream& Stream, const TStrArray& TagList, String& A
   TStreamSource src(Stream);
   std::string a, c;
   const Integer ix = ReadNextTag(src, TagList, a, c);
-  Attributes = StringOfLowBytes(a);
-  Contents = StringOfLowBytes(c);
+  // UTF-8 as it stands; a byte that starts no UTF-8 character (a stream written in Latin-1 by
+  // an earlier version) as its Latin-1 character.
+  Attributes = utf8::FromBytes(a);
+  Contents = utf8::FromBytes(c);
   return ix;
 }
 

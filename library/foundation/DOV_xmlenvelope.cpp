@@ -1,5 +1,8 @@
 #include "DOV_xmlenvelope.h"
 
+#include <string_view>
+#include <utility>
+
 #include "DOV_streams.h"
 #include "DOV_stringl.h"
 #include "SysUtils.h"
@@ -30,6 +33,42 @@ Int64 DecimalAt(const String& s, size_t p) {
 
 String XMLCommentLine(const String& ClassName) {
   return "<!-- " + ClassName + " / RIZ Ovavavude Rarev -->";
+}
+
+String XMLText(const String& Text) {
+  String out;
+  out.reserve(Text.size());
+  for (const char c : Text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+String XMLTextValue(const String& Contents) {
+  static constexpr std::pair<std::string_view, char> kEscapes[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#13;", '\r'}, {"&#10;", '\n'}};
+  String out;
+  out.reserve(Contents.size());
+  for (std::size_t i = 0; i < Contents.size();) {
+    bool escaped = false;
+    if (Contents[i] == '&')
+      for (const auto& [text, c] : kEscapes)
+        if (Contents.compare(i, text.size(), text) == 0) {
+          out += c;
+          i += text.size();
+          escaped = true;
+          break;
+        }
+    if (!escaped) out += Contents[i++];
+  }
+  return out;
 }
 
 String XMLRootLine(const String& RootTag, const String& Version, Integer Dim,

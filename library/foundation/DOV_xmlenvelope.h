@@ -11,7 +11,8 @@
 //   ... content ...
 //   </matrix>
 //
-// Nothing is escaped: an identification must not hold a double quote.
+// An identification is not escaped: it must not hold a double quote. A text an element holds
+// (a name, a comment) goes through XMLText and comes back through XMLTextValue.
 
 #include "Classes.h"
 #include "DOV_sdlbase.h"
@@ -25,6 +26,14 @@ inline constexpr const char* XMLSignature = "ZUDUZidad";
 String XMLCommentLine(const String& ClassName);
 // '<RootTag sig="ZUDUZidad" vers="Version" dim="Dim" id="DataID">'; Dim 0 leaves dim out.
 String XMLRootLine(const String& RootTag, const String& Version, Integer Dim, const String& DataID);
+
+// A text as an element's contents: "&", "<" and ">" as "&amp;", "&lt;" and "&gt;", CR and LF as
+// "&#13;" and "&#10;", so that the tag scanner (which knows no escapes) ends the element only at
+// its closing tag and a reader of lines keeps the text's own line ends. XMLTextValue turns
+// exactly those five back and leaves every other "&" as it stands, so a text written before
+// texts were escaped ("R&D") reads as it was written.
+String XMLText(const String& Text);
+String XMLTextValue(const String& Contents);
 
 // Whether Line is the root line asked for: it holds "<" + RootTag and the signature (ASCII case
 // ignored), its dim value equals Dim (when Dim > 0) and, when DataID is not empty, its

@@ -62,6 +62,10 @@ Integer IntAttr(const String& Attribs, const char* Name) {
 
 String Lower(const char* s) { return LowerCase(s); }
 
+// A text element's contents as the writer had them: UTF-8 (a stream written by an earlier
+// version holds Latin-1 bytes, which read as their characters), escapes turned back.
+String TextOfContents(const String& Contents) { return XMLTextValue(utf8::FromBytes(Contents)); }
+
 }  // namespace
 
 // ---- writing -------------------------------------------------------------------------------
@@ -73,17 +77,17 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
   if (CreateHeader) doc += String(XMLDeclarationLine) + "\r\n";
   doc += "\r\n" + XMLRootLine(kRootTag, kVersion, 0, DataID) + "\r\n";
   doc += XMLCommentLine("TDataTable") + "\r\n";
-  doc += "<comment>" + Comment + "</comment>\r\n";
+  doc += "<comment>" + XMLText(Comment) + "</comment>\r\n";
   const Integer nc = T.NrOfColumns(), nr = T.NrOfRows();
   doc += "<size cols=\"" + IntToStr(nc) + "\" rows=\"" + IntToStr(nr) + "\" />\r\n";
   doc += "<colnames default=\"\">\r\n";
   for (Integer c = 1; c <= nc; ++c)
-    if (const String n = StripLTBlanks(T.GetColName(c)); !n.empty())
-      doc += "<col ix=\"" + IntToStr(c) + "\">" + n + "</col>\r\n";
+    if (const String& n = T.GetColName(c); !n.empty())
+      doc += "<col ix=\"" + IntToStr(c) + "\">" + XMLText(n) + "</col>\r\n";
   doc += "</colnames>\r\n<rownames default=\"\">\r\n";
   for (Integer r = 1; r <= nr; ++r)
-    if (const String n = StripLTBlanks(T.GetRowName(r)); !n.empty())
-      doc += "<row ix=\"" + IntToStr(r) + "\">" + n + "</row>\r\n";
+    if (const String& n = T.GetRowName(r); !n.empty())
+      doc += "<row ix=\"" + IntToStr(r) + "\">" + XMLText(n) + "</row>\r\n";
   doc += "</rownames>\r\n<colattrib default=\"0\">\r\n";
   for (Integer c = 1; c <= nc; ++c)
     if (T.GetColAttrib(c) != 0)
@@ -123,7 +127,7 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
       if (t == stUnknown || t == stNominal || t == stOrdinal)
         for (Integer k = 1; k <= MaxNominalIDs; ++k)
           if (const String id = T.GetNominalID(c, k); !id.empty())
-            doc += "<idf ix=\"" + IntToStr(k) + "\">" + id + "</idf>\r\n";
+            doc += "<idf ix=\"" + IntToStr(k) + "\">" + XMLText(id) + "</idf>\r\n";
       doc += "</vardef>\r\n";
     }
   return doc + "</datatable>\r\n";
@@ -140,7 +144,8 @@ String CommentWithoutLineFeeds(const String& C) {
 void TDataTable::WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                                   const String& DataID) {
   FComment = CommentWithoutLineFeeds(FComment);
-  WriteStringStream(OutStream, Document(*this, CreateHeader, Precision, DataID, FComment));
+  // The same bytes as the file forms: the text's UTF-8.
+  OutStream.WriteString(Document(*this, CreateHeader, Precision, DataID, FComment));
 }
 
 void TDataTable::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,
@@ -181,7 +186,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
   switch (xmlTag) {
     case xmlDataTableId: return 0;
     case xmlDataTableEndId: return 1;
-    case xmlComment: FComment = Contents; return 0;
+    case xmlComment: FComment = TextOfContents(Contents); return 0;
     case xmlSize: {
       const Integer cols = IntAttr(Attribs, "cols"), rows = IntAttr(Attribs, "rows");
       // The table announced is weighed whole (its values and what every row and column
@@ -215,7 +220,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       if (!(cols ? InsideCol(ix) : InsideRow(ix))) return 0;  // nothing outside the table
       const std::size_t i = static_cast<std::size_t>(ix - 1);
       if (Context == (cols ? kInColNames : kInRowNames))
-        (cols ? FColName : FRowName)[i] = utf8::CutBytes(Contents, MaxDTNameLength);
+        (cols ? FColName : FRowName)[i] = utf8::CutBytes(TextOfContents(Contents), MaxDTNameLength);
       else if (Context == (cols ? kInColAttrib : kInRowAttrib))
         (cols ? FColAtt : FRowAtt)[i] = StrToInt(Contents);
       return 0;
@@ -266,7 +271,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       return 0;
     }
     case xmlVarIdentifier:
-      if (Context > 0) SetNominalID(Context, IntAttr(Attribs, "ix"), Contents);
+      if (Context > 0) SetNominalID(Context, IntAttr(Attribs, "ix"), TextOfContents(Contents));
       return 0;
     default: return -1;
   }

@@ -966,8 +966,52 @@ String AsUtf16(const String& s, bool BigEndian) {
 RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
   TempDir dir;
   const String file = (dir.path() / "t.asc").string();
-  const bool csv = *rc::gen::arbitrary<bool>();
+  const int format = *rc::gen::inRange(0, 3);  // ASC, CSV, XML
+  const bool csv = format == 1;
   auto t = GenTable(csv);
+  if (format == 2) {
+    // XML: the file, the open text file and the stream writers, each read by the file, the
+    // open text file, the stream and the string readers, with LF line ends too.
+    const int writer = *rc::gen::inRange(0, 3);
+    if (writer == 0) {
+      t->SaveAsXMLFile(file, 17, "T");
+    } else if (writer == 1) {
+      TTextFile f(file);
+      f.Rewrite();
+      t->WriteToOpenXMLFile(f, true, 17, "T");
+      f.CloseFile();
+    } else {
+      TStringStream s("");
+      t->WriteToXMLStream(s, true, 17, "T");
+      dir.write("t.asc", s.DataString());
+    }
+    const String written = dir.read("t.asc");
+    for (const String& text : {written, WithLfOnly(written)}) {
+      dir.write("r.xml", text);
+      const String r = (dir.path() / "r.xml").string();
+      for (int reader = 0; reader < 4; ++reader) {
+        TDataTable back(nullptr);
+        bool read = false;
+        if (reader == 0) {
+          read = back.LoadFromXMLFile(r, "T");
+        } else if (reader == 1) {
+          TTextFile f(r);
+          f.Reset();
+          read = back.ReadFromOpenXMLFile(f, "T");
+          f.CloseFile();
+        } else if (reader == 2) {
+          TStringStream s(text);
+          read = back.ReadFromXMLStream(s, "T");
+        } else {
+          Integer at = 1;
+          read = back.ReadFromXMLString(text, at, "T");
+        }
+        RC_ASSERT(read);
+        RequireSameAscTable(*t, back, true);
+      }
+    }
+    return;
+  }
   const bool colNames = *rc::gen::arbitrary<bool>(), rowNames = *rc::gen::arbitrary<bool>();
   const String unwritable = Unwritable(*t, csv, colNames, rowNames);
   std::vector<String> texts;
