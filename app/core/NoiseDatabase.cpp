@@ -47,34 +47,6 @@ bool ReadBytes(const String& FileName, String& Bytes) {
   return false;
 }
 
-bool WriteAll(int Fd, const String& Bytes) {
-  size_t done = 0;
-  while (done < Bytes.size()) {
-    const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the whole new file, synced to the disk; on failure nothing of it remains.
-bool WriteNewFile(const String& FileName, const String& Bytes) {
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = !Faulted("write") && WriteAll(fd, Bytes) && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ::unlink(FileName.c_str());
-    return false;
-  }
-  if (!ok) {
-    ::unlink(FileName.c_str());
-    errno = saved;
-  }
-  return ok;
-}
-
 // Reads a number line: empty is 0; anything else must be a number a sample can hold.
 bool LineValue(std::string_view Text, double& Value) {
   Value = 0;
@@ -83,11 +55,11 @@ bool LineValue(std::string_view Text, double& Value) {
 }
 
 // Byte length of the first Count lines of Bytes, line ends included.
-size_t BytesOfLines(const String& Bytes, int Count) {
+size_t BytesOfLines(std::string_view Bytes, int Count) {
   size_t end = 0;
   for (int i = 0; i < Count; ++i) {
     const size_t lf = Bytes.find('\n', end);
-    if (lf == String::npos) return Bytes.size();
+    if (lf == std::string_view::npos) return Bytes.size();
     end = lf + 1;
   }
   return end;
@@ -183,33 +155,17 @@ size_t LineOfByte(const String& Bytes, size_t Offset) {
                  Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Offset), '\n'));
 }
 
-// The bytes the line reader does not take: everything from a Ctrl-Z on (it ends the file
-// for the reader) and carriage returns that end no line (it drops them). Each kind is named
-// once.
+// The bytes the line reader does not take from a Ctrl-Z on (it ends the file for the reader),
+// named when there are any behind it: a last byte 26 is a DOS end-of-file mark, which hides
+// nothing.
 void FindUnreadBytes(const String& Bytes, TNoiseDatabase& Db) {
   const size_t stop = ReadableTextLength(Bytes);
-  size_t lone = 0;
-  size_t firstLone = String::npos;
-  for (size_t i = Bytes.find('\r'); i < stop; i = Bytes.find('\r', i + 1)) {
-    if (i + 1 < Bytes.size() && Bytes[i + 1] == '\n') continue;
-    if (lone++ == 0) firstLone = i;
-  }
-  if (lone > 0)
-    Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, firstLone))) +
-                          ": " + IntToStr(static_cast<Int64>(lone)) +
-                          (lone == 1 ? " carriage return that ends no line is"
-                                     : " carriage returns that end no line are") +
-                          " not read.");
-  if (stop < Bytes.size()) {
-    Db.StopsEarly = true;
-    const size_t unread = Bytes.size() - stop;
-    Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, stop))) +
-                          ": the reading stops at a Ctrl-Z character" +
-                          (unread == 1 ? String(", the last byte of the file.")
-                                       : "; the " + IntToStr(static_cast<Int64>(unread)) +
-                                             " bytes from it to the end are not read."));
-  }
-  Db.UnreadBytes = static_cast<Int64>(Bytes.size() - stop + lone);
+  if (stop + 1 >= Bytes.size()) return;
+  Db.StopsEarly = true;
+  Db.UnreadBytes = static_cast<Int64>(Bytes.size() - stop);
+  Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, stop))) +
+                        ": the reading stops at a Ctrl-Z character; the " +
+                        IntToStr(Db.UnreadBytes) + " bytes from it to the end are not read.");
 }
 
 TNoiseLayout ReadNoiseLayout(const String& Bytes) {
@@ -624,7 +580,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
       if (db.TrailingBlankLines > 0) {
         // The new record must follow the last one directly: the file is written anew without
         // the blank lines, beside the old one, and takes its place whole.
-        String kept = old.substr(0, BytesOfLines(old, db.RecordLines));
+        String kept(layout.Text.substr(0, BytesOfLines(layout.Text, db.RecordLines)));
         if (!kept.empty() && kept.back() != '\n') kept += kEol;
         if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
           throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
@@ -698,10 +654,6 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
     throw ENoiseDatabase(
         failed + FileName + ": " +
         ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
-  if (db.UnreadBytes > 0)
-    throw ENoiseDatabase(failed + FileName +
-                         " holds bytes that are not read, which the new file would lose. "
-                         "Please repair the file first.");
   const int found = FindNoiseRecord(db, Number);
   if (found == -1) throw ENoiseDatabase(failed + "there is no row " + IntToStr(Number) + ".");
   if (found == -2)
@@ -721,43 +673,56 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
         nextStored < layout.Stored.size() && layout.Stored[nextStored].first == i;
     if (renumbered) ++nextStored;
     if (i >= skipFirst && i < skipEnd) continue;
-    const String line(walk.Line());
     int number = 0;
-    if (renumbered && IsRecordNumber(line, number))
+    if (renumbered && IsRecordNumber(walk.Line(), number)) {
       out += IntToStr(static_cast<Int64>(number) - 1) + kEol;
-    else
-      out += line + kEol;
+      continue;
+    }
+    // The other lines keep their bytes, carriage returns the reading leaves out included; a
+    // line that ends with a line feed alone gets a carriage return before it.
+    const std::string_view raw = walk.RawLine();
+    out += raw;
+    out += !raw.empty() && raw.back() == '\r' ? "\n" : kEol;
   }
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
-  const String temp = ExtractFilePath(FileName) + kNoiseTempFile;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String backupNew = backup + ".new";
-  if (!WriteNewFile(temp, out)) throw ENoiseDatabase(failed + temp + ": " + SystemReason());
-  // The backup is made beside and renamed over the previous one: a failure leaves that.
+  // The backup holds the database's bytes (a link to them, or a copy), also where the database
+  // is a symbolic link; it is made beside the previous one and renamed over it, so a failure
+  // leaves that.
   ::unlink(backupNew.c_str());
   if (Faulted("backup") ||
-      (::link(FileName.c_str(), backupNew.c_str()) != 0 && !CopyFileBytes(FileName, backupNew)) ||
+      (::linkat(AT_FDCWD, FileName.c_str(), AT_FDCWD, backupNew.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+       !CopyFileBytes(FileName, backupNew)) ||
       ::rename(backupNew.c_str(), backup.c_str()) != 0) {
     const String why = SystemReason();
     ::unlink(backupNew.c_str());
-    ::unlink(temp.c_str());
     throw ENoiseDatabase(failed + backup + ": " + why);
   }
-  // One rename replaces the database: it is the old or the new one, never neither.
-  if (Faulted("replace") || ::rename(temp.c_str(), FileName.c_str()) != 0) {
-    const String why = SystemReason();
-    ::unlink(temp.c_str());
-    throw ENoiseDatabase(failed + FileName + ": " + why);
-  }
+  // The new database replaces the file a symbolic link points to, with its permissions: it is
+  // the old or the new one, never neither.
+  if (Faulted("write") || Faulted("replace") || !WriteFileReplacing(FileName, out))
+    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
 }
 
 void RestoreNoiseDatabase(const String& FileName) {
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  if (Faulted("restore") || ::rename(backup.c_str(), FileName.c_str()) != 0)
-    throw ENoiseDatabase("ERROR : The previous database could not be restored from " + backup +
-                         ": " + SystemReason());
+  const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
+  if (Faulted("restore")) throw ENoiseDatabase(failed + SystemReason());
+  // Written over the database as any rewrite of it is: through a symbolic link, keeping its
+  // permissions.
+  String bytes;
+  bool found = false;
+  try {
+    found = ReadUserFile(backup, bytes);
+  } catch (const EInOutError& e) {
+    throw ENoiseDatabase("ERROR : The previous database could not be restored: " + e.Message);
+  }
+  if (!found) throw ENoiseDatabase(failed + SystemReasonText(ENOENT));
+  if (!WriteFileReplacing(FileName, bytes)) throw ENoiseDatabase(failed + SystemReason());
+  ::unlink(backup.c_str());
 }
 
 void DeleteAllNoiseRecords(const String& FileName) {
@@ -765,6 +730,28 @@ void DeleteAllNoiseRecords(const String& FileName) {
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   if (Faulted("move") || ::rename(FileName.c_str(), backup.c_str()) != 0)
     throw ENoiseDatabase("ERROR : The noise data base could not be deleted: " + SystemReason());
+}
+
+String CarryOverMisspeltNoiseDatabase(const String& FileName) {
+  const String misspelt = ExtractFilePath(FileName) + kMisspeltNoiseDatabaseFile;
+  if (!FileExists(misspelt)) return "";
+  const String notCopied =
+      "; " + misspelt + ", the database under its former name, was not copied over it";
+  struct stat st;
+  if (::lstat(FileName.c_str(), &st) != 0 && errno == ENOENT) {
+    // Never over a name that comes meanwhile.
+    if (CopyFileBytes(misspelt, FileName, true) || errno == EEXIST) return "";
+    return CannotWriteText(FileName, errno) + "; " + misspelt +
+           ", the database under its former name, was not copied";
+  }
+  // The name exists: whatever it holds stays, and so does the old file.
+  try {
+    if (ReadUserFileBlocks(FileName, [](std::string_view) { return false; })) return "";
+  } catch (const EInOutError& e) {
+    return e.Message + notCopied;
+  }
+  // A symbolic link to a missing file.
+  return "Cannot read " + FileName + ": " + SystemReasonText(ENOENT) + notCopied;
 }
 
 String MaskText(const String& Text, int Width) {

@@ -367,7 +367,8 @@ TEST(Notes, ANoteIsAppendedAndNeverMakesAFileTheReadingRefuses) {
   } cases[] = {
       {"4 MB of line feeds", std::string(4 << 20, '\n'), "Moon", "seen", 0, ""},
       {"a note that makes the file larger than any the program reads",
-       notes + lines(static_cast<size_t>(MaxReadFileBytes) - notes.size() - 11), "Moon", "seen", 0,
+       notes + "x\n" + lines(static_cast<size_t>(MaxReadFileBytes) - notes.size() - 13), "Moon",
+       "seen", 0,
        cannot + "it would be larger than any file the program reads (more than 64 MB); the note "
                 "was not recorded"},
       {"a note longer than any line the program reads", notes, "Moon", std::string(16 << 20, 'n'),
