@@ -398,25 +398,69 @@ bool ReadLastLines(int Fd, off_t End, size_t Count, String& Lines) {
   }
 }
 
+// Whether the 11 lines of Bytes, put behind Before (the last lines of a file, each ended), are
+// read apart from them: no 11 lines that start in Before's last 10 lines form a sound record
+// (only those lines could be read otherwise with Bytes behind them; a reading never looks
+// further back).
+bool ReadApart(const String& Before, const String& Bytes, String* With = nullptr) {
+  const size_t before = static_cast<size_t>(std::count(Before.begin(), Before.end(), '\n'));
+  String text(Before);
+  text += Bytes;
+  TLineWindow lines(text);
+  for (size_t first = before > kRecordLines - 1 ? before - (kRecordLines - 1) : 0; first < before;
+       ++first)
+    if (FirstBadLine(lines, first) == first + kRecordLines) {
+      if (With != nullptr) *With = String(lines[first]);
+      return false;
+    }
+  return true;
+}
+
 // The record that the 11 lines of Bytes, just put behind the first End bytes of the open file
 // with nothing between, are read as, when a reading of the file now finds the reading of
 // those bytes with that record after it: Bytes read alone form one sound record without a
-// problem, and no 11 lines that start in the last 10 lines before them form a sound record
-// (only those lines could be read otherwise now that Bytes follow them; a reading never looks
-// further back).
+// problem, and they are read apart from the lines before them (ReadApart).
 bool ReadAsLastRecord(int Fd, off_t End, const String& Bytes, TNoiseRecord& Record) {
   const TNoiseDatabase alone = ParseNoiseDatabase(Bytes);
   if (alone.Records.size() != 1 || !alone.Problems.empty() || alone.StoredRecords != 1)
     return false;
   String text;
-  if (!ReadLastLines(Fd, End, kRecordLines - 1, text)) return false;
-  const size_t before = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  text += Bytes;
-  TLineWindow lines(text);
-  for (size_t first = 0; first < before; ++first)
-    if (FirstBadLine(lines, first) == first + kRecordLines) return false;
+  if (!ReadLastLines(Fd, End, kRecordLines - 1, text) || !ReadApart(text, Bytes)) return false;
   Record = alone.Records[0];
   return true;
+}
+
+// A text as an append leaves it before the new lines: a last byte 26 gone, a last line
+// without its line end given one.
+String EndedForAppend(std::string_view Text) {
+  if (!Text.empty() && Text.back() == '\x1a') Text.remove_suffix(1);
+  String ended(Text);
+  if (!ended.empty() && ended.back() != '\n') ended += kEol;
+  return ended;
+}
+
+// Refuses (ENoiseDatabase, Failed first) to put a record's lines Bytes behind a database whose
+// last lines are End, where a reading would take them with lines before them as one record:
+// the last lines of a damaged record that no other check names (a line of it lost, two of
+// them run together) would take the new record's first lines, and its last ones would be
+// lost. Where they could be, whether they are depends on the records before them: the whole
+// text (Whole) is then read with and without the record.
+void RefuseReadingTogether(std::string_view End, const std::function<String()>& Whole,
+                           const String& Bytes, const String& Failed) {
+  String with;
+  if (ReadApart(EndedForAppend(End), Bytes, &with)) return;
+  const String text = EndedForAppend(Whole());
+  const TNoiseDatabase was = ParseNoiseDatabase(text);
+  const TNoiseDatabase is = ParseNoiseDatabase(text + Bytes);
+  bool apart = is.Records.size() == was.Records.size() + 1 &&
+               ParseNoiseDatabase(Bytes).Records.size() == 1 &&
+               is.Records[was.Records.size()].Lines == ParseNoiseDatabase(Bytes).Records[0].Lines;
+  for (size_t i = 0; apart && i < was.Records.size(); ++i)
+    apart = is.Records[i].Lines == was.Records[i].Lines;
+  if (!apart)
+    throw ENoiseDatabase(Failed + "the lines at its end from " + QuotedText(with) +
+                         " on form no whole record, and the new record would be read with them "
+                         "as one. Please repair the file first.");
 }
 
 }  // namespace
@@ -582,6 +626,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
         // the blank lines, beside the old one, and takes its place whole.
         String kept(layout.Text.substr(0, BytesOfLines(layout.Text, db.RecordLines)));
         if (!kept.empty() && kept.back() != '\n') kept += kEol;
+        RefuseReadingTogether(
+            kept, [&kept] { return kept; }, bytes, failed);
         if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
           throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
                                kArchiveAdvice);
@@ -597,6 +643,21 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   if (fd < 0) throw ENoiseDatabase(failed + SystemReason());
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
+  String end;  // the lines the record could be read with
+  if (!ReadLastLines(fd, before.st_size, kRecordLines, end))
+    throw ENoiseDatabase(failed + SystemReason());
+  RefuseReadingTogether(
+      end,
+      [&] {
+        String whole;
+        try {
+          ReadUserFile(FileName, whole);
+        } catch (const EInOutError& e) {
+          throw ENoiseDatabase(failed + e.Message);
+        }
+        return whole;
+      },
+      bytes, failed);
   switch (AppendUserFileLines(fd, bytes, kEol, [] { return Faulted("write"); })) {
     case TAppendOutcome::Appended: break;
     case TAppendOutcome::TooLarge:
@@ -684,6 +745,20 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
     out += raw;
     out += !raw.empty() && raw.back() == '\r' ? "\n" : kEol;
   }
+  // Without the record, the others must read as they did, renumbered: damaged records on both
+  // sides of it could otherwise be read as one.
+  const TNoiseDatabase without = ParseNoiseDatabase(out);
+  bool same = without.Records.size() + 1 == db.Records.size();
+  for (size_t i = 0, j = 0; same && i < db.Records.size(); ++i) {
+    if (i == static_cast<size_t>(found)) continue;
+    TNoiseRecord was = db.Records[i];
+    if (i > static_cast<size_t>(found)) was.Lines[nlNumber] = IntToStr(was.Number - 1);
+    same = was.Lines == without.Records[j++].Lines;
+  }
+  if (!same)
+    throw ENoiseDatabase(failed + "without row " + IntToStr(Number) +
+                         " the damaged lines on both sides of it would be read as a record. "
+                         "Please repair " + FileName + " first.");
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);

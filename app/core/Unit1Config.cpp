@@ -239,15 +239,23 @@ void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecor
                                "the new location would never be read");
   Bytes.resize(ReadableTextLength(Bytes));
   size_t lines = 0;
-  bool heading = false;
-  for (TTextLines walk(Bytes); walk.Next(); ++lines)
-    heading = heading || walk.Line() == LocationsHeading;
+  size_t heading = 0;  // its line
+  for (TTextLines walk(Bytes); walk.Next();)
+    if (++lines, heading == 0 && walk.Line() == LocationsHeading) heading = lines;
+  // Behind a heading among the lines the parameter section is read from, the record would be
+  // read as settings.
+  if (heading != 0 && lines < ConfigSectionLines)
+    throw EInOutError("Cannot write " + FileName + ": its locations heading stands in line " +
+                      IntToStr(static_cast<Int64>(heading)) + ", among the settings (lines 1-" +
+                      IntToStr(static_cast<Int64>(ConfigSectionLines)) +
+                      "), so the new location would be read as settings. Please repair the "
+                      "file first.");
   if (!Bytes.empty() && Bytes.back() != '\n') Bytes += '\n';
   // What the reader needs before the record: a file without the heading (an older one, or
   // one edited by hand) gets it after its lines, and not before line 29, so that every line
   // the parameter section is read from stays as it is read (no line 29, or the heading there,
   // reads as the default receiver bandwidth).
-  if (!heading) {
+  if (heading == 0) {
     for (; lines + 1 < ConfigSectionLines; ++lines) Bytes += '\n';
     Bytes += LocationsHeading;
     Bytes += '\n';

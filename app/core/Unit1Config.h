@@ -128,5 +128,6 @@ void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
 // whose bytes, as just read, are Bytes. A file without the locations heading gets it first,
 // after line 28 at the earliest, so that the parameter section reads as before and the record
 // is read as a saved location. Raises as SaveConfigFile, the file left as it was; "the new
-// location would never be read" where its reading stops early.
+// location would never be read" where its reading stops early, and "the new location would be
+// read as settings" where the file has fewer than 29 lines with the heading among them.
 void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecord& Record);
