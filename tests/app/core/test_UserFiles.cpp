@@ -82,12 +82,12 @@ TNoiseLines NoiseRecord(int Number, const String& Comment) {
 // ---- files as they are left ----------------------------------------------------------------
 
 // The lines of a file as the writer of kind Writer makes it, with a few records.
-std::vector<std::string> SoundLines(int Writer) {
+std::vector<std::string> SoundLines(int Writer, int MinRecords = 0) {
   std::vector<std::string> lines;
   const auto add = [&lines](const String& Text) {
     for (const String& l : SplitTextLines(Text)) lines.push_back(l);
   };
-  const int records = *rc::gen::inRange(0, 5);
+  const int records = *rc::gen::inRange(MinRecords, 5);
   switch (Writer) {
     case wSave:
     case wSaveLocation:
@@ -267,6 +267,76 @@ std::vector<TNoiseLines> NoiseRecords(const TNoiseDatabase& Db) {
   return records;
 }
 
+// The change each writer makes.
+struct TChange {
+  TKestalConfig Config = Configuration("Observatory");
+  bool KeepLocations = true;
+  TLocationRecord Place = ::Place("Ridge", 48.5, 9.25);
+  THorizonProfile Profile;
+  TNoiseLines Measured = NoiseRecord(99, "after rain");
+  int Deleted = 1;  // a record the database holds, where it holds one
+};
+TChange AChange(const TNoiseDatabase& Noise) {
+  TChange c;
+  c.KeepLocations = *rc::gen::arbitrary<bool>();
+  c.Profile = RandomProfile();
+  if (!Noise.Records.empty())
+    c.Deleted = Noise.Records.Number(*rc::gen::inRange<size_t>(0, Noise.Records.size()));
+  return c;
+}
+
+// Runs the writer as the program does; what it refuses the write with, "" when it wrote.
+String Write(int Writer, const String& File, const TChange& Change) {
+  try {
+    switch (Writer) {
+      case wSave:
+        SaveConfigFile(File, Change.Config, FieldNumbers(1420.4058), 2500, Change.KeepLocations);
+        break;
+      case wSaveLocation: {
+        String read;
+        ReadUserFile(File, read);
+        AddSavedLocation(File, read, Change.Place);
+        break;
+      }
+      case wHorizon: WriteHorizonFile(File, Change.Profile); break;
+      case wNote: AppendNote(File, "Vela", "seen at 10:15"); break;
+      case wNoiseAppend: AppendNoiseRecord(Change.Measured, File); break;
+      default: DeleteNoiseRecord(Change.Deleted, File);
+    }
+  } catch (const Exception& e) {
+    return e.Message;
+  }
+  return "";
+}
+
+// A file as it stands on the disk, through its name: the links on the way, and the file they
+// lead to (its identity, size, times, permissions and bytes, where they can be read).
+struct TOnDisk {
+  std::vector<std::string> Links;
+  bool Found = false;
+  struct stat Stat {};
+  std::string Bytes;
+  bool operator==(const TOnDisk& O) const {
+    return Links == O.Links && Found == O.Found &&
+           (!Found || (Stat.st_ino == O.Stat.st_ino && Stat.st_size == O.Stat.st_size &&
+                       Stat.st_mode == O.Stat.st_mode &&
+                       Stat.st_mtim.tv_nsec == O.Stat.st_mtim.tv_nsec &&
+                       Stat.st_mtim.tv_sec == O.Stat.st_mtim.tv_sec && Bytes == O.Bytes));
+  }
+};
+TOnDisk OnDisk(const String& Name) {
+  TOnDisk d;
+  fs::path at = Name.c_str();
+  for (int hop = 0; hop < 8 && fs::is_symlink(at); ++hop) {
+    const fs::path to = fs::read_symlink(at);
+    d.Links.push_back(to.string());
+    at = at.parent_path() / to;
+  }
+  d.Found = ::stat(at.c_str(), &d.Stat) == 0;
+  if (d.Found && ::access(at.c_str(), R_OK) == 0) d.Bytes = testsupport::ReadFileBytes(at);
+  return d;
+}
+
 }  // namespace
 
 // Every writer of a file the user keeps, on files as users and older versions leave them: the
@@ -305,15 +375,13 @@ RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChang
       windowRead ? ReadNoiseDatabase(file) : ParseNoiseDatabase(bytes);
   const std::vector<std::string> lines = KeptLines(bytes);
 
-  // The change.
-  const TKestalConfig newConfig = Configuration("Observatory");
-  const bool keepLocations = *rc::gen::arbitrary<bool>();
-  const TLocationRecord place = Place("Ridge", 48.5, 9.25);
-  const THorizonProfile profile = RandomProfile();
-  const TNoiseLines measured = NoiseRecord(99, "after rain");
-  int deleted = 1;
-  if (!noise.Records.empty())
-    deleted = noise.Records.Number(*rc::gen::inRange<size_t>(0, noise.Records.size()));
+  const TChange change = AChange(noise);
+  const TNoiseLines& measured = change.Measured;
+  const THorizonProfile& profile = change.Profile;
+  const TLocationRecord& place = change.Place;
+  const bool keepLocations = change.KeepLocations;
+  const int deleted = change.Deleted;
+  const TKestalConfig newConfig = change.Config;
   bool mayRefuse = Hides(bytes);
   if (writer == wSaveLocation) {
     // A heading where the record would go among the settings.
@@ -342,26 +410,7 @@ RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChang
   if (writer == wNoiseDelete)
     mayRefuse = mayRefuse || FindNoiseRecord(noise, deleted) < 0 || !noise.Problems.empty();
 
-  String refusal;
-  try {
-    switch (writer) {
-      case wSave:
-        SaveConfigFile(file, newConfig, FieldNumbers(1420.4058), 2500, keepLocations);
-        break;
-      case wSaveLocation: {
-        String read;
-        ReadUserFile(file, read);
-        AddSavedLocation(file, read, place);
-        break;
-      }
-      case wHorizon: WriteHorizonFile(file, profile); break;
-      case wNote: AppendNote(file, "Vela", "seen at 10:15"); break;
-      case wNoiseAppend: AppendNoiseRecord(measured, file); break;
-      default: DeleteNoiseRecord(deleted, file);
-    }
-  } catch (const Exception& e) {
-    refusal = e.Message;
-  }
+  const String refusal = Write(writer, file, change);
   const std::string after = dir.read(file);
   if (!refusal.empty()) {
     RC_LOG() << "refused: " << refusal << "\n";
@@ -436,4 +485,94 @@ RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChang
       RC_ASSERT(dir.read(kNoiseBackupFile) == bytes);
     }
   }
+}
+
+// Every writer of a file the user keeps, and the start-up that carries the noise database over
+// from its former name, on a file as the user keeps it: its name a symbolic link (or a chain of
+// them) into another folder or not, its permissions whatever the user gave it. A write goes to
+// the file the links lead to and keeps its permissions and the links; a file its owner made
+// read-only is refused by every writer alike, naming the system's reason, and a loop of links
+// is named as such; a refused write, and the start-up, leave the file as it was.
+RC_GTEST_PROP(UserFileWriters, AWriteKeepsTheFilesPermissionsAndLinksOrIsRefusedAlike, ()) {
+  // The system lets its administrator read and write any file.
+  const bool administrator = ::geteuid() == 0;
+  const testsupport::TempDir dir;
+  const int writer =
+      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount) + 1));
+  const bool startUp = writer == WriterCount;
+  const String file = startUp ? kNoiseDatabaseFile : FileOf(writer);
+  std::string bytes;
+  for (const std::string& l : SoundLines(startUp ? wNoiseAppend : writer, 1)) bytes += l + "\r\n";
+
+  enum { Plain, Link, Chain, Loop, Dangling, Missing };
+  const int shape = *rc::gen::element<int>(Plain, Link, Chain, Loop, Dangling, Missing);
+  std::vector<mode_t> modes = {0600, 0640, 0644, 0664, 0444, 0400};
+  if (startUp) modes.insert(modes.end(), {0000, 0200});
+  const mode_t mode = *rc::gen::elementOf(modes);
+  fs::create_directory("store");
+  fs::path target = file.c_str();
+  switch (shape) {
+    case Link:
+    case Dangling:
+      fs::create_symlink(fs::path("store") / file, file);
+      target = fs::path("store") / file;
+      break;
+    case Chain:
+      fs::create_symlink("store/hop", file);
+      fs::create_symlink(file, "store/hop");
+      target = fs::path("store") / file;
+      break;
+    case Loop:
+      fs::create_symlink("store/hop", file);
+      fs::create_symlink(String("../") + file, "store/hop");
+      break;
+    default: break;
+  }
+  if (shape != Loop && shape != Dangling && shape != Missing) {
+    dir.write(target.string(), bytes);
+    ::chmod(target.c_str(), mode);
+  }
+  const std::string former = "the database under its former name\r\n";
+  if (startUp) dir.write(kMisspeltNoiseDatabaseFile, former);
+  const TOnDisk before = OnDisk(file);
+  RC_LOG() << "writer " << writer << ", shape " << shape << ", mode " << std::oct << mode
+           << std::dec << "\n";
+
+  if (startUp) {
+    const String told = CarryOverMisspeltNoiseDatabase();
+    RC_LOG() << "told: " << told << "\n";
+    RC_ASSERT(dir.read(kMisspeltNoiseDatabaseFile) == former);
+    if (shape == Missing) {
+      RC_ASSERT(told.empty());
+      RC_ASSERT(dir.read(file) == former);
+      return;
+    }
+    RC_ASSERT(OnDisk(file) == before);
+    const bool readable =
+        shape != Loop && shape != Dangling && ((mode & S_IRUSR) != 0 || administrator);
+    RC_ASSERT(told.empty() == readable);
+    if (!readable) RC_ASSERT(told.find("Cannot read " + file + ": ") == 0);
+    return;
+  }
+
+  if (shape == Missing) return;  // a file the writer makes anew: nothing to keep
+  const TNoiseDatabase noise = ParseNoiseDatabase(bytes);
+  const String refusal = Write(writer, file, AChange(noise));
+  RC_LOG() << "refused: " << refusal << "\n";
+  const TOnDisk after = OnDisk(file);
+  RC_ASSERT(after.Links == before.Links);
+  if (shape == Loop) {
+    RC_ASSERT(refusal.find("its symbolic links form a loop") != String::npos);
+    return;
+  }
+  if (shape == Dangling) return;  // no file yet: one made anew goes where the links lead
+  if ((mode & S_IWUSR) == 0 && !administrator) {
+    RC_ASSERT(refusal.find(": Permission denied") != String::npos);
+    RC_ASSERT(after == before);
+    return;
+  }
+  RC_ASSERT(refusal.empty());
+  RC_ASSERT(after.Found);
+  RC_ASSERT(after.Stat.st_mode == before.Stat.st_mode);
+  RC_ASSERT(after.Bytes != before.Bytes);
 }
