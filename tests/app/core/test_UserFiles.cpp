@@ -122,13 +122,16 @@ std::vector<std::string> SoundLines(int Writer, int MinRecords = 0) {
 // as the DOS end-of-file mark or within the text.
 std::string LeftAsUsersLeaveIt(std::vector<std::string> Lines, int Writer) {
   const bool config = Writer == wSave || Writer == wSaveLocation;
-  const int changes = *rc::gen::inRange(0, 4);
+  const int changes = *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, 5));
   for (int k = 0; k < changes; ++k) {
-    // A configuration whose position lines (up to 11) are no numbers stops the program.
-    const size_t from = config ? std::min<size_t>(11, Lines.size()) : 0;
+    // A configuration whose position lines (up to 11) are no numbers stops the program; the
+    // lines after its parameter section are those the writers keep.
+    const size_t from =
+        config ? std::min<size_t>(*rc::gen::element<size_t>(11, 29), Lines.size()) : 0;
     const size_t at = *rc::gen::inRange<size_t>(from, Lines.size() + 1);
     const bool onLine = at < Lines.size();
-    switch (*rc::gen::inRange(0, 9)) {
+    const int change = *rc::gen::inRange(0, 10);
+    switch (change) {
       case 0:
         if (onLine) Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(at));
         break;
@@ -140,9 +143,10 @@ std::string LeftAsUsersLeaveIt(std::vector<std::string> Lines, int Writer) {
         break;
       case 3:
       case 4:
+      case 8:
         if (onLine && !Lines[at].empty()) {
           const size_t in = *rc::gen::inRange<size_t>(0, Lines[at].size());
-          Lines[at].insert(in, 1, k % 2 == 0 ? '\r' : '\0');
+          Lines[at].insert(in, 1, change == 4 ? '\0' : '\r');
         }
         break;
       case 5:
@@ -497,12 +501,17 @@ RC_GTEST_PROP(UserFileWriters, AWriteKeepsTheFilesPermissionsAndLinksOrIsRefused
   // The system lets its administrator read and write any file.
   const bool administrator = ::geteuid() == 0;
   const testsupport::TempDir dir;
+  // The writers, the start-up, and the routine by which the others (the exports, the
+  // downloads) replace a whole file.
   const int writer =
-      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount) + 1));
+      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount) + 2));
   const bool startUp = writer == WriterCount;
-  const String file = startUp ? kNoiseDatabaseFile : FileOf(writer);
+  const bool replacing = writer == WriterCount + 1;
+  const String file = startUp ? kNoiseDatabaseFile : replacing ? "SunFlowNoaa.txt" : FileOf(writer);
   std::string bytes;
-  for (const std::string& l : SoundLines(startUp ? wNoiseAppend : writer, 1)) bytes += l + "\r\n";
+  if (replacing) bytes = "a list downloaded before\r\n";
+  else
+    for (const std::string& l : SoundLines(startUp ? wNoiseAppend : writer, 1)) bytes += l + "\r\n";
 
   enum { Plain, Link, Chain, Loop, Dangling, Missing };
   const int shape = *rc::gen::element<int>(Plain, Link, Chain, Loop, Dangling, Missing);
@@ -557,7 +566,8 @@ RC_GTEST_PROP(UserFileWriters, AWriteKeepsTheFilesPermissionsAndLinksOrIsRefused
 
   if (shape == Missing) return;  // a file the writer makes anew: nothing to keep
   const TNoiseDatabase noise = ParseNoiseDatabase(bytes);
-  const String refusal = Write(writer, file, AChange(noise));
+  const String refusal = replacing ? ReplaceUserFile(file, "the list downloaded now\r\n")
+                                   : Write(writer, file, AChange(noise));
   RC_LOG() << "refused: " << refusal << "\n";
   const TOnDisk after = OnDisk(file);
   RC_ASSERT(after.Links == before.Links);
