@@ -803,8 +803,17 @@ void RestoreNoiseDatabase(const String& FileName) {
 void DeleteAllNoiseRecords(const String& FileName) {
   if (!FileExists(FileName)) return;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
+  const String failed = "ERROR : The noise data base could not be deleted: ";
+  struct stat st;
+  if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A database kept where a symbolic link leads stays there, emptied, as any rewrite of it
+    // does; its records go to the backup.
+    if (Faulted("move") || !CopyFileBytes(FileName, backup) || !WriteFileReplacing(FileName, ""))
+      throw ENoiseDatabase(failed + SystemReason());
+    return;
+  }
   if (Faulted("move") || ::rename(FileName.c_str(), backup.c_str()) != 0)
-    throw ENoiseDatabase("ERROR : The noise data base could not be deleted: " + SystemReason());
+    throw ENoiseDatabase(failed + SystemReason());
 }
 
 String CarryOverMisspeltNoiseDatabase(const String& FileName) {

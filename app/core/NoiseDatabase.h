@@ -16,7 +16,8 @@
 //     completely beside the database before renaming it over it (WriteFileReplacing: through a
 //     symbolic link, keeping the permissions), so at every moment NoiseMeasurements.txt is
 //     either the old or the new database, complete; lines it does not change keep their bytes;
-//   - "delete all" moves the database to OLD_NoiseMeasurements.txt instead of erasing it;
+//   - "delete all" moves the database to OLD_NoiseMeasurements.txt instead of erasing it (a
+//     database where a symbolic link leads is copied there and emptied where it is);
 //   - a file holding bytes the line reader does not take (behind a Ctrl-Z, where it stops
 //     reading) is never rewritten, and no record is appended behind a Ctrl-Z; a Ctrl-Z that is
 //     the file's last byte is a DOS end-of-file mark, which hides nothing.
@@ -206,7 +207,9 @@ void DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
 // Takes the database back from OLD_NoiseMeasurements.txt (no backup remains), written over
 // the database as a deletion writes it.
 void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
-// Moves the database to OLD_NoiseMeasurements.txt. No database is no error.
+// Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
+// is copied there and emptied, so that the link stays and leads to it. No database is no
+// error.
 void DeleteAllNoiseRecords(const String& FileName = kNoiseDatabaseFile);
 
 // At start-up: where no database exists (no name FileName at all), one under the misspelt name

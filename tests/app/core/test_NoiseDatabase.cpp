@@ -122,6 +122,36 @@ TEST_F(NoiseDatabaseTest, DeleteAllKeepsTheDatabaseAsTheBackup) {
   EXPECT_NO_THROW(DeleteAllNoiseRecords());  // nothing left to delete
 }
 
+// A database kept where a symbolic link leads (a synced folder, say) stays there through every
+// change: the link stays, the backup holds the records themselves.
+TEST_F(NoiseDatabaseTest, ADatabaseKeptThroughASymbolicLinkStaysWhereItLeads) {
+  fs::create_directory(dir.path() / "synced");
+  fs::create_symlink("synced/measurements.txt", dir.path() / "NoiseMeasurements.txt");
+  SaveThree();
+  const String three = dir.read("synced/measurements.txt");
+  const auto stillLinked = [this] {
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "NoiseMeasurements.txt"));
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "OLD_NoiseMeasurements.txt"));
+  };
+  DeleteNoiseRecord(2);
+  stillLinked();
+  EXPECT_EQ(Numbers(ParseNoiseDatabase(dir.read("synced/measurements.txt"))),
+            (std::vector<String>{"1", "2"}));
+  EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
+
+  RestoreNoiseDatabase();
+  stillLinked();
+  EXPECT_EQ(dir.read("synced/measurements.txt"), three);
+
+  DeleteAllNoiseRecords();
+  stillLinked();
+  EXPECT_EQ(dir.read("synced/measurements.txt"), "");
+  EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
+  AppendNoiseRecord(Record(1));
+  EXPECT_EQ(Numbers(ParseNoiseDatabase(dir.read("synced/measurements.txt"))),
+            std::vector<String>{"1"});
+}
+
 TEST_F(NoiseDatabaseTest, AHandWrittenDatabaseLoadsItsSoundRecords) {
   auto bad = Record(2);
   bad[nlFlux] = "lots";
