@@ -762,6 +762,9 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
+  // A database its owner made read-only is refused before the previous backup is replaced.
+  if (::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS) != 0)
+    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String backupNew = backup + ".new";
   // The backup holds the database's bytes (a link to them, or a copy), also where the database

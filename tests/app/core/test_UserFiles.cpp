@@ -579,6 +579,7 @@ RC_GTEST_PROP(UserFileWriters, AWriteKeepsTheFilesPermissionsAndLinksOrIsRefused
   if ((mode & S_IWUSR) == 0 && !administrator) {
     RC_ASSERT(refusal.find(": Permission denied") != String::npos);
     RC_ASSERT(after == before);
+    RC_ASSERT(!fs::exists(kNoiseBackupFile));  // nor a backup made for nothing
     return;
   }
   RC_ASSERT(refusal.empty());
