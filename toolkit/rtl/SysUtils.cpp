@@ -331,7 +331,8 @@ String TemporaryNameBeside(const String& FileName, const String& Suffix) {
   return FileName.substr(0, start + keep) + tag + Suffix;
 }
 
-bool WriteFileReplacing(const String& FileName, const String& Bytes) {
+bool ReplaceFileWith(const String& FileName, const String& Suffix,
+                     const std::function<bool(const String& Temporary, mode_t Mode)>& Fill) {
   const String target = SymbolicLinkTarget(FileName);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
@@ -342,27 +343,41 @@ bool WriteFileReplacing(const String& FileName, const String& Bytes) {
   // A file its owner made read-only is refused, as a write into it would be.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
   const bool replaced = exists && S_ISREG(st.st_mode);
-  const String tmp = TemporaryNameBeside(target, ".kestal-write-" + std::to_string(::getpid()));
+  const String tmp = TemporaryNameBeside(target, Suffix);
   // The new file is the owner's alone until it has the permissions of the one it replaces.
-  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                         replaced ? 0600 : 0666);
-  if (out < 0) return false;
-  bool ok = WriteAll(out, Bytes.data(), Bytes.size());
+  bool ok = false;
+  try {
+    ok = Fill(tmp, replaced ? 0600 : 0666);
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
   if (ok && replaced) {
     // Its group too, where the user may give it (a file shared within a group stays so).
-    if (st.st_gid != ::getegid() && ::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {}
-    ok = ::fchmod(out, st.st_mode & 07777) == 0;
+    if (st.st_gid != ::getegid() && ::chown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {}
+    ok = ::chmod(tmp.c_str(), st.st_mode & 07777) == 0;
   }
-  ok = ok && ::fsync(out) == 0;
-  const int why = errno;
-  if (::close(out) != 0) ok = false;
   ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) {
-    const int failed = errno != 0 ? errno : why;
+    const int why = errno;
     ::unlink(tmp.c_str());
-    errno = failed;
+    errno = why;
   }
   return ok;
+}
+
+bool WriteFileReplacing(const String& FileName, const String& Bytes) {
+  return ReplaceFileWith(FileName, ".kestal-write-" + std::to_string(::getpid()),
+                         [&Bytes](const String& Temporary, mode_t Mode) {
+                           const int out = ::open(Temporary.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
+                           if (out < 0) return false;
+                           bool ok = WriteAll(out, Bytes.data(), Bytes.size()) && ::fsync(out) == 0;
+                           const int why = errno;
+                           if (::close(out) != 0) return false;
+                           errno = why;
+                           return ok;
+                         });
 }
 
 bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists) {

@@ -5,6 +5,8 @@
 // (the C library's locale is never consulted). FormatSettings.DecimalSeparator exists for code
 // that asks for "the system's separator"; it is '.' by default and the program forces '.'.
 
+#include <sys/types.h>
+
 #include <cfloat>
 #include <cstdint>
 #include <functional>
@@ -325,6 +327,12 @@ bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists =
 // user may not write (one its owner made read-only) is refused with EACCES, as a write into it
 // would be, and a loop of links with ELOOP. On failure errno tells why.
 bool WriteFileReplacing(const String& FileName, const String& Bytes);
+// The same for a writer that fills a file by its name: Fill makes the file Temporary beside
+// FileName's target (creating it with Mode, for the owner alone where it replaces a file) and
+// tells whether all was written; it then takes FileName's place as WriteFileReplacing's does.
+// False (errno set) when it cannot; whatever Fill throws passes on. The file beside never stays.
+bool ReplaceFileWith(const String& FileName, const String& Suffix,
+                     const std::function<bool(const String& Temporary, mode_t Mode)>& Fill);
 // The name of a temporary file beside FileName that a writer fills before renaming it over
 // FileName: FileName followed by Suffix. Where that would pass the file-name limit (255
 // bytes), the file name is cut (at a character's start) and followed by a digest of the whole
