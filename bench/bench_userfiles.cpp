@@ -250,7 +250,7 @@ void BM_LineFeeds(benchmark::State& state) {
         benchmark::DoNotOptimize(ReadConfigFile(ConfigFileName, c));
       }
       if (kind == 2) benchmark::DoNotOptimize(ReadHorizonFile("Kestal_horizon.txt").FromFile);
-      if (kind == 3) benchmark::DoNotOptimize(ReadSavedLocationText(ConfigFileName).size());
+      if (kind == 3) benchmark::DoNotOptimize(ReadConfigKept(ConfigFileName).Locations.size());
       if (kind == 4) {
         TForm4 made(nullptr);
         state.counters["listed"] = made.ListBox1->Count();

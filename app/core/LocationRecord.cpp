@@ -53,12 +53,12 @@ std::vector<String> ComposeLocationRecord(const TLocationRecord& Record) {
           Fixed(Record.LatitudeDeg, 0),
           Fixed(Record.LatitudeMin, 0),
           Fixed(Record.LatitudeSec, 0),
-          Record.NorthSouth,
+          RecordLineText(Record.NorthSouth),
           Fixed(Record.LongitudeDeg, 0),
           Fixed(Record.LongitudeMin, 0),
           Fixed(Record.LongitudeSec, 0),
-          Record.EastWest,
-          Record.Locator};
+          RecordLineText(Record.EastWest),
+          RecordLineText(Record.Locator)};
 }
 
 bool ReadLocationHeadLine(const String& Line, String& Name, double& Latitude, double& Longitude) {

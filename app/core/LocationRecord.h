@@ -46,7 +46,8 @@ bool LocationNameFits(const String& Name);
 // Characters of a name, as the dialog counts them.
 size_t LocationNameLength(const String& Name);
 
-// The ten lines of a record (without line ends). The name must fit.
+// The ten lines of a record (without line ends). The name must fit. Control characters in its
+// texts become blanks, as in the name.
 std::vector<String> ComposeLocationRecord(const TLocationRecord& Record);
 
 // Name, latitude and longitude from line 1 of a record. False when a number does not convert.

@@ -47,34 +47,6 @@ bool ReadBytes(const String& FileName, String& Bytes) {
   return false;
 }
 
-bool WriteAll(int Fd, const String& Bytes) {
-  size_t done = 0;
-  while (done < Bytes.size()) {
-    const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the whole new file, synced to the disk; on failure nothing of it remains.
-bool WriteNewFile(const String& FileName, const String& Bytes) {
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = !Faulted("write") && WriteAll(fd, Bytes) && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ::unlink(FileName.c_str());
-    return false;
-  }
-  if (!ok) {
-    ::unlink(FileName.c_str());
-    errno = saved;
-  }
-  return ok;
-}
-
 // Reads a number line: empty is 0; anything else must be a number a sample can hold.
 bool LineValue(std::string_view Text, double& Value) {
   Value = 0;
@@ -83,11 +55,11 @@ bool LineValue(std::string_view Text, double& Value) {
 }
 
 // Byte length of the first Count lines of Bytes, line ends included.
-size_t BytesOfLines(const String& Bytes, int Count) {
+size_t BytesOfLines(std::string_view Bytes, int Count) {
   size_t end = 0;
   for (int i = 0; i < Count; ++i) {
     const size_t lf = Bytes.find('\n', end);
-    if (lf == String::npos) return Bytes.size();
+    if (lf == std::string_view::npos) return Bytes.size();
     end = lf + 1;
   }
   return end;
@@ -183,33 +155,17 @@ size_t LineOfByte(const String& Bytes, size_t Offset) {
                  Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Offset), '\n'));
 }
 
-// The bytes the line reader does not take: everything from a Ctrl-Z on (it ends the file
-// for the reader) and carriage returns that end no line (it drops them). Each kind is named
-// once.
+// The bytes the line reader does not take from a Ctrl-Z on (it ends the file for the reader),
+// named when there are any behind it: a last byte 26 is a DOS end-of-file mark, which hides
+// nothing.
 void FindUnreadBytes(const String& Bytes, TNoiseDatabase& Db) {
   const size_t stop = ReadableTextLength(Bytes);
-  size_t lone = 0;
-  size_t firstLone = String::npos;
-  for (size_t i = Bytes.find('\r'); i < stop; i = Bytes.find('\r', i + 1)) {
-    if (i + 1 < Bytes.size() && Bytes[i + 1] == '\n') continue;
-    if (lone++ == 0) firstLone = i;
-  }
-  if (lone > 0)
-    Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, firstLone))) +
-                          ": " + IntToStr(static_cast<Int64>(lone)) +
-                          (lone == 1 ? " carriage return that ends no line is"
-                                     : " carriage returns that end no line are") +
-                          " not read.");
-  if (stop < Bytes.size()) {
-    Db.StopsEarly = true;
-    const size_t unread = Bytes.size() - stop;
-    Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, stop))) +
-                          ": the reading stops at a Ctrl-Z character" +
-                          (unread == 1 ? String(", the last byte of the file.")
-                                       : "; the " + IntToStr(static_cast<Int64>(unread)) +
-                                             " bytes from it to the end are not read."));
-  }
-  Db.UnreadBytes = static_cast<Int64>(Bytes.size() - stop + lone);
+  if (stop + 1 >= Bytes.size()) return;
+  Db.StopsEarly = true;
+  Db.UnreadBytes = static_cast<Int64>(Bytes.size() - stop);
+  Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, stop))) +
+                        ": the reading stops at a Ctrl-Z character; the " +
+                        IntToStr(Db.UnreadBytes) + " bytes from it to the end are not read.");
 }
 
 TNoiseLayout ReadNoiseLayout(const String& Bytes) {
@@ -442,25 +398,69 @@ bool ReadLastLines(int Fd, off_t End, size_t Count, String& Lines) {
   }
 }
 
+// Whether the 11 lines of Bytes, put behind Before (the last lines of a file, each ended), are
+// read apart from them: no 11 lines that start in Before's last 10 lines form a sound record
+// (only those lines could be read otherwise with Bytes behind them; a reading never looks
+// further back).
+bool ReadApart(const String& Before, const String& Bytes, String* With = nullptr) {
+  const size_t before = static_cast<size_t>(std::count(Before.begin(), Before.end(), '\n'));
+  String text(Before);
+  text += Bytes;
+  TLineWindow lines(text);
+  for (size_t first = before > kRecordLines - 1 ? before - (kRecordLines - 1) : 0; first < before;
+       ++first)
+    if (FirstBadLine(lines, first) == first + kRecordLines) {
+      if (With != nullptr) *With = String(lines[first]);
+      return false;
+    }
+  return true;
+}
+
 // The record that the 11 lines of Bytes, just put behind the first End bytes of the open file
 // with nothing between, are read as, when a reading of the file now finds the reading of
 // those bytes with that record after it: Bytes read alone form one sound record without a
-// problem, and no 11 lines that start in the last 10 lines before them form a sound record
-// (only those lines could be read otherwise now that Bytes follow them; a reading never looks
-// further back).
+// problem, and they are read apart from the lines before them (ReadApart).
 bool ReadAsLastRecord(int Fd, off_t End, const String& Bytes, TNoiseRecord& Record) {
   const TNoiseDatabase alone = ParseNoiseDatabase(Bytes);
   if (alone.Records.size() != 1 || !alone.Problems.empty() || alone.StoredRecords != 1)
     return false;
   String text;
-  if (!ReadLastLines(Fd, End, kRecordLines - 1, text)) return false;
-  const size_t before = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  text += Bytes;
-  TLineWindow lines(text);
-  for (size_t first = 0; first < before; ++first)
-    if (FirstBadLine(lines, first) == first + kRecordLines) return false;
+  if (!ReadLastLines(Fd, End, kRecordLines - 1, text) || !ReadApart(text, Bytes)) return false;
   Record = alone.Records[0];
   return true;
+}
+
+// A text as an append leaves it before the new lines: a last byte 26 gone, a last line
+// without its line end given one.
+String EndedForAppend(std::string_view Text) {
+  if (!Text.empty() && Text.back() == '\x1a') Text.remove_suffix(1);
+  String ended(Text);
+  if (!ended.empty() && ended.back() != '\n') ended += kEol;
+  return ended;
+}
+
+// Refuses (ENoiseDatabase, Failed first) to put a record's lines Bytes behind a database whose
+// last lines are End, where a reading would take them with lines before them as one record:
+// the last lines of a damaged record that no other check names (a line of it lost, two of
+// them run together) would take the new record's first lines, and its last ones would be
+// lost. Where they could be, whether they are depends on the records before them: the whole
+// text (Whole) is then read with and without the record.
+void RefuseReadingTogether(std::string_view End, const std::function<String()>& Whole,
+                           const String& Bytes, const String& Failed) {
+  String with;
+  if (ReadApart(EndedForAppend(End), Bytes, &with)) return;
+  const String text = EndedForAppend(Whole());
+  const TNoiseDatabase was = ParseNoiseDatabase(text);
+  const TNoiseDatabase is = ParseNoiseDatabase(text + Bytes);
+  bool apart = is.Records.size() == was.Records.size() + 1 &&
+               ParseNoiseDatabase(Bytes).Records.size() == 1 &&
+               is.Records[was.Records.size()].Lines == ParseNoiseDatabase(Bytes).Records[0].Lines;
+  for (size_t i = 0; apart && i < was.Records.size(); ++i)
+    apart = is.Records[i].Lines == was.Records[i].Lines;
+  if (!apart)
+    throw ENoiseDatabase(Failed + "the lines at its end from " + QuotedText(with) +
+                         " on form no whole record, and the new record would be read with them "
+                         "as one. Please repair the file first.");
 }
 
 }  // namespace
@@ -624,8 +624,10 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
       if (db.TrailingBlankLines > 0) {
         // The new record must follow the last one directly: the file is written anew without
         // the blank lines, beside the old one, and takes its place whole.
-        String kept = old.substr(0, BytesOfLines(old, db.RecordLines));
+        String kept(layout.Text.substr(0, BytesOfLines(layout.Text, db.RecordLines)));
         if (!kept.empty() && kept.back() != '\n') kept += kEol;
+        RefuseReadingTogether(
+            kept, [&kept] { return kept; }, bytes, failed);
         if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
           throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
                                kArchiveAdvice);
@@ -641,6 +643,21 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   if (fd < 0) throw ENoiseDatabase(failed + SystemReason());
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
+  String end;  // the lines the record could be read with
+  if (!ReadLastLines(fd, before.st_size, kRecordLines, end))
+    throw ENoiseDatabase(failed + SystemReason());
+  RefuseReadingTogether(
+      end,
+      [&] {
+        String whole;
+        try {
+          ReadUserFile(FileName, whole);
+        } catch (const EInOutError& e) {
+          throw ENoiseDatabase(failed + e.Message);
+        }
+        return whole;
+      },
+      bytes, failed);
   switch (AppendUserFileLines(fd, bytes, kEol, [] { return Faulted("write"); })) {
     case TAppendOutcome::Appended: break;
     case TAppendOutcome::TooLarge:
@@ -698,10 +715,6 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
     throw ENoiseDatabase(
         failed + FileName + ": " +
         ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
-  if (db.UnreadBytes > 0)
-    throw ENoiseDatabase(failed + FileName +
-                         " holds bytes that are not read, which the new file would lose. "
-                         "Please repair the file first.");
   const int found = FindNoiseRecord(db, Number);
   if (found == -1) throw ENoiseDatabase(failed + "there is no row " + IntToStr(Number) + ".");
   if (found == -2)
@@ -721,50 +734,111 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
         nextStored < layout.Stored.size() && layout.Stored[nextStored].first == i;
     if (renumbered) ++nextStored;
     if (i >= skipFirst && i < skipEnd) continue;
-    const String line(walk.Line());
     int number = 0;
-    if (renumbered && IsRecordNumber(line, number))
+    if (renumbered && IsRecordNumber(walk.Line(), number)) {
       out += IntToStr(static_cast<Int64>(number) - 1) + kEol;
-    else
-      out += line + kEol;
+      continue;
+    }
+    // The other lines keep their bytes, carriage returns the reading leaves out included; a
+    // line that ends with a line feed alone gets a carriage return before it.
+    const std::string_view raw = walk.RawLine();
+    out += raw;
+    out += !raw.empty() && raw.back() == '\r' ? "\n" : kEol;
   }
+  // Without the record, the others must read as they did, renumbered: damaged records on both
+  // sides of it could otherwise be read as one.
+  const TNoiseDatabase without = ParseNoiseDatabase(out);
+  bool same = without.Records.size() + 1 == db.Records.size();
+  for (size_t i = 0, j = 0; same && i < db.Records.size(); ++i) {
+    if (i == static_cast<size_t>(found)) continue;
+    TNoiseRecord was = db.Records[i];
+    if (i > static_cast<size_t>(found)) was.Lines[nlNumber] = IntToStr(was.Number - 1);
+    same = was.Lines == without.Records[j++].Lines;
+  }
+  if (!same)
+    throw ENoiseDatabase(failed + "without row " + IntToStr(Number) +
+                         " the damaged lines on both sides of it would be read as a record. "
+                         "Please repair " + FileName + " first.");
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
-  const String temp = ExtractFilePath(FileName) + kNoiseTempFile;
+  // A database its owner made read-only is refused before the previous backup is replaced.
+  if (::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS) != 0)
+    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String backupNew = backup + ".new";
-  if (!WriteNewFile(temp, out)) throw ENoiseDatabase(failed + temp + ": " + SystemReason());
-  // The backup is made beside and renamed over the previous one: a failure leaves that.
+  // The backup holds the database's bytes (a link to them, or a copy), also where the database
+  // is a symbolic link; it is made beside the previous one and renamed over it, so a failure
+  // leaves that.
   ::unlink(backupNew.c_str());
   if (Faulted("backup") ||
-      (::link(FileName.c_str(), backupNew.c_str()) != 0 && !CopyFileBytes(FileName, backupNew)) ||
+      (::linkat(AT_FDCWD, FileName.c_str(), AT_FDCWD, backupNew.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+       !CopyFileBytes(FileName, backupNew)) ||
       ::rename(backupNew.c_str(), backup.c_str()) != 0) {
     const String why = SystemReason();
     ::unlink(backupNew.c_str());
-    ::unlink(temp.c_str());
     throw ENoiseDatabase(failed + backup + ": " + why);
   }
-  // One rename replaces the database: it is the old or the new one, never neither.
-  if (Faulted("replace") || ::rename(temp.c_str(), FileName.c_str()) != 0) {
-    const String why = SystemReason();
-    ::unlink(temp.c_str());
-    throw ENoiseDatabase(failed + FileName + ": " + why);
-  }
+  // The new database replaces the file a symbolic link points to, with its permissions: it is
+  // the old or the new one, never neither.
+  if (Faulted("write") || Faulted("replace") || !WriteFileReplacing(FileName, out))
+    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
 }
 
 void RestoreNoiseDatabase(const String& FileName) {
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  if (Faulted("restore") || ::rename(backup.c_str(), FileName.c_str()) != 0)
-    throw ENoiseDatabase("ERROR : The previous database could not be restored from " + backup +
-                         ": " + SystemReason());
+  const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
+  if (Faulted("restore")) throw ENoiseDatabase(failed + SystemReason());
+  // Written over the database as any rewrite of it is: through a symbolic link, keeping its
+  // permissions.
+  String bytes;
+  bool found = false;
+  try {
+    found = ReadUserFile(backup, bytes);
+  } catch (const EInOutError& e) {
+    throw ENoiseDatabase("ERROR : The previous database could not be restored: " + e.Message);
+  }
+  if (!found) throw ENoiseDatabase(failed + SystemReasonText(ENOENT));
+  if (!WriteFileReplacing(FileName, bytes)) throw ENoiseDatabase(failed + SystemReason());
+  ::unlink(backup.c_str());
 }
 
 void DeleteAllNoiseRecords(const String& FileName) {
   if (!FileExists(FileName)) return;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
+  const String failed = "ERROR : The noise data base could not be deleted: ";
+  struct stat st;
+  if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A database kept where a symbolic link leads stays there, emptied, as any rewrite of it
+    // does; its records go to the backup.
+    if (Faulted("move") || !CopyFileBytes(FileName, backup) || !WriteFileReplacing(FileName, ""))
+      throw ENoiseDatabase(failed + SystemReason());
+    return;
+  }
   if (Faulted("move") || ::rename(FileName.c_str(), backup.c_str()) != 0)
-    throw ENoiseDatabase("ERROR : The noise data base could not be deleted: " + SystemReason());
+    throw ENoiseDatabase(failed + SystemReason());
+}
+
+String CarryOverMisspeltNoiseDatabase(const String& FileName) {
+  const String misspelt = ExtractFilePath(FileName) + kMisspeltNoiseDatabaseFile;
+  if (!FileExists(misspelt)) return "";
+  const String notCopied =
+      "; " + misspelt + ", the database under its former name, was not copied over it";
+  struct stat st;
+  if (::lstat(FileName.c_str(), &st) != 0 && errno == ENOENT) {
+    // Never over a name that comes meanwhile.
+    if (CopyFileBytes(misspelt, FileName, true) || errno == EEXIST) return "";
+    return CannotWriteText(FileName, errno) + "; " + misspelt +
+           ", the database under its former name, was not copied";
+  }
+  // The name exists: whatever it holds stays, and so does the old file.
+  try {
+    if (ReadUserFileBlocks(FileName, [](std::string_view) { return false; })) return "";
+  } catch (const EInOutError& e) {
+    return e.Message + notCopied;
+  }
+  // A symbolic link to a missing file.
+  return "Cannot read " + FileName + ": " + SystemReasonText(ENOENT) + notCopied;
 }
 
 String MaskText(const String& Text, int Width) {

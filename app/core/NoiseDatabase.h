@@ -12,12 +12,15 @@
 //   - no writer makes a file the next reading refuses: a save or deletion that would make the
 //     database larger than any file the program reads (MaxReadFileBytes), or a line longer
 //     than any it reads, is refused with what to do, and the database stays as it was;
-//   - a deletion writes the new database completely to temp.txt first, keeps the old one as
-//     OLD_NoiseMeasurements.txt, and replaces the database by renaming over it, so at every
-//     moment NoiseMeasurements.txt is either the old or the new database, complete;
-//   - "delete all" moves the database to OLD_NoiseMeasurements.txt instead of erasing it;
-//   - a file holding bytes the line reader does not take (a Ctrl-Z, where it stops reading)
-//     is never rewritten, and no record is appended behind a Ctrl-Z.
+//   - a deletion keeps the old database as OLD_NoiseMeasurements.txt and writes the new one
+//     completely beside the database before renaming it over it (WriteFileReplacing: through a
+//     symbolic link, keeping the permissions), so at every moment NoiseMeasurements.txt is
+//     either the old or the new database, complete; lines it does not change keep their bytes;
+//   - "delete all" moves the database to OLD_NoiseMeasurements.txt instead of erasing it (a
+//     database where a symbolic link leads is copied there and emptied where it is);
+//   - a file holding bytes the line reader does not take (behind a Ctrl-Z, where it stops
+//     reading) is never rewritten, and no record is appended behind a Ctrl-Z; a Ctrl-Z that is
+//     the file's last byte is a DOS end-of-file mark, which hides nothing.
 // A failed step raises ENoiseDatabase with a message for the user; the files are then as
 // they were before the call.
 
@@ -47,8 +50,9 @@ enum TNoiseLine {
 };
 
 inline constexpr const char* kNoiseDatabaseFile = "NoiseMeasurements.txt";
-inline constexpr const char* kNoiseTempFile = "temp.txt";
 inline constexpr const char* kNoiseBackupFile = "OLD_NoiseMeasurements.txt";
+// The database's name in early versions, misspelt.
+inline constexpr const char* kMisspeltNoiseDatabaseFile = "NoiseMeasurents.txt";
 
 class ENoiseDatabase : public Exception {
   using Exception::Exception;
@@ -123,7 +127,7 @@ struct TNoiseDatabase {
   bool Found = false;                 // the file could be read
   TNoiseRecords Records;              // the sound records, in file order
   // One text per damaged record ("Record 3 (lines 23-33): line 27 'abc' is not a number.",
-  // "Record 2 (lines 12-21) is incomplete: 10 of 11 lines."), after one per kind of byte the
+  // "Record 2 (lines 12-21) is incomplete: 10 of 11 lines."), after one for the bytes the
   // reading did not take ("Line 22: the reading stops at a Ctrl-Z character; ..."). Past
   // kListedNoiseProblems damaged records, one last text counts the others ("5000 more damaged
   // records are not listed.").
@@ -131,8 +135,9 @@ struct TNoiseDatabase {
   int StoredRecords = 0;  // records in the file, damaged ones and an incomplete last one included
   bool LastIncomplete = false;
   // Bytes the line reader did not take: all from a Ctrl-Z (byte 26) on, where the reading
-  // stops (StopsEarly), and carriage returns that end no line. A file with such bytes is
-  // never rewritten, since the new file would lose them.
+  // stops (StopsEarly), when bytes follow it (a last byte 26 is a DOS end-of-file mark, which
+  // hides nothing). A file with such bytes is never rewritten, since the new file would lose
+  // them.
   Int64 UnreadBytes = 0;
   bool StopsEarly = false;
   // Lines that belong to records; blank lines after the last record (an editor may leave
@@ -199,10 +204,21 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record,
 // database as it was stays as OLD_NoiseMeasurements.txt. Refuses (ENoiseDatabase) a file
 // with bytes the reading did not take.
 void DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
-// Takes the database back from OLD_NoiseMeasurements.txt (no backup remains).
+// Takes the database back from OLD_NoiseMeasurements.txt (no backup remains), written over
+// the database as a deletion writes it.
 void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
-// Moves the database to OLD_NoiseMeasurements.txt. No database is no error.
+// Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
+// is copied there and emptied, so that the link stays and leads to it. No database is no
+// error.
 void DeleteAllNoiseRecords(const String& FileName = kNoiseDatabaseFile);
+
+// At start-up: where no database exists (no name FileName at all), one under the misspelt name
+// beside it is copied to FileName, and stays. An existing database is never replaced: where it
+// cannot be read and one under the misspelt name exists, the answer is what to tell the user,
+// naming the reason ("Cannot read NoiseMeasurements.txt: Permission denied; NoiseMeasurents.txt,
+// the database under its former name, was not copied over it"), and both files stay as they
+// are. Empty when there is nothing to tell.
+String CarryOverMisspeltNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 
 // The texts a grid row shows for a record: the lines as read, the gain and Tsys cut or padded
 // to 6 characters, the flux rounded to whole Jy ("#######"), expected, measured and delta cut

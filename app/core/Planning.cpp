@@ -101,10 +101,30 @@ THorizonRead ReadHorizonFile(const String& FileName) {
 
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile) {
   const String notSaved = "; the radio horizon was not saved";
-  // The new profile replaces all the file holds: lines its reading never reached would go.
-  RefuseWriteWhereReadingStops(FileName, ReadingStopLineOfFile(FileName),
-                               "the lines from there on would be lost" + notSaved);
-  if (const String failed = ReplaceUserFile(FileName, HorizonFileText(Profile)); !failed.empty())
+  // The new profile takes the place of the file's first 25 lines; the lines after them, which
+  // the reading leaves alone, stay as they stand.
+  String kept;
+  Int64 line = 0;
+  Int64 stop = 0;
+  try {
+    ReadUserFileLineBytes(
+        FileName,
+        [&](std::string_view, std::string_view Raw) {
+          if (++line > HorizonFileLines) {
+            kept += Raw;
+            kept += '\n';
+          }
+          return true;
+        },
+        &stop);
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Message + notSaved);
+  }
+  // Lines behind a byte 26 that hides them would go.
+  RefuseWriteWhereReadingStops(FileName, stop, "the lines from there on would be lost" + notSaved);
+  String text = HorizonFileText(Profile);
+  if (!kept.empty()) text += "\r\n" + kept;
+  if (const String failed = ReplaceUserFile(FileName, text); !failed.empty())
     throw EInOutError(failed + notSaved);
 }
 
@@ -322,9 +342,24 @@ String OneLine(String Text) {
 void AppendNote(const String& FileName, const String& Name, const String& Note) {
   const String failed = "Cannot write " + FileName + ": ";
   const String notRecorded = "; the note was not recorded";
+  Int64 lines = 0;
+  Int64 stop = 0;
+  ReadUserFileLines(
+      FileName,
+      [&lines](std::string_view) {
+        ++lines;
+        return true;
+      },
+      &stop);
   // Behind a byte 26 the note would never be read.
-  RefuseWriteWhereReadingStops(FileName, ReadingStopLineOfFile(FileName),
-                               "the note would never be read" + notRecorded);
+  RefuseWriteWhereReadingStops(FileName, stop, "the note would never be read" + notRecorded);
+  // The pairs are read from the first line on: behind a name without its note, the new name
+  // would be read as that name's note and the new note as a name.
+  if (lines % 2 != 0)
+    throw EInOutError(failed + "line " + IntToStr(lines) +
+                      " is read as a name without its note, so the new note would be read as "
+                      "the note of another name. Please repair the file first" +
+                      notRecorded);
   switch (AppendUserFileLines(FileName, OneLine(Name) + "\r\n" + OneLine(Note) + "\r\n", "\r\n")) {
     case TAppendOutcome::Appended: return;
     case TAppendOutcome::TooLarge:

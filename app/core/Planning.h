@@ -61,8 +61,9 @@ struct THorizonRead {
 THorizonRead ReadHorizonFile(const String& FileName);
 // Writes the whole file or nothing (the previous file stays when writing fails); raises
 // EInOutError naming the file and the system's reason ("Cannot write Kestal_horizon.txt: No
-// space left on device; the radio horizon was not saved"). A file whose reading stops at a byte
-// 26 before its end is left as it is, with the line named (RefuseWriteWhereReadingStops).
+// space left on device; the radio horizon was not saved"). The lines after the first 25, which
+// no reading takes, stay as they stand. A file whose reading stops at a byte 26 with bytes
+// behind it is left as it is, with the line named (RefuseWriteWhereReadingStops).
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile);
 
 // ---- objects ----------------------------------------------------------------------------
@@ -158,9 +159,10 @@ TNoteMap ReadNotes(const String& FileName);
 // (AppendUserFileLines: a failed write is cut back, a last line without its line end gets
 // one). Line breaks in Name or Note become blanks. Raises EInOutError naming the file when it
 // cannot be written (with the system's reason), when the pair would make a file the next
-// reading refuses (larger than any file the program reads, or a line longer than any it reads)
-// and when the reading of the file stops at a byte 26, behind which the pair would never be
-// read.
+// reading refuses (larger than any file the program reads, or a line longer than any it reads),
+// when the reading of the file stops at a byte 26, behind which the pair would never be read,
+// and when the file ends with a name without its note (an odd number of lines, a last blank
+// line among them), behind which the pair would be read as other pairs; the line is named.
 void AppendNote(const String& FileName, const String& Name, const String& Note);
 
 // ---- drift scan -------------------------------------------------------------------------

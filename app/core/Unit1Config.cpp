@@ -10,6 +10,7 @@
 #include "InputNumbers.h"
 #include "LineRecords.h"
 #include "SysUtils.h"
+#include "TextFile.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TSavedLocationsRead EachSavedLocationLine(const String& FileName,
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config) {
   // The parameter section is lines 1 to 29; the saved locations after it are not read here.
   std::vector<String> lines;
-  if (!ReadFirstLines(FileName, 29, lines)) return TConfigReadResult::Missing;
+  if (!ReadFirstLines(FileName, ConfigSectionLines, lines)) return TConfigReadResult::Missing;
   if (LineAt(lines, 1) != ConfigHeader) return TConfigReadResult::WrongHeader;
 
   TKestalConfig c;
@@ -85,7 +86,7 @@ TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config) 
   for (size_t i = 0; i < cfFieldCount; ++i) c.Fields[i] = LineAt(lines, 15 + i);
   // Line 29 came later than the rest: older files go straight to the locations heading.
   // A file that simply ends there means the same.
-  if (lines.size() < 29 || lines[28] == LocationsHeading)
+  if (lines.size() < ConfigSectionLines || lines[28] == LocationsHeading)
     c.ReceiverBandwidth = "3000";
   else
     c.ReceiverBandwidth = lines[28];
@@ -154,17 +155,28 @@ TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocation
   return read;
 }
 
-String ReadSavedLocationText(const String& FileName, Int64* StopLine) {
-  String text;
-  text.reserve(RoomForUserFile(FileName));
-  EachSavedLocationLine(
-      FileName, [](Int64) {},
-      [&text](std::string_view Line) {
-        text += Line;
-        text += '\n';
+TConfigKept ReadConfigKept(const String& FileName) {
+  TConfigKept kept;
+  Int64 line = 0;
+  bool heading = false;
+  const auto keep = [](String& Into, std::string_view Raw) {
+    Into += Raw;
+    Into += '\n';
+  };
+  ReadUserFileLineBytes(
+      FileName,
+      [&](std::string_view Line, std::string_view Raw) {
+        ++line;
+        if (heading)
+          keep(kept.Locations, Raw);
+        else if (Line == LocationsHeading)
+          heading = true;
+        else if (line > static_cast<Int64>(ConfigSectionLines))
+          keep(kept.Between, Raw);
+        return true;
       },
-      StopLine);
-  return text;
+      &kept.StopLine);
+  return kept;
 }
 
 String ConfigSectionText(const TKestalConfig& Config,
@@ -194,17 +206,64 @@ String ConfigSectionText(const TKestalConfig& Config,
   text(Config.ModeCode);
   for (size_t i = 0; i < cfFieldCount; ++i) number(i == cfAtmosphereTemperature ? 0.0 : Numbers[i]);
   number(ReceiverBandwidthHz);
-  line(LocationsHeading);
   return out;
 }
 
 String ComposeConfigText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
-                         double ReceiverBandwidthHz, const std::vector<String>& Locations) {
-  String out = ConfigSectionText(Config, Numbers, ReceiverBandwidthHz);
-  for (const String& s : Locations) {
-    out += s;
-    out += '\n';
+                         double ReceiverBandwidthHz, const TConfigKept& Kept) {
+  return ConfigSectionText(Config, Numbers, ReceiverBandwidthHz) + Kept.Between +
+         LocationsHeading + '\n' + Kept.Locations;
+}
+
+void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
+                    const std::array<double, cfFieldCount>& Numbers, double ReceiverBandwidthHz,
+                    bool KeepSavedLocations) {
+  TConfigKept kept = ReadConfigKept(FileName);
+  // What is kept is written back as read: a reading that stopped early would drop the rest.
+  RefuseWriteWhereReadingStops(FileName, kept.StopLine,
+                               "the lines from there on, saved locations among them, would be "
+                               "lost");
+  if (!KeepSavedLocations) kept.Locations.clear();
+  const String text = ComposeConfigText(Config, Numbers, ReceiverBandwidthHz, kept);
+  // Nothing the next start would refuse: a file beyond the reader's bounds stays as it was.
+  CheckUserFileText(FileName, text);
+  if (const String failed = ReplaceUserFile(FileName, text); !failed.empty())
+    throw EInOutError(failed);
+}
+
+void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecord& Record) {
+  // The record goes behind the bytes read: where the reading stops early, it would never be
+  // read. A last byte 26 hides nothing and makes way for it.
+  RefuseWriteWhereReadingStops(FileName, ReadingStopLine(Bytes),
+                               "the new location would never be read");
+  Bytes.resize(ReadableTextLength(Bytes));
+  size_t lines = 0;
+  size_t heading = 0;  // its line
+  for (TTextLines walk(Bytes); walk.Next();)
+    if (++lines, heading == 0 && walk.Line() == LocationsHeading) heading = lines;
+  // Behind a heading among the lines the parameter section is read from, the record would be
+  // read as settings.
+  if (heading != 0 && lines < ConfigSectionLines)
+    throw EInOutError("Cannot write " + FileName + ": its locations heading stands in line " +
+                      IntToStr(static_cast<Int64>(heading)) + ", among the settings (lines 1-" +
+                      IntToStr(static_cast<Int64>(ConfigSectionLines)) +
+                      "), so the new location would be read as settings. Please repair the "
+                      "file first.");
+  if (!Bytes.empty() && Bytes.back() != '\n') Bytes += '\n';
+  // What the reader needs before the record: a file without the heading (an older one, or
+  // one edited by hand) gets it after its lines, and not before line 29, so that every line
+  // the parameter section is read from stays as it is read (no line 29, or the heading there,
+  // reads as the default receiver bandwidth).
+  if (heading == 0) {
+    for (; lines + 1 < ConfigSectionLines; ++lines) Bytes += '\n';
+    Bytes += LocationsHeading;
+    Bytes += '\n';
   }
-  return out;
+  for (const String& line : ComposeLocationRecord(Record)) Bytes += line + '\n';
+  // Nothing the next start would refuse.
+  CheckUserFileText(FileName, Bytes);
+  // Written beside the old file and swapped in whole: a failed write leaves it as it was.
+  if (const String failed = ReplaceUserFile(FileName, Bytes); !failed.empty())
+    throw EInOutError(failed);
 }

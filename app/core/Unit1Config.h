@@ -17,6 +17,9 @@ inline constexpr const char* ConfigFileName = "KestalDB.txt";
 // The first line, trailing blank included; a file that starts otherwise is refused.
 inline constexpr const char* ConfigHeader = "KESTAL DEFAULTS 7 : ";
 inline constexpr const char* LocationsHeading = "KESTAL LOCATIONS :";
+// The parameter section's lines: the header, the location (2 to 13), the mode (14), the fields
+// (15 to 28) and the receiver bandwidth (29, which older files lack).
+inline constexpr size_t ConfigSectionLines = 29;
 
 // Field texts of lines 15 to 28, in file order.
 enum TConfigField {
@@ -83,22 +86,48 @@ enum class TSavedLocationsRead { Missing, NoHeading, Read };
 // whatever the file holds besides. Missing: no file; NoHeading: no locations heading, so no
 // saved location at all. Raises as ReadUserFileLines.
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved);
-// The saved-location lines after the heading, every one of them, unchanged, as one text, each
-// ended by LF (none when the file or the heading is missing): what a save writes after
-// ConfigSectionText, at the cost of the file's size. StopLine, when given, gets the line of a
-// byte 26 where the reading stopped before the file's end (ReadUserFileLines), 0 when it read
-// the whole file: a save that keeps the saved locations refuses then.
-String ReadSavedLocationText(const String& FileName, Int64* StopLine = nullptr);
+// What a save keeps of the configuration besides its parameter section, every line as its
+// bytes stand (carriage returns included), each ended by LF: Between, the lines after the
+// section (line 29 on, or the heading if it comes first) and before the locations heading,
+// which the reading takes as neither, all of them after the section when there is no heading;
+// Locations, the saved-location lines after the heading. StopLine: the line of a byte 26 where
+// the reading stopped before the file's end with bytes behind it (ReadUserFileLines), 0 when it
+// read the whole file. Read line by line, at the cost of the file's size. Raises as
+// ReadUserFileLines.
+struct TConfigKept {
+  String Between;
+  String Locations;
+  Int64 StopLine = 0;
+};
+TConfigKept ReadConfigKept(const String& FileName);
 
-// The file up to its saved locations: the parameter section and the heading, each line ended
-// by LF. The field texts are written as numbers (Numbers, in TConfigField order, already
-// converted by the caller so that a field that does not convert stops the save before
-// anything is written); line 28 is always 0. Control characters in the texts of lines 2, 8,
-// 12, 13 and 14 (a line break would move every line after it) are written as blanks.
+// The parameter section, lines 1 to 29, each ended by LF. The field texts are written as
+// numbers (Numbers, in TConfigField order, already converted by the caller so that a field that
+// does not convert stops the save before anything is written); line 28 is always 0. Control
+// characters in the texts of lines 2, 8, 12, 13 and 14 (a line break would move every line
+// after it) are written as blanks.
 String ConfigSectionText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz);
-// The whole file: ConfigSectionText, then Locations, each line ended by LF.
+// The whole file: ConfigSectionText, the kept lines between it and the heading, the heading,
+// then the kept saved locations.
 String ComposeConfigText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
-                         double ReceiverBandwidthHz, const std::vector<String>& Locations);
+                         double ReceiverBandwidthHz, const TConfigKept& Kept);
+
+// SAVE: the file anew with the parameter section of Config and Numbers, keeping every line it
+// does not read as its own (ReadConfigKept), the saved locations only when KeepSavedLocations.
+// Raises EInOutError naming the file, leaving it as it was: where the reading stops at a byte
+// 26 with bytes behind it (RefuseWriteWhereReadingStops), where the next reading would refuse
+// the new file (CheckUserFileText), and where the write fails (ReplaceUserFile's reason).
+void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
+                    const std::array<double, cfFieldCount>& Numbers, double ReceiverBandwidthHz,
+                    bool KeepSavedLocations);
+
+// The location dialog's save: Record put behind the saved locations of the file FileName,
+// whose bytes, as just read, are Bytes. A file without the locations heading gets it first,
+// after line 28 at the earliest, so that the parameter section reads as before and the record
+// is read as a saved location. Raises as SaveConfigFile, the file left as it was; "the new
+// location would never be read" where its reading stops early, and "the new location would be
+// read as settings" where the file has fewer than 29 lines with the heading among them.
+void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecord& Record);

@@ -49,12 +49,17 @@ bool LastLineLonger(int Fd, off_t Size, size_t Limit) {
 
 // The part of Block that the line readers take: the bytes before its first byte 26, all of
 // them when it holds none. LineEnds counts the line feeds of the text before Block and gets
-// those of the part; Stop gets the line (1-based) that holds the byte 26, when there is one.
-std::string_view ReadablePart(std::string_view Block, Int64& LineEnds, Int64& Stop) {
+// those of the part; Mark gets the line (1-based) that holds the byte 26, when there is one,
+// and Hides whether bytes follow it in Block. A byte 26 that is the file's last byte is a DOS
+// end-of-file mark: it hides nothing, so only one with bytes behind it stops a reading short.
+std::string_view ReadablePart(std::string_view Block, Int64& LineEnds, Int64& Mark, bool& Hides) {
   const size_t ctrlZ = Block.find('\x1a');
   const std::string_view part = Block.substr(0, ctrlZ);
   LineEnds += std::count(part.begin(), part.end(), '\n');
-  if (ctrlZ != std::string_view::npos) Stop = LineEnds + 1;
+  if (ctrlZ != std::string_view::npos) {
+    Mark = LineEnds + 1;
+    Hides = ctrlZ + 1 < Block.size();
+  }
   return part;
 }
 
@@ -150,32 +155,43 @@ TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* Line
   }
   struct stat st {};
   if (::fstat(Fd, &st) != 0) return TAppendOutcome::NotWritten;
+  const auto byteAt = [Fd](off_t At, char& Byte) {
+    ssize_t got = 0;
+    while ((got = ::pread(Fd, &Byte, 1, At)) < 0 && errno == EINTR) {}
+    return got == 1;
+  };
+  // A last byte 26 is a DOS end-of-file mark: the lines take its place, where a reading
+  // reaches them (the callers refuse a byte 26 with bytes behind it).
+  off_t keep = st.st_size;
+  char last = '\n';
+  if (keep > 0 && !byteAt(keep - 1, last)) return TAppendOutcome::NotWritten;
+  if (last == '\x1a') {
+    --keep;
+    last = '\n';
+    if (keep > 0 && !byteAt(keep - 1, last)) return TAppendOutcome::NotWritten;
+  }
+  const bool markTaken = keep < st.st_size;
   // A last line without its line end gets one, so that Lines start on a line of their own. The
   // reader counts a carriage return with the line it ends.
   String bytes;
-  if (st.st_size > 0) {
-    char last = '\n';
-    ssize_t got = 0;
-    while ((got = ::pread(Fd, &last, 1, st.st_size - 1)) < 0 && errno == EINTR) {}
-    if (got != 1) return TAppendOutcome::NotWritten;
-    if (last != '\n') {
-      const String end = LineEnd;
-      const size_t added = end.size() - 1;  // the bytes before its line feed
-      bytes = added > 0 && LastLineLonger(Fd, st.st_size, MaxReadLineBytes - added) ? "\n" : end;
-    }
+  if (last != '\n') {
+    const String end = LineEnd;
+    const size_t added = end.size() - 1;  // the bytes before its line feed
+    bytes = added > 0 && LastLineLonger(Fd, keep, MaxReadLineBytes - added) ? "\n" : end;
   }
   bytes += Lines;
-  if (st.st_size + static_cast<Int64>(bytes.size()) > MaxReadFileBytes)
-    return TAppendOutcome::TooLarge;
+  if (keep + static_cast<Int64>(bytes.size()) > MaxReadFileBytes) return TAppendOutcome::TooLarge;
   bool written = false;
   if (Refused && Refused())
     errno = EIO;
   else
-    written = WriteAll(Fd, bytes) && ::fsync(Fd) == 0;
+    written = (!markTaken || ::ftruncate(Fd, keep) == 0) && WriteAll(Fd, bytes) &&
+              ::fsync(Fd) == 0;
   if (!written) {
     const int why = errno;
-    // Whatever part of the lines reached the file goes again.
-    const bool undone = ::ftruncate(Fd, st.st_size) == 0 && ::fsync(Fd) == 0;
+    // Whatever part of the lines reached the file goes again, and the mark comes back.
+    const bool undone = ::ftruncate(Fd, keep) == 0 && (!markTaken || WriteAll(Fd, "\x1a")) &&
+                        ::fsync(Fd) == 0;
     errno = why;
     return undone ? TAppendOutcome::NotWritten : TAppendOutcome::MayBeCut;
   }
@@ -216,25 +232,32 @@ bool ReadUserFile(const String& FileName, String& Bytes, String& Why) {
   }
 }
 
-bool ReadUserFileLines(const String& FileName,
-                       const std::function<bool(std::string_view Line)>& Consume, Int64* StopLine) {
+bool ReadUserFileLineBytes(
+    const String& FileName,
+    const std::function<bool(std::string_view Line, std::string_view Raw)>& Consume,
+    Int64* StopLine) {
   String carry;  // the start of a line that goes on in the next block
   bool going = true;
   Int64 lineEnds = 0;
-  Int64 stop = 0;
+  Int64 mark = 0;      // the line of a byte 26, where the lines end
+  bool hides = false;  // and bytes follow it
   // The lines of Text handed over one by one, as the line reader takes them.
   const auto lines = [&](std::string_view Text) {
     TTextLines walk(Text);
-    while (going && walk.Next()) going = Consume(walk.Line());
+    while (going && walk.Next()) going = Consume(walk.Line(), walk.RawLine());
   };
   const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
-    // A byte 26 ends the text; what comes before it on its line is a last line.
-    Block = ReadablePart(Block, lineEnds, stop);
-    const bool ends = stop != 0;
+    // A byte 26 ends the text; what comes before it on its line is a last line. A block
+    // after it tells that it hid bytes.
+    if (mark != 0) {
+      hides = true;
+      return false;
+    }
+    Block = ReadablePart(Block, lineEnds, mark, hides);
     const size_t lastEnd = Block.rfind('\n');
     if (lastEnd == std::string_view::npos) {
       carry.append(Block);
-      return !ends;
+      return !hides;
     }
     std::string_view whole = Block.substr(0, lastEnd + 1);
     if (!carry.empty()) {
@@ -246,28 +269,41 @@ bool ReadUserFileLines(const String& FileName,
     }
     lines(whole);
     carry.assign(Block.substr(lastEnd + 1));
-    return going && !ends;
+    return going && !hides;
   });
   if (going) lines(carry);
-  if (StopLine != nullptr) *StopLine = stop;
+  if (StopLine != nullptr) *StopLine = hides ? mark : 0;
   return found;
+}
+
+bool ReadUserFileLines(const String& FileName,
+                       const std::function<bool(std::string_view Line)>& Consume, Int64* StopLine) {
+  return ReadUserFileLineBytes(
+      FileName, [&Consume](std::string_view Line, std::string_view) { return Consume(Line); },
+      StopLine);
 }
 
 Int64 ReadingStopLine(std::string_view Bytes) {
   Int64 lineEnds = 0;
-  Int64 stop = 0;
-  ReadablePart(Bytes, lineEnds, stop);
-  return stop;
+  Int64 mark = 0;
+  bool hides = false;
+  ReadablePart(Bytes, lineEnds, mark, hides);
+  return hides ? mark : 0;
 }
 
 Int64 ReadingStopLineOfFile(const String& FileName) {
   Int64 lineEnds = 0;
-  Int64 stop = 0;
+  Int64 mark = 0;
+  bool hides = false;
   ReadUserFileBlocks(FileName, [&](std::string_view Block) {
-    ReadablePart(Block, lineEnds, stop);
-    return stop == 0;
+    if (mark != 0) {
+      hides = true;
+      return false;
+    }
+    ReadablePart(Block, lineEnds, mark, hides);
+    return !hides;
   });
-  return stop;
+  return hides ? mark : 0;
 }
 
 String ReadingStopsText(Int64 StopLine, const String& Loss) {
@@ -281,6 +317,7 @@ void RefuseWriteWhereReadingStops(const String& FileName, Int64 StopLine, const 
 }
 
 String SystemReasonText(int Error) {
+  if (Error == ELOOP) return "its symbolic links form a loop";
   return Error != 0 ? String(std::strerror(Error)) : String("the system gave no reason");
 }
 

@@ -17,11 +17,20 @@
 //     own, synced to the disk; a write that fails is cut back to the old size. A whole new
 //     content is written beside the file and renamed over it (ReplaceUserFile), so a failure
 //     leaves the old file whole.
+//   - After any write, a reading of the file gives what it gave before plus the change, or the
+//     write is refused with the reason and the file (its bytes, its permissions, its link)
+//     stays as it was. A writer that keeps lines it does not change keeps their bytes as they
+//     stand (ReadUserFileLineBytes), carriage returns the reading leaves out included.
 //   - No writer writes fewer lines than it read without telling. Where the reading of a file
-//     stops before its end (at a byte 26), a rewrite made of what was read would lose what
-//     follows and lines put behind it would never be read: every writer that rewrites a file
-//     from its reading, or appends to it, refuses then, naming the line, and leaves the file as
-//     it was (ReadingStopLine, RefuseWriteWhereReadingStops).
+//     stops before its end (at a byte 26 with bytes behind it), a rewrite made of what was read
+//     would lose what follows and lines put behind it would never be read: every writer that
+//     rewrites a file from its reading, or appends to it, refuses then, naming the line, and
+//     leaves the file as it was (ReadingStopLine, RefuseWriteWhereReadingStops). A byte 26
+//     that is the file's last byte is a DOS end-of-file mark and hides nothing: the writers
+//     take such a file, and the lines they add go before the mark's place.
+//   - A whole new content replaces the file through one routine (ReplaceUserFile over
+//     WriteFileReplacing): it follows symbolic links, keeps the file's permissions, and
+//     refuses a file its owner made read-only, as an append does.
 //   - Every failure names the file and the reason, in the user's terms; a failed write carries
 //     the system's reason, worded by one routine for every writer (CannotWriteText).
 
@@ -53,14 +62,22 @@ bool ReadUserFileBlocks(const String& FileName,
 // Consume until it returns false or the file ends; the reading stops there, or at a byte 26
 // (what comes before it on its line is a last line). Only the line being handed over is kept,
 // so a file costs the memory of its longest line. StopLine, when given, gets the line that
-// holds the byte 26 the reading stopped at, 0 when it stopped anywhere else. False when the
-// file does not exist; any other failure raises as ReadUserFileBlocks does.
+// holds the byte 26 the reading stopped at when bytes follow it, 0 when it stopped anywhere
+// else or at a last byte 26 (which hides nothing). False when the file does not exist; any
+// other failure raises as ReadUserFileBlocks does.
 bool ReadUserFileLines(const String& FileName,
                        const std::function<bool(std::string_view Line)>& Consume,
                        Int64* StopLine = nullptr);
+// The same, each line handed over also as its bytes stand (Raw: carriage returns included,
+// its line feed not), for a writer that keeps the lines it does not change.
+bool ReadUserFileLineBytes(
+    const String& FileName,
+    const std::function<bool(std::string_view Line, std::string_view Raw)>& Consume,
+    Int64* StopLine = nullptr);
 
 // The line (1-based) that holds the first byte 26 (Ctrl-Z) of Bytes, where every line reader
-// of the program stops; 0 when they hold none, so that a reading takes them whole.
+// of the program stops, when bytes follow it; 0 when they hold none, or only as their last
+// byte (a DOS end-of-file mark), so that a reading takes all they hold.
 Int64 ReadingStopLine(std::string_view Bytes);
 // The same for the file FileName, read block by block without keeping its lines; 0 when it is
 // missing. Raises as ReadUserFileBlocks does.
@@ -100,11 +117,12 @@ enum class TAppendOutcome {
 };
 // Puts Lines (whole lines, each ended) behind the old bytes of the file open as Fd (for reading
 // and appending); the old bytes stay as they are, and of them only the last byte is read, and
-// the last line when it lacks its line end. Such a line first gets LineEnd (which ends with a
+// the last line when it lacks its line end. A last byte 26, a DOS end-of-file mark, makes way
+// for Lines (a caller first refuses a file with a byte 26 that hides bytes behind it). Such a line first gets LineEnd (which ends with a
 // line feed), or a line feed alone where a carriage return would make it longer than any line
 // the program reads, so that Lines start on a line of their own. Refuses (TooLarge, LineTooLong)
 // what the next reading would refuse. The bytes are written whole and synced to the disk; a write
-// that fails is cut back to the old size. Refused, when given, is asked just before the bytes are
+// that fails is cut back to the old bytes. Refused, when given, is asked just before the bytes are
 // written: true makes the write fail as if the system had refused it (EIO), for tests. Fd stays
 // open.
 TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
@@ -122,7 +140,8 @@ bool ReadUserFile(const String& FileName, String& Bytes);
 bool ReadUserFile(const String& FileName, String& Bytes, String& Why);
 
 // The system's reason for a failed file operation, from its error number (errno): "No space
-// left on device", "File too large", "Permission denied"; "the system gave no reason" for 0.
+// left on device", "File too large", "Permission denied"; "its symbolic links form a loop" for
+// a loop of links (ELOOP); "the system gave no reason" for 0.
 String SystemReasonText(int Error);
 // A failed write as every writer words it: "Cannot write KestalDB.txt: No space left on
 // device".

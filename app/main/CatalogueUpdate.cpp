@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Classes.h"
@@ -362,7 +363,8 @@ String Install(const String& NewFile, const String& OldVersion) {
   String backup;
   const std::vector<String> names = BackupNames(OldVersion, Now());
   for (const String& name : names) {
-    if (link(CatalogueFileName, name.c_str()) == 0) {
+    // Of the file itself where ATNF.csv is a symbolic link.
+    if (linkat(AT_FDCWD, CatalogueFileName, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       backup = name;
       break;
     }
@@ -381,11 +383,16 @@ String Install(const String& NewFile, const String& OldVersion) {
     return names.back() +
            " and the other backup names exist already; the catalogue was not "
            "replaced";
-  if (std::rename(NewFile.c_str(), CatalogueFileName) != 0) {
-    const String reason = SystemReasonText(errno);
+  // Written over the catalogue as every file the user keeps is rewritten: where a symbolic
+  // link leads, with the old file's permissions.
+  String bytes;
+  String why;
+  if (!ReadUserFile(NewFile, bytes, why) || !WriteFileReplacing(CatalogueFileName, bytes)) {
+    const String reason = why.empty() ? SystemReasonText(errno) : why;
     DeleteFile(backup);
     return String("cannot install the new catalogue: ") + reason;
   }
+  DeleteFile(NewFile);
   return String();
 }
 

@@ -19,6 +19,7 @@
 #include "InternetProbe.h"
 #include "MoonAge.h"
 #include "NetConfig.h"
+#include "NoiseDatabase.h"
 #include "Planning.h"
 #include "DefaultSystem.h"
 #include "ReceiverFigures.h"
@@ -139,9 +140,9 @@ void TForm1::StartUp() {
   EnableControls({Button35, Button46}, InternetAvailable);
   if (!InternetAvailable) Label110->SetCaption(MainTexts::NoInternet);
 
-  // The noise database once had a misspelt name; carry an old one over, leaving it in place.
-  if (!CanOpenForReading("NoiseMeasurements.txt") && CanOpenForReading("NoiseMeasurents.txt"))
-    CopyFileBytes("NoiseMeasurents.txt", "NoiseMeasurements.txt");
+  // The noise database once had a misspelt name; an old one is carried over where there is no
+  // database, and stays. An existing database is never replaced.
+  if (const String told = CarryOverMisspeltNoiseDatabase(); !told.empty()) ShowMessage(told);
 
   if (!CanOpenForReading(CatalogueFileName)) {
     MissingCatalogue(MainTexts::MissingCatalogue);
@@ -413,10 +414,6 @@ void TForm1::SaveSettings(bool KeepSavedLocations) {
   // would replace the user's settings with empty ones.
   if (FCatalogueMissing) return;
 
-  Int64 stop = 0;  // where the reading of the saved locations stopped early
-  const String locations =
-      KeepSavedLocations ? ReadSavedLocationText(ConfigFileName, &stop) : String();
-
   // Everything is converted before the file is touched, so a bad field leaves it as it was.
   // The order decides which field a refusal names when several are wrong.
   std::array<double, cfFieldCount> numbers{};
@@ -440,17 +437,7 @@ void TForm1::SaveSettings(bool KeepSavedLocations) {
   TKestalConfig config;
   config.Location = Location;
   config.ModeCode = ModeCodeOf(dish, PulsarModeOn);
-  const String text = ConfigSectionText(config, numbers, receiverBandwidth) + locations;
-  // The saved locations are written back as read: a reading that stopped early would drop the
-  // rest of them.
-  RefuseWriteWhereReadingStops(ConfigFileName, stop,
-                               "the lines from there on, saved locations among them, would be "
-                               "lost");
-  // Nothing the next start would refuse: a file beyond the reader's bounds stays as it was.
-  CheckUserFileText(ConfigFileName, text);
-
-  if (const String failed = ReplaceUserFile(ConfigFileName, text); !failed.empty())
-    throw EInOutError(failed);
+  SaveConfigFile(ConfigFileName, config, numbers, receiverBandwidth, KeepSavedLocations);
 
   Button26->SetEnabled(true);
 }

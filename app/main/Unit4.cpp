@@ -438,19 +438,9 @@ void TForm4::Button2Click(TObject* Sender) {
 
   String bytes;
   if (!ReadConfigBytes(bytes, true)) return;
-  // The record goes behind the bytes read: where the reading stops early, it would never be
-  // read.
-  RefuseWriteWhereReadingStops(ConfigFileName, ReadingStopLine(bytes),
-                               "the new location would never be read");
   TLocationRecord r = MainWindow->Location;
   r.EastWest = ConfirmedEastWest;
-  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
-  for (const String& line : ComposeLocationRecord(r)) bytes += line + '\n';
-  // Nothing the next start would refuse.
-  CheckUserFileText(ConfigFileName, bytes);
-  // Written beside the old file and swapped in whole: a failed write leaves it as it was.
-  if (const String failed = ReplaceUserFile(ConfigFileName, bytes); !failed.empty())
-    throw EInOutError(failed);
+  AddSavedLocation(ConfigFileName, std::move(bytes), r);
   ListBox1->Clear();
   FillList();
 }

@@ -9,6 +9,7 @@
 class TTextFile;
 
 // Opens a file beside FName for writing, lets Write fill it, closes it and renames it over
-// FName's target. Whatever Write throws passes on, with the file beside removed; a failed
-// rename removes it too and raises EInOutError.
+// FName's target (ReplaceFileWith: with the old file's permissions; a file the user may not
+// write is refused). Whatever Write throws passes on, with the file beside removed; a failed
+// rename removes it too and raises EInOutError with the system's reason.
 void SaveTextFileReplacing(const String& FName, const std::function<void(TTextFile&)>& Write);

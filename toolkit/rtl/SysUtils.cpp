@@ -331,18 +331,53 @@ String TemporaryNameBeside(const String& FileName, const String& Suffix) {
   return FileName.substr(0, start + keep) + tag + Suffix;
 }
 
-bool WriteFileReplacing(const String& FileName, const String& Bytes) {
+bool ReplaceFileWith(const String& FileName, const String& Suffix,
+                     const std::function<bool(const String& Temporary, mode_t Mode)>& Fill) {
   const String target = SymbolicLinkTarget(FileName);
   struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;  // a loop of links
-  const String tmp = TemporaryNameBeside(target, ".kestal-write-" + std::to_string(::getpid()));
-  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return false;
-  bool ok = WriteAll(out, Bytes.data(), Bytes.size()) && ::fsync(out) == 0;
-  if (::close(out) != 0) ok = false;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {  // a loop of links
+    errno = ELOOP;
+    return false;
+  }
+  // A file its owner made read-only is refused, as a write into it would be.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  const bool replaced = exists && S_ISREG(st.st_mode);
+  const String tmp = TemporaryNameBeside(target, Suffix);
+  // The new file is the owner's alone until it has the permissions of the one it replaces.
+  bool ok = false;
+  try {
+    ok = Fill(tmp, replaced ? 0600 : 0666);
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  if (ok && replaced) {
+    // Its group too, where the user may give it (a file shared within a group stays so).
+    if (st.st_gid != ::getegid() && ::chown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {}
+    ok = ::chmod(tmp.c_str(), st.st_mode & 07777) == 0;
+  }
   ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
+  if (!ok) {
+    const int why = errno;
+    ::unlink(tmp.c_str());
+    errno = why;
+  }
   return ok;
+}
+
+bool WriteFileReplacing(const String& FileName, const String& Bytes) {
+  return ReplaceFileWith(FileName, ".kestal-write-" + std::to_string(::getpid()),
+                         [&Bytes](const String& Temporary, mode_t Mode) {
+                           const int out = ::open(Temporary.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
+                           if (out < 0) return false;
+                           bool ok = WriteAll(out, Bytes.data(), Bytes.size()) && ::fsync(out) == 0;
+                           const int why = errno;
+                           if (::close(out) != 0) return false;
+                           errno = why;
+                           return ok;
+                         });
 }
 
 bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists) {
@@ -353,21 +388,24 @@ bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists) 
     ::close(in);
     return false;
   }
-  if (FailIfExists && ::access(Dest.c_str(), F_OK) == 0) {
+  // Any name counts, a symbolic link to a missing file too.
+  struct stat dest;
+  if (FailIfExists && ::lstat(Dest.c_str(), &dest) == 0) {
     ::close(in);
+    errno = EEXIST;
     return false;
   }
   // Write beside the target and rename over it at the end, so a failed copy leaves no
-  // partial Dest (and an old Dest stays as it was).
+  // partial Dest (and an old Dest stays as it was). The copy has the source's permissions.
   const String tmp = TemporaryNameBeside(Dest, ".kestal-copy-" + std::to_string(::getpid()));
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) {
     ::close(in);
     return false;
   }
-  bool ok = true;
+  bool ok = ::fchmod(out, st.st_mode & 0777) == 0;
   char buf[65536];
-  while (true) {
+  while (ok) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -384,17 +422,26 @@ bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists) 
   if (::close(out) != 0) ok = false;
   if (ok) {
     if (FailIfExists) {
+      // Never over a name that came meanwhile: where the system cannot rename without
+      // replacing, a link refuses an existing name as well.
       long r = -1;
+      errno = ENOSYS;
 #ifdef SYS_renameat2
       r = ::syscall(SYS_renameat2, AT_FDCWD, tmp.c_str(), AT_FDCWD, Dest.c_str(), 1u);
 #endif
-      if (r != 0)
-        ok = (::access(Dest.c_str(), F_OK) != 0) && ::rename(tmp.c_str(), Dest.c_str()) == 0;
+      if (r != 0) {
+        ok = (errno == ENOSYS || errno == EINVAL) && ::link(tmp.c_str(), Dest.c_str()) == 0;
+        if (ok) ::unlink(tmp.c_str());
+      }
     } else {
       ok = ::rename(tmp.c_str(), Dest.c_str()) == 0;
     }
   }
-  if (!ok) ::unlink(tmp.c_str());
+  if (!ok) {
+    const int why = errno;
+    ::unlink(tmp.c_str());
+    errno = why;
+  }
   return ok;
 }
 

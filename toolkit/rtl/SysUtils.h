@@ -5,6 +5,8 @@
 // (the C library's locale is never consulted). FormatSettings.DecimalSeparator exists for code
 // that asks for "the system's separator"; it is '.' by default and the program forces '.'.
 
+#include <sys/types.h>
+
 #include <cfloat>
 #include <cstdint>
 #include <functional>
@@ -311,15 +313,26 @@ bool DeleteFile(const String& FileName);  // false when missing or not removable
 // Fails (false) when NewName exists, leaving both files as they were, and when OldName is
 // missing.
 bool RenameFile(const String& OldName, const String& NewName);
-// Copies the bytes of Source into Dest (created or replaced; with FailIfExists an existing
-// Dest makes it fail). A failed copy leaves no partial Dest.
+// Copies the bytes of Source into Dest (created or replaced; with FailIfExists any existing
+// name Dest, a symbolic link to a missing file too, makes it fail with EEXIST, also when it
+// comes while the bytes are copied). The copy has Source's permissions. A failed copy leaves
+// no partial Dest.
 bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists = false);
 // Writes Bytes as the whole new content of FileName (created or replaced). The bytes go to a
 // file beside it first and take its place only when all were written, so a failure (a full
 // disk, say) leaves the old file as it was. When FileName is a symbolic link (or a chain of
 // them, relative targets taken from the link's folder), the file it points to is replaced
-// and the link stays: the new file is written beside that target. A loop of links fails.
+// and the link stays: the new file is written beside that target. The new file keeps the
+// permissions of the one it replaces (and its group, where the user may give it); a file the
+// user may not write (one its owner made read-only) is refused with EACCES, as a write into it
+// would be, and a loop of links with ELOOP. On failure errno tells why.
 bool WriteFileReplacing(const String& FileName, const String& Bytes);
+// The same for a writer that fills a file by its name: Fill makes the file Temporary beside
+// FileName's target (creating it with Mode, for the owner alone where it replaces a file) and
+// tells whether all was written; it then takes FileName's place as WriteFileReplacing's does.
+// False (errno set) when it cannot; whatever Fill throws passes on. The file beside never stays.
+bool ReplaceFileWith(const String& FileName, const String& Suffix,
+                     const std::function<bool(const String& Temporary, mode_t Mode)>& Fill);
 // The name of a temporary file beside FileName that a writer fills before renaming it over
 // FileName: FileName followed by Suffix. Where that would pass the file-name limit (255
 // bytes), the file name is cut (at a character's start) and followed by a digest of the whole

@@ -122,6 +122,36 @@ TEST_F(NoiseDatabaseTest, DeleteAllKeepsTheDatabaseAsTheBackup) {
   EXPECT_NO_THROW(DeleteAllNoiseRecords());  // nothing left to delete
 }
 
+// A database kept where a symbolic link leads (a synced folder, say) stays there through every
+// change: the link stays, the backup holds the records themselves.
+TEST_F(NoiseDatabaseTest, ADatabaseKeptThroughASymbolicLinkStaysWhereItLeads) {
+  fs::create_directory(dir.path() / "synced");
+  fs::create_symlink("synced/measurements.txt", dir.path() / "NoiseMeasurements.txt");
+  SaveThree();
+  const String three = dir.read("synced/measurements.txt");
+  const auto stillLinked = [this] {
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "NoiseMeasurements.txt"));
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "OLD_NoiseMeasurements.txt"));
+  };
+  DeleteNoiseRecord(2);
+  stillLinked();
+  EXPECT_EQ(Numbers(ParseNoiseDatabase(dir.read("synced/measurements.txt"))),
+            (std::vector<String>{"1", "2"}));
+  EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
+
+  RestoreNoiseDatabase();
+  stillLinked();
+  EXPECT_EQ(dir.read("synced/measurements.txt"), three);
+
+  DeleteAllNoiseRecords();
+  stillLinked();
+  EXPECT_EQ(dir.read("synced/measurements.txt"), "");
+  EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
+  AppendNoiseRecord(Record(1));
+  EXPECT_EQ(Numbers(ParseNoiseDatabase(dir.read("synced/measurements.txt"))),
+            std::vector<String>{"1"});
+}
+
 TEST_F(NoiseDatabaseTest, AHandWrittenDatabaseLoadsItsSoundRecords) {
   auto bad = Record(2);
   bad[nlFlux] = "lots";
@@ -266,9 +296,11 @@ TEST_F(NoiseDatabaseTest, ARecordMissingALineHidesNoOther) {
   }
 }
 
-// Bytes the line reader does not take (from a Ctrl-Z on, carriage returns that end no line)
-// make the file damaged: they are named, and no deletion writes the file without them. A
-// save is refused where the reader would not reach the new record.
+// Bytes the line reader does not take (from a Ctrl-Z on, where bytes follow it) make the file
+// damaged: they are named, and no deletion writes the file without them. A save is refused
+// where the reader would not reach the new record. A last Ctrl-Z is a DOS end-of-file mark that
+// hides nothing, and carriage returns that end no line are bytes of their line, which the
+// reading leaves out: such files are saved to and deleted from, those bytes kept.
 TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
   const auto withComment = [](const String& Comment) {
     auto r = Record(2);
@@ -279,31 +311,27 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
     const char* what;
     String text;
     std::vector<String> numbers;
-    String problem;
-    bool saves;
+    std::vector<String> problems;
+    String kept;  // bytes a deletion keeps; "": it is refused
   } cases[] = {
       {"a Ctrl-Z in a comment",
        withComment("cloudy\x1a then clear"),
        {"1", "2"},
-       "Line 22: the reading stops at a Ctrl-Z character; the 200 bytes from it to the end are "
-       "not read.",
-       false},
-      {"a Ctrl-Z at the end",
-       Text({Record(1), Record(2)}) + "\x1a",
-       {"1", "2"},
-       "Line 23: the reading stops at a Ctrl-Z character, the last byte of the file.",
-       false},
+       {"Line 22: the reading stops at a Ctrl-Z character; the 200 bytes from it to the end are "
+        "not read."},
+       ""},
+      {"a Ctrl-Z at the end", Text({Record(1), Record(2)}) + "\x1a", {"1", "2"}, {}, "10:12:00"},
       {"carriage returns that end no line",
        withComment("cloudy\rthen\r clear"),
        {"1", "2", "3", "4"},
-       "Line 22: 2 carriage returns that end no line are not read.",
-       true},
+       {},
+       "cloudy\rthen\r clear\r\n"},
       {"a comment longer than any line the program reads",
        withComment(String(17 << 20, 'x')),
        {},
-       "Cannot read NoiseMeasurements.txt, line 22: it is longer than any line the program reads "
-       "(more than 16 MB)",
-       false},
+       {"Cannot read NoiseMeasurements.txt, line 22: it is longer than any line the program reads "
+        "(more than 16 MB)"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,18 +339,25 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
     dir.write("NoiseMeasurements.txt", c.text);
     const TNoiseDatabase db = ReadNoiseDatabase();
     EXPECT_EQ(Numbers(db), c.numbers);
-    EXPECT_EQ(db.Problems, std::vector<String>{c.problem});
-    EXPECT_THROW(DeleteNoiseRecord(1), ENoiseDatabase);
-    EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
-    EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
-    EXPECT_FALSE(Exists("temp.txt"));
-    if (c.saves) {
-      AppendNoiseRecord(Record(5));
-      EXPECT_EQ(Numbers(ReadNoiseDatabase()).back(), "5");
-    } else {
+    EXPECT_EQ(db.Problems, c.problems);
+    if (c.kept.empty()) {
+      EXPECT_THROW(DeleteNoiseRecord(1), ENoiseDatabase);
+      EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
+      EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
       EXPECT_THROW(AppendNoiseRecord(Record(5)), ENoiseDatabase);
       EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
+    } else {
+      DeleteNoiseRecord(1);
+      EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), c.text);
+      EXPECT_NE(dir.read("NoiseMeasurements.txt").find(c.kept), String::npos);
+      AppendNoiseRecord(Record(5));
+      const TNoiseDatabase after = ReadNoiseDatabase();
+      EXPECT_EQ(Numbers(after).back(), "5");
+      EXPECT_EQ(after.Records.size(), c.numbers.size());
+      EXPECT_TRUE(after.Problems.empty());
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              c.kept.empty() ? 1 : 2);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "PeakMemory.h"
 #include "TestSupport.h"
+#include "TextFile.h"
 #include "UserFiles.h"
 #include "support_planning.h"
 
@@ -336,6 +337,27 @@ TEST(Notes, AppendingKeepsEveryPairAndRefusesNothingSilently) {
   EXPECT_EQ(dir.read(NotesFileName), "Moon\r\nno line end\r\nMoon\r\n\r\n");
   EXPECT_EQ(ReadNotes(NotesFileName).at("Moon"), "");
 
+  // A name without its note (a last blank line is read as one) would pair the new note with
+  // it: the note is refused, naming the line, and the file stays as it was.
+  for (const std::string& lone : {std::string("Sun\r\nseen\r\n\r\n"), std::string("Vela\n")}) {
+    dir.write(NotesFileName, lone);
+    try {
+      AppendNote(NotesFileName, "Crab", "seen");
+      ADD_FAILURE() << "recorded";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message, "Cannot write Kestal_captured.txt: line " +
+                               std::to_string(SplitTextLines(lone).size()) +
+                               " is read as a name without its note, so the new note would be "
+                               "read as the note of another name. Please repair the file first; "
+                               "the note was not recorded");
+    }
+    EXPECT_EQ(dir.read(NotesFileName), lone);
+  }
+  // A last byte 26 is a DOS end-of-file mark: the note takes its place.
+  dir.write(NotesFileName, "Sun\r\nseen\x1a");
+  AppendNote(NotesFileName, "Crab", "seen");
+  EXPECT_EQ(dir.read(NotesFileName), "Sun\r\nseen\r\nCrab\r\nseen\r\n");
+
   std::filesystem::create_directory("folder");
   EXPECT_THROW(AppendNote("folder", "Sun", "x"), EInOutError);
   EXPECT_THROW(ReadNotes("folder"), EInOutError);
@@ -367,7 +389,8 @@ TEST(Notes, ANoteIsAppendedAndNeverMakesAFileTheReadingRefuses) {
   } cases[] = {
       {"4 MB of line feeds", std::string(4 << 20, '\n'), "Moon", "seen", 0, ""},
       {"a note that makes the file larger than any the program reads",
-       notes + lines(static_cast<size_t>(MaxReadFileBytes) - notes.size() - 11), "Moon", "seen", 0,
+       notes + "x\n" + lines(static_cast<size_t>(MaxReadFileBytes) - notes.size() - 13), "Moon",
+       "seen", 0,
        cannot + "it would be larger than any file the program reads (more than 64 MB); the note "
                 "was not recorded"},
       {"a note longer than any line the program reads", notes, "Moon", std::string(16 << 20, 'n'),

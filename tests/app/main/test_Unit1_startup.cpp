@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "InputNumbers.h"
+#include "NoiseDatabase.h"
 #include "NetConfig.h"
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -167,6 +168,56 @@ TEST_F(StartUpTest, FirstRunSetsDefaultsShowsTheNoticeAndWritesNothing) {
   EXPECT_TRUE(Form1->Edit11->Visible());
   EXPECT_TRUE(Form1->Button1->Enabled());
   EXPECT_TRUE(Form1->Button3->Enabled());
+}
+
+// The noise database under its early, misspelt name is carried over where there is none; an
+// existing database is never replaced, one that cannot be read is told with the reason, and
+// both files stay.
+TEST_F(StartUpTest, TheFormerNoiseDatabaseNeverReplacesTheCurrentOne) {
+  const auto record = [](const char* Comment) {
+    std::string text;
+    for (const String& l :
+         NewNoiseRecord(1, "2024-01-15", "12:00:00", 1420, 30, 100, 1e6, 10, 9.5F, Comment))
+      text += l + "\r\n";
+    return text;
+  };
+  const std::string former = record("under the former name");
+  const auto restart = [this] {
+    TearDown();
+    SetUp();
+  };
+  const auto start = [&] {
+    dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
+    dir.write("KestalDB.txt", ConfigText(ConfigLines()));
+    dir.write("NoiseMeasurents.txt", former);
+    dialogs->Clear();
+    Start();
+  };
+  start();
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), former);
+  EXPECT_EQ(dir.read("NoiseMeasurents.txt"), former);
+
+  restart();
+  dir.write("NoiseMeasurements.txt", record("kept"));
+  start();
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), record("kept"));
+
+  // A database that cannot be read: a folder of that name.
+  restart();
+  std::filesystem::remove(dir.path() / "NoiseMeasurements.txt");
+  std::filesystem::create_directory(dir.path() / "NoiseMeasurements.txt");
+  start();
+  // (The sun-noise window, which reads the database at start, says why it cannot too.)
+  const std::vector<std::string> told = BoxTexts();
+  EXPECT_NE(std::find(told.begin(), told.end(),
+                      "Cannot read NoiseMeasurements.txt: it is a folder, not a file; "
+                      "NoiseMeasurents.txt, the database under its former name, was not copied "
+                      "over it"),
+            told.end());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "NoiseMeasurements.txt"));
+  EXPECT_EQ(dir.read("NoiseMeasurents.txt"), former);
 }
 
 TEST_F(StartUpTest, ConfiguredStartFillsTheFieldsAndSelectsAntennaAndMode) {

@@ -214,7 +214,7 @@ TEST_F(UserFilesTest, EveryFailedWriteNamesTheSystemsReason) {
        "ERROR : The measurement could not be saved in NoiseMeasurements.txt: <reason>. Nothing "
        "was written."},
       {"a noise record deleted", kNoiseDatabaseFile, noise, Quiet([] { DeleteNoiseRecord(1); }),
-       "ERROR : The record could not be deleted: temp.txt: <reason>"},
+       "ERROR : The record could not be deleted: NoiseMeasurements.txt: <reason>"},
       {"the measurements exported", kNoiseDatabaseFile, noise,
        Quiet([] { Form35->Button9Click(Form35->Button9); }),
        "ERROR : Cannot write 011524.csv: <reason>"},

@@ -5,9 +5,11 @@
 #include <functional>
 
 #include "PeakMemory.h"
+#include "DefaultSystem.h"
 #include "LocationRecord.h"
 #include "SysUtils.h"
 #include "TextFile.h"
+#include "Unit1Config.h"
 #include "Unit4.h"
 #include "support_mainwin.h"
 
@@ -517,6 +519,25 @@ TEST_F(LocationTest, ManySavedLocationsAndAFileWithoutTheHeading) {
   dir.write("KestalDB.txt", ConfigText(lines));
   EXPECT_TRUE(Form4->FillList());
   EXPECT_TRUE(Entries().empty());
+
+  // A location saved into such a file, or into an older one of 28 lines, gets the heading
+  // first: it is listed, the settings read as before, and SAVE keeps it.
+  for (const size_t kept : {lines.size(), lines.size() - 1}) {
+    SCOPED_TRACE(kept);
+    dir.write("KestalDB.txt",
+              ConfigText(std::vector<std::string>(lines.begin(), lines.begin() + kept)));
+    SaveDecimal("Backyard", "52.1", "5.2");
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[0].substr(0, 8), "Backyard");
+    TKestalConfig read;
+    ASSERT_EQ(ReadConfigFile(ConfigFileName, read), TConfigReadResult::Read);
+    EXPECT_EQ(read.ReceiverBandwidth, DefaultReceiverBandwidthText);
+    EXPECT_EQ(read.Fields[cfAtmosphereTemperature], DefaultFieldTexts[cfAtmosphereTemperature]);
+    Form1->Button3Click(Form1->Button3);
+    EXPECT_EQ(SavedLines().size(), 10u);
+    EXPECT_TRUE(Form4->FillList());
+    EXPECT_EQ(Entries().size(), 2u);
+  }
 }
 
 // A locations section that is no whole number of records: every record is listed and can be

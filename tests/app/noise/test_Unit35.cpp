@@ -449,17 +449,22 @@ TEST_F(SunNoiseWindowTest, ASaveShowsWhatAReloadWould) {
     std::string changed;  // what another program writes once the window has read the file
     int saves;
     bool reads;  // a save reads the database
+    bool refused = false;
   } cases[] = {
       {"sound records", two, "", 2, false},
       {"a damaged record", text({record(1), record(2, "8,5"), record(3)}, {}), "", 2, false},
       {"changed by another program", two, text({record(1)}, {}), 2, true},
       {"the last line without its line end", two.substr(0, two.size() - 2), "", 2, true},
-      // Lines that the record number after them makes a record "7" in the reading: the new
-      // record is then no record of its own.
-      {"last lines that the new number completes",
+      // Lines that the record number after them would make a record "7" in the reading: the
+      // new record would be no record of its own, so the save is refused and the file stays.
+      {"last lines that the new number would complete",
        text({record(1)}, {"junk", "junk", "7", "d", "t", "1", "1", "1", "1", "1", "1", "1.5"}), "",
-       1, true},
+       1, true, true},
   };
+  const std::string refused =
+      "ERROR : The measurement could not be saved in NoiseMeasurements.txt: the lines at its end "
+      "from '7' on form no whole record, and the new record would be read with them as one. "
+      "Please repair the file first.";
   // What the window shows: every grid cell, the samples and the counts.
   const auto shown = [] {
     std::vector<std::string> s;
@@ -498,7 +503,12 @@ TEST_F(SunNoiseWindowTest, ASaveShowsWhatAReloadWould) {
     dialogs->Clear();
     Form35->LoadNoiseDatabase();
     EXPECT_EQ(saved, shown());
-    EXPECT_EQ(told, BoxTexts());
+    if (c.refused) {
+      EXPECT_EQ(told, std::vector<std::string>{refused});
+      EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.file);
+    } else {
+      EXPECT_EQ(told, BoxTexts());
+    }
     TearDown();
     SetUp();
   }

@@ -1,10 +1,15 @@
 // Number and text conversion, text helpers and files of the run-time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -583,7 +588,45 @@ TEST(Files, WriteReplacingThroughASymbolicLinkReplacesItsTarget) {
   fs::create_symlink("a", "b");
   EXPECT_EQ(SymbolicLinkTarget("a"), "a");
   EXPECT_FALSE(WriteFileReplacing("a", "x"));
+  EXPECT_EQ(errno, ELOOP);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "a"));
+}
+
+// A replaced file keeps its permissions, whichever writer fills the file beside it (by its
+// bytes, or by its name); one the user may not write is refused, and so is a loop of links.
+TEST(Files, ReplacingKeepsThePermissionsAndRefusesWhatTheUserMayNotWrite) {
+  namespace fs = std::filesystem;
+  const auto byName = [](const String& Name, const String& Bytes) {
+    return ReplaceFileWith(Name, ".saving", [&Bytes](const String& Temporary, mode_t) {
+      std::ofstream(Temporary, std::ios::binary) << Bytes;
+      return true;
+    });
+  };
+  const std::function<bool(const String&, const String&)> writers[] = {WriteFileReplacing, byName};
+  for (const auto& write : writers) {
+    for (const mode_t mode : {0600, 0640, 0604, 0664, 0444}) {
+      SCOPED_TRACE(mode);
+      testsupport::TempDir dir;
+      dir.write("conf.txt", "old\n");
+      ::chmod("conf.txt", mode);
+      const bool mayWrite = (mode & S_IWUSR) != 0 || ::geteuid() == 0;
+      errno = 0;
+      EXPECT_EQ(write("conf.txt", "new\n"), mayWrite);
+      EXPECT_EQ(dir.read("conf.txt"), mayWrite ? "new\n" : "old\n");
+      if (!mayWrite) {
+        EXPECT_EQ(errno, EACCES);
+      }
+      struct stat st {};
+      ::stat("conf.txt", &st);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+    testsupport::TempDir dir;
+    fs::create_symlink("b", "a");
+    fs::create_symlink("a", "b");
+    EXPECT_FALSE(write("a", "x"));
+    EXPECT_EQ(errno, ELOOP);
+  }
 }
 
 TEST(Memory, ObtainableMemoryIsWhatTheSystemCanGive) {
