@@ -84,6 +84,7 @@ TEST_F(DataTableFiles, XmlGoldenDocument) {
   t.Resize(2, 2);
   t.SetColName(1, " A ");
   t.SetColName(2, "   ");
+  t.SetRowName(1, "a<b & c>d");
   t.SetCellState(1, 1, csEmpty);
   t.SetFComment("x y");
   TStringStream s("");
@@ -93,8 +94,9 @@ TEST_F(DataTableFiles, XmlGoldenDocument) {
       s.DataString(),
       "<?xml version=\"1.0\"?>\r\n\r\n<datatable sig=\"ZUDUZidad\" vers=\"1.0\" id=\"T1\">\r\n"
       "<!-- TDataTable / RIZ Ovavavude Rarev -->\r\n<comment>x y</comment>\r\n"
-      "<size cols=\"2\" rows=\"2\" />\r\n<colnames default=\"\">\r\n<col ix=\"1\">A</col>\r\n"
-      "</colnames>\r\n<rownames default=\"\">\r\n<row ix=\"1\">R-1</row>\r\n"
+      "<size cols=\"2\" rows=\"2\" />\r\n<colnames default=\"\">\r\n<col ix=\"1\"> A </col>\r\n"
+      "<col ix=\"2\">   </col>\r\n</colnames>\r\n<rownames default=\"\">\r\n"
+      "<row ix=\"1\">a&lt;b &amp; c&gt;d</row>\r\n"
       "<row ix=\"2\">R-2</row>\r\n</rownames>\r\n<colattrib default=\"0\">\r\n</colattrib>\r\n"
       "<rowattrib default=\"0\">\r\n</rowattrib>\r\n<datacells default=\"0\">\r\n"
       "<cell col=\"1\" row=\"1\" state=\"2\">       0.000</cell>\r\n</datacells>\r\n"
@@ -103,7 +105,8 @@ TEST_F(DataTableFiles, XmlGoldenDocument) {
   back.SetCellState(1, 1, csMarkA);
   s.SetPosition(0);
   EXPECT_TRUE(back.ReadFromXMLStream(s, ""));
-  EXPECT_EQ(back.GetColName(2), "");
+  EXPECT_EQ(back.GetColName(2), "   ");
+  EXPECT_EQ(back.GetRowName(1), "a<b & c>d");
   EXPECT_EQ(back.GetCellState(1, 1), csEmpty);
   EXPECT_EQ(back.NrOfRows(), 2);
 }
