@@ -430,6 +430,18 @@ void RunScene(const bench_scene::TScene& S) {
   std::fflush(stdout);
 }
 
+// The full paint of a scene of the family alone (argument: its place in kScenes), for
+// profiling our side.
+void OursScenePaint(benchmark::State& State) {
+  const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
+  TSceneOurs o;
+  bench_scene::BuildScene(o.chart, s);
+  o.chart.SetSuppressPaint(false);
+  for (auto _ : State) o.chart.Repaint();
+  State.SetLabel(s.Name);
+}
+BENCHMARK(OursScenePaint)->DenseRange(0, bench_scene::kScenes.size() - 1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

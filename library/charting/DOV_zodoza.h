@@ -1199,23 +1199,28 @@ protected:
   // How a stretch of the index can be taken by the open run without its records, whatever the
   // run has drawn so far: not (kNoPass), as nothing (kPassNothing: nothing drawn, or hidden),
   // lying beyond the picture (kPassBeyond, beyond the box edges in Beyond), inside one pixel
-  // column (kPassColumn, blocks only: its line points' rows Lo, Hi and the last one's, Last),
+  // column (kPassColumn, blocks and groups without marks: its line points' rows Lo, Hi and the
+  // last one's, Last),
   // or inside two neighbouring columns (kPassColumns, blocks only: taken in pieces).
   enum TStretchPass { kNoPass, kPassNothing, kPassBeyond, kPassColumn, kPassColumns };
   struct TStretchPlace {
     int Beyond = 0;
     Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
   };
-  // Next: the block after S (NextBlock), where S is a block that ends with line points.
+  // Next: the block right after S (BlockAt), nullptr at the list's end; GoesOn: S's line is
+  // known to go on to another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
-                           const TItemStretch* Next);
+                           const TItemStretch* Next, bool GoesOn = false);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
-  // The summary of block B + 1 where S, block B (or its last piece), ends with line points;
-  // nullptr otherwise or at the list's end.
-  const TItemStretch* NextBlock(Integer B, const TItemStretch& S);
-  // Takes stretch S (block number Block, or -1 for a group) as far as the run can: the number
-  // of its items taken (0: none; fewer than all where the run cannot take the next record).
-  Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer Block);
+  bool LineGoesOn(const TItemStretch& S, const TItemStretch& Next, Integer Column,
+                  Integer Row) const;
+  // The summary of the block starting at item First; nullptr at the list's end.
+  const TItemStretch* BlockAt(Integer First);
+  // Takes stretch S, starting at item First (a block, or a group), as far as the run can: the
+  // number of its items taken (0: none; fewer than all where the run cannot take the next
+  // record).
+  Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer First,
+                      bool Block);
   // A column stretch S at At (its first record at Items), its marks on Rows (kPassColumn);
   // block B over two columns (kPassColumns), as PassStretch counts.
   void TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,

@@ -849,19 +849,24 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
 //    the last point; the marks draw nothing and end the plain batch. Where the line is out
 //    beyond that edge already, the first point does nothing else either. Otherwise the stretch
 //    must end with a mark, whose ending of the batch then comes after every line point.
-//  - inside one pixel column (blocks only): every point inside the range and the box. Within
-//    a column a thin solid pen's segments, each painting from its start up to but not
-//    including its end, paint the span of the points but the last and the way towards the
-//    last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of the others,
-//    the points paint [lo, hi] and the way to F, F itself where it lies strictly inside
-//    [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F is lo
-//    or hi, only the records tell (F may belong to the others or only to a stretch of points
-//    equal to it at the end), and the stretch is drawn from its records. The marks' pixels are
-//    the rows of the column they fall on (MarkRowsOf), gathered with those of the blocks
-//    before in the same column and drawn once (FlushColumnMarks); the last mark leaves the pen
-//    where its stamp does. The batch count and pen are the records' own where the stretch
-//    ends with a mark; a line alone works them out (TakeColumn); a stretch with marks that
-//    ends with line points needs the next block to bring a mark (TakesMarkAfter).
+//  - inside one pixel column (blocks, and groups without marks): every point inside the range
+//    and the box. Within a column a thin solid pen's segments, each painting from its start up
+//    to but not including its end, paint the span of the points but the last and the way
+//    towards the last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of
+//    the others, the points paint [lo, hi] and the way to F, F itself where it lies strictly
+//    inside [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F
+//    is lo or hi, and lo is not hi (then every point is F's and none paints), the records
+//    alone tell whether F is painted (F may belong to the others or only to a stretch of
+//    points equal to it at the end), but F is painted anyway where the line goes on to
+//    another pixel after the stretch (the segment leaving F paints it): the block after the
+//    stretch is the same plot's and holds a line point off F (LineGoesOn). Smooth signals end
+//    most blocks at their lowest or highest point, so this is the common case. Only where the
+//    line may end at F is the stretch drawn from its records. The marks' pixels are the rows
+//    of the column they fall on (MarkRowsOf), gathered with those of the blocks before in the
+//    same column and drawn once (FlushColumnMarks); the last mark leaves the pen where its
+//    stamp does. The batch count and pen are the records' own where the stretch ends with a
+//    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
+//    points needs the next block to bring a mark (TakesMarkAfter).
 //  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
 // Pixels grow or fall with the coordinates on linear axes, so the pixels of a stretch's bounds
 // bound those of its points; logarithmic axes are left to the records.
@@ -876,16 +881,38 @@ bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Ne
          (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
 }
 
-const TItemStretch* TCustomZOdoza::NextBlock(Integer B, const TItemStretch& S) {
-  if (B < 0 || !S.HasLine || S.EndsWithMark) return nullptr;
+// Whether S's line goes on in Next, the stretch right after it, to a point off the pixel
+// (Column, Row): Next is the same plot's (whatever its marks, they only end a batch, and the
+// next one starts at the line's end) and one of its line points lies in another column or row.
+// Pixels grow or fall with the coordinates, so the pixels of Next's first and last line points'
+// X and of its line's bounds in Y tell.
+bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, const TItemStretch& Next, Integer Column,
+                               Integer Row) const {
+  if (!Next.Plot || !Next.HasLine || Next.Layer != S.Layer || Next.Class != S.Class ||
+      Next.Color != S.Color || Next.LWid != S.LWid || Next.PenStyle != S.PenStyle ||
+      Next.Fill != S.Fill)
+    return false;
+  const TDenseRun& d = FDense;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelX = [&](Double v) { return ClampPixel(d.X.Pixel(v) + offX); };
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  const Double lo = Next.Lines > 1 ? std::min(Next.LineYMin, Next.LastY) : Next.LastY;
+  const Double hi = Next.Lines > 1 ? std::max(Next.LineYMax, Next.LastY) : Next.LastY;
+  return PixelX(Next.FirstX) != Column || PixelX(Next.LastX) != Column || PixelY(lo) != Row ||
+         PixelY(hi) != Row;
+}
+
+const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
   const TChartDataList& data = *std::as_const(FData);
-  if ((B + 1) * TItemIndex::kBlock >= data.Count) return nullptr;
-  return &data.Container.Index().Block(data.Container.data(), data.Count, B + 1);
+  if (First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
+  return &data.Container.Index().Block(data.Container.data(), data.Count,
+                                       First / TItemIndex::kBlock);
 }
 
 TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bool BlackWhite,
                                                        bool Block, TStretchPlace& At,
-                                                       const TItemStretch* Next) {
+                                                       const TItemStretch* Next, bool GoesOn) {
   if (!S.Plot) return kNoPass;
   if (!S.HasLine && !S.HasMark) return kPassNothing;
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
@@ -913,9 +940,10 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
     if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
     return kNoPass;
   }
-  // Inside the range: a column stretch, or pieces of one.
-  if (!Block || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
-  if (xa != xb) return xh - xl == 1 ? kPassColumns : kNoPass;
+  // Inside the range: a column stretch, or pieces of one. A group's marks would need their
+  // rows, which are kept per block.
+  if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
+  if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine) {
     // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
     if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines) &&
@@ -926,7 +954,9 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
     if (S.Lines > 1) {
       At.Lo = PixelY(S.LineYMin);
       At.Hi = PixelY(S.LineYMax);
-      if (At.Last == At.Lo || At.Last == At.Hi) return kNoPass;
+      if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
+          !(GoesOn || (Next != nullptr && LineGoesOn(S, *Next, xa, At.Last))))
+        return kNoPass;
     }
     if (std::min({At.Lo, At.Hi, At.Last}) < d.BoxT || std::max({At.Lo, At.Hi, At.Last}) > d.BoxB)
       return kNoPass;
@@ -936,14 +966,14 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
 }
 
 Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite,
-                                   Integer Block) {
+                                   Integer First, bool Block) {
   TDenseRun& d = FDense;
   TStretchPlace at;
-  const TStretchPass pass = StretchPass(S, BlackWhite, Block >= 0, at, NextBlock(Block, S));
+  const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, BlockAt(First + S.Items));
   if (pass == kNoPass) return 0;
   if (pass == kPassNothing) return S.Items;
   if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
-  if (pass == kPassColumns) return PassColumns(Canvas, Block, S, BlackWhite);
+  if (pass == kPassColumns) return PassColumns(Canvas, First / TItemIndex::kBlock, S, BlackWhite);
   if (pass == kPassBeyond) {
     const bool out = S.HasLine && FLineEndOut && (d.FarSide & at.Beyond) != 0;
     if (S.HasLine && !out && !S.EndsWithMark) return 0;
@@ -957,9 +987,8 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
     return S.Items;
   }
   const std::uint64_t* rows = nullptr;
-  if (S.HasMark && (rows = MarkRowsOf(Block, S)) == nullptr) return 0;
-  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + Block * TItemIndex::kBlock,
-             rows);
+  if (S.HasMark && (rows = MarkRowsOf(First / TItemIndex::kBlock, S)) == nullptr) return 0;
+  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + First, rows);
   return S.Items;
 }
 
@@ -1052,8 +1081,11 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
       piece.Fold(it);
     }
     TStretchPlace at;
-    const TItemStretch* next = j == end ? NextBlock(B, piece) : nullptr;
-    if (StretchPass(piece, BlackWhite, true, at, next) == kPassColumn &&
+    // The piece's line goes on where a line point in the other column follows it in the block;
+    // the last piece's, where the next block goes on with it.
+    const TItemStretch* next = j == end ? BlockAt(end) : nullptr;
+    const bool goesOn = j < end && list[j].ItemKind == tkLineto;
+    if (StretchPass(piece, BlackWhite, true, at, next, goesOn) == kPassColumn &&
         (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
       TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
@@ -1168,7 +1200,7 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
       if (i % span != 0) continue;
       const TItemStretch& s = index.Stretch(list, count, l, i / span);
       items = s.Items;
-      taken = PassStretch(Canvas, s, BlackWhite, l == 0 ? i / span : -1);
+      taken = PassStretch(Canvas, s, BlackWhite, i, l == 0);
     }
     if (taken == 0) break;
     i += taken;
@@ -1186,7 +1218,8 @@ Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
   const Integer count = data.Count;
   TStretchPlace at;
   for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
-    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at, nullptr) != kNoPass)
+    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at,
+                    BlockAt((b + 1) * TItemIndex::kBlock)) != kNoPass)
       return b * TItemIndex::kBlock;
   }
   return count;
