@@ -440,7 +440,24 @@ void OursScenePaint(benchmark::State& State) {
   for (auto _ : State) o.chart.Repaint();
   State.SetLabel(s.Name);
 }
-BENCHMARK(OursScenePaint)->DenseRange(0, bench_scene::kScenes.size() - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursScenePaint)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same zoomed in to a thousandth of the span around its middle.
+void OursSceneZoomedPaint(benchmark::State& State) {
+  const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
+  TSceneOurs o;
+  bench_scene::BuildScene(o.chart, s);
+  o.chart.SetSuppressPaint(false);
+  const double span = s.Samples - 1, width = span * 1e-3;
+  o.Range(span / 2 - width / 2, span / 2 + width / 2);
+  for (auto _ : State) o.chart.Repaint();
+  State.SetLabel(s.Name);
+}
+BENCHMARK(OursSceneZoomedPaint)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1187,6 +1187,8 @@ protected:
   // FLineEndAt, when the run left it to be worked out.
   void ResolveDenseLineEnd();
   bool DenseMarkTaken(Byte Code);
+  void EndPlainBatch();
+  void DenseMarkOut(Byte Code);
   void DenseMarkAt(TCanvas* Canvas, TPoint P, Byte Code, Integer Param3);
   void FlushDenseMarks(TCanvas* Canvas);
   // The records from From up to End (a stretch of DrawDenseRecords the index does not pass)

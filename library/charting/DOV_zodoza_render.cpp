@@ -683,7 +683,13 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     d.StampCode = Code;
     d.Stamp = &st;
   }
-  // The plain path draws its open batch first.
+  EndPlainBatch();
+  return true;
+}
+
+// The plain path draws its open batch before every mark, drawn or not.
+[[gnu::always_inline]] inline void TCustomZOdoza::EndPlainBatch() {
+  TDenseRun& d = FDense;
   if (d.PlainNum > 0) {
     const TPoint last = d.Line[d.LineNum - 1];
     d.PlainPen = last;
@@ -691,7 +697,12 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     FLastMoveToY = last.Y;
     d.PlainNum = 0;
   }
-  return true;
+}
+
+// A mark outside its layer's range, in the run's pen width: the plain path draws nothing for it,
+// whatever its colour and shape, and only ends its batch.
+[[gnu::always_inline]] inline void TCustomZOdoza::DenseMarkOut(Byte Code) {
+  if (!DenseMarkTaken(Code)) EndPlainBatch();
 }
 
 // A taken mark inside the range, centred on P. While records are decoded ahead its pixels
@@ -744,11 +755,14 @@ void TCustomZOdoza::FlushDenseMarks(TCanvas* Canvas) {
   }
   if (kind != tkMarkAt || It.CoordMode != cmAllWorld) return false;
   if (!std::isfinite(It.x) || !std::isfinite(It.y)) return true;  // the plain path skips it
-  if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || It.LWid != FLastLWidth) return false;
+  if (It.LWid != FLastLWidth) return false;
   const Byte code = static_cast<Byte>(It.Param3);
-  if (!DenseMarkTaken(code)) return false;
   if (It.Layer != d.Layer) LoadDenseLayer(It.Layer);
-  if (!(It.x >= d.XMin && It.x <= d.XMax && It.y >= d.YMin && It.y <= d.YMax)) return true;
+  if (!(It.x >= d.XMin && It.x <= d.XMax && It.y >= d.YMin && It.y <= d.YMax)) {
+    DenseMarkOut(code);
+    return true;
+  }
+  if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || !DenseMarkTaken(code)) return false;
   DenseMarkAt(Canvas, DensePixel(It.Layer, It.x, It.y), code, It.Param3);
   return true;
 }
@@ -916,12 +930,16 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (!S.Plot) return kNoPass;
   if (!S.HasLine && !S.HasMark) return kPassNothing;
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
-  if ((BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth) return kNoPass;
-  if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
+  if (S.LWid != FLastLWidth) return kNoPass;
   TDenseRun& d = FDense;
+  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  // Marks alone outside the range draw nothing, whatever their colour and shape.
+  if (!S.HasLine && (S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax))
+    return kPassBeyond;
+  if ((BlackWhite ? kBlack : S.Color) != FLastPenCol) return kNoPass;
+  if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
   if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
     return kNoPass;
-  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
   if (!d.X.Linear || !d.Y.Linear) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
@@ -983,7 +1001,7 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
       if (!out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
       if (out || S.Lines > 1) DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
     }
-    if (S.HasMark) DenseMarkTaken(S.MarkCode);
+    if (S.HasMark) DenseMarkOut(S.MarkCode);
     return S.Items;
   }
   const std::uint64_t* rows = nullptr;
@@ -1318,10 +1336,12 @@ struct TCustomZOdoza::TDenseDecode {
     } else {
       if (It.ItemKind != tkMarkAt || It.CoordMode != cmAllWorld) return Mark(kStop);
       if (!finite) return Mark(kSkip);
-      if (col != PenCol || It.LWid != LWid) return Mark(kStop);
+      if (It.LWid != LWid) return Mark(kStop);
       Out.Code = static_cast<std::uint8_t>(It.Param3);
+      // Outside the range it draws nothing, in any colour.
       if (!(It.x >= l.XMin && It.x <= l.XMax && It.y >= l.YMin && It.y <= l.YMax))
         return Mark(kMarkOut);
+      if (col != PenCol) return Mark(kStop);
       kind = kMark;
     }
     Integer wx = 0, wy = 0;
@@ -1628,7 +1648,7 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer
           lastPixel = at;
           continue;
         case TDenseDecode::kMarkOut:
-          if (!DenseMarkTaken(en.Code)) break;
+          DenseMarkOut(en.Code);
           continue;
         case TDenseDecode::kLineMark:
           if (FLastMoveToX == kNoLineStart) break;
