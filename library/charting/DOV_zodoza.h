@@ -26,8 +26,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -126,61 +130,84 @@ static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, Coo
 class TRcItemContainer {
 public:
   using value_type = TrcChartItem;
-  using iterator = std::vector<TrcChartItem>::iterator;
-  using const_iterator = std::vector<TrcChartItem>::const_iterator;
+  using iterator = TrcChartItem*;
+  using const_iterator = const TrcChartItem*;
 
   TRcItemContainer() = default;
-  explicit TRcItemContainer(size_t Size) : FItems(Size) {}
+  explicit TRcItemContainer(size_t Size) { resize(Size); }
+  TRcItemContainer(const TRcItemContainer& Other) { assign(Other.begin(), Other.end()); }
+  TRcItemContainer(TRcItemContainer&& Other) noexcept { swap(Other); }
+  TRcItemContainer& operator=(TRcItemContainer Other) noexcept {
+    swap(Other);
+    return *this;
+  }
+  ~TRcItemContainer() { std::free(FItems); }
 
-  size_t size() const { return FItems.size(); }
-  size_t capacity() const { return FItems.capacity(); }
-  bool empty() const { return FItems.empty(); }
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
   const TrcChartItem& operator[](size_t I) const { return FItems[I]; }
   TrcChartItem& operator[](size_t I) {
     FIndex.Stale(I);
     return FItems[I];
   }
-  const TrcChartItem* data() const { return FItems.data(); }
+  const TrcChartItem* data() const { return FItems; }
   TrcChartItem* data() {
     FIndex.AllStale();
-    return FItems.data();
+    return FItems;
   }
-  const_iterator begin() const { return FItems.begin(); }
-  const_iterator end() const { return FItems.end(); }
+  const_iterator begin() const { return FItems; }
+  const_iterator end() const { return FItems + FSize; }
   iterator begin() {
     FIndex.AllStale();
-    return FItems.begin();
+    return FItems;
   }
   iterator end() {
     FIndex.AllStale();
-    return FItems.end();
+    return FItems + FSize;
   }
-  void reserve(size_t Size) { FItems.reserve(Size); }
+  void reserve(size_t Size) {
+    if (Size > FCapacity) Grow(Size);
+  }
   // Room for at least Needed records, the capacity at least doubled so that appending stays
   // amortised whatever the logical growth step is; large storage is asked to be backed by huge
   // pages (DOV_zodoza_list.cpp). The records and the index stay as they are.
   void Reserve(size_t Needed);
-  void resize(size_t Size) {
-    if (Size < FItems.size()) FIndex.AllStale();
-    FItems.resize(Size);
-  }
+  // New records are default ones.
+  void resize(size_t Size);
   void assign(size_t Size, const TrcChartItem& Value) {
     FIndex.AllStale();
-    FItems.assign(Size, Value);
+    FSize = 0;
+    reserve(Size);
+    std::uninitialized_fill_n(FItems, Size, Value);
+    FSize = Size;
   }
   template <class It>
   void assign(It First, It Last) {
     FIndex.AllStale();
-    FItems.assign(First, Last);
+    FSize = 0;
+    insert(end(), First, Last);
   }
   template <class It>
   iterator insert(const_iterator At, It First, It Last) {
     FIndex.AllStale();
-    return FItems.insert(At, First, Last);
+    const size_t at = static_cast<size_t>(At - FItems);
+    const size_t n = static_cast<size_t>(std::distance(First, Last));
+    if (n == 0) return FItems + at;
+    reserve(FSize + n);
+    std::memmove(static_cast<void*>(FItems + at + n), FItems + at,
+                 (FSize - at) * sizeof(TrcChartItem));
+    std::uninitialized_copy(First, Last, FItems + at);
+    FSize += n;
+    return FItems + at;
   }
-  void shrink_to_fit() { FItems.shrink_to_fit(); }
-  void swap(TRcItemContainer& Other) {
-    FItems.swap(Other.FItems);
+  void shrink_to_fit() {
+    if (FCapacity > FSize) Grow(FSize);
+  }
+  void swap(TRcItemContainer& Other) noexcept {
+    std::swap(FItems, Other.FItems);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
     FIndex.Swap(Other.FIndex);
   }
   // Item at At, after the At items before it (the storage holds it already): written and folded
@@ -193,7 +220,12 @@ public:
   TItemIndex& Index() const { return FIndex; }
 
 private:
-  std::vector<TrcChartItem> FItems;
+  // The storage grows in place where it can: the allocator moves a large block's pages
+  // instead of copying them, so that a growing list never holds two copies of itself.
+  static_assert(std::is_trivially_copyable_v<TrcChartItem>);
+  void Grow(size_t Capacity);
+  TrcChartItem* FItems = nullptr;
+  size_t FSize = 0, FCapacity = 0;
   mutable TItemIndex FIndex;
 };
 constexpr int kMaxLongTexts = 50;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <utility>
 
 #include <sys/mman.h>
@@ -85,12 +87,30 @@ bool TrcChartItem::KeepsWhole(const String& Value) {
 // ---- storage -----------------------------------------------------------------------------------
 // The records beyond the size are not touched.
 void TRcItemContainer::Reserve(size_t Needed) {
-  if (Needed <= FItems.capacity()) return;
-  std::vector<TrcChartItem> grown;
-  grown.reserve(std::max(Needed, 2 * FItems.capacity()));
-  AdviseLargeStorage(grown.data(), grown.capacity() * sizeof(TrcChartItem));
-  grown.assign(FItems.begin(), FItems.end());
-  FItems.swap(grown);
+  if (Needed <= FCapacity) return;
+  Grow(std::max(Needed, 2 * FCapacity));
+  AdviseLargeStorage(FItems, FCapacity * sizeof(TrcChartItem));
+}
+
+void TRcItemContainer::Grow(size_t Capacity) {
+  if (Capacity == 0) {
+    std::free(FItems);
+    FItems = nullptr;
+    FCapacity = 0;
+    return;
+  }
+  if (Capacity > std::numeric_limits<size_t>::max() / sizeof(TrcChartItem)) throw std::bad_alloc();
+  void* grown = std::realloc(static_cast<void*>(FItems), Capacity * sizeof(TrcChartItem));
+  if (grown == nullptr) throw std::bad_alloc();
+  FItems = static_cast<TrcChartItem*>(grown);
+  FCapacity = Capacity;
+}
+
+void TRcItemContainer::resize(size_t Size) {
+  if (Size < FSize) FIndex.AllStale();
+  reserve(Size);
+  if (Size > FSize) std::uninitialized_value_construct_n(FItems + FSize, Size - FSize);
+  FSize = Size;
 }
 
 void TCustomZOdoza::EmptyContainer(TRcItemContainer& C, Integer& Count, Integer& Alloc) {
