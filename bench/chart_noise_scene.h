@@ -9,7 +9,7 @@
 // The scene family (kScenes): signals of other shapes drawn the same way, as lines, marks or
 // both: uniform noise, a random walk, a slow sine, four random walks, a random walk with a mark
 // at every sample, a scatter of marks without a line and a random walk of ten million samples.
-// A scene's samples go on past its length (Curve) for the appends.
+// A scene's samples go on past its length (TCurveSamples) for the appends.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -91,62 +91,87 @@ inline constexpr std::array<TScene, 7> kScenes{{
 // The curves' colours (the chart's 0xBBGGRR).
 inline constexpr std::array<TColor, 4> kCurveColors{0x000080, 0x800000, 0x008000, 0x808000};
 
-// Samples From ... From + Count - 1 of curve Curve of the scene: X is the sample's number; Y
-// stays inside the Y range.
-inline void SceneSamples(const TScene& S, int Curve, int From, int Count, std::vector<double>& X,
-                         std::vector<double>& Y) {
-  X.resize(static_cast<size_t>(Count));
-  Y.resize(static_cast<size_t>(Count));
-  const double centre = S.Curves == 1 ? 50 : 20 + 60.0 * Curve / (S.Curves - 1);
-  const double spread = S.Curves == 1 ? 20 : 8;
-  std::uint32_t s = 12345u + 7919u * static_cast<std::uint32_t>(Curve);
-  double walk = centre;
-  // A walk and the noise are the same sequence from sample 0 on.
-  const int start = S.Shape == TShape::Sine ? From : 0;
-  for (int i = start; i < From + Count; ++i) {
-    s = s * 1664525u + 1013904223u;
-    const double u = (s >> 8) / double(1u << 24);  // 0 ... 1
-    double y = 0;
-    switch (S.Shape) {
-      case TShape::Noise: y = centre - spread + 2 * spread * u; break;
+// The samples of curve Curve of a scene, one after the other from sample 0 on: X is the
+// sample's number; Y stays inside the Y range.
+class TCurveSamples {
+public:
+  TCurveSamples(const TScene& S, int Curve)
+      : FScene(S),
+        FCentre(S.Curves == 1 ? 50 : 20 + 60.0 * Curve / (S.Curves - 1)),
+        FSpread(S.Curves == 1 ? 20 : 8),
+        FState(12345u + 7919u * static_cast<std::uint32_t>(Curve)),
+        FWalk(FCentre) {}
+  int Taken() const { return FNext; }
+  double LastX() const { return FLastX; }
+  double LastY() const { return FLastY; }
+  void Next(double& X, double& Y) {
+    FState = FState * 1664525u + 1013904223u;
+    const double u = (FState >> 8) / double(1u << 24);  // 0 ... 1
+    switch (FScene.Shape) {
+      case TShape::Noise: Y = FCentre - FSpread + 2 * FSpread * u; break;
       case TShape::Walk:
         // Steps of up to a twentieth of a pixel's height, drawn back towards the centre.
-        walk += 0.2 * (u - 0.5) + 2e-5 * (centre - walk);
-        walk = std::clamp(walk, centre - 2 * spread, centre + 2 * spread);
-        y = walk;
+        FWalk += 0.2 * (u - 0.5) + 2e-5 * (FCentre - FWalk);
+        FWalk = std::clamp(FWalk, FCentre - 2 * FSpread, FCentre + 2 * FSpread);
+        Y = FWalk;
         break;
       case TShape::Sine:
-        y = centre + spread * std::sin(2 * M_PI * 3.0 * i / S.Samples);
+        Y = FCentre + FSpread * std::sin(2 * M_PI * 3.0 * FNext / FScene.Samples);
         break;
     }
-    if (i >= From) {
-      X[static_cast<size_t>(i - From)] = i;
-      Y[static_cast<size_t>(i - From)] = y;
+    X = FNext++;
+    FLastX = X;
+    FLastY = Y;
+  }
+  // The next Count samples.
+  void Take(int Count, std::vector<double>& X, std::vector<double>& Y) {
+    X.resize(static_cast<size_t>(Count));
+    Y.resize(static_cast<size_t>(Count));
+    for (size_t k = 0; k < X.size(); ++k) Next(X[k], Y[k]);
+  }
+
+private:
+  const TScene& FScene;
+  double FCentre, FSpread;
+  std::uint32_t FState;
+  double FWalk;
+  int FNext = 0;
+  double FLastX = 0, FLastY = 0;
+};
+
+inline std::vector<TCurveSamples> SceneCurves(const TScene& S) {
+  std::vector<TCurveSamples> curves;
+  for (int c = 0; c < S.Curves; ++c) curves.emplace_back(S, c);
+  return curves;
+}
+
+// The next Count samples of every curve appended: each curve's records come as one stretch of
+// the list; an appended line goes on from the curve's sample before.
+inline void AppendScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves,
+                        int Count) {
+  for (size_t c = 0; c < Curves.size(); ++c) {
+    TCurveSamples& curve = Curves[c];
+    Chart.SetDataCol(kCurveColors[c % kCurveColors.size()]);
+    const bool goesOn = curve.Taken() > 0;
+    if (S.Line && goesOn) Chart.MoveTo(curve.LastX(), curve.LastY());
+    for (int i = 0; i < Count; ++i) {
+      double x = 0, y = 0;
+      curve.Next(x, y);
+      if (S.Line) {
+        if (i == 0 && !goesOn)
+          Chart.MoveTo(x, y);
+        else
+          Chart.DrawTo(x, y);
+      }
+      if (S.Marks) Chart.MarkAt(x, y, static_cast<Byte>(kOpenSquareMark));
     }
   }
 }
 
-// Samples From ... From + Count - 1 of every curve appended: each curve's records come as one
-// stretch of the list; an appended line goes on from the curve's sample before From.
-inline void AppendScene(TCustomZOdoza& Chart, const TScene& S, int From, int Count) {
-  std::vector<double> x, y;
-  const int before = From > 0 && S.Line ? 1 : 0;
-  for (int c = 0; c < S.Curves; ++c) {
-    SceneSamples(S, c, From - before, Count + before, x, y);
-    Chart.SetDataCol(kCurveColors[static_cast<size_t>(c) % kCurveColors.size()]);
-    if (S.Line) Chart.MoveTo(x[0], y[0]);
-    for (size_t k = 0; k < x.size(); ++k) {
-      if (S.Line && k > 0) Chart.DrawTo(x[k], y[k]);
-      if (S.Marks && k >= static_cast<size_t>(before))
-        Chart.MarkAt(x[k], y[k], static_cast<Byte>(kOpenSquareMark));
-    }
-  }
-}
-
-inline void BuildScene(TCustomZOdoza& Chart, const TScene& S) {
+inline void BuildScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves) {
   SetUpChart(Chart, S.TotalSamples() * ((S.Line ? 1 : 0) + (S.Marks ? 1 : 0)));
   Chart.ForceRange(1, 0, kLowY, S.Samples - 1, kHighY);
-  AppendScene(Chart, S, 0, S.Samples);
+  AppendScene(Chart, S, Curves, S.Samples);
 }
 
 }  // namespace bench_scene

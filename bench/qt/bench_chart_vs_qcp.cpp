@@ -284,6 +284,9 @@ bool SceneWanted(const bench_scene::TScene& S) {
 
 struct TSceneOurs {
   TCustomZOdoza chart{nullptr};
+  std::vector<bench_scene::TCurveSamples> curves;
+  explicit TSceneOurs(const bench_scene::TScene& S) : curves(bench_scene::SceneCurves(S)) {}
+  void Build(const bench_scene::TScene& S) { bench_scene::BuildScene(chart, S, curves); }
   void Range(double Low, double High) {
     chart.SetSuppressPaint(true);
     chart.Scale1X()->SetRangeLow(Low);
@@ -294,12 +297,13 @@ struct TSceneOurs {
 
 struct TSceneTheirs {
   qcp_scene::Plot* plot = nullptr;
-  explicit TSceneTheirs(const bench_scene::TScene& S) {
+  std::vector<bench_scene::TCurveSamples> curves;
+  explicit TSceneTheirs(const bench_scene::TScene& S) : curves(bench_scene::SceneCurves(S)) {
     plot = qcp_scene::CreateEmpty(bench_scene::kWidth, bench_scene::kHeight, bench_scene::kLowY,
                                   bench_scene::kHighY);
     std::vector<double> x, y;
     for (int c = 0; c < S.Curves; ++c) {
-      bench_scene::SceneSamples(S, c, 0, S.Samples, x, y);
+      curves[static_cast<size_t>(c)].Take(S.Samples, x, y);
       qcp_scene::AddCurve(plot, x.data(), y.data(), S.Samples,
                           bench_scene::kCurveColors[static_cast<size_t>(c) % 4], S.Line, S.Marks,
                           true);
@@ -312,7 +316,7 @@ struct TSceneTheirs {
 };
 
 struct TCosts {
-  double Build = 0, Bytes = 0, Full = 0, Pan = 0, Zoom3 = 0, ZoomPan3 = 0, Zoom6 = 0,
+  double Build = 0, Bytes = 0, List = 0, Full = 0, Pan = 0, Zoom3 = 0, ZoomPan3 = 0, Zoom6 = 0,
          ZoomPan6 = 0, Append = 0;
 };
 
@@ -348,13 +352,14 @@ void RunScene(const bench_scene::TScene& S) {
   constexpr int kAppend = 1000, kAppends = 5;
   TCosts ours, theirs;
   {
-    TSceneOurs o;
+    TSceneOurs o(S);
     peak_memory::TPeakAbove peak;
     double a = CpuMs();
-    bench_scene::BuildScene(o.chart, S);
+    o.Build(S);
     ours.Build = CpuMs() - a;
-    o.chart.SetSuppressPaint(false);
     ours.Bytes = static_cast<double>(peak.Bytes());
+    ours.List = static_cast<double>(o.chart.NumItems()) * sizeof(TrcChartItem);
+    o.chart.SetSuppressPaint(false);
     const TCosts v = ViewCosts(
         S.Samples, [&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); });
     ours.Full = v.Full, ours.Pan = v.Pan, ours.Zoom3 = v.Zoom3, ours.ZoomPan3 = v.ZoomPan3;
@@ -363,7 +368,7 @@ void RunScene(const bench_scene::TScene& S) {
     ours.Append = MedianCpuMs(
         [&] {
           o.chart.SetSuppressPaint(true);
-          bench_scene::AppendScene(o.chart, S, samples, kAppend);
+          bench_scene::AppendScene(o.chart, S, o.curves, kAppend);
           samples += kAppend;
           o.Range(0, samples - 1);
         },
@@ -390,7 +395,7 @@ void RunScene(const bench_scene::TScene& S) {
     theirs.Append = MedianCpuMs(
         [&] {
           for (int c = 0; c < S.Curves; ++c) {
-            bench_scene::SceneSamples(S, c, samples, kAppend, x, y);
+            t.curves[static_cast<size_t>(c)].Take(kAppend, x, y);
             qcp_scene::Append(t.plot, c, x.data(), y.data(), kAppend);
           }
           samples += kAppend;
@@ -407,9 +412,11 @@ void RunScene(const bench_scene::TScene& S) {
   std::printf(
       "\nscene %s: %d curve(s) x %d samples%s%s\n"
       "  build       ours %9.1f ms  comparison %9.1f ms  ratio %.2f\n"
-      "  memory      ours %9.1f B/sample  comparison %9.1f B/sample (peak above the start)\n",
+      "  memory      ours %9.1f B/sample  comparison %9.1f B/sample (peak above the start); "
+      "ours: the list %.1f B/sample, peak / list %.2f\n",
       S.Name, S.Curves, S.Samples, S.Line ? ", line" : "", S.Marks ? ", marks" : "", ours.Build,
-      theirs.Build, ours.Build / theirs.Build, ours.Bytes / n, theirs.Bytes / n);
+      theirs.Build, ours.Build / theirs.Build, ours.Bytes / n, theirs.Bytes / n, ours.List / n,
+      ours.Bytes / ours.List);
   const auto Row = [](const char* Name, double Ours, double Theirs) {
     std::printf("  %-11s ours %9.3f ms  comparison %9.3f ms  ratio %.2f\n", Name, Ours, Theirs,
                 Ours / Theirs);
@@ -423,10 +430,11 @@ void RunScene(const bench_scene::TScene& S) {
   Row("append 1000", ours.Append, theirs.Append);
   std::printf(
       "summary %-10s full %.2f  pan %.2f  zoom %.2f / %.2f  zoomed pan %.2f / %.2f  append %.2f  "
-      "build %.2f  memory %.2f\n",
+      "build %.2f  memory %.2f  peak/list %.2f\n",
       S.Name, ours.Full / theirs.Full, ours.Pan / theirs.Pan, ours.Zoom3 / theirs.Zoom3,
       ours.Zoom6 / theirs.Zoom6, ours.ZoomPan3 / theirs.ZoomPan3, ours.ZoomPan6 / theirs.ZoomPan6,
-      ours.Append / theirs.Append, ours.Build / theirs.Build, ours.Bytes / theirs.Bytes);
+      ours.Append / theirs.Append, ours.Build / theirs.Build, ours.Bytes / theirs.Bytes,
+      ours.Bytes / ours.List);
   std::fflush(stdout);
 }
 
@@ -434,8 +442,8 @@ void RunScene(const bench_scene::TScene& S) {
 // profiling our side.
 void OursScenePaint(benchmark::State& State) {
   const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
-  TSceneOurs o;
-  bench_scene::BuildScene(o.chart, s);
+  TSceneOurs o(s);
+  o.Build(s);
   o.chart.SetSuppressPaint(false);
   for (auto _ : State) o.chart.Repaint();
   State.SetLabel(s.Name);
@@ -447,8 +455,8 @@ BENCHMARK(OursScenePaint)
 // The same zoomed in to a thousandth of the span around its middle.
 void OursSceneZoomedPaint(benchmark::State& State) {
   const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
-  TSceneOurs o;
-  bench_scene::BuildScene(o.chart, s);
+  TSceneOurs o(s);
+  o.Build(s);
   o.chart.SetSuppressPaint(false);
   const double span = s.Samples - 1, width = span * 1e-3;
   o.Range(span / 2 - width / 2, span / 2 + width / 2);

@@ -141,7 +141,7 @@ public:
     swap(Other);
     return *this;
   }
-  ~TRcItemContainer() { std::free(FItems); }
+  ~TRcItemContainer() { Grow(0); }
 
   size_t size() const { return FSize; }
   size_t capacity() const { return FCapacity; }
@@ -208,6 +208,7 @@ public:
     std::swap(FItems, Other.FItems);
     std::swap(FSize, Other.FSize);
     std::swap(FCapacity, Other.FCapacity);
+    std::swap(FMappedBytes, Other.FMappedBytes);
     FIndex.Swap(Other.FIndex);
   }
   // Item at At, after the At items before it (the storage holds it already): written and folded
@@ -220,12 +221,14 @@ public:
   TItemIndex& Index() const { return FIndex; }
 
 private:
-  // The storage grows in place where it can: the allocator moves a large block's pages
-  // instead of copying them, so that a growing list never holds two copies of itself.
+  // Room for Capacity records (at least; 0 frees the storage), the records kept. A large
+  // storage's pages are moved, not copied, so that a growing list never holds two copies of
+  // itself (DOV_zodoza_list.cpp).
   static_assert(std::is_trivially_copyable_v<TrcChartItem>);
   void Grow(size_t Capacity);
   TrcChartItem* FItems = nullptr;
   size_t FSize = 0, FCapacity = 0;
+  size_t FMappedBytes = 0;  // a mapping of its own, or 0: from the heap
   mutable TItemIndex FIndex;
 };
 constexpr int kMaxLongTexts = 50;
