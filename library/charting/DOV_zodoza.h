@@ -1244,14 +1244,14 @@ protected:
     int Beyond = 0;
     Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
   };
-  // Next: the block right after S (BlockAt), nullptr at the list's end; GoesOn: S's line is
-  // known to go on to another pixel after it.
+  // After: the item right after S (-1: not known); GoesOn: S's line is known to go on to
+  // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
-                           const TItemStretch* Next, bool GoesOn = false);
+                           Integer After, bool GoesOn = false);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
-  bool LineGoesOn(const TItemStretch& S, const TItemStretch& Next, Integer Column,
-                  Integer Row) const;
-  // The summary of the block starting at item First; nullptr at the list's end.
+  bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
+  // The summary of the block starting at item First; nullptr at the list's end or where no
+  // block starts at First.
   const TItemStretch* BlockAt(Integer First);
   // Takes stretch S, starting at item First (a block, or a group), as far as the run can: the
   // number of its items taken (0: none; fewer than all where the run cannot take the next

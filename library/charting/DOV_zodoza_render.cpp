@@ -895,38 +895,51 @@ bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Ne
          (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
 }
 
-// Whether S's line goes on in Next, the stretch right after it, to a point off the pixel
-// (Column, Row): Next is the same plot's (whatever its marks, they only end a batch, and the
-// next one starts at the line's end) and one of its line points lies in another column or row.
-// Pixels grow or fall with the coordinates, so the pixels of Next's first and last line points'
-// X and of its line's bounds in Y tell.
-bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, const TItemStretch& Next, Integer Column,
-                               Integer Row) const {
-  if (!Next.Plot || !Next.HasLine || Next.Layer != S.Layer || Next.Class != S.Class ||
-      Next.Color != S.Color || Next.LWid != S.LWid || Next.PenStyle != S.PenStyle ||
-      Next.Fill != S.Fill)
-    return false;
+// Whether S's line goes on after it, from the block starting at item After on, to a point off
+// the pixel (Column, Row): the blocks up to that point are the same plot's (whatever their
+// marks, they only end a batch, and the next one starts at the line's end), and one of their
+// line points lies in another column or row. Pixels grow or fall with the coordinates, so the
+// pixels of a block's first and last line points' X and of its line's bounds in Y tell. A few
+// blocks are looked at: a line standing still on one pixel for longer is drawn from its records.
+bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Column,
+                               Integer Row) {
+  constexpr int kLookAhead = 16;
   const TDenseRun& d = FDense;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   const auto PixelX = [&](Double v) { return ClampPixel(d.X.Pixel(v) + offX); };
   const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
-  const Double lo = Next.Lines > 1 ? std::min(Next.LineYMin, Next.LastY) : Next.LastY;
-  const Double hi = Next.Lines > 1 ? std::max(Next.LineYMax, Next.LastY) : Next.LastY;
-  return PixelX(Next.FirstX) != Column || PixelX(Next.LastX) != Column || PixelY(lo) != Row ||
-         PixelY(hi) != Row;
+  for (int k = 0; k < kLookAhead; ++k) {
+    const TItemStretch* next = BlockAt(After);
+    if (next == nullptr || !next->Plot) return false;
+    const TItemStretch& n = *next;
+    if (n.HasLine || n.HasMark) {
+      if (n.Layer != S.Layer || n.Class != S.Class || n.Color != S.Color || n.LWid != S.LWid)
+        return false;
+    }
+    if (n.HasLine) {
+      if (n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
+      const Double lo = n.Lines > 1 ? std::min(n.LineYMin, n.LastY) : n.LastY;
+      const Double hi = n.Lines > 1 ? std::max(n.LineYMax, n.LastY) : n.LastY;
+      if (PixelX(n.FirstX) != Column || PixelX(n.LastX) != Column || PixelY(lo) != Row ||
+          PixelY(hi) != Row)
+        return true;
+    }
+    After += n.Items;
+  }
+  return false;
 }
 
 const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
   const TChartDataList& data = *std::as_const(FData);
-  if (First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
+  if (First < 0 || First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
   return &data.Container.Index().Block(data.Container.data(), data.Count,
                                        First / TItemIndex::kBlock);
 }
 
 TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bool BlackWhite,
                                                        bool Block, TStretchPlace& At,
-                                                       const TItemStretch* Next, bool GoesOn) {
+                                                       Integer After, bool GoesOn) {
   if (!S.Plot) return kNoPass;
   if (!S.HasLine && !S.HasMark) return kPassNothing;
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
@@ -964,16 +977,17 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine) {
     // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
-    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines) &&
-        !(Next != nullptr && TakesMarkAfter(S, *Next)))
-      return kNoPass;
+    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
+      const TItemStretch* next = BlockAt(After);
+      if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
+    }
     At.Last = PixelY(S.LastY);
     At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
     if (S.Lines > 1) {
       At.Lo = PixelY(S.LineYMin);
       At.Hi = PixelY(S.LineYMax);
       if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
-          !(GoesOn || (Next != nullptr && LineGoesOn(S, *Next, xa, At.Last))))
+          !(GoesOn || LineGoesOn(S, After, xa, At.Last)))
         return kNoPass;
     }
     if (std::min({At.Lo, At.Hi, At.Last}) < d.BoxT || std::max({At.Lo, At.Hi, At.Last}) > d.BoxB)
@@ -987,7 +1001,7 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
                                    Integer First, bool Block) {
   TDenseRun& d = FDense;
   TStretchPlace at;
-  const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, BlockAt(First + S.Items));
+  const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, First + S.Items);
   if (pass == kNoPass) return 0;
   if (pass == kPassNothing) return S.Items;
   if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
@@ -1101,9 +1115,8 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
     // the last piece's, where the next block goes on with it.
-    const TItemStretch* next = j == end ? BlockAt(end) : nullptr;
     const bool goesOn = j < end && list[j].ItemKind == tkLineto;
-    if (StretchPass(piece, BlackWhite, true, at, next, goesOn) == kPassColumn &&
+    if (StretchPass(piece, BlackWhite, true, at, j == end ? end : -1, goesOn) == kPassColumn &&
         (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
       TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
@@ -1237,7 +1250,7 @@ Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
   TStretchPlace at;
   for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
     if (StretchPass(index.Block(list, count, b), BlackWhite, true, at,
-                    BlockAt((b + 1) * TItemIndex::kBlock)) != kNoPass)
+                    (b + 1) * TItemIndex::kBlock) != kNoPass)
       return b * TItemIndex::kBlock;
   }
   return count;

@@ -1913,6 +1913,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       const int n = 64 + static_cast<int>(rng() % 300);
       const double y0 = 20 + 60 * u(rng), slope = c.Ramp * (1 + 3 * u(rng)) / 100;
       for (int i = 0; i < n; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * i, 1.0, 99.0));
+      // Sometimes it then stands still there for a few blocks of points.
+      const int hold = rng() % 2 == 0 ? 0 : static_cast<int>(rng() % 400);
+      for (int i = 0; i < hold; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * (n - 1), 1.0, 99.0));
     }
   }
   ch.c.SetLineWid(1);
