@@ -467,6 +467,23 @@ BENCHMARK(OursSceneZoomedPaint)
     ->DenseRange(0, bench_scene::kScenes.size() - 1)
     ->Unit(benchmark::kMillisecond);
 
+// Appending 1,000 samples per curve to a scene of the family and painting it whole.
+void OursSceneAppend(benchmark::State& State) {
+  const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
+  TSceneOurs o(s);
+  o.Build(s);
+  o.chart.SetSuppressPaint(false);
+  for (auto _ : State) {
+    o.chart.SetSuppressPaint(true);
+    bench_scene::AppendScene(o.chart, s, o.curves, 1000);
+    o.Range(0, o.curves[0].Taken() - 1);
+  }
+  State.SetLabel(s.Name);
+}
+BENCHMARK(OursSceneAppend)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
