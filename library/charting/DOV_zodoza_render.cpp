@@ -1097,20 +1097,53 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   std::uint64_t rows[kMaxMarkRowWords];
+  // A block of line points alone (every item a line-to with a point, in one pen) is summed up
+  // piece by piece from the points only, as Fold would sum them.
+  const bool lineAlone = !S.HasMark && S.Items == S.Lines;
+  TItemStretch empty = S;
+  empty.Stamp = 0;
+  empty.Items = empty.Lines = 0;
+  empty.XMin = empty.YMin = empty.LineYMin = TItemStretch::kNone;
+  empty.XMax = empty.YMax = empty.LineYMax = -TItemStretch::kNone;
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
     TItemStretch piece;
     Integer column = std::numeric_limits<Integer>::min(), j = i;
-    for (; j < end; ++j) {
-      const TrcChartItem& it = list[j];
-      if (std::isfinite(it.x) && std::isfinite(it.y)) {
-        const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
-        if (column == std::numeric_limits<Integer>::min())
+    if (lineAlone) {
+      piece = empty;
+      for (; j < end; ++j) {
+        const Double x = list[j].x, y = list[j].y;
+        const Integer c = ClampPixel(d.X.Pixel(x) + offX);
+        if (j == i) {
           column = c;
-        else if (c != column)
+          piece.FirstX = x;
+          piece.FirstY = y;
+        } else if (c != column) {
           break;
+        } else {
+          piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
+          piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
+        }
+        piece.LastX = x;
+        piece.LastY = y;
+        piece.XMin = std::min(piece.XMin, x);
+        piece.XMax = std::max(piece.XMax, x);
+        piece.YMin = std::min(piece.YMin, y);
+        piece.YMax = std::max(piece.YMax, y);
       }
-      piece.Fold(it);
+      piece.Items = piece.Lines = j - i;
+    } else {
+      for (; j < end; ++j) {
+        const TrcChartItem& it = list[j];
+        if (std::isfinite(it.x) && std::isfinite(it.y)) {
+          const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
+          if (column == std::numeric_limits<Integer>::min())
+            column = c;
+          else if (c != column)
+            break;
+        }
+        piece.Fold(it);
+      }
     }
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
