@@ -1091,7 +1091,7 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
 // record by record.
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
-  constexpr Integer kMaxPieces = 4;
+  constexpr Integer kMaxPieces = 4, kPrefetchAhead = 16;
   TDenseRun& d = FDense;
   const TrcChartItem* const list = std::as_const(FData)->Container.data();
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
@@ -1112,6 +1112,9 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     if (lineAlone) {
       piece = empty;
       for (; j < end; ++j) {
+        // Records are read ahead of use (as DrawDecodedRecords reads them): at 104 bytes each,
+        // the machine's own prefetching leaves nearly every record waiting for memory.
+        __builtin_prefetch(list + j + kPrefetchAhead);
         const Double x = list[j].x, y = list[j].y;
         const Integer c = ClampPixel(d.X.Pixel(x) + offX);
         if (j == i) {
@@ -1134,6 +1137,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
       piece.Items = piece.Lines = j - i;
     } else {
       for (; j < end; ++j) {
+        __builtin_prefetch(list + j + kPrefetchAhead);
         const TrcChartItem& it = list[j];
         if (std::isfinite(it.x) && std::isfinite(it.y)) {
           const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
