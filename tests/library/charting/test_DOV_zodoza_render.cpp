@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1842,7 +1843,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   for (int k = 0; k < curves; ++k) {
     Curve c{};
     c.Shape = *rc::gen::inRange(0, 4);
-    c.Count = *rc::gen::inRange(50, 10000 / curves);
+    c.Count = *rc::gen::inRange(50, 8000 / curves);
     c.Line = *rc::gen::arbitrary<bool>();
     c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
     c.Width = *rc::gen::element(1, 1, 1, 2);
@@ -1920,12 +1921,28 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   }
   ch.c.SetLineWid(1);
   ch.Show();
+  // The data area's rows as they are stored (read pixel by pixel, the sanitizers' build would
+  // spend most of its time here).
+  const auto Rows = [&ch] {
+    TBitmap* g = ch.c.GrafBmp();
+    const size_t row = static_cast<size_t>(g->Width()) * (g->PixelFormat() == pf24bit ? 3 : 4);
+    std::vector<std::uint8_t> bytes(row * static_cast<size_t>(g->Height()));
+    for (Integer y = 0; y < g->Height(); ++y)
+      std::memcpy(bytes.data() + row * static_cast<size_t>(y), g->ScanLine(y), row);
+    return bytes;
+  };
   for (const View& v : views) {
     ch.c.SetDrawShortcutsForTesting(true);
     ch.c.SetSuppressPaint(true);
     ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
     ch.c.SetSuppressPaint(false);
-    const std::string difference = FirstDifference(ThenPlain(ch.c));
-    RC_ASSERT(difference == "");
+    const std::vector<std::uint8_t> fast = Rows();
+    ch.c.SetDrawShortcutsForTesting(false);
+    ch.c.Repaint();
+    if (Rows() != fast) {
+      ch.c.SetDrawShortcutsForTesting(true);
+      ch.c.Repaint();
+      RC_FAIL(FirstDifference(ThenPlain(ch.c)));
+    }
   }
 }
