@@ -38,8 +38,8 @@ inline void Samples(int Count, std::vector<double>& X, std::vector<double>& Y) {
   }
 }
 
-// The chart's frame, grid and fixed Y range, ready for the records of Count items.
-inline void SetUpChart(TCustomZOdoza& Chart, int Count) {
+// The chart's frame and grid; the list grows in steps of AllocSize records.
+inline void SetUpChart(TCustomZOdoza& Chart, int AllocSize) {
   Chart.SetBounds(0, 0, kWidth, kHeight);
   Chart.SetLRim(55);
   Chart.SetRRim(5);
@@ -48,11 +48,11 @@ inline void SetUpChart(TCustomZOdoza& Chart, int Count) {
   Chart.SetF3DRim(4);
   Chart.SetGridStyle(gsHorizDotLines);
   Chart.SetGridCol(0x008080);
-  Chart.SetAllocSize(2 * Count);
+  Chart.SetAllocSize(AllocSize);
 }
 
 inline void BuildChart(TCustomZOdoza& Chart, int Count = kSamples) {
-  SetUpChart(Chart, Count);
+  SetUpChart(Chart, 2 * Count);
   Chart.ForceRange(1, 0, kLowY, Count - 1, kHighY);
   std::vector<double> x, y;
   Samples(Count, x, y);

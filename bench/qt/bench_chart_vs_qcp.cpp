@@ -438,47 +438,47 @@ void RunScene(const bench_scene::TScene& S) {
   std::fflush(stdout);
 }
 
-// The full paint of a scene of the family alone (argument: its place in kScenes), for
-// profiling our side.
+// A scene of the family built and shown (argument 0: its place in kScenes), for profiling our
+// side alone.
+struct TShownScene : TSceneOurs {
+  const bench_scene::TScene& scene;
+  explicit TShownScene(benchmark::State& State)
+      : TSceneOurs(bench_scene::kScenes[static_cast<size_t>(State.range(0))]),
+        scene(bench_scene::kScenes[static_cast<size_t>(State.range(0))]) {
+    Build(scene);
+    chart.SetSuppressPaint(false);
+    State.SetLabel(scene.Name);
+  }
+};
+
+// Its full paint.
 void OursScenePaint(benchmark::State& State) {
-  const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
-  TSceneOurs o(s);
-  o.Build(s);
-  o.chart.SetSuppressPaint(false);
+  TShownScene o(State);
   for (auto _ : State) o.chart.Repaint();
-  State.SetLabel(s.Name);
 }
 BENCHMARK(OursScenePaint)
     ->DenseRange(0, bench_scene::kScenes.size() - 1)
     ->Unit(benchmark::kMillisecond);
 
-// The same zoomed in to a thousandth of the span around its middle.
+// Its paint zoomed in to a thousandth of the span around its middle.
 void OursSceneZoomedPaint(benchmark::State& State) {
-  const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
-  TSceneOurs o(s);
-  o.Build(s);
-  o.chart.SetSuppressPaint(false);
-  const double span = s.Samples - 1, width = span * 1e-3;
+  TShownScene o(State);
+  const double span = o.scene.Samples - 1, width = span * 1e-3;
   o.Range(span / 2 - width / 2, span / 2 + width / 2);
   for (auto _ : State) o.chart.Repaint();
-  State.SetLabel(s.Name);
 }
 BENCHMARK(OursSceneZoomedPaint)
     ->DenseRange(0, bench_scene::kScenes.size() - 1)
     ->Unit(benchmark::kMillisecond);
 
-// Appending 1,000 samples per curve to a scene of the family and painting it whole.
+// Appending 1,000 samples per curve to it and painting it whole.
 void OursSceneAppend(benchmark::State& State) {
-  const bench_scene::TScene& s = bench_scene::kScenes[static_cast<size_t>(State.range(0))];
-  TSceneOurs o(s);
-  o.Build(s);
-  o.chart.SetSuppressPaint(false);
+  TShownScene o(State);
   for (auto _ : State) {
     o.chart.SetSuppressPaint(true);
-    bench_scene::AppendScene(o.chart, s, o.curves, 1000);
+    bench_scene::AppendScene(o.chart, o.scene, o.curves, 1000);
     o.Range(0, o.curves[0].Taken() - 1);
   }
-  State.SetLabel(s.Name);
 }
 BENCHMARK(OursSceneAppend)
     ->DenseRange(0, bench_scene::kScenes.size() - 1)
