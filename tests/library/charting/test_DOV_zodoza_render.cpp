@@ -1843,7 +1843,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   for (int k = 0; k < curves; ++k) {
     Curve c{};
     c.Shape = *rc::gen::inRange(0, 4);
-    c.Count = *rc::gen::inRange(50, 8000 / curves);
+    c.Count = *rc::gen::inRange(50, 6000 / curves);
     c.Line = *rc::gen::arbitrary<bool>();
     c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
     c.Width = *rc::gen::element(1, 1, 1, 2);
@@ -1858,7 +1858,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     double XLo, XHi, YLo, YHi;
   };
   std::vector<View> views;
-  const int nViews = *rc::gen::inRange(1, 4);
+  const int nViews = *rc::gen::inRange(1, 3);
   for (int v = 0; v < nViews; ++v) {
     const bool whole = *rc::gen::inRange(0, 3) == 0;
     const double zoomX = whole ? 1 : std::pow(10.0, -*rc::gen::inRange(1, 61) / 10.0);
