@@ -38,8 +38,8 @@ inline void Samples(int Count, std::vector<double>& X, std::vector<double>& Y) {
   }
 }
 
-// The chart's frame and grid; the list grows in steps of AllocSize records.
-inline void SetUpChart(TCustomZOdoza& Chart, int AllocSize) {
+// The chart's frame and grid; the list grows in steps of AllocSize records (0: the default).
+inline void SetUpChart(TCustomZOdoza& Chart, int AllocSize = 0) {
   Chart.SetBounds(0, 0, kWidth, kHeight);
   Chart.SetLRim(55);
   Chart.SetRRim(5);
@@ -48,7 +48,7 @@ inline void SetUpChart(TCustomZOdoza& Chart, int AllocSize) {
   Chart.SetF3DRim(4);
   Chart.SetGridStyle(gsHorizDotLines);
   Chart.SetGridCol(0x008080);
-  Chart.SetAllocSize(AllocSize);
+  if (AllocSize > 0) Chart.SetAllocSize(AllocSize);
 }
 
 inline void BuildChart(TCustomZOdoza& Chart, int Count = kSamples) {
@@ -168,8 +168,9 @@ inline void AppendScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurv
   }
 }
 
+// The list grows as the program's lists do, in steps of the default AllocSize.
 inline void BuildScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves) {
-  SetUpChart(Chart, S.TotalSamples() * ((S.Line ? 1 : 0) + (S.Marks ? 1 : 0)));
+  SetUpChart(Chart);
   Chart.ForceRange(1, 0, kLowY, S.Samples - 1, kHighY);
   AppendScene(Chart, S, Curves, S.Samples);
 }
