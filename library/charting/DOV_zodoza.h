@@ -1156,6 +1156,17 @@ protected:
     size_t LineNum = 0;
     Integer PlainNum = 0;  // the plain batch's count: its points are the tail of Line
     TPoint PlainPen{};
+    // Where a line alone taken in one column restarted its plain batch (TakeColumn): the record
+    // whose point in column Column, with the layer's Y transform then, is PlainPen and the
+    // line's start, worked out only where those are read (ResolveRestart), which is rarely
+    // (the record is read nowhere else).
+    struct TRestart {
+      bool Pending = false;
+      const TrcChartItem* Item = nullptr;
+      Integer Column = 0;
+      TPixelAxis Y;
+      long long OffY = 0;
+    } Restart;
     // Per pixel of the data area (and a margin), column by column (a dense plot's marks move
     // along the columns): run generation << 8 | mark code.
     std::vector<std::uint32_t> Marks;
@@ -1223,6 +1234,7 @@ protected:
   void ResolveDenseLineEnd();
   bool DenseMarkTaken(Byte Code);
   void EndPlainBatch();
+  void ResolveRestart();
   void DenseMarkOut(Byte Code);
   void DenseMarkAt(TCanvas* Canvas, TPoint P, Byte Code, Integer Param3);
   void FlushDenseMarks(TCanvas* Canvas);

@@ -508,6 +508,7 @@ void TCustomZOdoza::OpenDenseRun(TCanvas* Canvas) {
   d.PlainNum = FNumPPa;
   FNumPPa = kBatchInRun;
   d.PlainPen = Canvas->PenPos();
+  d.Restart.Pending = false;
   d.FarPending = false;
   ResolveLineEnd();
   const TPointDouble end = FLineEndAt.Position();
@@ -543,8 +544,10 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
     // A construction ended without closing its run (an exception) and the next one has
     // started: as the plain batch, what was left belongs to neither.
     d.LineNum = 0;
+    d.Restart.Pending = false;
     return;
   }
+  ResolveRestart();
   DrawDenseLine(Canvas);
   const auto tail = d.Line.begin() + static_cast<std::ptrdiff_t>(d.LineNum) - d.PlainNum;
   std::copy(tail, tail + d.PlainNum, FPPa.begin());
@@ -575,7 +578,10 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
   TDenseRun& d = FDense;
   TPoint* const line = d.Line.data();
   size_t n = d.LineNum;
-  if (n == 0) line[n++] = Point(FLastMoveToX, FLastMoveToY);
+  if (n == 0) {
+    ResolveRestart();
+    line[n++] = Point(FLastMoveToX, FLastMoveToY);
+  }
   StoreWhole(line + n++, P);
   d.LineNum = n;
   // The plain batch as EnterPolyline keeps it (its count; the points are the line's tail,
@@ -589,6 +595,7 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
       d.LineNum = 1;
     }
     d.PlainPen = P;
+    d.Restart.Pending = false;
     FLastMoveToX = P.X;
     FLastMoveToY = P.Y;
     plain = 1;
@@ -631,6 +638,7 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     ResolveDenseLineEnd();
     start = FLineEndAt;
   } else {
+    if (d.LineNum == 0) ResolveRestart();
     const TPoint end = d.LineNum > 0 ? d.Line[d.LineNum - 1] : Point(FLastMoveToX, FLastMoveToY);
     start = ZOdozaMath::TLinePoint::At({static_cast<Double>(end.X), static_cast<Double>(end.Y)});
   }
@@ -690,6 +698,7 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
 // The plain path draws its open batch before every mark, drawn or not.
 [[gnu::always_inline]] inline void TCustomZOdoza::EndPlainBatch() {
   TDenseRun& d = FDense;
+  if (d.Restart.Pending) ResolveRestart();  // marks may move the pen after
   if (d.PlainNum > 0) {
     const TPoint last = d.Line[d.LineNum - 1];
     d.PlainPen = last;
@@ -697,6 +706,16 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     FLastMoveToY = last.Y;
     d.PlainNum = 0;
   }
+}
+
+void TCustomZOdoza::ResolveRestart() {
+  TDenseRun::TRestart& r = FDense.Restart;
+  if (!r.Pending) return;
+  r.Pending = false;
+  const TPoint p = Point(r.Column, ClampPixel(r.Y.Pixel(r.Item->y) + r.OffY));
+  FDense.PlainPen = p;
+  FLastMoveToX = p.X;
+  FLastMoveToY = p.Y;
 }
 
 // A mark outside its layer's range, in the run's pen width: the plain path draws nothing for it,
@@ -1036,6 +1055,7 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
     DenseLinePointAt(Canvas, Point(At.Column, first), S.Layer, S.FirstX, S.FirstY);
     const Integer plain = d.PlainNum;
     const TPoint pen = d.PlainPen, start = Point(FLastMoveToX, FLastMoveToY);
+    const TDenseRun::TRestart restartBefore = d.Restart;
     if (S.Lines > 1) {
       // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
       DenseLinePoint(Canvas, Point(At.Column, At.Lo));
@@ -1049,14 +1069,12 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
       const Integer cycle = kPolylineBatch - 1, after = S.Lines - 1;
       const Integer r = ((plain == 0 ? 1 : plain) - 1 + after) % cycle;
       if (r < after) {
-        const TPoint restart = Point(At.Column, ClampPixel(d.Y.Pixel(Items[after - r].y) + offY));
-        d.PlainPen = restart;
-        FLastMoveToX = restart.X;
-        FLastMoveToY = restart.Y;
+        d.Restart = {true, Items + (after - r), At.Column, d.Y, offY};
       } else {
         d.PlainPen = pen;
         FLastMoveToX = start.X;
         FLastMoveToY = start.Y;
+        d.Restart = restartBefore;
       }
       // The batch is the line's tail: as many points, ending at the last (points equal to it
       // paint nothing more).
