@@ -91,22 +91,25 @@ void TRcItemContainer::Reserve(size_t Needed) {
   Grow(std::max(Needed, 2 * FCapacity));
 }
 
-// Storage of kLargeStorageBytes and more is mapped by itself, so that growing it moves its pages
+// Storage of kMappedStorageBytes and more is mapped by itself, so that growing it moves its pages
 // to a larger mapping (mremap) rather than copying them: the old and the new block are never
-// both resident. Smaller storage comes from the heap (and is never advised: the heap's own
-// mapping would be split by advice for a part of it, and its blocks then copied on growth).
+// both resident, and the heap keeps no freed block of the list's. Smaller storage comes from the
+// heap (and is never advised: the heap's own mapping would be split by advice for a part of it,
+// and its blocks then copied on growth).
 void TRcItemContainer::Grow(size_t Capacity) {
+  constexpr size_t kMappedStorageBytes = size_t{64} << 10;
   if (Capacity > std::numeric_limits<size_t>::max() / sizeof(TrcChartItem) / 2)
     throw std::bad_alloc();
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t bytes = Capacity * sizeof(TrcChartItem);
-  const size_t mapped = bytes >= kLargeStorageBytes ? (bytes + page - 1) / page * page : 0;
+  const size_t mapped = bytes >= kMappedStorageBytes ? (bytes + page - 1) / page * page : 0;
   void* grown = nullptr;
   if (Capacity == 0) {
     grown = nullptr;
   } else if (mapped > 0 && FMappedBytes > 0) {
     grown = mremap(FItems, FMappedBytes, mapped, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) throw std::bad_alloc();
+    AdviseLargeStorage(grown, mapped);  // once it is large enough
     FItems = static_cast<TrcChartItem*>(grown);
     FMappedBytes = mapped;
     FCapacity = mapped / sizeof(TrcChartItem);
