@@ -1,9 +1,18 @@
 #pragma once
-// The noise plot's picture for the chart benchmarks: a number of samples (50,000 as the plot
-// window holds them, or a million) drawn as a line with an open 3 x 3 square at every sample,
-// on an 800 x 500 chart with the plot window's margins and a dotted horizontal grid. The
-// samples are the same for every benchmark that compares; a longer run starts with the
-// shorter one.
+// The pictures of the chart benchmarks, on an 800 x 500 chart with the plot window's margins and
+// a dotted horizontal grid.
+//
+// The noise plot: a number of samples (50,000 as the plot window holds them, or a million)
+// drawn as a line with an open 3 x 3 square at every sample. The samples are the same for every
+// benchmark that compares; a longer run starts with the shorter one.
+//
+// The scene family (kScenes): signals of other shapes drawn the same way, as lines, marks or
+// both: uniform noise, a random walk, a slow sine, four random walks, a random walk with a mark
+// at every sample, a scatter of marks without a line and a random walk of ten million samples.
+// A scene's samples go on past its length (TCurveSamples) for the appends.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +38,8 @@ inline void Samples(int Count, std::vector<double>& X, std::vector<double>& Y) {
   }
 }
 
-inline void BuildChart(TCustomZOdoza& Chart, int Count = kSamples) {
+// The chart's frame and grid; the list grows in steps of AllocSize records (0: the default).
+inline void SetUpChart(TCustomZOdoza& Chart, int AllocSize = 0) {
   Chart.SetBounds(0, 0, kWidth, kHeight);
   Chart.SetLRim(55);
   Chart.SetRRim(5);
@@ -38,7 +48,11 @@ inline void BuildChart(TCustomZOdoza& Chart, int Count = kSamples) {
   Chart.SetF3DRim(4);
   Chart.SetGridStyle(gsHorizDotLines);
   Chart.SetGridCol(0x008080);
-  Chart.SetAllocSize(2 * Count);
+  if (AllocSize > 0) Chart.SetAllocSize(AllocSize);
+}
+
+inline void BuildChart(TCustomZOdoza& Chart, int Count = kSamples) {
+  SetUpChart(Chart, 2 * Count);
   Chart.ForceRange(1, 0, kLowY, Count - 1, kHighY);
   std::vector<double> x, y;
   Samples(Count, x, y);
@@ -49,8 +63,116 @@ inline void BuildChart(TCustomZOdoza& Chart, int Count = kSamples) {
     Chart.MarkAt(x[static_cast<size_t>(i)], y[static_cast<size_t>(i)],
                  static_cast<Byte>(kOpenSquareMark));
   }
-  Chart.CrossHairSetup(1, 0x808000, chBoth, psSolid, 1);
   Chart.CrossHairSetPos(1, Count / 2.0, 50);
+}
+
+// ---- the scene family ------------------------------------------------------------------------
+enum class TShape { Noise, Walk, Sine };
+
+struct TScene {
+  const char* Name;
+  TShape Shape;
+  int Curves;   // curves side by side over the same X span, each of Samples samples
+  int Samples;  // per curve
+  bool Line, Marks;
+  int TotalSamples() const { return Curves * Samples; }
+};
+
+inline constexpr std::array<TScene, 7> kScenes{{
+    {"noise", TShape::Noise, 1, kMillionSamples, true, true},
+    {"walk", TShape::Walk, 1, kMillionSamples, true, false},
+    {"sine", TShape::Sine, 1, kMillionSamples, true, false},
+    {"four_walks", TShape::Walk, 4, 250000, true, false},
+    {"walk_marks", TShape::Walk, 1, kMillionSamples, true, true},
+    {"scatter", TShape::Noise, 1, 200000, false, true},
+    {"walk_10M", TShape::Walk, 1, 10 * kMillionSamples, true, false},
+}};
+
+// The curves' colours (the chart's 0xBBGGRR).
+inline constexpr std::array<TColor, 4> kCurveColors{0x000080, 0x800000, 0x008000, 0x808000};
+
+// The samples of curve Curve of a scene, one after the other from sample 0 on: X is the
+// sample's number; Y stays inside the Y range.
+class TCurveSamples {
+public:
+  TCurveSamples(const TScene& S, int Curve)
+      : FScene(S),
+        FCentre(S.Curves == 1 ? 50 : 20 + 60.0 * Curve / (S.Curves - 1)),
+        FSpread(S.Curves == 1 ? 20 : 8),
+        FState(12345u + 7919u * static_cast<std::uint32_t>(Curve)),
+        FWalk(FCentre) {}
+  int Taken() const { return FNext; }
+  double LastX() const { return FLastX; }
+  double LastY() const { return FLastY; }
+  void Next(double& X, double& Y) {
+    FState = FState * 1664525u + 1013904223u;
+    const double u = (FState >> 8) / double(1u << 24);  // 0 ... 1
+    switch (FScene.Shape) {
+      case TShape::Noise: Y = FCentre - FSpread + 2 * FSpread * u; break;
+      case TShape::Walk:
+        // Steps of up to a twentieth of a pixel's height, drawn back towards the centre.
+        FWalk += 0.2 * (u - 0.5) + 2e-5 * (FCentre - FWalk);
+        FWalk = std::clamp(FWalk, FCentre - 2 * FSpread, FCentre + 2 * FSpread);
+        Y = FWalk;
+        break;
+      case TShape::Sine:
+        Y = FCentre + FSpread * std::sin(2 * M_PI * 3.0 * FNext / FScene.Samples);
+        break;
+    }
+    X = FNext++;
+    FLastX = X;
+    FLastY = Y;
+  }
+  // The next Count samples.
+  void Take(int Count, std::vector<double>& X, std::vector<double>& Y) {
+    X.resize(static_cast<size_t>(Count));
+    Y.resize(static_cast<size_t>(Count));
+    for (size_t k = 0; k < X.size(); ++k) Next(X[k], Y[k]);
+  }
+
+private:
+  const TScene& FScene;
+  double FCentre, FSpread;
+  std::uint32_t FState;
+  double FWalk;
+  int FNext = 0;
+  double FLastX = 0, FLastY = 0;
+};
+
+inline std::vector<TCurveSamples> SceneCurves(const TScene& S) {
+  std::vector<TCurveSamples> curves;
+  for (int c = 0; c < S.Curves; ++c) curves.emplace_back(S, c);
+  return curves;
+}
+
+// The next Count samples of every curve appended: each curve's records come as one stretch of
+// the list; an appended line goes on from the curve's sample before.
+inline void AppendScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves,
+                        int Count) {
+  for (size_t c = 0; c < Curves.size(); ++c) {
+    TCurveSamples& curve = Curves[c];
+    Chart.SetDataCol(kCurveColors[c % kCurveColors.size()]);
+    const bool goesOn = curve.Taken() > 0;
+    if (S.Line && goesOn) Chart.MoveTo(curve.LastX(), curve.LastY());
+    for (int i = 0; i < Count; ++i) {
+      double x = 0, y = 0;
+      curve.Next(x, y);
+      if (S.Line) {
+        if (i == 0 && !goesOn)
+          Chart.MoveTo(x, y);
+        else
+          Chart.DrawTo(x, y);
+      }
+      if (S.Marks) Chart.MarkAt(x, y, static_cast<Byte>(kOpenSquareMark));
+    }
+  }
+}
+
+// The list grows as the program's lists do, in steps of the default AllocSize.
+inline void BuildScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves) {
+  SetUpChart(Chart);
+  Chart.ForceRange(1, 0, kLowY, S.Samples - 1, kHighY);
+  AppendScene(Chart, S, Curves, S.Samples);
 }
 
 }  // namespace bench_scene

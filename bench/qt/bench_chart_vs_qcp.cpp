@@ -1,8 +1,15 @@
 // Our chart beside the comparison plot library on the noise plot's picture (a line and a 3 x 3
 // square at each sample, 800 x 500 pixels) with 50,000 and with a million samples: a full paint
 // and one pan step of each, the same zoomed in to a millionth of the samples' X span (around
-// their middle), run in one process, then the ratios. The comparison library is used here and
-// nowhere else.
+// their middle), run in one process, then the ratios. After them the scene family
+// (bench_scene::kScenes, or those named by KESTAL_SCENES=name,name; KESTAL_SCENES_ONLY=1 leaves
+// the noise plot's ratios out): per scene the building of
+// the chart (time and peak memory per sample), a full paint, a pan step of a view 0.9 of the
+// span wide, paints and pan steps zoomed in to a thousandth and to a millionth of the span, and
+// appending 1,000 samples per curve with the paint after, each the median CPU time (all threads
+// of the process) of a few runs, and a summary line of ratios per scene (ours / theirs with the
+// comparison library's adaptive sampling). Run it on one core (taskset -c N). The comparison
+// library is used here and nowhere else.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +20,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <time.h>
 
 #include "Forms.h"
 #include "../chart_noise_scene.h"
+#include "PeakMemory.h"
 #include "qcp_scene.h"
 
 namespace {
@@ -244,6 +256,234 @@ void PrintRatios(int Samples) {
               oursZoomedPan / theirsZoomedPanF);
 }
 
+// ---- the scene family ----------------------------------------------------------------------
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// Median CPU time of Runs runs of Work.
+double MedianCpuMs(const std::function<void()>& Work, int Runs = 9) {
+  std::vector<double> t;
+  for (int i = 0; i < Runs; ++i) {
+    const double a = CpuMs();
+    Work();
+    t.push_back(CpuMs() - a);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+bool SceneWanted(const bench_scene::TScene& S) {
+  const char* names = std::getenv("KESTAL_SCENES");
+  if (names == nullptr || *names == 0) return true;
+  const std::string list = std::string(",") + names + ",";
+  return list.find(std::string(",") + S.Name + ",") != std::string::npos;
+}
+
+struct TSceneOurs {
+  TCustomZOdoza chart{nullptr};
+  std::vector<bench_scene::TCurveSamples> curves;
+  explicit TSceneOurs(const bench_scene::TScene& S) : curves(bench_scene::SceneCurves(S)) {}
+  void Build(const bench_scene::TScene& S) { bench_scene::BuildScene(chart, S, curves); }
+  void Range(double Low, double High) {
+    chart.SetSuppressPaint(true);
+    chart.Scale1X()->SetRangeLow(Low);
+    chart.Scale1X()->SetRangeHigh(High);
+    chart.SetSuppressPaint(false);  // one paint
+  }
+};
+
+struct TSceneTheirs {
+  qcp_scene::Plot* plot = nullptr;
+  std::vector<bench_scene::TCurveSamples> curves;
+  explicit TSceneTheirs(const bench_scene::TScene& S) : curves(bench_scene::SceneCurves(S)) {
+    plot = qcp_scene::CreateEmpty(bench_scene::kWidth, bench_scene::kHeight, bench_scene::kLowY,
+                                  bench_scene::kHighY);
+    std::vector<double> x, y;
+    for (int c = 0; c < S.Curves; ++c) {
+      curves[static_cast<size_t>(c)].Take(S.Samples, x, y);
+      qcp_scene::AddCurve(plot, x.data(), y.data(), S.Samples,
+                          bench_scene::kCurveColors[static_cast<size_t>(c) % 4], S.Line, S.Marks,
+                          true);
+    }
+    qcp_scene::SetXRange(plot, 0, S.Samples - 1);
+  }
+  ~TSceneTheirs() { qcp_scene::Destroy(plot); }
+  TSceneTheirs(const TSceneTheirs&) = delete;
+  TSceneTheirs& operator=(const TSceneTheirs&) = delete;
+};
+
+struct TCosts {
+  double Build = 0, Bytes = 0, List = 0, Full = 0, Pan = 0, Zoom3 = 0, ZoomPan3 = 0, Zoom6 = 0,
+         ZoomPan6 = 0, Append = 0;
+};
+
+// The view steps of a scene of Samples samples per curve, on either library: Range sets the X
+// range and paints, Paint paints again.
+TCosts ViewCosts(int Samples, const std::function<void(double, double)>& Range,
+                 const std::function<void()>& Paint) {
+  TCosts c;
+  const double span = Samples - 1;
+  Range(0, span);
+  c.Full = MedianCpuMs(Paint);
+  double shift = 0;
+  c.Pan = MedianCpuMs([&] {
+    shift = shift == 0 ? span / 100 : 0;
+    Range(0.05 * span + shift, 0.95 * span + shift);
+  });
+  const auto Zoomed = [&](double Part, double& PaintMs, double& PanMs) {
+    const double width = span * Part, low = span / 2 - width / 2;
+    Range(low, low + width);
+    PaintMs = MedianCpuMs(Paint);
+    shift = 0;
+    PanMs = MedianCpuMs([&] {
+      shift = shift == 0 ? width / 100 : 0;
+      Range(low + shift, low + shift + width);
+    });
+  };
+  Zoomed(1e-3, c.Zoom3, c.ZoomPan3);
+  Zoomed(1e-6, c.Zoom6, c.ZoomPan6);
+  return c;
+}
+
+void RunScene(const bench_scene::TScene& S) {
+  constexpr int kAppend = 1000, kAppends = 5;
+  TCosts ours, theirs;
+  {
+    TSceneOurs o(S);
+    peak_memory::TPeakAbove peak;
+    double a = CpuMs();
+    o.Build(S);
+    ours.Build = CpuMs() - a;
+    ours.Bytes = static_cast<double>(peak.Bytes());
+    ours.List = static_cast<double>(o.chart.NumItems()) * sizeof(TrcChartItem);
+    o.chart.SetSuppressPaint(false);
+    const TCosts v = ViewCosts(
+        S.Samples, [&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); });
+    ours.Full = v.Full, ours.Pan = v.Pan, ours.Zoom3 = v.Zoom3, ours.ZoomPan3 = v.ZoomPan3;
+    ours.Zoom6 = v.Zoom6, ours.ZoomPan6 = v.ZoomPan6;
+    int samples = S.Samples;
+    ours.Append = MedianCpuMs(
+        [&] {
+          o.chart.SetSuppressPaint(true);
+          bench_scene::AppendScene(o.chart, S, o.curves, kAppend);
+          samples += kAppend;
+          o.Range(0, samples - 1);
+        },
+        kAppends);
+    const auto folder = std::filesystem::current_path() / "charting_pictures";
+    std::filesystem::create_directories(folder);
+    o.Range(0, S.Samples - 1);
+    SaveBitmapAsPNG(o.chart.ChartBmp(),
+                    (folder / ("bench_scene_" + std::string(S.Name) + "_ours.png")).string());
+  }
+  {
+    peak_memory::TPeakAbove peak;
+    double a = CpuMs();
+    TSceneTheirs t(S);
+    theirs.Build = CpuMs() - a;
+    theirs.Bytes = static_cast<double>(peak.Bytes());
+    const TCosts v = ViewCosts(
+        S.Samples, [&](double Lo, double Hi) { qcp_scene::Pan(t.plot, Lo, Hi); },
+        [&] { qcp_scene::Paint(t.plot); });
+    theirs.Full = v.Full, theirs.Pan = v.Pan, theirs.Zoom3 = v.Zoom3;
+    theirs.ZoomPan3 = v.ZoomPan3, theirs.Zoom6 = v.Zoom6, theirs.ZoomPan6 = v.ZoomPan6;
+    int samples = S.Samples;
+    std::vector<double> x, y;
+    theirs.Append = MedianCpuMs(
+        [&] {
+          for (int c = 0; c < S.Curves; ++c) {
+            t.curves[static_cast<size_t>(c)].Take(kAppend, x, y);
+            qcp_scene::Append(t.plot, c, x.data(), y.data(), kAppend);
+          }
+          samples += kAppend;
+          qcp_scene::Pan(t.plot, 0, samples - 1);
+        },
+        kAppends);
+    const auto folder = std::filesystem::current_path() / "charting_pictures";
+    qcp_scene::Pan(t.plot, 0, S.Samples - 1);
+    qcp_scene::SavePng(
+        t.plot,
+        (folder / ("bench_scene_" + std::string(S.Name) + "_comparison.png")).string().c_str());
+  }
+  const double n = S.TotalSamples();
+  std::printf(
+      "\nscene %s: %d curve(s) x %d samples%s%s\n"
+      "  build       ours %9.1f ms  comparison %9.1f ms  ratio %.2f\n"
+      "  memory      ours %9.1f B/sample  comparison %9.1f B/sample (peak above the start); "
+      "ours: the list %.1f B/sample, peak / list %.2f\n",
+      S.Name, S.Curves, S.Samples, S.Line ? ", line" : "", S.Marks ? ", marks" : "", ours.Build,
+      theirs.Build, ours.Build / theirs.Build, ours.Bytes / n, theirs.Bytes / n, ours.List / n,
+      ours.Bytes / ours.List);
+  const auto Row = [](const char* Name, double Ours, double Theirs) {
+    std::printf("  %-11s ours %9.3f ms  comparison %9.3f ms  ratio %.2f\n", Name, Ours, Theirs,
+                Ours / Theirs);
+  };
+  Row("full paint", ours.Full, theirs.Full);
+  Row("pan 0.9", ours.Pan, theirs.Pan);
+  Row("zoom 1e-3", ours.Zoom3, theirs.Zoom3);
+  Row("zoompan 1e-3", ours.ZoomPan3, theirs.ZoomPan3);
+  Row("zoom 1e-6", ours.Zoom6, theirs.Zoom6);
+  Row("zoompan 1e-6", ours.ZoomPan6, theirs.ZoomPan6);
+  Row("append 1000", ours.Append, theirs.Append);
+  std::printf(
+      "summary %-10s full %.2f  pan %.2f  zoom %.2f / %.2f  zoomed pan %.2f / %.2f  append %.2f  "
+      "build %.2f  memory %.2f  peak/list %.2f\n",
+      S.Name, ours.Full / theirs.Full, ours.Pan / theirs.Pan, ours.Zoom3 / theirs.Zoom3,
+      ours.Zoom6 / theirs.Zoom6, ours.ZoomPan3 / theirs.ZoomPan3, ours.ZoomPan6 / theirs.ZoomPan6,
+      ours.Append / theirs.Append, ours.Build / theirs.Build, ours.Bytes / theirs.Bytes,
+      ours.Bytes / ours.List);
+  std::fflush(stdout);
+}
+
+// A scene of the family built and shown (argument 0: its place in kScenes), for profiling our
+// side alone.
+struct TShownScene : TSceneOurs {
+  const bench_scene::TScene& scene;
+  explicit TShownScene(benchmark::State& State)
+      : TSceneOurs(bench_scene::kScenes[static_cast<size_t>(State.range(0))]),
+        scene(bench_scene::kScenes[static_cast<size_t>(State.range(0))]) {
+    Build(scene);
+    chart.SetSuppressPaint(false);
+    State.SetLabel(scene.Name);
+  }
+};
+
+// Its full paint.
+void OursScenePaint(benchmark::State& State) {
+  TShownScene o(State);
+  for (auto _ : State) o.chart.Repaint();
+}
+BENCHMARK(OursScenePaint)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// Its paint zoomed in to a thousandth of the span around its middle.
+void OursSceneZoomedPaint(benchmark::State& State) {
+  TShownScene o(State);
+  const double span = o.scene.Samples - 1, width = span * 1e-3;
+  o.Range(span / 2 - width / 2, span / 2 + width / 2);
+  for (auto _ : State) o.chart.Repaint();
+}
+BENCHMARK(OursSceneZoomedPaint)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// Appending 1,000 samples per curve to it and painting it whole.
+void OursSceneAppend(benchmark::State& State) {
+  TShownScene o(State);
+  for (auto _ : State) {
+    o.chart.SetSuppressPaint(true);
+    bench_scene::AppendScene(o.chart, o.scene, o.curves, 1000);
+    o.Range(0, o.curves[0].Taken() - 1);
+  }
+}
+BENCHMARK(OursSceneAppend)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,8 +492,12 @@ int main(int argc, char** argv) {
   ::benchmark::Initialize(&argc, argv);
   if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ::benchmark::RunSpecifiedBenchmarks();
-  PrintRatios(bench_scene::kSamples);
-  PrintRatios(bench_scene::kMillionSamples);
+  if (std::getenv("KESTAL_SCENES_ONLY") == nullptr) {
+    PrintRatios(bench_scene::kSamples);
+    PrintRatios(bench_scene::kMillionSamples);
+  }
+  for (const bench_scene::TScene& s : bench_scene::kScenes)
+    if (SceneWanted(s)) RunScene(s);
   ::benchmark::Shutdown();
   Application->DestroyComponents();
   return 0;

@@ -1,5 +1,5 @@
-// Comparison only: the noise scene drawn by the comparison plot library into a QImage of the
-// chart's size. Only this folder of the benchmarks may include Qt (see scripts/check_layers.sh).
+// Comparison only: curves drawn by the comparison plot library into a QImage of the chart's
+// size. Only this folder of the benchmarks may include Qt (see scripts/check_layers.sh).
 #include "qcp_scene.h"
 
 #include <QImage>
@@ -12,24 +12,39 @@ struct Plot {
   QImage image;
 };
 
-Plot* Create(const double* X, const double* Y, int Count, int Width, int Height, double LowY,
-             double HighY, bool AdaptiveSampling) {
+Plot* CreateEmpty(int Width, int Height, double LowY, double HighY) {
   auto* p = new Plot;
   p->image = QImage(Width, Height, QImage::Format_RGB32);
   p->plot.resize(Width, Height);
   p->plot.setNotAntialiasedElements(QCP::aeAll);
   p->plot.setPlottingHints(QCP::phFastPolylines);
-  QCPGraph* g = p->plot.addGraph();
-  g->setAdaptiveSampling(AdaptiveSampling);
-  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
-  g->setData(xs, ys, true);
-  g->setLineStyle(QCPGraph::lsLine);
-  g->setPen(QPen(QColor(0x80, 0, 0)));
-  g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
-  p->plot.xAxis->setRange(X[0], X[Count - 1]);
   p->plot.yAxis->setRange(LowY, HighY);
   p->plot.xAxis->grid()->setVisible(false);
   p->plot.yAxis->grid()->setPen(QPen(QColor(0x80, 0x80, 0), 1, Qt::DotLine));
+  return p;
+}
+
+void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Color, bool Line,
+              bool Marks, bool AdaptiveSampling) {
+  QCPGraph* g = P->plot.addGraph();
+  g->setAdaptiveSampling(AdaptiveSampling);
+  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
+  g->setData(xs, ys, true);
+  g->setLineStyle(Line ? QCPGraph::lsLine : QCPGraph::lsNone);
+  g->setPen(QPen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF)));
+  if (Marks) g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
+}
+
+void Append(Plot* P, int Curve, const double* X, const double* Y, int Count) {
+  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
+  P->plot.graph(Curve)->addData(xs, ys, true);
+}
+
+Plot* Create(const double* X, const double* Y, int Count, int Width, int Height, double LowY,
+             double HighY, bool AdaptiveSampling) {
+  Plot* p = CreateEmpty(Width, Height, LowY, HighY);
+  AddCurve(p, X, Y, Count, 0x000080, true, true, AdaptiveSampling);
+  p->plot.xAxis->setRange(X[0], X[Count - 1]);
   return p;
 }
 
@@ -38,8 +53,10 @@ void Paint(Plot* P) {
   P->plot.toPainter(&painter, P->image.width(), P->image.height());
 }
 
+void SetXRange(Plot* P, double LowX, double HighX) { P->plot.xAxis->setRange(LowX, HighX); }
+
 void Pan(Plot* P, double LowX, double HighX) {
-  P->plot.xAxis->setRange(LowX, HighX);
+  SetXRange(P, LowX, HighX);
   Paint(P);
 }
 

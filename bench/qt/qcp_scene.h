@@ -1,13 +1,22 @@
 #pragma once
 // The comparison plot library behind plain functions, so that the benchmark's own file sees
-// neither Qt nor the comparison library: one plot of the noise scene drawn into an image.
+// neither Qt nor the comparison library: one plot of curves drawn into an image.
 namespace qcp_scene {
 struct Plot;
-// Line plus a 3 x 3 square at every sample, no antialiasing, dotted horizontal grid.
-// AdaptiveSampling lets the library thin the points it draws (its default).
+// An empty plot of Width x Height pixels, no antialiasing, a dotted horizontal grid, the Y
+// range LowY ... HighY.
+Plot* CreateEmpty(int Width, int Height, double LowY, double HighY);
+// A curve of Count points in Color (as the chart's colours: 0xBBGGRR) as a line, a 3 x 3
+// square at every point or both. AdaptiveSampling lets the library thin the points it draws (its default).
+void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Color, bool Line,
+              bool Marks, bool AdaptiveSampling);
+// Points added at the end of curve Curve (the order AddCurve added them in).
+void Append(Plot* P, int Curve, const double* X, const double* Y, int Count);
+// Line plus a 3 x 3 square at every sample, the X range the samples' own.
 Plot* Create(const double* X, const double* Y, int Count, int Width, int Height, double LowY,
              double HighY, bool AdaptiveSampling);
 void Paint(Plot* P);                           // the whole plot into its image
+void SetXRange(Plot* P, double LowX, double HighX);
 void Pan(Plot* P, double LowX, double HighX);  // new X range, then the whole plot
 void Destroy(Plot* P);
 bool SavePng(Plot* P, const char* FileName);

@@ -26,8 +26,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -126,61 +130,85 @@ static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, Coo
 class TRcItemContainer {
 public:
   using value_type = TrcChartItem;
-  using iterator = std::vector<TrcChartItem>::iterator;
-  using const_iterator = std::vector<TrcChartItem>::const_iterator;
+  using iterator = TrcChartItem*;
+  using const_iterator = const TrcChartItem*;
 
   TRcItemContainer() = default;
-  explicit TRcItemContainer(size_t Size) : FItems(Size) {}
+  explicit TRcItemContainer(size_t Size) { resize(Size); }
+  TRcItemContainer(const TRcItemContainer& Other) { assign(Other.begin(), Other.end()); }
+  TRcItemContainer(TRcItemContainer&& Other) noexcept { swap(Other); }
+  TRcItemContainer& operator=(TRcItemContainer Other) noexcept {
+    swap(Other);
+    return *this;
+  }
+  ~TRcItemContainer() { Grow(0); }
 
-  size_t size() const { return FItems.size(); }
-  size_t capacity() const { return FItems.capacity(); }
-  bool empty() const { return FItems.empty(); }
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
   const TrcChartItem& operator[](size_t I) const { return FItems[I]; }
   TrcChartItem& operator[](size_t I) {
     FIndex.Stale(I);
     return FItems[I];
   }
-  const TrcChartItem* data() const { return FItems.data(); }
+  const TrcChartItem* data() const { return FItems; }
   TrcChartItem* data() {
     FIndex.AllStale();
-    return FItems.data();
+    return FItems;
   }
-  const_iterator begin() const { return FItems.begin(); }
-  const_iterator end() const { return FItems.end(); }
+  const_iterator begin() const { return FItems; }
+  const_iterator end() const { return FItems + FSize; }
   iterator begin() {
     FIndex.AllStale();
-    return FItems.begin();
+    return FItems;
   }
   iterator end() {
     FIndex.AllStale();
-    return FItems.end();
+    return FItems + FSize;
   }
-  void reserve(size_t Size) { FItems.reserve(Size); }
+  void reserve(size_t Size) {
+    if (Size > FCapacity) Grow(Size);
+  }
   // Room for at least Needed records, the capacity at least doubled so that appending stays
   // amortised whatever the logical growth step is; large storage is asked to be backed by huge
   // pages (DOV_zodoza_list.cpp). The records and the index stay as they are.
   void Reserve(size_t Needed);
-  void resize(size_t Size) {
-    if (Size < FItems.size()) FIndex.AllStale();
-    FItems.resize(Size);
-  }
+  // New records are default ones.
+  void resize(size_t Size);
   void assign(size_t Size, const TrcChartItem& Value) {
     FIndex.AllStale();
-    FItems.assign(Size, Value);
+    FSize = 0;
+    reserve(Size);
+    std::uninitialized_fill_n(FItems, Size, Value);
+    FSize = Size;
   }
   template <class It>
   void assign(It First, It Last) {
     FIndex.AllStale();
-    FItems.assign(First, Last);
+    FSize = 0;
+    insert(end(), First, Last);
   }
   template <class It>
   iterator insert(const_iterator At, It First, It Last) {
     FIndex.AllStale();
-    return FItems.insert(At, First, Last);
+    const size_t at = static_cast<size_t>(At - FItems);
+    const size_t n = static_cast<size_t>(std::distance(First, Last));
+    if (n == 0) return FItems + at;
+    reserve(FSize + n);
+    std::memmove(static_cast<void*>(FItems + at + n), FItems + at,
+                 (FSize - at) * sizeof(TrcChartItem));
+    std::uninitialized_copy(First, Last, FItems + at);
+    FSize += n;
+    return FItems + at;
   }
-  void shrink_to_fit() { FItems.shrink_to_fit(); }
-  void swap(TRcItemContainer& Other) {
-    FItems.swap(Other.FItems);
+  void shrink_to_fit() {
+    if (FCapacity > FSize) Grow(FSize);
+  }
+  void swap(TRcItemContainer& Other) noexcept {
+    std::swap(FItems, Other.FItems);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
+    std::swap(FMappedBytes, Other.FMappedBytes);
     FIndex.Swap(Other.FIndex);
   }
   // Item at At, after the At items before it (the storage holds it already): written and folded
@@ -193,7 +221,14 @@ public:
   TItemIndex& Index() const { return FIndex; }
 
 private:
-  std::vector<TrcChartItem> FItems;
+  // Room for Capacity records (at least; 0 frees the storage), the records kept. A large
+  // storage's pages are moved, not copied, so that a growing list never holds two copies of
+  // itself (DOV_zodoza_list.cpp).
+  static_assert(std::is_trivially_copyable_v<TrcChartItem>);
+  void Grow(size_t Capacity);
+  TrcChartItem* FItems = nullptr;
+  size_t FSize = 0, FCapacity = 0;
+  size_t FMappedBytes = 0;  // a mapping of its own, or 0: from the heap
   mutable TItemIndex FIndex;
 };
 constexpr int kMaxLongTexts = 50;
@@ -1121,6 +1156,17 @@ protected:
     size_t LineNum = 0;
     Integer PlainNum = 0;  // the plain batch's count: its points are the tail of Line
     TPoint PlainPen{};
+    // Where a line alone taken in one column restarted its plain batch (TakeColumn): the record
+    // whose point in column Column, with the layer's Y transform then, is PlainPen and the
+    // line's start, worked out only where those are read (ResolveRestart), which is rarely
+    // (the record is read nowhere else).
+    struct TRestart {
+      bool Pending = false;
+      const TrcChartItem* Item = nullptr;
+      Integer Column = 0;
+      TPixelAxis Y;
+      long long OffY = 0;
+    } Restart;
     // Per pixel of the data area (and a margin), column by column (a dense plot's marks move
     // along the columns): run generation << 8 | mark code.
     std::vector<std::uint32_t> Marks;
@@ -1187,6 +1233,9 @@ protected:
   // FLineEndAt, when the run left it to be worked out.
   void ResolveDenseLineEnd();
   bool DenseMarkTaken(Byte Code);
+  void EndPlainBatch();
+  void ResolveRestart();
+  void DenseMarkOut(Byte Code);
   void DenseMarkAt(TCanvas* Canvas, TPoint P, Byte Code, Integer Param3);
   void FlushDenseMarks(TCanvas* Canvas);
   // The records from From up to End (a stretch of DrawDenseRecords the index does not pass)
@@ -1199,23 +1248,28 @@ protected:
   // How a stretch of the index can be taken by the open run without its records, whatever the
   // run has drawn so far: not (kNoPass), as nothing (kPassNothing: nothing drawn, or hidden),
   // lying beyond the picture (kPassBeyond, beyond the box edges in Beyond), inside one pixel
-  // column (kPassColumn, blocks only: its line points' rows Lo, Hi and the last one's, Last),
+  // column (kPassColumn, blocks and groups without marks: its line points' rows Lo, Hi and the
+  // last one's, Last),
   // or inside two neighbouring columns (kPassColumns, blocks only: taken in pieces).
   enum TStretchPass { kNoPass, kPassNothing, kPassBeyond, kPassColumn, kPassColumns };
   struct TStretchPlace {
     int Beyond = 0;
     Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
   };
-  // Next: the block after S (NextBlock), where S is a block that ends with line points.
+  // After: the item right after S (-1: not known); GoesOn: S's line is known to go on to
+  // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
-                           const TItemStretch* Next);
+                           Integer After, bool GoesOn = false);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
-  // The summary of block B + 1 where S, block B (or its last piece), ends with line points;
-  // nullptr otherwise or at the list's end.
-  const TItemStretch* NextBlock(Integer B, const TItemStretch& S);
-  // Takes stretch S (block number Block, or -1 for a group) as far as the run can: the number
-  // of its items taken (0: none; fewer than all where the run cannot take the next record).
-  Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer Block);
+  bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
+  // The summary of the block starting at item First; nullptr at the list's end or where no
+  // block starts at First.
+  const TItemStretch* BlockAt(Integer First);
+  // Takes stretch S, starting at item First (a block, or a group), as far as the run can: the
+  // number of its items taken (0: none; fewer than all where the run cannot take the next
+  // record).
+  Integer PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite, Integer First,
+                      bool Block);
   // A column stretch S at At (its first record at Items), its marks on Rows (kPassColumn);
   // block B over two columns (kPassColumns), as PassStretch counts.
   void TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,

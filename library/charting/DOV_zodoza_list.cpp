@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <utility>
 
 #include <sys/mman.h>
@@ -85,12 +87,68 @@ bool TrcChartItem::KeepsWhole(const String& Value) {
 // ---- storage -----------------------------------------------------------------------------------
 // The records beyond the size are not touched.
 void TRcItemContainer::Reserve(size_t Needed) {
-  if (Needed <= FItems.capacity()) return;
-  std::vector<TrcChartItem> grown;
-  grown.reserve(std::max(Needed, 2 * FItems.capacity()));
-  AdviseLargeStorage(grown.data(), grown.capacity() * sizeof(TrcChartItem));
-  grown.assign(FItems.begin(), FItems.end());
-  FItems.swap(grown);
+  if (Needed <= FCapacity) return;
+  Grow(std::max(Needed, 2 * FCapacity));
+}
+
+// Storage of kMappedStorageBytes and more is mapped by itself, so that growing it moves its pages
+// to a larger mapping (mremap) rather than copying them: the old and the new block are never
+// both resident, and the heap keeps no freed block of the list's. Smaller storage comes from the
+// heap (and is never advised: the heap's own mapping would be split by advice for a part of it,
+// and its blocks then copied on growth).
+void TRcItemContainer::Grow(size_t Capacity) {
+  constexpr size_t kMappedStorageBytes = size_t{64} << 10;
+  if (Capacity > std::numeric_limits<size_t>::max() / sizeof(TrcChartItem) / 2)
+    throw std::bad_alloc();
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t bytes = Capacity * sizeof(TrcChartItem);
+  const size_t mapped = bytes >= kMappedStorageBytes ? (bytes + page - 1) / page * page : 0;
+  void* grown = nullptr;
+  if (Capacity == 0) {
+    grown = nullptr;
+  } else if (mapped > 0 && FMappedBytes > 0) {
+    grown = mremap(FItems, FMappedBytes, mapped, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    AdviseLargeStorage(grown, mapped);  // once it is large enough
+    FItems = static_cast<TrcChartItem*>(grown);
+    FMappedBytes = mapped;
+    FCapacity = mapped / sizeof(TrcChartItem);
+    return;
+  } else if (mapped > 0) {
+    grown = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    // The whole mapping, which mremap then keeps as one piece with its advice (advice for a
+    // part of it would split it, and mremap refuses a range of several pieces).
+    AdviseLargeStorage(grown, mapped);
+  } else if (FMappedBytes == 0) {
+    grown = std::realloc(static_cast<void*>(FItems), bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+    FItems = static_cast<TrcChartItem*>(grown);
+    FCapacity = Capacity;
+    return;
+  } else {
+    grown = std::malloc(bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+  }
+  // A move between the heap and a mapping of its own (or the storage's end).
+  if (grown != nullptr && FSize > 0)
+    std::memcpy(grown, static_cast<const void*>(FItems),
+                std::min(FSize, Capacity) * sizeof(TrcChartItem));
+  if (FMappedBytes > 0)
+    munmap(FItems, FMappedBytes);
+  else
+    std::free(FItems);
+  FItems = static_cast<TrcChartItem*>(grown);
+  FMappedBytes = mapped;
+  FCapacity = mapped > 0 ? mapped / sizeof(TrcChartItem) : Capacity;
+  FSize = std::min(FSize, FCapacity);
+}
+
+void TRcItemContainer::resize(size_t Size) {
+  if (Size < FSize) FIndex.AllStale();
+  reserve(Size);
+  if (Size > FSize) std::uninitialized_value_construct_n(FItems + FSize, Size - FSize);
+  FSize = Size;
 }
 
 void TCustomZOdoza::EmptyContainer(TRcItemContainer& C, Integer& Count, Integer& Alloc) {

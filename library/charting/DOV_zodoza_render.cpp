@@ -508,6 +508,7 @@ void TCustomZOdoza::OpenDenseRun(TCanvas* Canvas) {
   d.PlainNum = FNumPPa;
   FNumPPa = kBatchInRun;
   d.PlainPen = Canvas->PenPos();
+  d.Restart.Pending = false;
   d.FarPending = false;
   ResolveLineEnd();
   const TPointDouble end = FLineEndAt.Position();
@@ -543,8 +544,10 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
     // A construction ended without closing its run (an exception) and the next one has
     // started: as the plain batch, what was left belongs to neither.
     d.LineNum = 0;
+    d.Restart.Pending = false;
     return;
   }
+  ResolveRestart();
   DrawDenseLine(Canvas);
   const auto tail = d.Line.begin() + static_cast<std::ptrdiff_t>(d.LineNum) - d.PlainNum;
   std::copy(tail, tail + d.PlainNum, FPPa.begin());
@@ -575,7 +578,10 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
   TDenseRun& d = FDense;
   TPoint* const line = d.Line.data();
   size_t n = d.LineNum;
-  if (n == 0) line[n++] = Point(FLastMoveToX, FLastMoveToY);
+  if (n == 0) {
+    ResolveRestart();
+    line[n++] = Point(FLastMoveToX, FLastMoveToY);
+  }
   StoreWhole(line + n++, P);
   d.LineNum = n;
   // The plain batch as EnterPolyline keeps it (its count; the points are the line's tail,
@@ -589,6 +595,7 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
       d.LineNum = 1;
     }
     d.PlainPen = P;
+    d.Restart.Pending = false;
     FLastMoveToX = P.X;
     FLastMoveToY = P.Y;
     plain = 1;
@@ -631,6 +638,7 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     ResolveDenseLineEnd();
     start = FLineEndAt;
   } else {
+    if (d.LineNum == 0) ResolveRestart();
     const TPoint end = d.LineNum > 0 ? d.Line[d.LineNum - 1] : Point(FLastMoveToX, FLastMoveToY);
     start = ZOdozaMath::TLinePoint::At({static_cast<Double>(end.X), static_cast<Double>(end.Y)});
   }
@@ -683,7 +691,14 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     d.StampCode = Code;
     d.Stamp = &st;
   }
-  // The plain path draws its open batch first.
+  EndPlainBatch();
+  return true;
+}
+
+// The plain path draws its open batch before every mark, drawn or not.
+[[gnu::always_inline]] inline void TCustomZOdoza::EndPlainBatch() {
+  TDenseRun& d = FDense;
+  if (d.Restart.Pending) ResolveRestart();  // marks may move the pen after
   if (d.PlainNum > 0) {
     const TPoint last = d.Line[d.LineNum - 1];
     d.PlainPen = last;
@@ -691,7 +706,22 @@ void TCustomZOdoza::DenseLineTo(TCanvas* Canvas, TPoint P, bool Far, Integer Far
     FLastMoveToY = last.Y;
     d.PlainNum = 0;
   }
-  return true;
+}
+
+void TCustomZOdoza::ResolveRestart() {
+  TDenseRun::TRestart& r = FDense.Restart;
+  if (!r.Pending) return;
+  r.Pending = false;
+  const TPoint p = Point(r.Column, ClampPixel(r.Y.Pixel(r.Item->y) + r.OffY));
+  FDense.PlainPen = p;
+  FLastMoveToX = p.X;
+  FLastMoveToY = p.Y;
+}
+
+// A mark outside its layer's range, in the run's pen width: the plain path draws nothing for it,
+// whatever its colour and shape, and only ends its batch.
+[[gnu::always_inline]] inline void TCustomZOdoza::DenseMarkOut(Byte Code) {
+  if (!DenseMarkTaken(Code)) EndPlainBatch();
 }
 
 // A taken mark inside the range, centred on P. While records are decoded ahead its pixels
@@ -744,11 +774,14 @@ void TCustomZOdoza::FlushDenseMarks(TCanvas* Canvas) {
   }
   if (kind != tkMarkAt || It.CoordMode != cmAllWorld) return false;
   if (!std::isfinite(It.x) || !std::isfinite(It.y)) return true;  // the plain path skips it
-  if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || It.LWid != FLastLWidth) return false;
+  if (It.LWid != FLastLWidth) return false;
   const Byte code = static_cast<Byte>(It.Param3);
-  if (!DenseMarkTaken(code)) return false;
   if (It.Layer != d.Layer) LoadDenseLayer(It.Layer);
-  if (!(It.x >= d.XMin && It.x <= d.XMax && It.y >= d.YMin && It.y <= d.YMax)) return true;
+  if (!(It.x >= d.XMin && It.x <= d.XMax && It.y >= d.YMin && It.y <= d.YMax)) {
+    DenseMarkOut(code);
+    return true;
+  }
+  if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || !DenseMarkTaken(code)) return false;
   DenseMarkAt(Canvas, DensePixel(It.Layer, It.x, It.y), code, It.Param3);
   return true;
 }
@@ -849,19 +882,24 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
 //    the last point; the marks draw nothing and end the plain batch. Where the line is out
 //    beyond that edge already, the first point does nothing else either. Otherwise the stretch
 //    must end with a mark, whose ending of the batch then comes after every line point.
-//  - inside one pixel column (blocks only): every point inside the range and the box. Within
-//    a column a thin solid pen's segments, each painting from its start up to but not
-//    including its end, paint the span of the points but the last and the way towards the
-//    last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of the others,
-//    the points paint [lo, hi] and the way to F, F itself where it lies strictly inside
-//    [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F is lo
-//    or hi, only the records tell (F may belong to the others or only to a stretch of points
-//    equal to it at the end), and the stretch is drawn from its records. The marks' pixels are
-//    the rows of the column they fall on (MarkRowsOf), gathered with those of the blocks
-//    before in the same column and drawn once (FlushColumnMarks); the last mark leaves the pen
-//    where its stamp does. The batch count and pen are the records' own where the stretch
-//    ends with a mark; a line alone works them out (TakeColumn); a stretch with marks that
-//    ends with line points needs the next block to bring a mark (TakesMarkAfter).
+//  - inside one pixel column (blocks, and groups without marks): every point inside the range
+//    and the box. Within a column a thin solid pen's segments, each painting from its start up
+//    to but not including its end, paint the span of the points but the last and the way
+//    towards the last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of
+//    the others, the points paint [lo, hi] and the way to F, F itself where it lies strictly
+//    inside [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F
+//    is lo or hi, and lo is not hi (then every point is F's and none paints), the records
+//    alone tell whether F is painted (F may belong to the others or only to a stretch of
+//    points equal to it at the end), but F is painted anyway where the line goes on to
+//    another pixel after the stretch (the segment leaving F paints it): the block after the
+//    stretch is the same plot's and holds a line point off F (LineGoesOn). Smooth signals end
+//    most blocks at their lowest or highest point, so this is the common case. Only where the
+//    line may end at F is the stretch drawn from its records. The marks' pixels are the rows
+//    of the column they fall on (MarkRowsOf), gathered with those of the blocks before in the
+//    same column and drawn once (FlushColumnMarks); the last mark leaves the pen where its
+//    stamp does. The batch count and pen are the records' own where the stretch ends with a
+//    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
+//    points needs the next block to bring a mark (TakesMarkAfter).
 //  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
 // Pixels grow or fall with the coordinates on linear axes, so the pixels of a stretch's bounds
 // bound those of its points; logarithmic axes are left to the records.
@@ -876,25 +914,64 @@ bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Ne
          (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
 }
 
-const TItemStretch* TCustomZOdoza::NextBlock(Integer B, const TItemStretch& S) {
-  if (B < 0 || !S.HasLine || S.EndsWithMark) return nullptr;
+// Whether S's line goes on after it, from the block starting at item After on, to a point off
+// the pixel (Column, Row): the blocks up to that point are the same plot's (whatever their
+// marks, they only end a batch, and the next one starts at the line's end), and one of their
+// line points lies in another column or row. Pixels grow or fall with the coordinates, so the
+// pixels of a block's first and last line points' X and of its line's bounds in Y tell. A few
+// blocks are looked at: a line standing still on one pixel for longer is drawn from its records.
+bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Column,
+                               Integer Row) {
+  constexpr int kLookAhead = 16;
+  const TDenseRun& d = FDense;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelX = [&](Double v) { return ClampPixel(d.X.Pixel(v) + offX); };
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  for (int k = 0; k < kLookAhead; ++k) {
+    const TItemStretch* next = BlockAt(After);
+    if (next == nullptr || !next->Plot) return false;
+    const TItemStretch& n = *next;
+    if (n.HasLine || n.HasMark) {
+      if (n.Layer != S.Layer || n.Class != S.Class || n.Color != S.Color || n.LWid != S.LWid)
+        return false;
+    }
+    if (n.HasLine) {
+      if (n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
+      const Double lo = n.Lines > 1 ? std::min(n.LineYMin, n.LastY) : n.LastY;
+      const Double hi = n.Lines > 1 ? std::max(n.LineYMax, n.LastY) : n.LastY;
+      if (PixelX(n.FirstX) != Column || PixelX(n.LastX) != Column || PixelY(lo) != Row ||
+          PixelY(hi) != Row)
+        return true;
+    }
+    After += n.Items;
+  }
+  return false;
+}
+
+const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
   const TChartDataList& data = *std::as_const(FData);
-  if ((B + 1) * TItemIndex::kBlock >= data.Count) return nullptr;
-  return &data.Container.Index().Block(data.Container.data(), data.Count, B + 1);
+  if (First < 0 || First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
+  return &data.Container.Index().Block(data.Container.data(), data.Count,
+                                       First / TItemIndex::kBlock);
 }
 
 TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bool BlackWhite,
                                                        bool Block, TStretchPlace& At,
-                                                       const TItemStretch* Next) {
+                                                       Integer After, bool GoesOn) {
   if (!S.Plot) return kNoPass;
   if (!S.HasLine && !S.HasMark) return kPassNothing;
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
-  if ((BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth) return kNoPass;
-  if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
+  if (S.LWid != FLastLWidth) return kNoPass;
   TDenseRun& d = FDense;
+  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  // Marks alone outside the range draw nothing, whatever their colour and shape.
+  if (!S.HasLine && (S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax))
+    return kPassBeyond;
+  if ((BlackWhite ? kBlack : S.Color) != FLastPenCol) return kNoPass;
+  if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
   if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
     return kNoPass;
-  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
   if (!d.X.Linear || !d.Y.Linear) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
@@ -913,20 +990,24 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
     if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
     return kNoPass;
   }
-  // Inside the range: a column stretch, or pieces of one.
-  if (!Block || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
-  if (xa != xb) return xh - xl == 1 ? kPassColumns : kNoPass;
+  // Inside the range: a column stretch, or pieces of one. A group's marks would need their
+  // rows, which are kept per block.
+  if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
+  if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine) {
     // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
-    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines) &&
-        !(Next != nullptr && TakesMarkAfter(S, *Next)))
-      return kNoPass;
+    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
+      const TItemStretch* next = BlockAt(After);
+      if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
+    }
     At.Last = PixelY(S.LastY);
     At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
     if (S.Lines > 1) {
       At.Lo = PixelY(S.LineYMin);
       At.Hi = PixelY(S.LineYMax);
-      if (At.Last == At.Lo || At.Last == At.Hi) return kNoPass;
+      if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
+          !(GoesOn || LineGoesOn(S, After, xa, At.Last)))
+        return kNoPass;
     }
     if (std::min({At.Lo, At.Hi, At.Last}) < d.BoxT || std::max({At.Lo, At.Hi, At.Last}) > d.BoxB)
       return kNoPass;
@@ -936,14 +1017,14 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
 }
 
 Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite,
-                                   Integer Block) {
+                                   Integer First, bool Block) {
   TDenseRun& d = FDense;
   TStretchPlace at;
-  const TStretchPass pass = StretchPass(S, BlackWhite, Block >= 0, at, NextBlock(Block, S));
+  const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, First + S.Items);
   if (pass == kNoPass) return 0;
   if (pass == kPassNothing) return S.Items;
   if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
-  if (pass == kPassColumns) return PassColumns(Canvas, Block, S, BlackWhite);
+  if (pass == kPassColumns) return PassColumns(Canvas, First / TItemIndex::kBlock, S, BlackWhite);
   if (pass == kPassBeyond) {
     const bool out = S.HasLine && FLineEndOut && (d.FarSide & at.Beyond) != 0;
     if (S.HasLine && !out && !S.EndsWithMark) return 0;
@@ -953,13 +1034,12 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
       if (!out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
       if (out || S.Lines > 1) DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
     }
-    if (S.HasMark) DenseMarkTaken(S.MarkCode);
+    if (S.HasMark) DenseMarkOut(S.MarkCode);
     return S.Items;
   }
   const std::uint64_t* rows = nullptr;
-  if (S.HasMark && (rows = MarkRowsOf(Block, S)) == nullptr) return 0;
-  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + Block * TItemIndex::kBlock,
-             rows);
+  if (S.HasMark && (rows = MarkRowsOf(First / TItemIndex::kBlock, S)) == nullptr) return 0;
+  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + First, rows);
   return S.Items;
 }
 
@@ -975,6 +1055,7 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
     DenseLinePointAt(Canvas, Point(At.Column, first), S.Layer, S.FirstX, S.FirstY);
     const Integer plain = d.PlainNum;
     const TPoint pen = d.PlainPen, start = Point(FLastMoveToX, FLastMoveToY);
+    const TDenseRun::TRestart restartBefore = d.Restart;
     if (S.Lines > 1) {
       // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
       DenseLinePoint(Canvas, Point(At.Column, At.Lo));
@@ -988,14 +1069,12 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
       const Integer cycle = kPolylineBatch - 1, after = S.Lines - 1;
       const Integer r = ((plain == 0 ? 1 : plain) - 1 + after) % cycle;
       if (r < after) {
-        const TPoint restart = Point(At.Column, ClampPixel(d.Y.Pixel(Items[after - r].y) + offY));
-        d.PlainPen = restart;
-        FLastMoveToX = restart.X;
-        FLastMoveToY = restart.Y;
+        d.Restart = {true, Items + (after - r), At.Column, d.Y, offY};
       } else {
         d.PlainPen = pen;
         FLastMoveToX = start.X;
         FLastMoveToY = start.Y;
+        d.Restart = restartBefore;
       }
       // The batch is the line's tail: as many points, ending at the last (points equal to it
       // paint nothing more).
@@ -1030,30 +1109,69 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
 // record by record.
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
-  constexpr Integer kMaxPieces = 4;
+  constexpr Integer kMaxPieces = 4, kPrefetchAhead = 16;
   TDenseRun& d = FDense;
   const TrcChartItem* const list = std::as_const(FData)->Container.data();
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   std::uint64_t rows[kMaxMarkRowWords];
+  // A block of line points alone (every item a line-to with a point, in one pen) is summed up
+  // piece by piece from the points only, as Fold would sum them.
+  const bool lineAlone = !S.HasMark && S.Items == S.Lines;
+  TItemStretch empty = S;
+  empty.Stamp = 0;
+  empty.Items = empty.Lines = 0;
+  empty.XMin = empty.YMin = empty.LineYMin = TItemStretch::kNone;
+  empty.XMax = empty.YMax = empty.LineYMax = -TItemStretch::kNone;
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
     TItemStretch piece;
     Integer column = std::numeric_limits<Integer>::min(), j = i;
-    for (; j < end; ++j) {
-      const TrcChartItem& it = list[j];
-      if (std::isfinite(it.x) && std::isfinite(it.y)) {
-        const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
-        if (column == std::numeric_limits<Integer>::min())
+    if (lineAlone) {
+      piece = empty;
+      for (; j < end; ++j) {
+        // Records are read ahead of use (as DrawDecodedRecords reads them): at 104 bytes each,
+        // the machine's own prefetching leaves nearly every record waiting for memory.
+        __builtin_prefetch(list + j + kPrefetchAhead);
+        const Double x = list[j].x, y = list[j].y;
+        const Integer c = ClampPixel(d.X.Pixel(x) + offX);
+        if (j == i) {
           column = c;
-        else if (c != column)
+          piece.FirstX = x;
+          piece.FirstY = y;
+        } else if (c != column) {
           break;
+        } else {
+          piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
+          piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
+        }
+        piece.LastX = x;
+        piece.LastY = y;
+        piece.XMin = std::min(piece.XMin, x);
+        piece.XMax = std::max(piece.XMax, x);
+        piece.YMin = std::min(piece.YMin, y);
+        piece.YMax = std::max(piece.YMax, y);
       }
-      piece.Fold(it);
+      piece.Items = piece.Lines = j - i;
+    } else {
+      for (; j < end; ++j) {
+        __builtin_prefetch(list + j + kPrefetchAhead);
+        const TrcChartItem& it = list[j];
+        if (std::isfinite(it.x) && std::isfinite(it.y)) {
+          const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
+          if (column == std::numeric_limits<Integer>::min())
+            column = c;
+          else if (c != column)
+            break;
+        }
+        piece.Fold(it);
+      }
     }
     TStretchPlace at;
-    const TItemStretch* next = j == end ? NextBlock(B, piece) : nullptr;
-    if (StretchPass(piece, BlackWhite, true, at, next) == kPassColumn &&
+    // The piece's line goes on where a line point in the other column follows it in the block;
+    // the last piece's, where the next block goes on with it.
+    const bool goesOn = j < end && list[j].ItemKind == tkLineto;
+    if (StretchPass(piece, BlackWhite, true, at, j == end ? end : -1, goesOn) == kPassColumn &&
         (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
       TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
@@ -1168,7 +1286,7 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
       if (i % span != 0) continue;
       const TItemStretch& s = index.Stretch(list, count, l, i / span);
       items = s.Items;
-      taken = PassStretch(Canvas, s, BlackWhite, l == 0 ? i / span : -1);
+      taken = PassStretch(Canvas, s, BlackWhite, i, l == 0);
     }
     if (taken == 0) break;
     i += taken;
@@ -1186,7 +1304,8 @@ Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
   const Integer count = data.Count;
   TStretchPlace at;
   for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
-    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at, nullptr) != kNoPass)
+    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at,
+                    (b + 1) * TItemIndex::kBlock) != kNoPass)
       return b * TItemIndex::kBlock;
   }
   return count;
@@ -1285,10 +1404,12 @@ struct TCustomZOdoza::TDenseDecode {
     } else {
       if (It.ItemKind != tkMarkAt || It.CoordMode != cmAllWorld) return Mark(kStop);
       if (!finite) return Mark(kSkip);
-      if (col != PenCol || It.LWid != LWid) return Mark(kStop);
+      if (It.LWid != LWid) return Mark(kStop);
       Out.Code = static_cast<std::uint8_t>(It.Param3);
+      // Outside the range it draws nothing, in any colour.
       if (!(It.x >= l.XMin && It.x <= l.XMax && It.y >= l.YMin && It.y <= l.YMax))
         return Mark(kMarkOut);
+      if (col != PenCol) return Mark(kStop);
       kind = kMark;
     }
     Integer wx = 0, wy = 0;
@@ -1595,7 +1716,7 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer
           lastPixel = at;
           continue;
         case TDenseDecode::kMarkOut:
-          if (!DenseMarkTaken(en.Code)) break;
+          DenseMarkOut(en.Code);
           continue;
         case TDenseDecode::kLineMark:
           if (FLastMoveToX == kNoLineStart) break;

@@ -3,6 +3,7 @@
 // repaint batching). Tests that use the margins the constructor sets (50/10/16/32) say so; a
 // new chart carries 50/20/20/40 from its standard layout.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "DOV_sdlcolors.h"
 #include "DOV_zodoza.h"
+#include "PeakMemory.h"
 
 namespace {
 
@@ -251,6 +253,35 @@ TEST(DisplayList, LongListsKeepEveryRecordAndAllocSizeSteps) {
       if (it.x != i || it.y != -i || it.ItemKind != (i % 2 == 0 ? tkLineto : tkMarkAt)) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// However it grows (any AllocSize, past the size where large storage is handled apart), a list
+// never holds its records twice while it grows: from some 8 MB on, the process's peak above where
+// it stood grows by the list's new storage alone (beside a tenth of the list for the index and
+// the heap, and two huge pages a touch may fault in whole), and the records stay. Under the address sanitizer the peak tells
+// nothing (PeakMemory.h): only the records are looked at, on shorter lists.
+RC_GTEST_PROP(DisplayList, AGrowingListNeverHoldsTwoCopies, ()) {
+  const Integer allocSize = *rc::gen::element(1, 7, 1000, 4096, 65536);
+  const int scale = peak_memory::kShadowMemory ? 10 : 1;
+  const int from = 80000 / scale, items = *rc::gen::inRange(from, 2 * from + 10000 / scale);
+  Chart ch;
+  ch.c.SetAllocSize(allocSize);
+  const auto Append = [&](int i) {
+    ch.c.AppendItem(Item(i % 2 == 0 ? tkLineto : tkMarkAt, i, -i));
+  };
+  int i = 0;
+  for (; i < from; ++i) Append(i);
+  const double before = static_cast<double>(ch.c.NumAllocData()) * sizeof(TrcChartItem);
+  peak_memory::TPeakAbove peak;
+  for (; i < items; ++i) Append(i);
+  const double after = static_cast<double>(ch.c.NumAllocData()) * sizeof(TrcChartItem);
+  if (peak.Measured())
+    RC_ASSERT(static_cast<double>(peak.Bytes()) <= after - before + 0.1 * after + (4 << 20));
+  for (const int k : {0, from - 1, items / 2, items - 1}) {
+    const TrcChartItem it = ch.c.GetChartItem(k);
+    RC_ASSERT(it.x == k);
+    RC_ASSERT(it.y == -k);
   }
 }
 

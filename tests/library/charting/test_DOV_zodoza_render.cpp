@@ -3,9 +3,13 @@
 // test and the drawing primitives. Pictures go to charting_pictures/ for people to look at;
 // the tests check probe pixels.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1816,5 +1820,129 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
       ch.c.Repaint();
     }
     EXPECT_EQ(FirstDifference(ThenPlain(ch.c)), "");
+  }
+}
+
+// Random scenes painted with the shortcuts and without must be the same picture: curves of any
+// shape (noise, slow walks and sines whose blocks end at their lowest or highest point, steps
+// that stand still for many points), lines and marks alone or together, gaps, spikes far beyond
+// the picture, x going back and forth, lines ending on a slope inside one pixel column, pen
+// widths 1 and 2, viewed whole, zoomed in by up to a
+// million in x (and some in y) and panned. Each view is painted with the shortcuts after the
+// one before, so what the index and the mark rows kept from it is used.
+RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
+  enum { kNoise, kWalk, kSine, kSteps };
+  struct Curve {
+    int Shape, Count, Mark, Width, Ramp;
+    bool Line;
+    double Gaps, Spikes, Back;
+    TColor Color;
+  };
+  const int curves = *rc::gen::inRange(1, 4);
+  std::vector<Curve> spec;
+  for (int k = 0; k < curves; ++k) {
+    Curve c{};
+    c.Shape = *rc::gen::inRange(0, 4);
+    c.Count = *rc::gen::inRange(50, 6000 / curves);
+    c.Line = *rc::gen::arbitrary<bool>();
+    c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
+    c.Width = *rc::gen::element(1, 1, 1, 2);
+    c.Gaps = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+    c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+    c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
+    c.Color = *rc::gen::element(kBlue, kRed, kTeal);
+    c.Ramp = *rc::gen::element(0, -1, 1);
+    spec.push_back(c);
+  }
+  struct View {
+    double XLo, XHi, YLo, YHi;
+  };
+  std::vector<View> views;
+  const int nViews = *rc::gen::inRange(1, 3);
+  for (int v = 0; v < nViews; ++v) {
+    const bool whole = *rc::gen::inRange(0, 3) == 0;
+    const double zoomX = whole ? 1 : std::pow(10.0, -*rc::gen::inRange(1, 61) / 10.0);
+    const double zoomY = whole ? 1 : *rc::gen::element(1.0, 1.0, 0.2, 0.01);
+    const double cx = *rc::gen::inRange(0, 1001) / 10.0, cy = *rc::gen::inRange(0, 1001) / 10.0;
+    const double w = 100 * zoomX, h = 100 * zoomY;
+    views.push_back(whole ? View{0, 100, 0, 100}
+                               : View{cx - w / 2, cx + w / 2, zoomY == 1 ? 0 : cy - h / 2,
+                                      zoomY == 1 ? 100 : cy + h / 2});
+    if (*rc::gen::arbitrary<bool>()) {  // and a pan step of 1 % of the view
+      const View& last = views.back();
+      views.push_back(View{last.XLo + w / 100, last.XHi + w / 100, last.YLo, last.YHi});
+    }
+  }
+  const std::uint32_t seed = *rc::gen::arbitrary<std::uint32_t>();
+
+  Chart ch(0, 100);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr std::array<double, 5> kSpikes{1e300, -1e300, 1e7, -30, 104};
+  for (const Curve& c : spec) {
+    ch.c.SetDataCol(c.Color);
+    ch.c.SetLineWid(c.Width);
+    // Over a span of x from a tenth of a pixel column's worth per point to the whole width.
+    const double span = std::pow(10.0, -1 + 3 * u(rng));
+    double x = (100 - span) * u(rng), walk = 20 + 60 * u(rng), step = 20 + 60 * u(rng);
+    const double dx = std::min(span, 100 - x) / c.Count, freq = 0.5 + 3 * u(rng);
+    for (int i = 0; i < c.Count; ++i) {
+      const double r = u(rng);
+      x += r < c.Back ? -3 * dx * u(rng) : dx;
+      double y = 0;
+      switch (c.Shape) {
+        case kNoise: y = 20 + 60 * u(rng); break;
+        case kWalk: y = walk = std::clamp(walk + 0.2 * (u(rng) - 0.5), 5.0, 95.0); break;
+        case kSine: y = 50 + 35 * std::sin(freq * x / span); break;
+        default:
+          if (u(rng) < 0.01) step = 20 + 60 * u(rng);
+          y = step;
+      }
+      const double s = u(rng);
+      if (s < c.Gaps) y = nan;
+      else if (s < c.Gaps + c.Spikes) y = kSpikes[rng() % kSpikes.size()];
+      if (c.Line) {
+        if (i == 0) ch.c.MoveTo(x, y);
+        else ch.c.DrawTo(x, y);
+      }
+      if (c.Mark >= 0) ch.c.MarkAt(u(rng) < c.Gaps ? nan : x, y, static_cast<Byte>(c.Mark));
+    }
+    if (c.Line && c.Ramp != 0) {
+      // The curve ends going up or down in one pixel column, several points to a pixel: its
+      // last point is an extreme only the points at its own pixel reach.
+      const int n = 64 + static_cast<int>(rng() % 300);
+      const double y0 = 20 + 60 * u(rng), slope = c.Ramp * (1 + 3 * u(rng)) / 100;
+      for (int i = 0; i < n; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * i, 1.0, 99.0));
+      // Sometimes it then stands still there for a few blocks of points.
+      const int hold = rng() % 2 == 0 ? 0 : static_cast<int>(rng() % 400);
+      for (int i = 0; i < hold; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * (n - 1), 1.0, 99.0));
+    }
+  }
+  ch.c.SetLineWid(1);
+  ch.Show();
+  // The data area's rows as they are stored (read pixel by pixel, the sanitizers' build would
+  // spend most of its time here).
+  const auto Rows = [&ch] {
+    TBitmap* g = ch.c.GrafBmp();
+    const size_t row = static_cast<size_t>(g->Width()) * (g->PixelFormat() == pf24bit ? 3 : 4);
+    std::vector<std::uint8_t> bytes(row * static_cast<size_t>(g->Height()));
+    for (Integer y = 0; y < g->Height(); ++y)
+      std::memcpy(bytes.data() + row * static_cast<size_t>(y), g->ScanLine(y), row);
+    return bytes;
+  };
+  for (const View& v : views) {
+    ch.c.SetDrawShortcutsForTesting(true);
+    ch.c.SetSuppressPaint(true);
+    ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
+    ch.c.SetSuppressPaint(false);
+    const std::vector<std::uint8_t> fast = Rows();
+    ch.c.SetDrawShortcutsForTesting(false);
+    ch.c.Repaint();
+    if (Rows() != fast) {
+      ch.c.SetDrawShortcutsForTesting(true);
+      ch.c.Repaint();
+      RC_FAIL(FirstDifference(ThenPlain(ch.c)));
+    }
   }
 }
