@@ -847,9 +847,13 @@ rc::Gen<String> GenText(bool lineBreaks, int pieces) {
                         static_cast<std::size_t>(pieces), rc::gen::elementOf(kPieces)),
                     rc::gen::inRange(0, lineBreaks ? 40 : 1)),
       [](const std::pair<std::vector<String>, int>& p) {
+        // The line break goes between two pieces: a name is text, never half a character.
         String s;
-        for (const String& piece : p.first) s += piece;
-        if (p.second == 1) s.insert(s.size() / 2, "\n");
+        for (std::size_t i = 0; i < p.first.size(); ++i) {
+          if (p.second == 1 && i == p.first.size() / 2) s += "\n";
+          s += p.first[i];
+        }
+        if (p.second == 1 && p.first.empty()) s += "\n";
         if (p.second == 2) s += "\r";
         return s;
       });
