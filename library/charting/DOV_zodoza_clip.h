@@ -29,7 +29,7 @@
 //  - SegmentHeading gives the direction from A to B without overflow, for ends at any
 //    distance (an arrow's head points along its shaft however far its tail lies).
 //  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
-//    lie inside the ellipse or on it (up to rounding where a centre lies on it), the arc the
+//    lie inside the ellipse (as its doubles give it) or on it, decided exactly, the arc the
 //    pixels its outline passes through; their work is bounded by the picture's size, not by the
 //    ellipse's, and nothing when the ellipse lies wholly outside. Both find the outline from
 //    the picture's rows and columns, never from angles along it: an ellipse 1e300 pixels
