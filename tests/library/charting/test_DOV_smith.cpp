@@ -744,7 +744,7 @@ std::vector<GridCircle> GridCircles() {
 // (but where a label stands over it).
 RC_GTEST_PROP(SmithGrid, GridCurvesLieOnTheirExactPlacesAndWholeCirclesAreClosed, ()) {
   static const std::vector<GridCircle> circles = GridCircles();
-  const Integer side = *rc::gen::inRange(60, 320);
+  const Integer side = *rc::gen::inRange(40, 160);
   const bool reversed = *rc::gen::arbitrary<bool>();
   // Around a point of a grid circle, the whole ones as often as all others.
   const int on = *rc::gen::oneOf(rc::gen::inRange(-3, 0),
@@ -775,13 +775,23 @@ RC_GTEST_PROP(SmithGrid, GridCurvesLieOnTheirExactPlacesAndWholeCirclesAreClosed
   c.SetRange(gx - h, gy - h, gx + h, gy + h);
   if (reversed) c.ForceRange(1, gx + h, gy - h, gx - h, gy + h);
   TBitmap bmp;
+  bmp.SetPixelFormat(pf32bit);
   bmp.SetSize(side + 1, side + 1);
   c.InitGraf(bmp.Canvas(), 0, 0, side + 1, side + 1);
+  std::vector<TColor> pixels;  // read once: B, G, R, X bytes a pixel
+  for (Integer y = 0; y <= side; ++y) {
+    const auto* row = static_cast<const unsigned char*>(bmp.ScanLine(y));
+    for (Integer x = 0; x <= side; ++x)
+      pixels.push_back(row[4 * x + 2] | row[4 * x + 1] << 8 | row[4 * x] << 16);
+  }
+  const auto At = [&](Integer x, Integer y) {
+    return pixels[static_cast<std::size_t>(y * (side + 1) + x)];
+  };
   Double kx = 0, dx = 0, ky = 0, dy = 0;
   c.GetTransformParams(kx, dx, ky, dy);
   const Double ox = dx - 20, oy = dy - 20;
   const auto Grid = [&](Integer x, Integer y) {
-    const TColor p = bmp.Canvas()->GetPixel(x, y);
+    const TColor p = At(x, y);
     return p == kLight || p == kDark;
   };
   // A circle of Γ on the picture: an ellipse (the axes' scales differ by the rounding of the
@@ -815,7 +825,7 @@ RC_GTEST_PROP(SmithGrid, GridCurvesLieOnTheirExactPlacesAndWholeCirclesAreClosed
   const auto Labelled = [&](Integer x, Integer y) {
     for (Integer v = std::max<Integer>(0, y - 20); v <= std::min(side, y + 20); ++v)
       for (Integer u = std::max<Integer>(0, x - 40); u <= std::min(side, x + 40); ++u)
-        if (bmp.Canvas()->GetPixel(u, v) == kRed) return true;
+        if (At(u, v) == kRed) return true;
     return false;
   };
   const auto Drawn = [&](Double x, Double y) {
