@@ -182,12 +182,19 @@ rc::Gen<Double> FarPosition() {
                    }));
 }
 
-// Annotations the pointer finds are the ones drawn where it points: with one annotation on the
-// picture and one far off it (its position in control pixels or in world units, its ends
-// beyond an int's range, or whole turns of 2^32 pixels away), a click anywhere on the data
-// area finds the one drawn there, at its distance from the click within a pixel and a half.
+// A chart the pointer moves over with its left button down.
+struct TPointerChart : TCustomZOdoza {
+  TPointerChart() : TCustomZOdoza(nullptr) {}
+  void Drag(int X, int Y) { MouseMove(ssLeft, X, Y); }
+};
+
+// What the pointer finds is what is drawn where it points: with one annotation and one text
+// label on the picture and one of each far off it (placed in control pixels or in world
+// units, beyond an int's range, or whole turns of 2^32 pixels away), a click anywhere on the
+// data area finds the annotation drawn there, at its distance from the click within a pixel
+// and a half, and a drag from there takes the label drawn there.
 RC_GTEST_PROP(ChartAnnotations, TheClickFindsWhatIsDrawnWhereverTheOthersLie, ()) {
-  TCustomZOdoza c(nullptr);
+  TPointerChart c;
   LayOutTestChart(c);
   c.SetAnnoMode(true);
   const Double ax = *rc::gen::inRange(0, 1001) / 100.0, ay = *rc::gen::inRange(0, 1001) / 100.0;
@@ -225,6 +232,20 @@ RC_GTEST_PROP(ChartAnnotations, TheClickFindsWhatIsDrawnWhereverTheOthersLie, ()
   c.R2M(1, mx, my, cx, cy);
   RC_ASSERT(std::fabs(dist - std::hypot(static_cast<Double>(ex) - cx,
                                         static_cast<Double>(ey) - cy)) <= 1.5);
+  // The labels: the near one beside the pointer, the far one placed as the far annotation.
+  const Integer lx = px + *rc::gen::inRange(-60, 61), ly = py + *rc::gen::inRange(-60, 61);
+  RC_ASSERT(c.AddTextLabel(lx, ly, 0, "near", 0) == 1);
+  RC_ASSERT(c.AddTextLabel(far.x, far.y, 0, "far", 0) == 2);
+  c.TextLabel(1)->SetTxtLblScreenPos(tlamNone);
+  c.TextLabel(2)->SetTxtLblScreenPos(worldX && worldY ? tlamBoth
+                                     : worldX         ? tlamXOnly
+                                     : worldY         ? tlamYOnly
+                                                      : tlamNone);
+  c.SetMouseAction(maDragLabel);
+  c.Drag(px, py);
+  c.Drag(px + 1, py + 1);
+  RC_ASSERT(c.TextLabel(1)->PosX() == px + 1);
+  RC_ASSERT(c.TextLabel(2)->PosX() == far.x);
 }
 
 }  // namespace
