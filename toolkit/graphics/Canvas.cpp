@@ -1107,14 +1107,14 @@ private:
   // formatting character; and whether the layout shapes it for invisible formatting
   // characters alone (a direction mark, a joiner, a zero-width blank).
   //
-  // The glyphs of units From ... To - 1 are those the layout lists for the text from their
-  // face run's start up to To and not up to From; it lists the glyphs of a cluster of several
-  // characters with its last unit. Glyphs are told apart by glyph and place, counted: an
-  // invisible character is shaped as a glyph of no width, often the blank's at the blank's
-  // place. The layout's glyphs of a range that starts inside a face run are not asked for:
-  // after a soft hyphen they stand where the hyphen would have pushed them. Reading right to
-  // left, so do those of a range that ends before one: they are moved back onto the line's
-  // places, or where that fails, the range is taken together with the units after it.
+  // The glyphs of units From ... To - 1 are those the layout lists for them (it lists the
+  // glyphs of a cluster of several characters with its last unit). Glyphs are told apart by
+  // glyph and place, counted: an invisible character is shaped as a glyph of no width, often
+  // the blank's at the blank's place. In a face run with a soft hyphen the layout puts the
+  // glyphs of a range that starts after it where the hyphen would have pushed them, and,
+  // reading right to left, those of a range that ends before it: there they are those up to
+  // To less those up to From, from the face run's start, moved back onto the line's places;
+  // where that fails, the range is taken together with the units after it.
   static void FindOwners(const QString& Text, const QTextLayout& Layout,
                          const std::vector<QTextLine>& Lines,
                          const std::vector<TShapedGlyph>& Glyphs,
@@ -1150,7 +1150,7 @@ private:
       const QTextLine& line = Lines[l];
       const int lineEnd = std::min(n, line.textStart() + line.textLength());
       // How many glyphs of each key the line lays out for the units From ... To - 1.
-      const auto GlyphsOf = [&](int From, int To) {
+      const auto GlyphsOf = [&](int From, int To, bool Mend) {
         std::map<TKey, int> found;
         if (To <= From) return found;
         for (const QGlyphRun& run : line.glyphRuns(From, To - From)) {
@@ -1165,7 +1165,7 @@ private:
         std::vector<TKey> lost;
         for (const auto& f : found)
           if (find.count({l, f.first}) == 0) lost.push_back(f.first);
-        if (lost.empty()) return found;
+        if (lost.empty() || !Mend) return found;
         double shift = 0;
         std::size_t most = 0;
         for (const TShapedGlyph& g : Glyphs) {
@@ -1193,17 +1193,29 @@ private:
         while (end < lineEnd && UnitFallback[static_cast<std::size_t>(end)] ==
                                     UnitFallback[static_cast<std::size_t>(start)])
           ++end;
-        std::map<TKey, int> before;  // the glyphs of start ... from - 1
         int from = start;
         std::size_t without = chunk[static_cast<std::size_t>(start)];  // no glyphs taken since
+        bool hyphens = false;
+        for (int u = start; u < end; ++u) hyphens = hyphens || Text.at(u) == QChar(kSoftHyphen);
         for (int to = start + 1; to <= end; ++to) {
-          std::map<TKey, int> upTo = GlyphsOf(start, to);
-          const bool placed = std::all_of(upTo.begin(), upTo.end(), [&](const auto& f) {
-            return find.count({l, f.first}) > 0;
-          });
-          if (!placed && to < end && Text.at(to) == QChar(kSoftHyphen)) continue;
+          const auto Placed = [&](const std::map<TKey, int>& Found) {
+            return std::all_of(Found.begin(), Found.end(), [&](const auto& f) {
+              return find.count({l, f.first}) > 0;
+            });
+          };
+          // The units' own glyphs; in a face run with a soft hyphen, where the layout moves
+          // them, those up to the units' end less those up to their start, from the run's
+          // start.
+          std::map<TKey, int> found, before;
+          if (hyphens) {
+            found = GlyphsOf(start, to, true);
+            before = GlyphsOf(start, from, true);
+          } else {
+            found = GlyphsOf(from, to, false);
+          }
+          if (!Placed(found) && to < end && Text.at(to) == QChar(kSoftHyphen)) continue;
           std::vector<std::size_t> own;
-          for (const auto& [key, count] : upTo) {
+          for (const auto& [key, count] : found) {
             const auto had = before.find(key);
             int more = count - (had == before.end() ? 0 : had->second);
             const auto at = find.find({l, key});
@@ -1216,7 +1228,6 @@ private:
               own.push_back(g);
             }
           }
-          before = std::move(upTo);
           bool hidden = true;
           for (int u = from; u < to; ++u) hidden = hidden && Invisible(u);
           from = to;

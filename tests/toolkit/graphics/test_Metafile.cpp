@@ -312,9 +312,9 @@ const std::vector<std::u32string>& CaptionPieces() {
     for (const char32_t c :
          std::u32string(U"Fluxy 012 ()[]\u05E9\u05DE\u05D0\u0628\u0633\u0644\u0627"))
       v.push_back(std::u32string(1, c));
-    // Joiners join letters: they stand between them.
+    // Joiners join letters and soft hyphens split words: they stand after letters.
     for (const char32_t* p : {U"e\u0301", U"\u05D1\u05B8", U"\u0628\u064E", U"y\u200D",
-                              U"\u0633\u200C", U"\u05E9\u200D", U"\u0644\u200D"})
+                              U"\u0633\u200C", U"\u05E9\u200D", U"\u0644\u200D", U"n\u00AD"})
       v.push_back(p);
     // Those that stand before a number and span it are signs, drawn: not formatting.
     const auto sign = [](char32_t c) {
@@ -327,7 +327,7 @@ const std::vector<std::u32string>& CaptionPieces() {
     };
     for (char32_t c = 1; c < 0x10000; ++c)
       if (QChar::category(c) == QChar::Other_Format && !sign(c) && !embedding(c) && c != 0x200C &&
-          c != 0x200D)
+          c != 0x200D && c != 0xAD)
         v.push_back(std::u32string(1, c));
     return v;
   }();
@@ -343,8 +343,8 @@ bool Joining(char32_t c) { return c >= 0x0600 && c < 0x0700 && !Invisible(c); }
 // counted from the record's right end (and mirrored, as a bracket reads there). Its picture is
 // the screen's, give or take a pixel: every dark pixel of either has one of the other within a
 // pixel along its row. Invisible formatting characters (direction marks, joiners between
-// letters, zero-width blanks, soft hyphens inside the text, invisible operators, the byte
-// order mark...) draw nothing and move nothing. A letter with its marks is drawn as one.
+// letters, zero-width blanks, soft hyphens inside words, invisible operators, the byte order
+// mark...) draw nothing and move nothing. A letter with its marks is drawn as one.
 RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) {
   const auto length = *rc::gen::inRange(1, 12);
   const auto pieces = *rc::gen::container<std::vector<std::u32string>>(
@@ -353,7 +353,7 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
   for (const std::u32string& p : pieces) chars += p;
   const auto face = *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman"});
   const auto size = *rc::gen::inRange(8, 20);
-  // A soft hyphen at the text's end is shown as a hyphen, a letter of the text.
+  // A soft hyphen at the text's end is shown as a hyphen, outside the text's width.
   RC_PRE(chars.back() != 0xAD);
   const QString q = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
   for (const char32_t c : chars) RC_LOG() << std::hex << static_cast<unsigned>(c) << " ";
