@@ -305,7 +305,7 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
 
 namespace {
 // The pieces captions are made of: Latin letters (some with a mark), digits, blanks, brackets,
-// Hebrew and Arabic letters (some with a vowel mark), and every invisible formatting character.
+// Hebrew and Arabic letters (some with a vowel mark), and the invisible formatting characters.
 const std::vector<std::u32string>& CaptionPieces() {
   static const std::vector<std::u32string> out = [] {
     std::vector<std::u32string> v;
@@ -321,10 +321,8 @@ const std::vector<std::u32string>& CaptionPieces() {
       return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
              c == 0x0891 || c == 0x08E2;
     };
-    // The embeddings, overrides and isolates open and close runs of a direction: left out.
-    const auto embedding = [](char32_t c) {
-      return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    };
+    // The overrides turn letters against their own direction: left out.
+    const auto embedding = [](char32_t c) { return c == 0x202D || c == 0x202E; };
     for (char32_t c = 1; c < 0x10000; ++c)
       if (QChar::category(c) == QChar::Other_Format && !sign(c) && !embedding(c) && c != 0x200C &&
           c != 0x200D && c != 0xAD)
@@ -342,9 +340,10 @@ bool Joining(char32_t c) { return c >= 0x0600 && c < 0x0700 && !Invisible(c); }
 // left to right at the sum of the advances before it, reading right to left ending there,
 // counted from the record's right end (and mirrored, as a bracket reads there). Its picture is
 // the screen's, give or take a pixel: every dark pixel of either has one of the other within a
-// pixel along its row. Invisible formatting characters (direction marks, joiners between
-// letters, zero-width blanks, soft hyphens inside words, invisible operators, the byte order
-// mark...) draw nothing and move nothing. A letter with its marks is drawn as one.
+// pixel along its row. Invisible formatting characters (direction marks, embeddings and
+// isolates, joiners between letters, zero-width blanks, soft hyphens inside words, invisible
+// operators, the byte order mark...) draw nothing and move nothing. A letter with its marks
+// is drawn as one.
 RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) {
   const auto length = *rc::gen::inRange(1, 12);
   const auto pieces = *rc::gen::container<std::vector<std::u32string>>(
