@@ -65,4 +65,15 @@ if [ -n "$kernel" ]; then
   printf '%s\n' "$kernel" >&2
   exit 1
 fi
-echo "layers: no Qt header outside toolkit/, no Qt type in a public toolkit header, window folders in a tree, no page-table queries"
+# The charting library turns a position held as a floating-point number into a pixel one way,
+# ZOdozaMath::ToPixel (DOV_zodoza_clip.h), which holds it to a box first: lround and lrint
+# wrap a far position round to a near pixel without the sanitizers seeing it.
+rounding=$(grep -rnE --include='*.h' --include='*.cpp' \
+  '(^|[^A-Za-z0-9_])(std::)?(lround|lrint|llrint)[lf]?[[:space:]]*\(|static_cast<(Integer|int)>[[:space:]]*\([[:space:]]*(std::)?llround' \
+  library/charting 2>/dev/null || true)
+if [ -n "$rounding" ]; then
+  echo "Positions turned into pixels in library/charting other than by ZOdozaMath::ToPixel:" >&2
+  printf '%s\n' "$rounding" >&2
+  exit 1
+fi
+echo "layers: no Qt header outside toolkit/, no Qt type in a public toolkit header, window folders in a tree, no page-table queries, one pixel conversion in the charts"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DOV_zodoza_clip.h"
+
 namespace {
 
 constexpr Integer kInitialWidth = 300;
@@ -13,12 +15,8 @@ constexpr Double kZoomZoneLow = 0.42;
 constexpr Double kZoomZoneHigh = 0.58;
 constexpr TColor kFrameFace = 0xC0C0C0;
 
-// Half to even; NaN and values beyond Lo..Hi are clamped first so the conversion stays defined.
-Integer RoundClamped(Double v, Integer Lo, Integer Hi) {
-  if (std::isnan(v)) return Lo;
-  v = std::clamp(v, static_cast<Double>(Lo), static_cast<Double>(Hi));
-  return static_cast<Integer>(std::nearbyint(v));
-}
+// Half to even, held to Lo ... Hi; NaN gives Lo.
+Integer RoundClamped(Double v, Integer Lo, Integer Hi) { return ZOdozaMath::ToPixel(v, Lo, Hi); }
 
 // The bar's outline. Coordinates far outside the picture are pulled to just beyond its edges:
 // the drawing engine mishandles coordinates near the Integer limits, and margins have no lower

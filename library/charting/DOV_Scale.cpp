@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "DOV_math1.h"
+#include "DOV_zodoza_clip.h"
 #include "SysUtils.h"
 
 namespace {
@@ -23,11 +24,7 @@ constexpr Double kMaxLongTicks = 10000;
 constexpr Integer kMaxDecades = 410;
 
 // A NaN pixel (a transform without a usable scale) rounds to 0.
-Integer RoundPixel(Double p) {
-  if (p != p) return 0;
-  p = std::clamp(p, -kMaxPixel, kMaxPixel);
-  return static_cast<Integer>(std::nearbyint(p));
-}
+Integer RoundPixel(Double p) { return p != p ? 0 : ZOdozaMath::ToPixel(p, -kMaxPixel, kMaxPixel); }
 
 // The seconds-based tick steps with their subdivisions (index 1 ... 28).
 struct TTimeStep {

@@ -41,9 +41,8 @@ constexpr Integer kAxisLabelPad = 2;
 
 // Labels whose centre lies farther than this outside the picture are not even measured.
 constexpr Double kLabelReach = 200;
-// The farthest any position the grid hands to the canvas lies beyond the picture.
-constexpr Double kNearReachLimit = 1 << 29;
 constexpr Double kTwoPi = 6.283185307179586476925;
+constexpr Double kPi = kTwoPi / 2;
 
 // Names of the chart's stored settings that a Smith chart takes from a window description as
 // the published chart does.
@@ -114,10 +113,6 @@ struct TGridPicture {
            P.Y <= Bottom + Reach;
   }
   ZOdozaMath::TClipBox Box() const { return {Left, Top, Right, Bottom}; }
-  bool Holds(Double x1, Double y1, Double x2, Double y2) const {  // a box, corners in any order
-    return Holds({std::min(x1, x2), std::min(y1, y2)}) &&
-           Holds({std::max(x1, x2), std::max(y1, y2)});
-  }
 };
 
 }  // namespace
@@ -299,8 +294,7 @@ void TSmithChart::InitGraf(TCanvas* Canvas, Integer Left, Integer Top, Integer W
                            Integer Height) {
   TCustomZOdoza::InitGraf(Canvas, Left, Top, Width, Height);
   if (Width < 1 || Height < 1) return;
-  // Canvas pixel of a Γ point, rounded as R2M rounds but neither clamped nor converted: grid
-  // curves far larger than the picture keep their true place.
+  // Canvas position of a Γ point (X, Y exact; P rounded, for the real axis and the labels).
   Double kx = 0, dx = 0, ky = 0, dy = 0;
   TCustomZOdoza::GetTransformParams(1, kx, dx, ky, dy);
   const Double ox = dx + Left - RcLRim, oy = dy + Top - RcTRim;
@@ -312,29 +306,16 @@ void TSmithChart::InitGraf(TCanvas* Canvas, Integer Left, Integer Top, Integer W
   const TGridPicture pic{static_cast<Double>(Left), static_cast<Double>(Top),
                          static_cast<Double>(Left) + Width - 1,
                          static_cast<Double>(Top) + Height - 1};
-  // What goes to the canvas as whole pixels lies near the picture: figures inside it, labels
-  // within kLabelReach, the points that give an arc's ends their rays one unit of Γ from a
-  // centre inside it. Held to a box around it that takes all of them.
-  const ZOdozaMath::TClipBox near = ZOdozaMath::TClipBox::Around(
-      Left, Top, Width, Height,
-      std::min<Double>(std::fabs(kx) + std::fabs(ky) + kLabelReach, kNearReachLimit));
+  // What goes to the canvas as whole pixels here lies near the picture: the real axis cut to
+  // it, labels within kLabelReach. Held to a box around it that takes all of them.
+  const ZOdozaMath::TClipBox near =
+      ZOdozaMath::TClipBox::Around(Left, Top, Width, Height, kLabelReach + 1);
   const auto ToPoint = [&](TPointDouble P) { return ZOdozaMath::ToPixel(near, P.X, P.Y); };
-  // An axis turned round mirrors the picture: the canvas's arcs, which run counter-clockwise
-  // on the screen, then run clockwise in Γ.
-  const bool mirrored = (kx > 0) == (ky > 0);
   // The arc of the circle of Γ centre (cx, cy) and radius rho from angle T0 counter-clockwise
-  // by Sweep: through the canvas when its box lies in the picture, else clipped to it.
+  // by Sweep, cut to the picture. Every grid curve goes this one way, whatever its size: a
+  // circle keeps its place when a pan takes it across the picture's edge.
   const auto ArcOf = [&](Double cx, Double cy, Double rho, Double T0, Double Sweep) {
-    const TPointDouble a = P(cx - rho, cy - rho), b = P(cx + rho, cy + rho);
-    if (pic.Holds(a.X, a.Y, b.X, b.Y)) {
-      TPointDouble s = P(cx + std::cos(T0), cy + std::sin(T0));
-      TPointDouble e = P(cx + std::cos(T0 + Sweep), cy + std::sin(T0 + Sweep));
-      if (mirrored) std::swap(s, e);
-      const TPoint A = ToPoint(a), B = ToPoint(b), S = ToPoint(s), E = ToPoint(e);
-      Canvas->Arc(A.X, A.Y, B.X, B.Y, S.X, S.Y, E.X, E.Y);
-    } else {
-      ZOdozaMath::ClippedArc(Canvas, pic.Box(), X(cx), Y(cy), kx * rho, ky * rho, T0, Sweep);
-    }
+    ZOdozaMath::ClippedArc(Canvas, pic.Box(), X(cx), Y(cy), kx * rho, ky * rho, T0, Sweep);
   };
   // The counter-clockwise sweep from angle a to angle b, in (0, 2 pi].
   const auto SweepOf = [](Double a, Double b) {
@@ -353,13 +334,8 @@ void TSmithChart::InitGraf(TCanvas* Canvas, Integer Left, Integer Top, Integer W
   Canvas->Font()->Assign(Font());
 
   const TPointDouble C = P(0, 0), P1 = P(-1, -1), P2 = P(1, 1);
-  if (pic.Holds(P1.X, P1.Y, P2.X, P2.Y)) {
-    const TPoint A = ToPoint(P1), B = ToPoint(P2);
-    Canvas->Ellipse(A.X, A.Y, B.X, B.Y);
-  } else {
-    ZOdozaMath::ClippedDisc(Canvas, pic.Box(), X(0), Y(0), std::fabs(kx), std::fabs(ky));
-    ZOdozaMath::ClippedArc(Canvas, pic.Box(), X(0), Y(0), kx, ky, 0, kTwoPi);
-  }
+  ZOdozaMath::ClippedDisc(Canvas, pic.Box(), X(0), Y(0), std::fabs(kx), std::fabs(ky));
+  ArcOf(0, 0, 1, 0, kTwoPi);
   // The real axis from Γ = -1 to Γ = 1 (its end left out), cut to a pixel around the picture.
   TPointDouble axisFrom{P1.X, C.Y}, axisTo{P2.X, C.Y};
   if (ZOdozaMath::ClipSegment(axisFrom, axisTo,
@@ -378,8 +354,9 @@ void TSmithChart::InitGraf(TCanvas* Canvas, Integer Left, Integer Top, Integer W
   brush->SetStyle(bsClear);
   for (const TGridLine& g : kGrid) {
     pen->SetColor(g.Dark ? FGridColDark : FGridColLight);
-    // From +A round the left side to -A.
-    ArcOf(g.v / (g.v + 1), 0, 1 / (g.v + 1), g.A, SweepOf(g.A, -g.A));
+    // From +A round the left side to -A; a circle whose gap would reach past the real axis
+    // is drawn whole.
+    ArcOf(g.v / (g.v + 1), 0, 1 / (g.v + 1), g.A, g.A >= kPi ? kTwoPi : SweepOf(g.A, -g.A));
   }
 
   if (Canvas == PrinterCanvas()) SetCanvasFontSizeScaled(Canvas, Font()->Size());

@@ -39,7 +39,7 @@ void TwoProduct(long double a, long double b, long double& p, long double& e) {
 // The sum of N terms as one exact expansion (its parts in order of size, none overlapping),
 // then added up from the smallest part: correct to the last bits whatever cancels.
 long double ExactSum(const long double* Terms, int N) {
-  long double parts[16];
+  long double parts[64];  // no more than the terms
   int m = 0;
   for (int i = 0; i < N; ++i) {
     long double q = Terms[i];
@@ -325,26 +325,109 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Doub
 // The filled inside of the ellipse centred on (X0, Y0) with half axes ax, ay: the pixels of the
 // picture whose centres lie inside it, row by row (equal rows one after the other as one
 // rectangle), with the canvas's brush.
+namespace {
+// Whether the point (X, Y) lies in the ellipse centred on (X0, Y0) with half axes Ax, Ay, or
+// on it: (X - X0)^2 Ay^2 + (Y - Y0)^2 Ax^2 <= Ax^2 Ay^2, decided exactly. The test in 80
+// bits, u^2 + v^2 - 1 for u = (X - X0) / Ax, v = (Y - Y0) / Ay, errs by no more than a few
+// roundings of u^2 + v^2 + 1; where it lies closer to 0 than that (within 1e-18 of the
+// ellipse's size from its edge, a hundred pixels for one 1e20 pixels across) the sum is formed
+// exactly from the products' error-free parts.
+bool InDisc(long double X, long double Y, Double X0, Double Y0, Double Ax, Double Ay) {
+  const long double u = (X - X0) / Ax, v = (Y - Y0) / Ay, size = u * u + v * v;
+  const long double g = size - 1, bound = 0x1p-58L * (size + 1);
+  if (g > bound) return false;
+  if (g < -bound) return true;
+  long double dx[2], dy[2], ax[2], ay[2];
+  TwoSum(X, -static_cast<long double>(X0), dx[0], dx[1]);
+  TwoSum(Y, -static_cast<long double>(Y0), dy[0], dy[1]);
+  TwoProduct(Ax, Ax, ax[0], ax[1]);
+  TwoProduct(Ay, Ay, ay[0], ay[1]);
+  // (a + b)^2 as six parts.
+  const auto Square = [](const long double* d, long double* sq) {
+    TwoProduct(d[0], d[0], sq[0], sq[1]);
+    TwoProduct(2 * d[0], d[1], sq[2], sq[3]);
+    TwoProduct(d[1], d[1], sq[4], sq[5]);
+  };
+  long double dx2[6], dy2[6], terms[56];
+  Square(dx, dx2);
+  Square(dy, dy2);
+  int n = 0;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 2; ++j) {
+      TwoProduct(dx2[i], ay[j], terms[n], terms[n + 1]);
+      TwoProduct(dy2[i], ax[j], terms[n + 2], terms[n + 3]);
+      n += 4;
+    }
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      TwoProduct(-ax[i], ay[j], terms[n], terms[n + 1]);
+      n += 2;
+    }
+  return ExactSum(terms, n) <= 0;
+}
+
+// The first (Side < 0) or last (Side > 0) whole position from In towards Out (Out excluded)
+// for which Inside holds, given that it holds at In and not at Out; Guess, where the edge
+// probably lies, is tried first.
+template <class F>
+Integer EdgeSearch(Integer In, Integer Out, Integer Guess, F Inside) {
+  const auto Between = [&](Integer v) { return In < Out ? v > In && v < Out : v < In && v > Out; };
+  const Integer step = In < Out ? 1 : -1;
+  for (const Integer g : {Guess, Guess + step}) {
+    if (!Between(g)) continue;
+    if (Inside(g))
+      In = g;
+    else
+      Out = g;
+  }
+  while (In + step != Out) {
+    const Integer mid = In + (Out - In) / 2;
+    if (Inside(mid))
+      In = mid;
+    else
+      Out = mid;
+  }
+  return In;
+}
+}  // namespace
+
+// Row by row: the ellipse holds whole runs of a row's pixels, and the run holds the row's
+// pixel nearest the centre's column if any pixel at all. The edges are found where the 80-bit
+// arithmetic puts them, then checked (and, where it erred, searched) with the exact test.
 void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
                  Double ay) {
   if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
         ax > 0 && ay > 0))
     return;
-  // The rows whose centres the ellipse spans, within the picture; none when it lies beside it.
+  // The rows and columns the ellipse spans, within the picture and widened by the rounding
+  // of its ends; none when it lies beside the picture.
   const long double x0 = X0, y0 = Y0, rx = ax, ry = ay;
+  const long double slackX = 2 + 0x1p-60L * (std::fabs(x0) + rx),
+                    slackY = 2 + 0x1p-60L * (std::fabs(y0) + ry);
   Integer top = 0, bottom = -1, left = 0, right = -1;
-  if (!WholeSpan(x0 - rx, x0 + rx, Pic.Left, Pic.Right, left, right) ||
-      !WholeSpan(y0 - ry, y0 + ry, Pic.Top, Pic.Bottom, top, bottom))
+  if (!WholeSpan(x0 - rx - slackX, x0 + rx + slackX, Pic.Left, Pic.Right, left, right) ||
+      !WholeSpan(y0 - ry - slackY, y0 + ry + slackY, Pic.Top, Pic.Bottom, top, bottom))
     return;
+  const Integer middle = ToPixel(x0, left, right);  // the column nearest the centre's
   Integer runTop = 0, runLeft = 0, runRight = -1;
   const auto Flush = [&](Integer y) {
     if (runRight >= runLeft) Canvas->FillRect(Rect(runLeft, runTop, runRight + 1, y));
   };
   for (Integer y = top; y <= bottom; ++y) {
-    long double Q = 0, G = 0;
+    const auto Inside = [&](Integer x) { return InDisc(x, y, X0, Y0, ax, ay); };
     Integer l = 0, r = -1;
-    if (Across(y, y0, ry, Q, G))
-      WholeSpan(EdgeAt(x0, rx, -1, Q, G), EdgeAt(x0, rx, 1, Q, G), Pic.Left, Pic.Right, l, r);
+    if (Inside(middle)) {
+      long double Q = 0, G = 0;
+      Integer guessL = middle, guessR = middle;
+      if (Across(y, y0, ry, Q, G)) {
+        const long double el = std::ceil(EdgeAt(x0, rx, -1, Q, G)),
+                          er = std::floor(EdgeAt(x0, rx, 1, Q, G));
+        guessL = ToPixel(el, left - 1, right + 1);
+        guessR = ToPixel(er, left - 1, right + 1);
+      }
+      l = Inside(left) ? left : EdgeSearch(middle, left, guessL, Inside);
+      r = Inside(right) ? right : EdgeSearch(middle, right, guessR, Inside);
+    }
     if (l == runLeft && r == runRight) continue;
     Flush(y);
     runTop = y;

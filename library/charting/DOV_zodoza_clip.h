@@ -29,7 +29,7 @@
 //  - SegmentHeading gives the direction from A to B without overflow, for ends at any
 //    distance (an arrow's head points along its shaft however far its tail lies).
 //  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
-//    lie inside the ellipse or on it (up to rounding where a centre lies on it), the arc the
+//    lie inside the ellipse (as its doubles give it) or on it, decided exactly, the arc the
 //    pixels its outline passes through; their work is bounded by the picture's size, not by the
 //    ellipse's, and nothing when the ellipse lies wholly outside. Both find the outline from
 //    the picture's rows and columns, never from angles along it: an ellipse 1e300 pixels
@@ -57,19 +57,36 @@ namespace ZOdozaMath {
 // The pixel coordinate of the canvas position V: V held to Lo ... Hi (whole numbers an int
 // holds: the edges of a box around the picture), then rounded to the nearest whole number,
 // halves to even. A position that is not a number gives Lo. This is the one conversion from a
-// position held as a floating-point number to an int for everything the chart draws: a
-// position beyond an int's range, converted any other way, is undefined.
-inline Integer ToPixel(long double V, Double Lo, Double Hi) {
-  if (!(V > Lo)) return static_cast<Integer>(Lo);  // below, or not a number
-  if (V >= Hi) return static_cast<Integer>(Hi);
+// position held as a floating-point number to an int for everything the library draws and
+// every pointer position it compares with what it drew (the chart, its axes, colour scale,
+// exports and annotations): a position beyond an int's range, converted any other way, is
+// undefined or wraps round. scripts/check_layers.sh refuses the library's other ways to an
+// int (lround, lrint). Positions that take 64 bits (pixel offsets far beyond the picture, kept
+// to carry a direction) ask for Int = long long, with Lo and Hi within +-2^62.
+template <class Int = Integer>
+inline Int ToPixel(long double V, Double Lo, Double Hi) {
+  if (!(V > Lo)) return static_cast<Int>(Lo);  // below, or not a number
+  if (V >= Hi) return static_cast<Int>(Hi);
   // Adding and taking away 1.5 * 2^63 leaves the rounding of the 80-bit sum to the FPU (|V| is
-  // below 2^31 here), as nearbyint would in the default rounding mode, without the library
-  // call that saves and restores the floating-point environment. The whole number then goes
-  // to an int by way of a double, which holds it exactly: an 80-bit number's own conversion
+  // below 2^62 here), as nearbyint would in the default rounding mode, without the library
+  // call that saves and restores the floating-point environment. An int's whole number then
+  // goes to it by way of a double, which holds it exactly: an 80-bit number's own conversion
   // switches the FPU's rounding mode to and fro.
   static_assert(std::numeric_limits<long double>::digits == 64);
   constexpr long double kRoundMagic = 0x1.8p63L;
-  return static_cast<Integer>(static_cast<double>((V + kRoundMagic) - kRoundMagic));
+  const long double whole = (V + kRoundMagic) - kRoundMagic;
+  if constexpr (sizeof(Int) <= 4)
+    return static_cast<Int>(static_cast<double>(whole));
+  else
+    return static_cast<Int>(whole);
+}
+
+// The control pixel of a position the pointer is compared with (an annotation, a text label):
+// its ToPixel held to +-2^29, far beyond any picture and with room to add offsets to it, so
+// that a position off the picture stays off it; one that is not a number gives 0.
+constexpr Double kFarPixel = 536870912.0;
+inline Integer ControlPixel(long double V) {
+  return V != V ? 0 : ToPixel(V, -kFarPixel, kFarPixel);
 }
 
 // A box of canvas positions, Left ... Right, Top ... Bottom (inclusive). Lines drawn on a

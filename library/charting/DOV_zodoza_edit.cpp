@@ -6,6 +6,7 @@
 
 #include "DOV_math1.h"
 #include "DOV_zodoza.h"
+#include "DOV_zodoza_clip.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TrcItem TCustomZOdoza::GetTypeOfLastItem() const {
 
 // ---- annotations in control pixels -------------------------------------------------------------
 namespace {
-Integer RoundPix(Double v) { return static_cast<Integer>(std::lround(v)); }
+using ZOdozaMath::ControlPixel;
 Double Sq(Double v) { return v * v; }
 Double RectMeasure(TPoint P, Integer x1, Integer y1, Integer x2, Integer y2) {
   return Sq(DistFromRect(P, Rect(x1, y1, x2, y2)));
@@ -242,11 +243,14 @@ Double SegmentMeasure(TPoint P, Integer x1, Integer y1, Integer x2, Integer y2) 
 void TCustomZOdoza::ConvertToScreenCoords(const TrcChartItem& It, Integer& x1, Integer& y1,
                                           Integer& x2, Integer& y2) const {
   const auto world = [&](Double x, Double y, Integer& px, Integer& py) {
-    R2M(It.Layer, x, y, px, py);
+    long double ex = 0, ey = 0;
+    R2MExact(It.Layer, x, y, ex, ey);
+    px = ControlPixel(ex);
+    py = ControlPixel(ey);
   };
   const auto screen = [&](Double x, Double y, Integer& px, Integer& py) {
-    px = RoundPix(x + RcLRim);
-    py = RoundPix(y + RcTRim);
+    px = ControlPixel(static_cast<long double>(x) + RcLRim);
+    py = ControlPixel(static_cast<long double>(y) + RcTRim);
   };
   switch (It.CoordMode) {
     case cmAllScreen:
@@ -265,11 +269,11 @@ void TCustomZOdoza::ConvertToScreenCoords(const TrcChartItem& It, Integer& x1, I
       world(It.x, It.y, x1, y1);
       world(It.x2, It.y2, x2, y2);
       if (It.CoordMode == cmXScreenYWorld) {
-        x1 = RoundPix(It.x + RcLRim);
-        x2 = RoundPix(It.x2 + RcLRim);
+        x1 = ControlPixel(static_cast<long double>(It.x) + RcLRim);
+        x2 = ControlPixel(static_cast<long double>(It.x2) + RcLRim);
       } else if (It.CoordMode == cmXWorldYScreen) {
-        y1 = RoundPix(It.y + RcTRim);
-        y2 = RoundPix(It.y2 + RcTRim);
+        y1 = ControlPixel(static_cast<long double>(It.y) + RcTRim);
+        y2 = ControlPixel(static_cast<long double>(It.y2) + RcTRim);
       }
       break;
   }
@@ -289,15 +293,16 @@ Double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint 
     case tkRectFrame: return RectMeasure(P, x1, y1, x2, y2);
     case tk3DBar: {
       const Double a = It.Param1 * M_PI / 180;
-      const Integer dx = RoundPix(std::cos(a) * It.Param2), dy = -RoundPix(std::sin(a) * It.Param2);
+      const Integer dx = ControlPixel(std::cos(a) * It.Param2),
+                    dy = -ControlPixel(std::sin(a) * It.Param2);
       return std::min(RectMeasure(P, x1, y1, x2, y2),
                       RectMeasure(P, x1 + dx, y1 + dy, x2 + dx, y2 + dy));
     }
     case tkText:
     case tkTextOfs: {
       if (It.ItemKind == tkTextOfs) {
-        x1 += RoundPix(It.x2);
-        y1 += RoundPix(It.y2);
+        x1 += ControlPixel(It.x2);
+        y1 += ControlPixel(It.y2);
       }
       String text = It.LWid >= 1 ? GetAnnoLongText(It.LWid) : It.Text();
       if (OnBeforeRenderText) OnBeforeRenderText(this, text, Index, true);
@@ -347,7 +352,7 @@ Double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint 
     case tkLineOffs:
       return SegmentMeasure(P, x1 + It.Param1, y1 + It.Param2, x2 + It.Param1, y2 + It.Param2);
     case tkLineRelPixOrig:
-      return SegmentMeasure(P, x1, y1, x1 + RoundPix(It.x2), y1 + RoundPix(It.y2));
+      return SegmentMeasure(P, x1, y1, x1 + ControlPixel(It.x2), y1 + ControlPixel(It.y2));
     case tkCursorVert: return Sq(x1 - P.X);
     case tkCursorHoriz: return Sq(y1 - P.Y);
     default: return kNoDistance;  // moves and relative lines are never found

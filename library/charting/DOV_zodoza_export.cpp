@@ -8,6 +8,7 @@
 
 #include "ClipboardPictures.h"
 #include "DOV_zodoza.h"
+#include "DOV_zodoza_clip.h"
 #include "Metafile.h"
 #include "Printers.h"
 #include "SysUtils.h"
@@ -16,18 +17,12 @@ namespace {
 
 // Nearest integer, halves to even; out-of-range and undefined values end at the int limits
 // (or 0), where the toolkit refuses them instead of the conversion misbehaving.
-Integer RoundDevice(Double v) {
-  if (!(v == v)) return 0;
-  const Double r = std::nearbyint(v);
-  if (r >= static_cast<Double>(INT_MAX)) return INT_MAX;
-  if (r <= static_cast<Double>(INT_MIN)) return INT_MIN;
-  return static_cast<Integer>(r);
-}
+Integer RoundDevice(Double v) { return v == v ? ZOdozaMath::ToPixel(v, INT_MIN, INT_MAX) : 0; }
 
 // Round(v) when an int holds it (false for undefined and infinite values too).
 bool DeviceUnits(Double v, Integer& Out) {
   if (!(std::fabs(v) <= static_cast<Double>(INT_MAX))) return false;
-  Out = static_cast<Integer>(std::nearbyint(v));
+  Out = ZOdozaMath::ToPixel(v, INT_MIN, INT_MAX);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "DOV_zodoza.h"
+#include "DOV_zodoza_clip.h"
 #include "Forms.h"
 
 namespace {
@@ -288,13 +289,13 @@ void TCustomZOdoza::LabelDragStep(Integer X, Integer Y) {
     for (Integer i = 1; i <= kNumTextLabels; ++i) {
       const TTextLabel* t = FTextLabels[i].get();
       if (!t->Visible() || t->Mode() == tlOff) continue;
-      Integer px = static_cast<Integer>(std::lround(t->PosX()));
-      Integer py = static_cast<Integer>(std::lround(t->PosY()));
-      Integer wx = 0, wy = 0;
-      R2M(t->Layer(), t->PosX(), t->PosY(), wx, wy);
-      if (t->AttachToData() == tlamXOnly || t->AttachToData() == tlamBoth) px = wx;
-      if (t->AttachToData() == tlamYOnly || t->AttachToData() == tlamBoth) py = wy;
-      const Double d = Double(px - X) * (px - X) + Double(py - Y) * (py - Y);
+      long double wx = 0, wy = 0;
+      R2MExact(t->Layer(), t->PosX(), t->PosY(), wx, wy);
+      const bool worldX = t->AttachToData() == tlamXOnly || t->AttachToData() == tlamBoth;
+      const bool worldY = t->AttachToData() == tlamYOnly || t->AttachToData() == tlamBoth;
+      const Integer px = ZOdozaMath::ControlPixel(worldX ? wx : t->PosX()),
+                    py = ZOdozaMath::ControlPixel(worldY ? wy : t->PosY());
+      const Double d = (Double(px) - X) * (Double(px) - X) + (Double(py) - Y) * (Double(py) - Y);
       if (best < 0 || d < best) {
         best = d;
         TLNext = i;

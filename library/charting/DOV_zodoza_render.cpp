@@ -34,13 +34,12 @@ constexpr Double kMaxTextOffs = 2147483647.0;
 constexpr Double kTextReach = 15000;
 
 [[gnu::always_inline]] inline Integer ClampPixel(long long v) {
-  return static_cast<Integer>(std::clamp<long long>(v, -kMaxDrawPixel, kMaxDrawPixel));
+  return ZOdozaMath::ToPixel(static_cast<long double>(v), -kMaxDrawPixel, kMaxDrawPixel);
 }
 
 // Halves to even; values beyond the int range end at the clamp.
 long long RoundToPixel(Double v) {
-  if (!(v == v)) return 0;
-  return static_cast<long long>(std::nearbyint(std::clamp(v, -4e18, 4e18)));
+  return v == v ? ZOdozaMath::ToPixel<long long>(v, -4e18, 4e18) : 0;
 }
 
 [[gnu::always_inline]] inline TPoint Clamped(long long x, long long y) { return Point(ClampPixel(x), ClampPixel(y)); }

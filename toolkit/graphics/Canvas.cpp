@@ -1020,6 +1020,7 @@ struct TShapedLine {
             g.Advance = std::max(advances[i].x(), 0.0);
             g.Line = l;
             g.LayoutX = positions[i].x();
+            g.RightToLeft = run.isRightToLeft();
             if (g.Advance > 1e-6 || base < 0)
               base = static_cast<std::ptrdiff_t>(glyphs.size());
             else
@@ -1037,17 +1038,34 @@ struct TShapedLine {
       for (std::size_t i = first; i < glyphs.size(); ++i) glyphs[i].X += lineStart - left;
       lineStart += right - left;
     }
-    Place(glyphs, widths);
-    if (Characters != nullptr) {
-      std::vector<bool> unitFallback;
-      for (const TFaceRun& r : faces)
-        unitFallback.insert(unitFallback.end(), r.Text.size(), r.Fallback);
-      LayOutCharacters(text, layout, lines, glyphs, unitFallback, *Characters);
+    std::vector<bool> unitFallback;
+    for (const TFaceRun& r : faces)
+      unitFallback.insert(unitFallback.end(), r.Text.size(), r.Fallback);
+    // An invisible formatting character (a direction mark, a joiner, a zero-width blank...)
+    // is shaped as a glyph the layout gives no width, often the blank's: neither its face's
+    // advance nor its place moves the glyphs around it, and it is not drawn. (Looked for only in
+    // texts that have such characters: a page of text has none.)
+    std::vector<TCharacter> chars;
+    std::vector<std::ptrdiff_t> owners;
+    std::vector<bool> hidden;
+    const auto invisible = [](QChar c) {
+      return c.category() == QChar::Other_Format && c.unicode() != kSoftHyphen;
+    };
+    if (Characters != nullptr || std::any_of(text.begin(), text.end(), invisible)) {
+      FindOwners(text, layout, lines, glyphs, unitFallback, chars, owners, hidden);
+      for (std::size_t g = 0; g < glyphs.size(); ++g)
+        if (hidden[g]) {
+          glyphs[g].Hidden = true;
+          glyphs[g].Advance = 0;
+        }
     }
+    Place(glyphs, widths);
+    if (Characters != nullptr)
+      LayOutCharacters(text, glyphs, chars, owners, unitFallback, *Characters);
     for (std::size_t s = 0; s < StretchFace.size(); ++s) {
       Run run{faces[StretchFace[s]].Fallback, {}, {}};
       for (const TShapedGlyph& g : glyphs)
-        if (g.Stretch == s) {
+        if (g.Stretch == s && !g.Hidden) {
           run.Glyphs.push_back(g.Index);
           run.At.push_back(QPointF(g.PixelX, g.PixelY));
         }
@@ -1069,62 +1087,191 @@ private:
     int Whole = 0;  // the whole pixels it moves the pen on
     std::size_t Line = 0;
     double LayoutX = 0;  // its position as the layout gave it
+    bool RightToLeft = false;
+    bool Hidden = false;  // shaped for invisible formatting characters alone: not drawn
   };
 
-  // Each unit's advance: the whole pixels of the glyphs drawn for the character it starts (a
-  // glyph drawn for several characters counts with the first); a unit inside a character (the
-  // second half of a surrogate pair, a mark composed with its letter) takes none. The advances
-  // add up to the line's width. Then the visual runs: the characters ordered by where their
-  // glyphs stand, cut where the face, the direction or the reading order changes.
-  void LayOutCharacters(const QString& Text, const QTextLayout& Layout,
-                        const std::vector<QTextLine>& Lines,
-                        const std::vector<TShapedGlyph>& Glyphs,
-                        const std::vector<bool>& UnitFallback, TCanvasTextLayout& Out) const {
-    std::map<std::tuple<std::size_t, quint32, double>, std::size_t> find;
+  // A character: its units, line, leftmost glyph and direction (those of a character without
+  // a glyph of its own are the neighbour's it stands with).
+  struct TCharacter {
+    int From, To;
+    std::size_t Line;
+    double X;
+    bool RightToLeft, Placed;
+  };
+  static constexpr char16_t kSoftHyphen = 0x00AD;
+
+  // The text's characters (a letter with the marks composed with it is one, as a surrogate
+  // pair is); for each glyph the character it is drawn for (its index in Chars; -1 for none),
+  // a glyph drawn for several characters going to the first of them that is not an invisible
+  // formatting character; and whether the layout shapes it for invisible formatting
+  // characters alone (a direction mark, a joiner, a zero-width blank).
+  //
+  // The glyphs of units From ... To - 1 are those the layout lists for them (it lists the
+  // glyphs of a cluster of several characters with its last unit). Glyphs are told apart by
+  // glyph and place, counted: an invisible character is shaped as a glyph of no width, often
+  // the blank's at the blank's place. In a face run with a soft hyphen the layout puts the
+  // glyphs of a range that starts after it where the hyphen would have pushed them, and,
+  // reading right to left, those of a range that ends before it: there they are those up to
+  // To less those up to From, from the face run's start, moved back onto the line's places;
+  // where that fails, the range is taken together with the units after it.
+  static void FindOwners(const QString& Text, const QTextLayout& Layout,
+                         const std::vector<QTextLine>& Lines,
+                         const std::vector<TShapedGlyph>& Glyphs,
+                         const std::vector<bool>& UnitFallback, std::vector<TCharacter>& Chars,
+                         std::vector<std::ptrdiff_t>& Owners, std::vector<bool>& Hidden) {
+    using TKey = std::pair<quint32, double>;  // glyph and place on its line
+    // The line's glyphs, each key's in the order the line lists them.
+    std::map<std::pair<std::size_t, TKey>, std::vector<std::size_t>> find;
     for (std::size_t g = 0; g < Glyphs.size(); ++g)
-      find.emplace(std::tuple(Glyphs[g].Line, Glyphs[g].Index, Glyphs[g].LayoutX), g);
-    std::vector<bool> counted(Glyphs.size(), false);
-    // A character: its units, line, leftmost glyph and direction (those of a character
-    // without a glyph of its own are the neighbour's it stands with).
-    struct TCharacter {
-      int From, To;
-      std::size_t Line;
-      double X;
-      bool RightToLeft, Placed;
-    };
-    std::vector<TCharacter> chars;
-    std::vector<int>& advances = Out.Advances;
+      find[{Glyphs[g].Line, {Glyphs[g].Index, Glyphs[g].LayoutX}}].push_back(g);
+    Owners.assign(Glyphs.size(), -1);
+    Hidden.assign(Glyphs.size(), false);
+    Chars.clear();
     const int n = static_cast<int>(Text.size());
-    advances.assign(static_cast<std::size_t>(n), 0);
-    int total = 0;
+    std::vector<std::size_t> chunk(static_cast<std::size_t>(n), 0);  // each unit's character
     for (int i = 0; i < n;) {
-      int next = i + 1;
-      while (next < n && !Layout.isValidCursorPosition(next)) ++next;
       std::size_t l = 0;
       while (l < Lines.size() && i >= Lines[l].textStart() + Lines[l].textLength()) ++l;
       if (l == Lines.size()) break;
-      TCharacter c{i, next, l, std::numeric_limits<double>::infinity(), false, false};
-      for (const QGlyphRun& run : Lines[l].glyphRuns(i, next - i)) {
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype k = 0; k < std::min(indexes.size(), positions.size()); ++k) {
-          const auto g = find.find(std::tuple(l, indexes[k], positions[k].x()));
-          if (g == find.end()) continue;
-          c.X = std::min<double>(c.X, Glyphs[g->second].PixelX);
-          c.RightToLeft = run.isRightToLeft();
-          c.Placed = true;
-          if (counted[g->second]) continue;
-          counted[g->second] = true;
-          advances[static_cast<std::size_t>(i)] += Glyphs[g->second].Whole;
-        }
-      }
-      total += advances[static_cast<std::size_t>(i)];
-      chars.push_back(c);
+      int next = i + 1;
+      while (next < n && !Layout.isValidCursorPosition(next)) ++next;
+      std::fill(chunk.begin() + i, chunk.begin() + next, Chars.size());
+      Chars.push_back({i, next, l, std::numeric_limits<double>::infinity(), false, false});
       i = next;
     }
+    const auto Formatting = [&](int Unit) {
+      return QChar::category(Text.at(Unit).unicode()) == QChar::Other_Format;
+    };
+    const auto Invisible = [&](int Unit) {
+      return Formatting(Unit) && Text.at(Unit) != QChar(kSoftHyphen);
+    };
+    for (std::size_t l = 0; l < Lines.size(); ++l) {
+      const QTextLine& line = Lines[l];
+      const int lineEnd = std::min(n, line.textStart() + line.textLength());
+      // How many glyphs of each key the line lays out for the units From ... To - 1.
+      const auto GlyphsOf = [&](int From, int To, bool Mend) {
+        std::map<TKey, int> found;
+        if (To <= From) return found;
+        for (const QGlyphRun& run : line.glyphRuns(From, To - From)) {
+          const QList<quint32> indexes = run.glyphIndexes();
+          const QList<QPointF> positions = run.positions();
+          for (qsizetype k = 0; k < std::min(indexes.size(), positions.size()); ++k)
+            ++found[{indexes[k], positions[k].x()}];
+        }
+        // Reading right to left, the layout puts a range that ends before a soft hyphen
+        // further right by the hyphen's width: glyphs at none of the line's places are moved
+        // by the shift that puts the most of them on places of their glyph.
+        std::vector<TKey> lost;
+        for (const auto& f : found)
+          if (find.count({l, f.first}) == 0) lost.push_back(f.first);
+        if (lost.empty() || !Mend) return found;
+        double shift = 0;
+        std::size_t most = 0;
+        for (const TShapedGlyph& g : Glyphs) {
+          if (g.Line != l || g.Index != lost.front().first) continue;
+          const double d = g.LayoutX - lost.front().second;
+          const auto moved =
+              static_cast<std::size_t>(std::count_if(lost.begin(), lost.end(), [&](const TKey& k) {
+                return find.count({l, {k.first, k.second + d}}) > 0;
+              }));
+          if (moved > most) {
+            most = moved;
+            shift = d;
+          }
+        }
+        for (const TKey& k : lost) {
+          const TKey moved{k.first, k.second + shift};
+          if (find.count({l, moved}) == 0) continue;
+          found[moved] += found[k];
+          found.erase(k);
+        }
+        return found;
+      };
+      for (int start = line.textStart(); start < lineEnd;) {
+        int end = start + 1;  // the face run
+        while (end < lineEnd && UnitFallback[static_cast<std::size_t>(end)] ==
+                                    UnitFallback[static_cast<std::size_t>(start)])
+          ++end;
+        int from = start;
+        std::size_t without = chunk[static_cast<std::size_t>(start)];  // no glyphs taken since
+        bool hyphens = false;
+        for (int u = start; u < end; ++u) hyphens = hyphens || Text.at(u) == QChar(kSoftHyphen);
+        for (int to = start + 1; to <= end; ++to) {
+          const auto Placed = [&](const std::map<TKey, int>& Found) {
+            return std::all_of(Found.begin(), Found.end(), [&](const auto& f) {
+              return find.count({l, f.first}) > 0;
+            });
+          };
+          // The units' own glyphs; in a face run with a soft hyphen, where the layout moves
+          // them, those up to the units' end less those up to their start, from the run's
+          // start.
+          std::map<TKey, int> found, before;
+          if (hyphens) {
+            found = GlyphsOf(start, to, true);
+            before = GlyphsOf(start, from, true);
+          } else {
+            found = GlyphsOf(from, to, false);
+          }
+          if (!Placed(found) && to < end && Text.at(to) == QChar(kSoftHyphen)) continue;
+          std::vector<std::size_t> own;
+          for (const auto& [key, count] : found) {
+            const auto had = before.find(key);
+            int more = count - (had == before.end() ? 0 : had->second);
+            const auto at = find.find({l, key});
+            if (at == find.end()) continue;
+            for (const std::size_t g : at->second) {
+              if (more <= 0) break;
+              if (Owners[g] != -1) continue;
+              Owners[g] = -2;  // taken
+              --more;
+              own.push_back(g);
+            }
+          }
+          bool hidden = true;
+          for (int u = from; u < to; ++u) hidden = hidden && Invisible(u);
+          from = to;
+          if (own.empty()) continue;
+          const std::size_t last = chunk[static_cast<std::size_t>(to - 1)];
+          std::size_t first = last;
+          for (std::size_t k = without; k < last; ++k)
+            if (!Formatting(Chars[k].From)) {
+              first = k;
+              break;
+            }
+          without = last + 1;
+          for (const std::size_t g : own) {
+            Owners[g] = static_cast<std::ptrdiff_t>(first);
+            Hidden[g] = hidden;
+          }
+        }
+        start = end;
+      }
+    }
+  }
+
+  // Each unit's advance: the whole pixels of the glyphs drawn for the character it starts; a
+  // unit inside a character and a character drawn with no glyph that moves the pen on (a
+  // direction mark, a joiner, a soft hyphen inside the text) take none. The advances add up
+  // to the line's width. Then the visual runs: the characters ordered by where their glyphs
+  // stand, cut where the face, the direction or the reading order changes.
+  void LayOutCharacters(const QString& Text, const std::vector<TShapedGlyph>& Glyphs,
+                        std::vector<TCharacter> chars, const std::vector<std::ptrdiff_t>& Owners,
+                        const std::vector<bool>& UnitFallback, TCanvasTextLayout& Out) const {
+    std::vector<int>& advances = Out.Advances;
+    advances.assign(static_cast<std::size_t>(Text.size()), 0);
+    int total = 0;
+    for (std::size_t g = 0; g < Glyphs.size(); ++g) {
+      // A glyph that does not move the pen on places no character of its own.
+      if (Owners[g] < 0 || Glyphs[g].Base >= 0 || Glyphs[g].Hidden) continue;
+      TCharacter& c = chars[static_cast<std::size_t>(Owners[g])];
+      c.X = std::min<double>(c.X, Glyphs[g].PixelX);
+      c.RightToLeft = Glyphs[g].RightToLeft;
+      c.Placed = true;
+      advances[static_cast<std::size_t>(c.From)] += Glyphs[g].Whole;
+      total += Glyphs[g].Whole;
+    }
     if (chars.empty()) return;
-    // What no character's glyphs took (a face run without a glyph of its own) goes to the last.
-    advances[static_cast<std::size_t>(chars.back().From)] += Advance - total;
     for (std::size_t k = 0; k < chars.size(); ++k) {
       if (chars[k].Placed) continue;
       const TCharacter* with = k > 0 ? &chars[k - 1] : nullptr;
@@ -1143,6 +1290,8 @@ private:
       if (a.RightToLeft != b.RightToLeft) return b.RightToLeft;
       return a.RightToLeft ? a.From > b.From : a.From < b.From;
     });
+    // Width no glyph took (a face run that draws none) stands at the text's right end.
+    advances[static_cast<std::size_t>(chars.back().From)] += Advance - total;
     int left = 0;
     for (std::size_t k = 0; k < chars.size(); ++k) {
       const TCharacter& c = chars[k];
@@ -1199,7 +1348,7 @@ private:
   void Place(std::vector<TShapedGlyph>& Glyphs, const std::vector<int>& FaceWidths) {
     std::vector<std::size_t> pen;  // the glyphs that move the pen on, left to right
     for (std::size_t i = 0; i < Glyphs.size(); ++i)
-      if (Glyphs[i].Base < 0) pen.push_back(i);
+      if (Glyphs[i].Base < 0 && !Glyphs[i].Hidden) pen.push_back(i);
     std::stable_sort(pen.begin(), pen.end(),
                      [&](std::size_t a, std::size_t b) { return Glyphs[a].X < Glyphs[b].X; });
     struct Stretch {
@@ -1261,8 +1410,21 @@ private:
       }
       left += s.Width;
     }
+    // A hidden glyph stands off the nearest glyph of its line as in the layout (the marks
+    // on it too).
+    for (TShapedGlyph& g : Glyphs) {
+      if (!g.Hidden) continue;
+      const TShapedGlyph* nearest = nullptr;
+      for (const std::size_t p : pen)
+        if (Glyphs[p].Line == g.Line &&
+            (nearest == nullptr || std::abs(Glyphs[p].X - g.X) < std::abs(nearest->X - g.X)))
+          nearest = &Glyphs[p];
+      g.Stretch = nearest != nullptr ? nearest->Stretch : 0;
+      g.PixelX = nearest != nullptr ? nearest->PixelX + qRound(g.X - nearest->X) : qRound(g.X);
+      g.PixelY = qRound(g.Y);
+    }
     for (TShapedGlyph& g : Glyphs)
-      if (g.Base >= 0) {
+      if (g.Base >= 0 && !g.Hidden) {
         const TShapedGlyph& base = Glyphs[static_cast<std::size_t>(g.Base)];
         g.Stretch = base.Stretch;
         g.PixelX = base.PixelX + qRound(g.X - base.X);

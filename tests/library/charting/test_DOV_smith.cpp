@@ -5,6 +5,7 @@
 // arcs centred on (1, 1/x) with radius 1/|x|), mapped to pixels by the data area's own linear
 // arithmetic. The picture goes to charting_pictures/ for people to look at.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -715,6 +716,147 @@ TEST(SmithGrid, WorkFollowsThePictureNotTheZoom) {
       // 59 curves, none longer inside the picture than its border.
       EXPECT_LT(points, 59u * 2 * 4 * (kSide + 1));
     }
+}
+
+// The grid's curves: the resistance circles (centre (v / (v + 1), 0), radius 1 / (v + 1)), the
+// reactance circles (centre (1, +-1 / v), radius 1 / v) and the real axis from -1 to 1.
+struct GridCircle {
+  Double cx, cy, radius;
+};
+std::vector<GridCircle> GridCircles() {
+  const Double values[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9,
+                           1, 1.2, 1.5, 2,   2.5, 3,   4,   5,   7,   10};
+  std::vector<GridCircle> out;
+  for (const Double v : values) {
+    out.push_back({v / (v + 1), 0, 1 / (v + 1)});
+    if (v > 0) {
+      out.push_back({1, 1 / v, 1 / v});
+      out.push_back({1, -1 / v, 1 / v});
+    }
+  }
+  return out;
+}
+
+// In any view (any size, centre, zoom up to 1e5, X either way), every pixel of the grid lies
+// within a pixel of one of its curves' exact places, whether the curve fits in the picture or
+// runs out of it; and the circles drawn whole (the unit circle, r = 5, r = 10) are closed:
+// wherever one crosses a row or column of the picture, a grid pixel lies within a pixel of it
+// (but where a label stands over it).
+RC_GTEST_PROP(SmithGrid, GridCurvesLieOnTheirExactPlacesAndWholeCirclesAreClosed, ()) {
+  static const std::vector<GridCircle> circles = GridCircles();
+  const Integer side = *rc::gen::inRange(40, 160);
+  const bool reversed = *rc::gen::arbitrary<bool>();
+  // Around a point of a grid circle, the whole ones as often as all others.
+  const int on = *rc::gen::oneOf(rc::gen::inRange(-3, 0),
+                                 rc::gen::inRange(0, static_cast<int>(circles.size())));
+  // Anywhere on it at any zoom, or zoomed in near its left end, where the circles meet the
+  // real axis: an angle and the view's zoom.
+  const auto [angle, zoom] = *rc::gen::oneOf(
+      rc::gen::map(rc::gen::pair(rc::gen::inRange(0, 100000), rc::gen::inRange(0, 500)),
+                   [](std::pair<int, int> p) {
+                     return std::pair(p.first * 6.283185307179586 / 100000,
+                                      std::pow(10.0, p.second / 100.0));
+                   }),
+      rc::gen::map(rc::gen::pair(rc::gen::inRange(-1000, 1000), rc::gen::inRange(300, 600)),
+                   [](std::pair<int, int> p) {
+                     return std::pair(3.141592653589793 + p.first * 1e-6,
+                                      std::pow(10.0, p.second / 100.0));
+                   }));
+  const GridCircle whole[] = {{0, 0, 1}, {5.0 / 6, 0, 1.0 / 6}, {10.0 / 11, 0, 1.0 / 11}};
+  GridCircle at = on >= 0 ? circles[static_cast<std::size_t>(on)] : whole[-on - 1];
+  const Double gx = at.cx + at.radius * std::cos(angle), gy = at.cy + at.radius * std::sin(angle);
+  const Double h = 1.2 / zoom;
+  TSmithChart c(nullptr);
+  c.SetBounds(0, 0, side + 40, side + 40);
+  for (auto Set :
+       {&TSmithChart::SetLRim, &TSmithChart::SetRRim, &TSmithChart::SetTRim, &TSmithChart::SetBRim})
+    (c.*Set)(20);
+  c.Font()->SetColor(kRed);
+  c.SetRange(gx - h, gy - h, gx + h, gy + h);
+  if (reversed) c.ForceRange(1, gx + h, gy - h, gx - h, gy + h);
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf32bit);
+  bmp.SetSize(side + 1, side + 1);
+  c.InitGraf(bmp.Canvas(), 0, 0, side + 1, side + 1);
+  std::vector<TColor> pixels;  // read once: B, G, R, X bytes a pixel
+  for (Integer y = 0; y <= side; ++y) {
+    const auto* row = static_cast<const unsigned char*>(bmp.ScanLine(y));
+    for (Integer x = 0; x <= side; ++x)
+      pixels.push_back(row[4 * x + 2] | row[4 * x + 1] << 8 | row[4 * x] << 16);
+  }
+  const auto At = [&](Integer x, Integer y) {
+    return pixels[static_cast<std::size_t>(y * (side + 1) + x)];
+  };
+  Double kx = 0, dx = 0, ky = 0, dy = 0;
+  c.GetTransformParams(kx, dx, ky, dy);
+  const Double ox = dx - 20, oy = dy - 20;
+  const auto Grid = [&](Integer x, Integer y) {
+    const TColor p = At(x, y);
+    return p == kLight || p == kDark;
+  };
+  // A circle of Γ on the picture: an ellipse (the axes' scales differ by the rounding of the
+  // data area's size).
+  struct Ellipse {
+    Double x, y, rx, ry;
+  };
+  const auto OnPicture = [&](const GridCircle& g) {
+    return Ellipse{g.cx * kx + ox, g.cy * ky + oy, g.radius * std::fabs(kx),
+                   g.radius * std::fabs(ky)};
+  };
+  // Pixels from the nearest curve (to first order, which is exact enough within a few).
+  const auto Off = [&](Double x, Double y) {
+    const Double axis = oy, left = std::min(ox - kx, ox + kx), right = std::max(ox - kx, ox + kx);
+    Double d = std::hypot(std::max({left - x, x - right, 0.0}), y - axis);
+    for (const GridCircle& g : circles) {
+      const Ellipse e = OnPicture(g);
+      const Double u = (x - e.x) / e.rx, v = (y - e.y) / e.ry;
+      d = std::min(d, std::fabs(u * u + v * v - 1) / (2 * std::hypot(u / e.rx, v / e.ry)));
+    }
+    return d;
+  };
+  for (Integer y = 0; y <= side; ++y)
+    for (Integer x = 0; x <= side; ++x)
+      if (Grid(x, y)) {
+        const Double off = Off(x, y);
+        if (off > 1) RC_LOG() << "grid pixel " << x << ", " << y << " lies " << off << " px off";
+        RC_ASSERT(off <= 1);
+      }
+  // Labels (red on the diagram's colour) stand over the grid.
+  const auto Labelled = [&](Integer x, Integer y) {
+    for (Integer v = std::max<Integer>(0, y - 20); v <= std::min(side, y + 20); ++v)
+      for (Integer u = std::max<Integer>(0, x - 40); u <= std::min(side, x + 40); ++u)
+        if (At(u, v) == kRed) return true;
+    return false;
+  };
+  const auto Drawn = [&](Double x, Double y) {
+    const Integer px = static_cast<Integer>(std::lround(x)),
+                  py = static_cast<Integer>(std::lround(y));
+    if (px < 1 || py < 1 || px >= side || py >= side) return true;
+    for (Integer d = 0; d < 9; ++d)
+      if (Grid(px - 1 + d % 3, py - 1 + d / 3)) return true;
+    return Labelled(px, py);
+  };
+  // Where an ellipse crosses the line at D from its centre across half axis A: the distance
+  // along the line from the centre, its other half axis B times sqrt(1 - (D / A)^2) taken
+  // from A - |D| (huge ellipses cross the picture near the ends of their axes).
+  const auto Across = [](Double D, Double A, Double B) {
+    const Double rest = (A - std::fabs(D)) / A;
+    return B * std::sqrt(std::max(0.0, rest * (2 - rest)));
+  };
+  for (const GridCircle& g : whole) {
+    const Ellipse e = OnPicture(g);
+    for (Integer i = 0; i <= side; ++i)
+      for (const Double sign : {-1.0, 1.0}) {
+        if (std::fabs(i - e.y) <= e.ry) {
+          RC_LOG() << "circle " << g.cx << " row " << i << "\n";
+          RC_ASSERT(Drawn(e.x + sign * Across(i - e.y, e.ry, e.rx), i));
+        }
+        if (std::fabs(i - e.x) <= e.rx) {
+          RC_LOG() << "circle " << g.cx << " column " << i << "\n";
+          RC_ASSERT(Drawn(i, e.y + sign * Across(i - e.x, e.rx, e.ry)));
+        }
+      }
+  }
 }
 
 // A chart as a user sees it: the grid with a measured impedance sweep on top.

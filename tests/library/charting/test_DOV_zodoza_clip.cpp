@@ -4,6 +4,7 @@
 // worked out by hand: the far ends are chosen so that the line through them is known exactly
 // (powers of two, or ends on a line through the origin).
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -270,6 +271,54 @@ TEST(ClippedFigures, DiscsFillThePixelsOfThePictureInsideThem) {
       }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// Ellipses of every size and distance whose edge runs through the picture: the half axes
+// A 2^k, B 2^k and the centre (ox, oy) - (X, Y) 2^k, with (X / A)^2 + (Y / B)^2 = 1, so the
+// edge passes through the pixel (ox, oy), for k from 0 (a few pixels across) to 990 (1e298).
+// A pixel (ox + x, oy + y) lies inside or on it exactly when, divided by 2^2k,
+// x^2 B^2 + y^2 A^2 + 2^(k+1) (x X B^2 + y Y A^2) <= 0, worked out here in whole numbers
+// (beyond k = 40 the last term alone decides where it is not 0). The disc fills exactly the
+// pixels of the picture that lie inside, however far its centre and however large the
+// ellipse: no double holds its edge's place, but the fill finds it.
+RC_GTEST_PROP(ClippedFigures, HugeDiscsFillExactlyThePixelsInsideThem, ()) {
+  // A rational point of the unit circle, ((q^2 - p^2), 2 p q) / (q^2 + p^2), stretched.
+  const int p = *rc::gen::inRange(0, 7), q = *rc::gen::inRange(1, 7);
+  const int a = *rc::gen::inRange(1, 9), b = *rc::gen::inRange(1, 9);
+  const int sx = *rc::gen::element(-1, 1), sy = *rc::gen::element(-1, 1);
+  const std::int64_t n = q * q + p * p, A = n * a, B = n * b, X = sx * a * (q * q - p * p),
+                     Y = sy * b * 2 * p * q;
+  const int k = *rc::gen::oneOf(rc::gen::inRange(0, 41), rc::gen::inRange(41, 991));
+  const Integer W = *rc::gen::inRange(1, 40), H = *rc::gen::inRange(1, 40);
+  // The edge's pixel anywhere in the picture while the centre's place is a double; at its
+  // corner beyond.
+  const Integer ox = k <= 40 ? *rc::gen::inRange(0, W) : 0;
+  const Integer oy = k <= 40 ? *rc::gen::inRange(0, H) : 0;
+  const Double x0 = ox - std::ldexp(static_cast<Double>(X), k),
+               y0 = oy - std::ldexp(static_cast<Double>(Y), k),
+               ax = std::ldexp(static_cast<Double>(A), k),
+               ay = std::ldexp(static_cast<Double>(B), k);
+  const auto Inside = [&](Integer px, Integer py) {
+    const __int128 x = px - ox, y = py - oy;
+    const __int128 L = x * X * B * B + y * Y * A * A;
+    const __int128 Q = x * x * B * B + y * y * A * A;
+    if (k > 40) return L != 0 ? L < 0 : Q == 0;
+    return Q + (static_cast<__int128>(L) << (k + 1)) <= 0;
+  };
+  TBitmap bmp;
+  bmp.SetSize(W, H);
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(kWhite);
+  c->FillRect(Rect(0, 0, W, H));
+  c->Brush()->SetColor(kRed);
+  ZOdozaMath::ClippedDisc(c, {0, 0, static_cast<Double>(W - 1), static_cast<Double>(H - 1)}, x0, y0,
+                          ax, ay);
+  for (Integer y = 0; y < H; ++y)
+    for (Integer x = 0; x < W; ++x) {
+      if ((c->GetPixel(x, y) == kRed) != Inside(x, y))
+        RC_LOG() << "pixel " << x << ", " << y << " should be " << (Inside(x, y) ? "red" : "white");
+      RC_ASSERT((c->GetPixel(x, y) == kRed) == Inside(x, y));
+    }
 }
 
 TEST(ClippedFigures, ArcsDrawTheirPartInThePicture) {

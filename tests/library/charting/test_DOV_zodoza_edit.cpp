@@ -1,7 +1,10 @@
 // Reading, changing, searching and removing data items of a chart after they were appended.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <tuple>
 
 #include "DOV_zodoza.h"
 #include "support_chart.h"
@@ -160,6 +163,89 @@ TEST(ChartAnnoSearch, EachKindIsMeasuredByItsShape) {
   EXPECT_DOUBLE_EQ(d, kNoneFound);
   t.c.SetLayerVisib(1, false);
   EXPECT_EQ(t.c.FindNearestAnnoElem(7, 3, tkEverything, 255, true, d), -1);
+}
+
+// A control-pixel position far beyond the picture: up to 2^1000 (1e301) pixels away on either
+// side, or a whole multiple of 2^32 pixels away (where a conversion that wraps lands back on
+// the picture).
+rc::Gen<Double> FarPosition() {
+  return rc::gen::oneOf(
+      rc::gen::map(rc::gen::tuple(rc::gen::inRange(12, 1000), rc::gen::inRange(0, 1000),
+                                  rc::gen::element(-1.0, 1.0)),
+                   [](std::tuple<int, int, Double> t) {
+                     return std::get<2>(t) *
+                            std::ldexp(1 + std::get<1>(t) / 1000.0, std::get<0>(t));
+                   }),
+      rc::gen::map(rc::gen::pair(rc::gen::inRange(-4, 5), rc::gen::inRange(0, 400)),
+                   [](std::pair<int, int> p) {
+                     return (p.first == 0 ? 1 : p.first) * 4294967296.0 + p.second;
+                   }));
+}
+
+// A chart the pointer moves over with its left button down.
+struct TPointerChart : TCustomZOdoza {
+  TPointerChart() : TCustomZOdoza(nullptr) {}
+  void Drag(int X, int Y) { MouseMove(ssLeft, X, Y); }
+};
+
+// What the pointer finds is what is drawn where it points: with one annotation and one text
+// label on the picture and one of each far off it (placed in control pixels or in world
+// units, beyond an int's range, or whole turns of 2^32 pixels away), a click anywhere on the
+// data area finds the annotation drawn there, at its distance from the click within a pixel
+// and a half, and a drag from there takes the label drawn there.
+RC_GTEST_PROP(ChartAnnotations, TheClickFindsWhatIsDrawnWhereverTheOthersLie, ()) {
+  TPointerChart c;
+  LayOutTestChart(c);
+  c.SetAnnoMode(true);
+  const Double ax = *rc::gen::inRange(0, 1001) / 100.0, ay = *rc::gen::inRange(0, 1001) / 100.0;
+  c.MarkAt(ax, ay, 10);
+  // The far one: a mark, a line or a rectangle, in control pixels, world units or both.
+  const int kind = *rc::gen::inRange(0, 3);
+  const auto mode = *rc::gen::element(cmAllScreen, cmAllWorld, cmXScreenYWorld, cmXWorldYScreen);
+  const Double fx = *FarPosition(), fy = *FarPosition();
+  const Double dx = *rc::gen::inRange(0, 50), dy = *rc::gen::inRange(0, 50);
+  if (kind == 0)
+    c.MarkAt(1.0, 1.0, 10);
+  else if (kind == 1)
+    c.Line(1.0, 1.0, 2.0, 2.0);
+  else
+    c.Rectangle(1.0, 1.0, 2.0, 2.0);
+  TrcChartItem far = c.GetAnnoItem(1);
+  far.CoordMode = mode;
+  // World units give the same pixels: 34 per unit across, 25 upwards.
+  const bool worldX = mode == cmAllWorld || mode == cmXWorldYScreen,
+             worldY = mode == cmAllWorld || mode == cmXScreenYWorld;
+  far.x = worldX ? fx / 34 : fx;
+  far.y = worldY ? -fy / 25 : fy;
+  far.x2 = far.x + (worldX ? dx / 34 : dx);
+  far.y2 = far.y + (worldY ? -dy / 25 : dy);
+  c.SetAnnoItem(1, far);
+  RC_LOG() << "far " << far.x << ", " << far.y << " mode " << int(mode) << " kind " << kind;
+  const Integer px = *rc::gen::inRange(50, 391), py = *rc::gen::inRange(20, 271);
+  Double mx = 0, my = 0;
+  c.M2R(1, px, py, mx, my);
+  Double dist = 0;
+  RC_ASSERT(c.FindNearestAnnoElem(mx, my, tkNotMoveTo, 255, false, dist) == 0);
+  long double ex = 0, ey = 0;
+  c.R2MExact(1, ax, ay, ex, ey);
+  Integer cx = 0, cy = 0;
+  c.R2M(1, mx, my, cx, cy);
+  RC_ASSERT(std::fabs(dist - std::hypot(static_cast<Double>(ex) - cx,
+                                        static_cast<Double>(ey) - cy)) <= 1.5);
+  // The labels: the near one beside the pointer, the far one placed as the far annotation.
+  const Integer lx = px + *rc::gen::inRange(-60, 61), ly = py + *rc::gen::inRange(-60, 61);
+  RC_ASSERT(c.AddTextLabel(lx, ly, 0, "near", 0) == 1);
+  RC_ASSERT(c.AddTextLabel(far.x, far.y, 0, "far", 0) == 2);
+  c.TextLabel(1)->SetTxtLblScreenPos(tlamNone);
+  c.TextLabel(2)->SetTxtLblScreenPos(worldX && worldY ? tlamBoth
+                                     : worldX         ? tlamXOnly
+                                     : worldY         ? tlamYOnly
+                                                      : tlamNone);
+  c.SetMouseAction(maDragLabel);
+  c.Drag(px, py);
+  c.Drag(px + 1, py + 1);
+  RC_ASSERT(c.TextLabel(1)->PosX() == px + 1);
+  RC_ASSERT(c.TextLabel(2)->PosX() == far.x);
 }
 
 }  // namespace

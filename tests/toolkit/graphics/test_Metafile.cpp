@@ -2,6 +2,7 @@
 // reader (libemf2svg) turns into the same lines, shapes and texts; the mapping and the clip
 // reach the file in the units the format defines.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +301,137 @@ TEST(Metafile, TextAdvancesAreThoseOfTheShapedText) {
       EXPECT_EQ(sum, screen.Canvas()->TextWidth(k.text));
     }
   }
+}
+
+namespace {
+// The pieces captions are made of: Latin letters (some with a mark), digits, blanks, brackets,
+// Hebrew and Arabic letters (some with a vowel mark), and the invisible formatting characters.
+const std::vector<std::u32string>& CaptionPieces() {
+  static const std::vector<std::u32string> out = [] {
+    std::vector<std::u32string> v;
+    for (const char32_t c :
+         std::u32string(U"Fluxy 012 ()[]\u05E9\u05DE\u05D0\u0628\u0633\u0644\u0627"))
+      v.push_back(std::u32string(1, c));
+    // Joiners join letters and soft hyphens split words: they stand after letters.
+    for (const char32_t* p : {U"e\u0301", U"\u05D1\u05B8", U"\u0628\u064E", U"y\u200D",
+                              U"\u0633\u200C", U"\u05E9\u200D", U"\u0644\u200D", U"n\u00AD"})
+      v.push_back(p);
+    // Those that stand before a number and span it are signs, drawn: not formatting.
+    const auto sign = [](char32_t c) {
+      return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
+             c == 0x0891 || c == 0x08E2;
+    };
+    // The overrides turn letters against their own direction: left out.
+    const auto embedding = [](char32_t c) { return c == 0x202D || c == 0x202E; };
+    for (char32_t c = 1; c < 0x10000; ++c)
+      if (QChar::category(c) == QChar::Other_Format && !sign(c) && !embedding(c) && c != 0x200C &&
+          c != 0x200D && c != 0xAD)
+        v.push_back(std::u32string(1, c));
+    return v;
+  }();
+  return out;
+}
+
+bool Invisible(char32_t c) { return QChar::category(c) == QChar::Other_Format; }
+bool Joining(char32_t c) { return c >= 0x0600 && c < 0x0700 && !Invisible(c); }
+}  // namespace
+
+// A reader that takes a text record's advances (as some do) draws each character alone: reading
+// left to right at the sum of the advances before it, reading right to left ending there,
+// counted from the record's right end (and mirrored, as a bracket reads there). Its picture is
+// the screen's, give or take a pixel: every dark pixel of either has one of the other within a
+// pixel along its row. Invisible formatting characters (direction marks, embeddings and
+// isolates, joiners between letters, zero-width blanks, soft hyphens inside words, invisible
+// operators, the byte order mark...) draw nothing and move nothing. A letter with its marks
+// is drawn as one.
+RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) {
+  const auto length = *rc::gen::inRange(1, 12);
+  const auto pieces = *rc::gen::container<std::vector<std::u32string>>(
+      static_cast<std::size_t>(length), rc::gen::elementOf(CaptionPieces()));
+  std::u32string chars;
+  for (const std::u32string& p : pieces) chars += p;
+  const auto face = *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman"});
+  const auto size = *rc::gen::inRange(8, 20);
+  // A soft hyphen at the text's end is shown as a hyphen, outside the text's width.
+  RC_PRE(chars.back() != 0xAD);
+  const QString q = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+  for (const char32_t c : chars) RC_LOG() << std::hex << static_cast<unsigned>(c) << " ";
+  RC_LOG() << std::dec << face << " " << size << "\n";
+  const String text = q.toStdString();
+  const int X = 20, Y = 10;
+  const auto Blank = [&](TBitmap& b) {
+    b.SetPixelFormat(pf32bit);
+    b.Canvas()->Font()->SetName(face);
+    b.Canvas()->Font()->SetSize(size);
+    const TSize cell = b.Canvas()->TextExtent(text);
+    b.SetSize(cell.cx + 2 * X, cell.cy + 2 * Y);
+    b.Canvas()->Brush()->SetStyle(bsSolid);
+    b.Canvas()->Brush()->SetColor(clWhite);
+    b.Canvas()->FillRect(TRect{0, 0, b.Width(), b.Height()});
+    b.Canvas()->Brush()->SetStyle(bsClear);
+  };
+  TBitmap screen, reader;
+  Blank(screen);
+  Blank(reader);
+  screen.Canvas()->TextOut(X, Y, text);
+  TMetafile mf;
+  {
+    TMetafileCanvas c(&mf);
+    c.Font()->SetName(face);
+    c.Font()->SetSize(size);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(X, Y, text);
+  }
+  std::vector<std::pair<int, int>> masked;  // columns left out
+  for (const TextRecord& r : TextRecords(mf.Data())) {
+    const bool rightToLeft = (r.options & 0x80u) != 0;
+    const QString s = QString::fromStdU16String(r.chars);
+    std::u32string units;
+    for (const char32_t c : s.toUcs4()) units += c;
+    // Joining letters take their forms from their neighbours, which a record cut at a face's
+    // end does not see: their record's own columns are left out of the comparison, and the
+    // invisible characters in it advance by nothing.
+    if (std::any_of(units.begin(), units.end(), Joining)) {
+      masked.emplace_back(r.box.Left, r.box.Right);
+      for (qsizetype k = 0; k < s.size(); ++k)
+        if (Invisible(s.at(k).unicode())) RC_ASSERT(r.advances[static_cast<std::size_t>(k)] == 0);
+      continue;
+    }
+    // Letters with their marks, in the record's order, each from its first unit's place.
+    int before = 0;
+    for (qsizetype k = 0; k < s.size();) {
+      qsizetype next = k + 1;
+      while (next < s.size() && QChar::isMark(s.at(next).unicode())) ++next;
+      int advance = 0;
+      for (qsizetype u = k; u < next; ++u) advance += r.advances[static_cast<std::size_t>(u)];
+      RC_ASSERT(advance >= 0);
+      QString cluster = s.mid(k, next - k);
+      if (rightToLeft) cluster[0] = QChar(QChar::mirroredChar(cluster.at(0).unicode()));
+      const int left = rightToLeft ? r.box.Right - before - advance : r.at.X + before;
+      if (!std::all_of(cluster.begin(), cluster.end(),
+                       [](QChar c) { return Invisible(c.unicode()); }))
+        reader.Canvas()->TextOut(left, Y, cluster.toStdString());
+      before += advance;
+      k = next;
+    }
+  }
+  const QImage& a = BitmapImage(&screen);
+  const QImage& b = BitmapImage(&reader);
+  const auto Dark = [](const QImage& I, int x, int y) {
+    return x >= 0 && x < I.width() && qGray(I.pixel(x, y)) < 128;
+  };
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (std::any_of(masked.begin(), masked.end(),
+                      [&](const auto& m) { return x >= m.first - 1 && x <= m.second; }))
+        continue;
+      for (const auto& [one, other] : {std::pair(&a, &b), std::pair(&b, &a)}) {
+        if (!Dark(*one, x, y)) continue;
+        const bool near = Dark(*other, x - 1, y) || Dark(*other, x, y) || Dark(*other, x + 1, y);
+        if (!near) RC_LOG() << (one == &a ? "screen" : "reader") << " pixel " << x << ", " << y;
+        RC_ASSERT(near);
+      }
+    }
 }
 
 namespace {
