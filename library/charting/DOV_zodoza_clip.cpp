@@ -36,23 +36,31 @@ void TwoProduct(long double a, long double b, long double& p, long double& e) {
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-// The sum of N terms as one exact expansion (its parts in order of size, none overlapping),
-// then added up from the smallest part: correct to the last bits whatever cancels.
-long double ExactSum(const long double* Terms, int N) {
-  long double parts[64];  // no more than the terms
+// The N terms as one exact expansion in Parts (room for N): parts in order of size, none
+// overlapping and none 0, their sum the terms' sum exactly; returns how many. The largest part
+// (the last) carries the sum's sign.
+int Expansion(const long double* Terms, int N, long double* Parts) {
   int m = 0;
   for (int i = 0; i < N; ++i) {
     long double q = Terms[i];
     int k = 0;
     for (int j = 0; j < m; ++j) {
       long double s = 0, e = 0;
-      TwoSum(q, parts[j], s, e);
-      if (e != 0) parts[k++] = e;
+      TwoSum(q, Parts[j], s, e);
+      if (e != 0) Parts[k++] = e;
       q = s;
     }
-    parts[k++] = q;
+    if (q != 0) Parts[k++] = q;
     m = k;
   }
+  return m;
+}
+
+// The sum of N terms (no more than 64) as one exact expansion, then added up from the smallest
+// part: correct to the last bits whatever cancels.
+long double ExactSum(const long double* Terms, int N) {
+  long double parts[64];
+  const int m = Expansion(Terms, N, parts);
   long double sum = 0;
   for (int j = 0; j < m; ++j) sum += parts[j];
   return sum;
@@ -198,8 +206,8 @@ bool WholeSpan(long double Lo, long double Hi, Double From, Double To, Integer& 
 // columns and rows, a quarter at a time: along a quarter both coordinates change one way, so
 // its part in the picture is one piece, and its points in the order along it are those in the
 // order of a sum of the coordinates. Consecutive points lie within a pixel of each other.
-void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double Rx,
-                Double Ry, Double T0, Double Sweep) {
+void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, long double X0, long double Y0,
+                long double Rx, long double Ry, Double T0, Double Sweep) {
   const long double ax = std::fabs(Rx), ay = std::fabs(Ry);
   if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
         ax > 0 && ay > 0 && std::isfinite(T0) && Sweep > 0))
@@ -322,48 +330,84 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Doub
   }
 }
 
-// The filled inside of the ellipse centred on (X0, Y0) with half axes ax, ay: the pixels of the
-// picture whose centres lie inside it, row by row (equal rows one after the other as one
-// rectangle), with the canvas's brush.
+// The filled inside of the ellipse: the pixels of the picture whose centres lie inside it, row
+// by row (equal rows one after the other as one rectangle), with the canvas's brush.
 namespace {
-// Whether the point (X, Y) lies in the ellipse centred on (X0, Y0) with half axes Ax, Ay, or
-// on it: (X - X0)^2 Ay^2 + (Y - Y0)^2 Ax^2 <= Ax^2 Ay^2, decided exactly. The test in 80
-// bits, u^2 + v^2 - 1 for u = (X - X0) / Ax, v = (Y - Y0) / Ay, errs by no more than a few
-// roundings of u^2 + v^2 + 1; where it lies closer to 0 than that (within 1e-18 of the
-// ellipse's size from its edge, a hundred pixels for one 1e20 pixels across) the sum is formed
-// exactly from the products' error-free parts.
-bool InDisc(long double X, long double Y, Double X0, Double Y0, Double Ax, Double Ay) {
-  const long double u = (X - X0) / Ax, v = (Y - Y0) / Ay, size = u * u + v * v;
-  const long double g = size - 1, bound = 0x1p-58L * (size + 1);
+// One axis of the ellipse on the canvas: its centre K U + D and half axis K H, each held as an
+// exact expansion (a far centre's place on the canvas takes more bits than any float has),
+// and their rounded values for the estimates.
+struct TDiscAxis {
+  long double C[3];  // the centre: D + K U exactly, parts in order of size
+  int NC = 0;
+  long double A[2];  // the half axis: K H exactly (its sign does not count)
+  long double c = 0, a = 0;  // the centre, and the half axis' size, rounded
+};
+
+bool MakeDiscAxis(long double K, long double U, long double D, long double H, TDiscAxis& Out) {
+  long double terms[3];
+  terms[0] = D;
+  TwoProduct(K, U, terms[1], terms[2]);
+  TwoProduct(K, H, Out.A[0], Out.A[1]);
+  if (!(std::isfinite(terms[0]) && std::isfinite(terms[1]) && std::isfinite(terms[2]) &&
+        std::isfinite(Out.A[0]) && std::isfinite(Out.A[1])))
+    return false;
+  Out.NC = Expansion(terms, 3, Out.C);
+  Out.c = 0;
+  for (int j = 0; j < Out.NC; ++j) Out.c += Out.C[j];
+  Out.a = std::fabs(Out.A[0]);
+  return Out.a > 0;
+}
+
+// The exact product of the expansions X (Nx parts) and Y (Ny parts) as an expansion in Out
+// (room for 2 Nx Ny); returns its parts.
+int Times(const long double* X, int Nx, const long double* Y, int Ny, long double* Out) {
+  long double terms[32];  // Nx <= 4, Ny <= 2
+  int n = 0;
+  for (int i = 0; i < Nx; ++i)
+    for (int j = 0; j < Ny; ++j, n += 2) TwoProduct(X[i], Y[j], terms[n], terms[n + 1]);
+  return Expansion(terms, n, Out);
+}
+
+// The square of the expansion X (N parts) as N (N + 1) terms, each negated when Minus, in Out;
+// returns how many.
+int SquareTerms(const long double* X, int N, bool Minus, long double* Out) {
+  int n = 0;
+  for (int i = 0; i < N; ++i)
+    for (int j = i; j < N; ++j, n += 2) TwoProduct(i == j ? X[i] : 2 * X[i], X[j], Out[n], Out[n + 1]);
+  if (Minus)
+    for (int k = 0; k < n; ++k) Out[k] = -Out[k];
+  return n;
+}
+
+// Whether the point (X, Y) lies in the ellipse or on it: dx^2 Ay^2 + dy^2 Ax^2 <= Ax^2 Ay^2 for
+// dx = X - Cx, dy = Y - Cy, decided exactly. The test in 80 bits, u^2 + v^2 - 1 for
+// u = dx / Ax, v = dy / Ay, errs by no more than a few roundings of u^2 + v^2 + 1 and of the
+// rounded centre; where it lies closer to 0 than that (for an ellipse 1e20 pixels across, a
+// hundred pixels from its edge) the sum is formed exactly from the error-free parts of dx Ay,
+// dy Ax and Ax Ay.
+bool InDisc(long double X, long double Y, const TDiscAxis& Ex, const TDiscAxis& Ey) {
+  const long double u = (X - Ex.c) / Ex.a, v = (Y - Ey.c) / Ey.a, size = u * u + v * v;
+  const long double g = size - 1,
+                    bound = 0x1p-58L * (size + 1) +
+                            0x1p-60L * (std::fabs(u) * (std::fabs(Ex.c) + std::fabs(X)) / Ex.a +
+                                        std::fabs(v) * (std::fabs(Ey.c) + std::fabs(Y)) / Ey.a);
   if (g > bound) return false;
   if (g < -bound) return true;
-  long double dx[2], dy[2], ax[2], ay[2];
-  TwoSum(X, -static_cast<long double>(X0), dx[0], dx[1]);
-  TwoSum(Y, -static_cast<long double>(Y0), dy[0], dy[1]);
-  TwoProduct(Ax, Ax, ax[0], ax[1]);
-  TwoProduct(Ay, Ay, ay[0], ay[1]);
-  // (a + b)^2 as six parts.
-  const auto Square = [](const long double* d, long double* sq) {
-    TwoProduct(d[0], d[0], sq[0], sq[1]);
-    TwoProduct(2 * d[0], d[1], sq[2], sq[3]);
-    TwoProduct(d[1], d[1], sq[4], sq[5]);
+  const auto Offset = [](long double S, const TDiscAxis& E, long double* Out) {
+    long double terms[4];
+    terms[0] = S;
+    for (int j = 0; j < E.NC; ++j) terms[j + 1] = -E.C[j];
+    return Expansion(terms, E.NC + 1, Out);
   };
-  long double dx2[6], dy2[6], terms[56];
-  Square(dx, dx2);
-  Square(dy, dy2);
-  int n = 0;
-  for (int i = 0; i < 6; ++i)
-    for (int j = 0; j < 2; ++j) {
-      TwoProduct(dx2[i], ay[j], terms[n], terms[n + 1]);
-      TwoProduct(dy2[i], ax[j], terms[n + 2], terms[n + 3]);
-      n += 4;
-    }
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) {
-      TwoProduct(-ax[i], ay[j], terms[n], terms[n + 1]);
-      n += 2;
-    }
-  return ExactSum(terms, n) <= 0;
+  long double dx[4], dy[4], m[16], n[16], p[8], terms[616], parts[616];
+  const int ndx = Offset(X, Ex, dx), ndy = Offset(Y, Ey, dy);
+  const int nm = Times(dx, ndx, Ey.A, 2, m), nn = Times(dy, ndy, Ex.A, 2, n),
+            np = Times(Ex.A, 2, Ey.A, 2, p);
+  int k = SquareTerms(m, nm, false, terms);
+  k += SquareTerms(n, nn, false, terms + k);
+  k += SquareTerms(p, np, true, terms + k);
+  const int parts_n = Expansion(terms, k, parts);
+  return parts_n == 0 || parts[parts_n - 1] < 0;
 }
 
 // The first (Side < 0) or last (Side > 0) whole position from In towards Out (Out excluded)
@@ -392,41 +436,52 @@ Integer EdgeSearch(Integer In, Integer Out, Integer Guess, F Inside) {
 }  // namespace
 
 // Row by row: the ellipse holds whole runs of a row's pixels, and the run holds the row's
-// pixel nearest the centre's column if any pixel at all. The edges are found where the 80-bit
-// arithmetic puts them, then checked (and, where it erred, searched) with the exact test.
-void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
-                 Double ay) {
-  if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
-        ax > 0 && ay > 0))
+// pixel nearest the centre's column if any pixel at all (one of the two beside the centre, when
+// it lies in the picture's columns). The edges are found where the 80-bit arithmetic puts them,
+// then checked (and, where it erred, searched) with the exact test.
+void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, long double HalfU,
+                 long double HalfV) {
+  TDiscAxis ex, ey;
+  if (!MakeDiscAxis(Centre.KX, Centre.U, Centre.DX, HalfU, ex) ||
+      !MakeDiscAxis(Centre.KY, Centre.V, Centre.DY, HalfV, ey))
     return;
   // The rows and columns the ellipse spans, within the picture and widened by the rounding
   // of its ends; none when it lies beside the picture.
-  const long double x0 = X0, y0 = Y0, rx = ax, ry = ay;
+  const long double x0 = ex.c, y0 = ey.c, rx = ex.a, ry = ey.a;
   const long double slackX = 2 + 0x1p-60L * (std::fabs(x0) + rx),
                     slackY = 2 + 0x1p-60L * (std::fabs(y0) + ry);
   Integer top = 0, bottom = -1, left = 0, right = -1;
   if (!WholeSpan(x0 - rx - slackX, x0 + rx + slackX, Pic.Left, Pic.Right, left, right) ||
       !WholeSpan(y0 - ry - slackY, y0 + ry + slackY, Pic.Top, Pic.Bottom, top, bottom))
     return;
-  const Integer middle = ToPixel(x0, left, right);  // the column nearest the centre's
+  // The column nearest the centre's, and its neighbours: the rounded centre lies within half a
+  // pixel of the exact one wherever that lies among the picture's columns.
+  const Integer middle = ToPixel(x0, left, right);
+  const Integer near[3] = {middle, std::max(left, middle - 1), std::min(right, middle + 1)};
   Integer runTop = 0, runLeft = 0, runRight = -1;
   const auto Flush = [&](Integer y) {
     if (runRight >= runLeft) Canvas->FillRect(Rect(runLeft, runTop, runRight + 1, y));
   };
   for (Integer y = top; y <= bottom; ++y) {
-    const auto Inside = [&](Integer x) { return InDisc(x, y, X0, Y0, ax, ay); };
-    Integer l = 0, r = -1;
-    if (Inside(middle)) {
+    const auto Inside = [&](Integer x) { return InDisc(x, y, ex, ey); };
+    Integer l = 0, r = -1, in = 0;
+    bool any = false;
+    for (const Integer x : near)
+      if (!any && Inside(x)) {
+        any = true;
+        in = x;
+      }
+    if (any) {
       long double Q = 0, G = 0;
-      Integer guessL = middle, guessR = middle;
+      Integer guessL = in, guessR = in;
       if (Across(y, y0, ry, Q, G)) {
         const long double el = std::ceil(EdgeAt(x0, rx, -1, Q, G)),
                           er = std::floor(EdgeAt(x0, rx, 1, Q, G));
         guessL = ToPixel(el, left - 1, right + 1);
         guessR = ToPixel(er, left - 1, right + 1);
       }
-      l = Inside(left) ? left : EdgeSearch(middle, left, guessL, Inside);
-      r = Inside(right) ? right : EdgeSearch(middle, right, guessR, Inside);
+      l = in == left || Inside(left) ? left : EdgeSearch(in, left, guessL, Inside);
+      r = in == right || Inside(right) ? right : EdgeSearch(in, right, guessR, Inside);
     }
     if (l == runLeft && r == runRight) continue;
     Flush(y);

@@ -29,7 +29,8 @@
 //  - SegmentHeading gives the direction from A to B without overflow, for ends at any
 //    distance (an arrow's head points along its shaft however far its tail lies).
 //  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
-//    lie inside the ellipse (as its doubles give it) or on it, decided exactly, the arc the
+//    lie inside the ellipse (as its centre and half axes give it, before or after a
+//    transform) or on it, decided exactly, the arc the
 //    pixels its outline passes through; their work is bounded by the picture's size, not by the
 //    ellipse's, and nothing when the ellipse lies wholly outside. Both find the outline from
 //    the picture's rows and columns, never from angles along it: an ellipse 1e300 pixels
@@ -153,9 +154,17 @@ TPointDouble OntoBox(const TClipBox& Box, TPointDouble P);
 // one that is not finite draws nothing. Which part of the outline the arc takes is told by
 // the angle of its pixels seen from the centre (on the ellipse stretched to a circle), as
 // for the canvas's own arcs.
-void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double Rx, Double Ry,
-                Double T0, Double Sweep);
-void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
-                 Double ay);
+void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, long double X0, long double Y0,
+                long double Rx, long double Ry, Double T0, Double Sweep);
+// The filled ellipse whose centre is Centre (K * U + D per axis) and whose half axes are
+// KX * HalfU and KY * HalfV: a far figure's centre and size as they came before the transform,
+// so that each pixel is decided exactly for them, wherever the centre lies and however large
+// the ellipse (no float holds a centre 1e20 pixels away to the pixel).
+void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, long double HalfU,
+                 long double HalfV);
+inline void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,
+                        Double ay) {
+  ClippedDisc(Canvas, Pic, TLinePoint::At({X0, Y0}), ax, ay);
+}
 
 }  // namespace ZOdozaMath

@@ -2074,18 +2074,35 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
       else
         ShapeStyle(fillCol, true);
       if (IsLimited(a) || IsLimited(b)) {
-        // Larger than the canvas takes: the part in the picture, from the exact centre and
-        // half axes.
+        // Larger than the canvas takes: the part in the picture, from the centre and half axes
+        // as they came, under the layer's transform. On a logarithmic axis the figure is not
+        // K U + D around its centre: there its centre and half axis on the canvas come from the
+        // corners.
+        ZOdozaMath::TLinePoint centre;
+        R2MTransform(it.Layer, it.x, it.y, centre);
+        centre.DX += OrigX - RcLRim;
+        centre.DY += OrigY - RcTRim;
+        long double hu = it.x2, hv = it.y2;
         const ZOdozaMath::TLinePoint pa = WorldPos(it.x - it.x2, it.y + it.y2),
                                      pb = WorldPos(it.x + it.x2, it.y - it.y2);
-        const auto x0 = static_cast<Double>((pa.X() + pb.X()) / 2),
-                   y0 = static_cast<Double>((pa.Y() + pb.Y()) / 2),
-                   rx = static_cast<Double>(std::fabs(pb.X() - pa.X()) / 2),
-                   ry = static_cast<Double>(std::fabs(pb.Y() - pa.Y()) / 2);
+        if (FScalePropsX[ClampLayer(it.Layer)]->Logarithmic()) {
+          centre.U = (pa.X() + pb.X()) / 2;
+          centre.KX = 1;
+          centre.DX = 0;
+          hu = std::fabs(pb.X() - pa.X()) / 2;
+        }
+        if (FScalePropsY[ClampLayer(it.Layer)]->Logarithmic()) {
+          centre.V = (pa.Y() + pb.Y()) / 2;
+          centre.KY = 1;
+          centre.DY = 0;
+          hv = std::fabs(pb.Y() - pa.Y()) / 2;
+        }
+        const long double x0 = centre.X(), y0 = centre.Y(), rx = std::fabs(centre.KX * hu),
+                          ry = std::fabs(centre.KY * hv);
         const ZOdozaMath::TClipBox pic = LineClipBox(OrigX, OrigY, FLastLWidth);
         if (!(rx >= 0.5 && ry >= 0.5)) {  // flat: the line across it
-          ClippedSegment(Canvas, ZOdozaMath::TLinePoint::At({x0 - rx, y0 - ry}),
-                         ZOdozaMath::TLinePoint::At({x0 + rx, y0 + ry}), pic);
+          ClippedSegment(Canvas, {x0 - rx, y0 - ry, 1, 0, 1, 0}, {x0 + rx, y0 + ry, 1, 0, 1, 0},
+                         pic);
           Canvas->Brush()->SetStyle(bsSolid);
           break;
         }
@@ -2095,15 +2112,15 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
           // stretched to a circle.
           const Double a1 = it.Param1 * kArcAngleUnit, a2 = it.Param2 * kArcAngleUnit;
           const auto Angle = [&](Double a) {
-            const Double t =
-                std::atan2(std::sin(a) / std::max(ry, 0.5), std::cos(a) / std::max(rx, 0.5));
+            const Double t = static_cast<Double>(std::atan2(std::sin(a) / std::max(ry, 0.5L),
+                                                            std::cos(a) / std::max(rx, 0.5L)));
             return t < 0 ? t + 2 * M_PI : t;
           };
           t0 = Angle(a1);
           sweep = std::fmod(Angle(a2) - t0 + 4 * M_PI, 2 * M_PI);
           if (!(sweep > 0)) sweep = 2 * M_PI;
         } else if (it.Transp == 0) {
-          ZOdozaMath::ClippedDisc(Canvas, pic, x0, y0, rx, ry);
+          ZOdozaMath::ClippedDisc(Canvas, pic, centre, hu, hv);
         }
         if (it.PenStyle != psClear) ZOdozaMath::ClippedArc(Canvas, pic, x0, y0, rx, -ry, t0, sweep);
         Canvas->Brush()->SetStyle(bsSolid);

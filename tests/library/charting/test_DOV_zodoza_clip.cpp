@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -715,4 +717,142 @@ TEST(FarFigures, OutlinesOfHugeEllipsesFollowTheirGeometry) {
       EXPECT_EQ(wrong, 0);
       EXPECT_EQ(missing, 0);
     }
+}
+
+namespace {
+// A number M 2^E held exactly: every float is one, and so are their sums and products.
+struct Dyadic {
+  boost::multiprecision::cpp_int M = 0;
+  int E = 0;
+};
+Dyadic ExactOf(long double v) {
+  int e = 0;
+  const long double m = std::ldexp(std::frexp(v, &e), 64);  // a whole number below 2^64
+  Dyadic d{boost::multiprecision::cpp_int(static_cast<unsigned long long>(std::fabs(m))), e - 64};
+  if (m < 0) d.M = -d.M;
+  return d;
+}
+Dyadic operator*(const Dyadic& a, const Dyadic& b) { return {a.M * b.M, a.E + b.E}; }
+Dyadic operator-(const Dyadic& a) { return {-a.M, a.E}; }
+Dyadic operator+(const Dyadic& a, const Dyadic& b) {
+  if (a.E > b.E) return b + a;
+  return {a.M + (b.M << (b.E - a.E)), a.E};
+}
+Dyadic operator-(const Dyadic& a, const Dyadic& b) { return a + -b; }
+
+// The pixels of the data area (its frame aside) that do not show the chart's ellipse Ellipse(cx,
+// cy, bx, by) as its exact geometry does, painted with no pen in kFill on white; Filled counts
+// those filled. A pixel's centre lies in the ellipse under the chart's transform when
+// (px - Cx)^2 By^2 + (py - Cy)^2 Bx^2 <= Bx^2 By^2, the centre C = K c + D and half axes
+// Bx, By = K b of the world values c, b with the chart's K and D, decided in whole numbers.
+// The centre's column must lie beyond the picture: a row's inside is then a run from the end
+// nearer it, found by halving.
+Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double by,
+                      Integer& Filled) {
+  c.ClearGraf();
+  c.SetPenStyle(psClear);
+  c.SetFillCol(kFill);
+  c.Ellipse(cx, cy, bx, by);
+  const Integer W = 341, H = 251;
+  DataAreaCopies g(c, W, H, false);
+  // The bitmap's pixels under the chart's transform (its origin at the data area's corner).
+  TLinePoint t;
+  c.R2MTransform(1, cx, cy, t);
+  t.DX += 0 - c.LRim();
+  t.DY += 0 - c.TRim();
+  const Dyadic Cx = ExactOf(t.KX) * ExactOf(t.U) + ExactOf(t.DX),
+               Cy = ExactOf(t.KY) * ExactOf(t.V) + ExactOf(t.DY),
+               Bx = ExactOf(t.KX) * ExactOf(bx), By = ExactOf(t.KY) * ExactOf(by),
+               Bx2 = Bx * Bx, By2 = By * By;
+  const bool fromLeft = Cx.M < 0;
+  EXPECT_TRUE(fromLeft || (ExactOf(W) - Cx).M < 0);
+  Integer wrong = 0;
+  Filled = 0;
+  for (Integer y = 1; y < H - 1; ++y) {
+    const Dyadic dy = ExactOf(y) - Cy, row = Bx2 * (dy * dy - By2);
+    const auto Inside = [&](Integer x) {
+      const Dyadic dx = ExactOf(x) - Cx, f = By2 * (dx * dx) + row;
+      return f.M <= 0;
+    };
+    const Integer nearEnd = fromLeft ? 1 : W - 2, farEnd = fromLeft ? W - 2 : 1,
+                  step = fromLeft ? 1 : -1;
+    Integer last = nearEnd - step;  // the last pixel of the run from the near end
+    if (Inside(farEnd)) {
+      last = farEnd;
+    } else if (Inside(nearEnd)) {
+      Integer in = nearEnd, out = farEnd;
+      while (in + step != out) {
+        const Integer mid = in + (out - in) / 2;
+        (Inside(mid) ? in : out) = mid;
+      }
+      last = in;
+    }
+    for (Integer x = 1; x < W - 1; ++x) {
+      const bool inside = fromLeft ? x <= last : x >= last;
+      const TColor px = g.At(x, y);
+      Filled += px == kFill;
+      wrong += px != (inside ? kFill : kWhite);
+    }
+  }
+  return wrong;
+}
+}  // namespace
+
+// The ellipses of the report, on 0 ... 10 axes (X either way round): one 1e20 pixels across
+// whose edge passes 68 ... 480 pixels beyond the picture's corners, one 1e50 pixels across
+// whose edge lies 1.6e32 pixels beyond the picture. Their centres' places on the canvas took
+// more bits than a double has, and the first filled the whole picture, the second none of it.
+TEST(FarFigures, FarDiagonalEllipsesFillAsTheirGeometry) {
+  struct Case {
+    Double X, Y, Bx, By;
+    bool Filled;
+  } cases[] = {
+      {-1.915273280613625e18, -3.0356489571005553e18, 2.9411764705882353e18, 4e18, false},
+      {1.3981739588027754e48, 3.519124135474666e48, 2.941176470588235e48, 4e48, true},
+  };
+  TCustomZOdoza c(nullptr);
+  LayOutTestChart(c);
+  for (const bool reversed : {false, true}) {
+    if (reversed) c.ForceRange(1, 10, 0, 0, 10);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.X << (reversed ? ", X reversed" : ""));
+      Integer filled = 0;
+      EXPECT_EQ(WronglyFilled(c, k.X, k.Y, k.Bx, k.By, filled), 0);
+      EXPECT_EQ(filled, k.Filled ? 339 * 249 : 0);
+    }
+  }
+}
+
+// Filled ellipses on ordinary axes, with centres far off the diagonal and 1e4 ... 1e300 pixels
+// away: the ellipse's edge runs through the world origin (the centre lies (X, Y) 2^k units from
+// it, the half axes are A 2^k and B 2^k units, and (X / A)^2 + (Y / B)^2 = 1), and the axes put
+// the origin up to 100 pixels inside or outside a corner of the data area, X either way round.
+// The picture then lies inside, outside or across the edge, its corners a few pixels from it.
+// Each pixel of the data area (its frame aside) shows the fill exactly when its centre lies in
+// the ellipse under the chart's transform, decided in whole numbers.
+RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) {
+  const int p = *rc::gen::inRange(1, 8), q = *rc::gen::inRange(p + 1, p + 9);
+  const int a = *rc::gen::inRange(1, 10), b = *rc::gen::inRange(1, 10);
+  const int sx = *rc::gen::element(-1, 1), sy = *rc::gen::element(-1, 1);
+  const long long n = q * q + p * p, X = sx * a * (q * q - p * p), Y = sy * b * 2 * p * q;
+  // From 2^10 on (at least 87,000 pixels across) a corner of the ellipse's box lies beyond what
+  // the canvas takes, and the chart fills it itself.
+  const int k = *rc::gen::inRange(10, 990);
+  const int lx = *rc::gen::inRange(-48, 49), ly = *rc::gen::inRange(-64, 65);
+  const int spanX = *rc::gen::inRange(5, 21), spanY = *rc::gen::inRange(5, 21);
+  const bool reversed = *rc::gen::arbitrary<bool>();
+  const Double loX = lx / 16.0, loY = ly / 16.0, hiX = loX + spanX, hiY = loY + spanY;
+  TCustomZOdoza c(nullptr);
+  LayOutTestChart(c);
+  if (reversed)
+    c.ForceRange(1, hiX, loY, loX, hiY);
+  else
+    c.ForceRange(1, loX, loY, hiX, hiY);
+  Integer filled = 0;
+  const Integer wrong = WronglyFilled(c, -std::ldexp(static_cast<Double>(X), k),
+                                      -std::ldexp(static_cast<Double>(Y), k),
+                                      std::ldexp(static_cast<Double>(n * a), k),
+                                      std::ldexp(static_cast<Double>(n * b), k), filled);
+  RC_TAG(filled == 0 ? "none" : filled == 339 * 249 ? "all" : "across");
+  RC_ASSERT(wrong == 0);
 }
