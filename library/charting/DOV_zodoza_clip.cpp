@@ -201,135 +201,6 @@ bool WholeSpan(long double Lo, long double Hi, Double From, Double To, Integer& 
 }
 }  // namespace
 
-// The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
-// (0 < Sweep <= 2 pi), drawn as polylines through the points where it crosses the picture's
-// columns and rows, a quarter at a time: along a quarter both coordinates change one way, so
-// its part in the picture is one piece, and its points in the order along it are those in the
-// order of a sum of the coordinates. Consecutive points lie within a pixel of each other.
-void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, long double X0, long double Y0,
-                long double Rx, long double Ry, Double T0, Double Sweep) {
-  const long double ax = std::fabs(Rx), ay = std::fabs(Ry);
-  if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
-        ax > 0 && ay > 0 && std::isfinite(T0) && Sweep > 0))
-    return;
-  // Pixel centres round into the picture within half a pixel of its edges.
-  const long double L = Pic.Left - 0.5L, R = Pic.Right + 0.5L, T = Pic.Top - 0.5L,
-                    B = Pic.Bottom + 0.5L;
-  if (X0 + ax < L || X0 - ax > R || Y0 + ay < T || Y0 - ay > B) return;
-  const bool whole = Sweep >= kTwoPi;
-  const int sx = Rx > 0 ? 1 : -1, sy = Ry > 0 ? 1 : -1;
-  struct TSample {  // a point of the outline near the picture, where a double holds it
-    Double X, Y, Key;
-    bool End;  // an end of the arc: in it, whatever its angle gives
-  };
-  std::vector<TSample> samples;
-  std::vector<TPoint> line;
-  const auto Within = [&](long double x, long double y) {
-    return x >= L && x <= R && y >= T && y <= B;
-  };
-  // The quarter q holds t from q pi / 2 to (q + 1) pi / 2: cos t has the sign cs, sin t ss.
-  for (int q = 0; q < 4; ++q) {
-    const int cs = q == 0 || q == 3 ? 1 : -1, ss = q < 2 ? 1 : -1;
-    const int hx = cs * sx, hy = ss * sy;  // the quarter's side of the centre on the canvas
-    // Along growing t: x moves by -Rx sin t, y by Ry cos t.
-    const long double kx = -sx * ss, ky = sy * cs;
-    samples.clear();
-    const auto Add = [&](long double x, long double y, bool End) {
-      if (Within(x, y))
-        samples.push_back({static_cast<Double>(x), static_cast<Double>(y),
-                           static_cast<Double>(kx * x + ky * y), End});
-    };
-    // The quarter's part in the picture is one piece: its columns are those between where it
-    // meets the picture's top and bottom (or its own ends), its rows those between where it
-    // meets the picture's sides. A point in each of them, so that consecutive points lie
-    // within a pixel of each other and the work follows the piece's length.
-    const long double qxLo = hx > 0 ? X0 : X0 - ax, qxHi = hx > 0 ? X0 + ax : X0,
-                      qyLo = hy > 0 ? Y0 : Y0 - ay, qyHi = hy > 0 ? Y0 + ay : Y0;
-    long double Q = 0, G = 0;
-    const auto XAt = [&](long double y) {
-      return Across(y, Y0, ay, Q, G) ? EdgeAt(X0, ax, hx, Q, G) : X0 + hx * ax;
-    };
-    const auto YAt = [&](long double x) {
-      return Across(x, X0, ax, Q, G) ? EdgeAt(Y0, ay, hy, Q, G) : Y0 + hy * ay;
-    };
-    // Each in the order along the quarter, which the columns and the rows each follow one way.
-    Integer first = 0, last = 0;
-    if (qyLo <= B && qyHi >= T) {
-      const long double a = XAt(std::max(T, qyLo)), b = XAt(std::min(B, qyHi));
-      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Left, Pic.Right, first, last))
-        for (Integer i = 0; i <= last - first; ++i) {
-          const Integer x = kx > 0 ? first + i : last - i;
-          Add(x, YAt(x), false);
-        }
-    }
-    const auto rows = static_cast<std::ptrdiff_t>(samples.size());
-    if (qxLo <= R && qxHi >= L) {
-      const long double a = YAt(std::max(L, qxLo)), b = YAt(std::min(R, qxHi));
-      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Top, Pic.Bottom, first, last))
-        for (Integer i = 0; i <= last - first; ++i) {
-          const Integer y = ky > 0 ? first + i : last - i;
-          Add(XAt(y), y, false);
-        }
-    }
-    const auto ends = static_cast<std::ptrdiff_t>(samples.size());
-    // The quarter's ends on the axes, and the arc's ends in this quarter.
-    Add(X0 + hx * ax, Y0, false);
-    Add(X0, Y0 + hy * ay, false);
-    if (!whole) {
-      for (const Double t : {T0, T0 + Sweep}) {
-        Double a = std::fmod(t, kTwoPi);
-        if (a < 0) a += kTwoPi;
-        if (std::min(3, static_cast<int>(a / (kTwoPi / 4))) == q)
-          Add(X0 + Rx * std::cos(a), Y0 + Ry * std::sin(a), true);
-      }
-    }
-    if (samples.empty()) continue;
-    const auto ByKey = [](const TSample& a, const TSample& b) { return a.Key < b.Key; };
-    const auto at = samples.begin();
-    std::inplace_merge(at, at + rows, at + ends, ByKey);
-    std::sort(at + ends, samples.end(), ByKey);
-    std::inplace_merge(at, at + ends, samples.end(), ByKey);
-    // The runs of points on the arc, each one polyline. Along the piece a point leaves or
-    // joins the arc only at an end of it, which lies among the points: between two ends (and
-    // before the first, after the last) the point in the middle tells by its angle.
-    const Double qFrom = q * (kTwoPi / 4), qTo = (q + 1) * (kTwoPi / 4);
-    const auto OnArc = [&](const TSample& p) {
-      Double a = std::atan2((p.Y - Y0) / Ry, (p.X - X0) / Rx);
-      // Taken within the quarter (atan2 answers -pi ... pi; the end at 2 pi comes as 0).
-      if (a < qFrom - kTwoPi / 2) a += kTwoPi;
-      a = std::clamp(a, qFrom, qTo);
-      Double from = std::fmod(a - T0, kTwoPi);
-      if (from < 0) from += kTwoPi;
-      return from <= Sweep;
-    };
-    line.clear();
-    const auto Enter = [&](const TSample& p) {
-      const TPoint px = ToPixel(Pic, p.X, p.Y);
-      if (line.empty() || !(line.back() == px)) line.push_back(px);
-    };
-    const auto Flush = [&] {
-      if (line.size() >= 2) Canvas->Polyline(line);
-      line.clear();
-    };
-    for (size_t i = 0; i < samples.size();) {
-      if (samples[i].End) {  // where a run ends or starts: in both
-        Enter(samples[i++]);
-        continue;
-      }
-      size_t j = i;
-      while (j < samples.size() && !samples[j].End) ++j;
-      if (whole || OnArc(samples[(i + j) / 2])) {
-        for (; i < j; ++i) Enter(samples[i]);
-      } else {
-        // Off the arc: a run before ends at the end just passed, one after starts at the next.
-        Flush();
-        i = j;
-      }
-    }
-    Flush();
-  }
-}
-
 // The filled inside of the ellipse: the pixels of the picture whose centres lie inside it, row
 // by row (equal rows one after the other as one rectangle), with the canvas's brush.
 namespace {
@@ -434,6 +305,199 @@ Integer EdgeSearch(Integer In, Integer Out, Integer Guess, F Inside) {
   return In;
 }
 }  // namespace
+
+// The ellipse (X0 + Rx cos t, Y0 + Ry sin t) in canvas pixels, t from T0 to T0 + Sweep
+// (0 < Sweep <= 2 pi), drawn as polylines through the points where it crosses the picture's
+// columns and rows, a quarter at a time: along a quarter both coordinates change one way, so
+// its part in the picture is one piece, and its points in the order along it are those in the
+// order of a sum of the coordinates. Consecutive points lie within a pixel of each other.
+namespace {
+// The end of the ellipse's axis on Side (+-1) of its centre, C + Side |A|, rounded once.
+long double AxisEnd(const TDiscAxis& E, int Side) {
+  long double terms[5];
+  int n = 0;
+  for (int j = 0; j < E.NC; ++j) terms[n++] = E.C[j];
+  const int s = E.A[0] < 0 ? -Side : Side;
+  terms[n++] = s * E.A[0];
+  terms[n++] = s * E.A[1];
+  return ExactSum(terms, n);
+}
+
+void ArcOf(TCanvas* Canvas, const TClipBox& Pic, const TDiscAxis& Ex, const TDiscAxis& Ey, int Sx,
+           int Sy, Double T0, Double Sweep) {
+  const long double X0 = Ex.c, Y0 = Ey.c, ax = Ex.a, ay = Ey.a, Rx = Sx * ax, Ry = Sy * ay;
+  if (!(std::isfinite(X0) && std::isfinite(Y0) && std::isfinite(ax) && std::isfinite(ay) &&
+        ax > 0 && ay > 0 && std::isfinite(T0) && Sweep > 0))
+    return;
+  // Where the 80-bit estimates of the outline may err by a part of a pixel (an ellipse more
+  // than about 1e17 pixels across or away), its crossings with the picture's rows and columns
+  // are found with the exact test, to the half pixel.
+  const long double blur = 0x1p-60L * (std::fabs(X0) + ax + std::fabs(Y0) + ay);
+  const bool fuzzy = blur > 0.0625L;
+  // Pixel centres round into the picture within half a pixel of its edges.
+  const long double L = Pic.Left - 0.5L, R = Pic.Right + 0.5L, T = Pic.Top - 0.5L,
+                    B = Pic.Bottom + 0.5L;
+  if (X0 + ax + blur < L || X0 - ax - blur > R || Y0 + ay + blur < T || Y0 - ay - blur > B)
+    return;
+  const bool whole = Sweep >= kTwoPi;
+  const int sx = Sx, sy = Sy;
+  // The place of the outline on Side of the centre across the row (Row) or column at At, its
+  // estimate Est: exact to the half pixel within a pixel of the picture, beyond it where it
+  // lies beyond.
+  const auto Crossing = [&](bool Row, long double At, long double Est, int Side) -> long double {
+    if (!fuzzy) return Est;
+    const Integer lo = static_cast<Integer>(Row ? Pic.Left : Pic.Top) - 1,
+                  hi = static_cast<Integer>(Row ? Pic.Right : Pic.Bottom) + 1;
+    const auto In = [&](Integer v) { return Row ? InDisc(v, At, Ex, Ey) : InDisc(At, v, Ex, Ey); };
+    const long double c = Row ? X0 : Y0;
+    const Integer mid = ToPixel(c, lo, hi);
+    Integer in = 0;
+    bool found = false;
+    for (const Integer v : {mid, std::max(lo, mid - 1), std::min(hi, mid + 1), lo, hi})
+      if (!found && In(v)) {
+        found = true;
+        in = v;
+      }
+    if (!found) {  // the outline meets this line beside the picture, or not at all
+      if (c > hi) return std::max<long double>(Est, hi + 1);
+      if (c < lo) return std::min<long double>(Est, lo - 1);
+      return Est;
+    }
+    const Integer out = Side > 0 ? hi : lo;
+    if (In(out)) return Side > 0 ? std::max<long double>(Est, hi + 1) : std::min<long double>(Est, lo - 1);
+    const Integer edge = EdgeSearch(in, out, ToPixel(Est, lo, hi), In);
+    return edge + Side * 0.5L;
+  };
+  struct TSample {  // a point of the outline near the picture, where a double holds it
+    Double X, Y, Key;
+    bool End;  // an end of the arc: in it, whatever its angle gives
+  };
+  std::vector<TSample> samples;
+  std::vector<TPoint> line;
+  const auto Within = [&](long double x, long double y) {
+    return x >= L && x <= R && y >= T && y <= B;
+  };
+  // The quarter q holds t from q pi / 2 to (q + 1) pi / 2: cos t has the sign cs, sin t ss.
+  for (int q = 0; q < 4; ++q) {
+    const int cs = q == 0 || q == 3 ? 1 : -1, ss = q < 2 ? 1 : -1;
+    const int hx = cs * sx, hy = ss * sy;  // the quarter's side of the centre on the canvas
+    // Along growing t: x moves by -Rx sin t, y by Ry cos t.
+    const long double kx = -sx * ss, ky = sy * cs;
+    samples.clear();
+    const auto Add = [&](long double x, long double y, bool End) {
+      if (Within(x, y))
+        samples.push_back({static_cast<Double>(x), static_cast<Double>(y),
+                           static_cast<Double>(kx * x + ky * y), End});
+    };
+    // The quarter's part in the picture is one piece: its columns are those between where it
+    // meets the picture's top and bottom (or its own ends), its rows those between where it
+    // meets the picture's sides. A point in each of them, so that consecutive points lie
+    // within a pixel of each other and the work follows the piece's length.
+    const long double qxLo = hx > 0 ? X0 : X0 - ax, qxHi = hx > 0 ? X0 + ax : X0,
+                      qyLo = hy > 0 ? Y0 : Y0 - ay, qyHi = hy > 0 ? Y0 + ay : Y0;
+    long double Q = 0, G = 0;
+    const auto XAt = [&](long double y) {
+      return Crossing(true, y, Across(y, Y0, ay, Q, G) ? EdgeAt(X0, ax, hx, Q, G) : X0 + hx * ax,
+                      hx);
+    };
+    const auto YAt = [&](long double x) {
+      return Crossing(false, x,
+                      Across(x, X0, ax, Q, G) ? EdgeAt(Y0, ay, hy, Q, G) : Y0 + hy * ay, hy);
+    };
+    // Each in the order along the quarter, which the columns and the rows each follow one way.
+    Integer first = 0, last = 0;
+    if (qyLo <= B && qyHi >= T) {
+      const long double a = XAt(std::max(T, qyLo)), b = XAt(std::min(B, qyHi));
+      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Left, Pic.Right, first, last))
+        for (Integer i = 0; i <= last - first; ++i) {
+          const Integer x = kx > 0 ? first + i : last - i;
+          Add(x, YAt(x), false);
+        }
+    }
+    const auto rows = static_cast<std::ptrdiff_t>(samples.size());
+    if (qxLo <= R && qxHi >= L) {
+      const long double a = YAt(std::max(L, qxLo)), b = YAt(std::min(R, qxHi));
+      if (WholeSpan(std::min(a, b), std::max(a, b), Pic.Top, Pic.Bottom, first, last))
+        for (Integer i = 0; i <= last - first; ++i) {
+          const Integer y = ky > 0 ? first + i : last - i;
+          Add(XAt(y), y, false);
+        }
+    }
+    const auto ends = static_cast<std::ptrdiff_t>(samples.size());
+    // The quarter's ends on the axes, and the arc's ends in this quarter.
+    Add(AxisEnd(Ex, hx), Y0, false);
+    Add(X0, AxisEnd(Ey, hy), false);
+    if (!whole) {
+      for (const Double t : {T0, T0 + Sweep}) {
+        Double a = std::fmod(t, kTwoPi);
+        if (a < 0) a += kTwoPi;
+        if (std::min(3, static_cast<int>(a / (kTwoPi / 4))) == q)
+          Add(X0 + Rx * std::cos(a), Y0 + Ry * std::sin(a), true);
+      }
+    }
+    if (samples.empty()) continue;
+    const auto ByKey = [](const TSample& a, const TSample& b) { return a.Key < b.Key; };
+    const auto at = samples.begin();
+    std::inplace_merge(at, at + rows, at + ends, ByKey);
+    std::sort(at + ends, samples.end(), ByKey);
+    std::inplace_merge(at, at + ends, samples.end(), ByKey);
+    // The runs of points on the arc, each one polyline. Along the piece a point leaves or
+    // joins the arc only at an end of it, which lies among the points: between two ends (and
+    // before the first, after the last) the point in the middle tells by its angle.
+    const Double qFrom = q * (kTwoPi / 4), qTo = (q + 1) * (kTwoPi / 4);
+    const auto OnArc = [&](const TSample& p) {
+      Double a = std::atan2((p.Y - Y0) / Ry, (p.X - X0) / Rx);
+      // Taken within the quarter (atan2 answers -pi ... pi; the end at 2 pi comes as 0).
+      if (a < qFrom - kTwoPi / 2) a += kTwoPi;
+      a = std::clamp(a, qFrom, qTo);
+      Double from = std::fmod(a - T0, kTwoPi);
+      if (from < 0) from += kTwoPi;
+      return from <= Sweep;
+    };
+    line.clear();
+    const auto Enter = [&](const TSample& p) {
+      const TPoint px = ToPixel(Pic, p.X, p.Y);
+      if (line.empty() || !(line.back() == px)) line.push_back(px);
+    };
+    const auto Flush = [&] {
+      if (line.size() >= 2) Canvas->Polyline(line);
+      line.clear();
+    };
+    for (size_t i = 0; i < samples.size();) {
+      if (samples[i].End) {  // where a run ends or starts: in both
+        Enter(samples[i++]);
+        continue;
+      }
+      size_t j = i;
+      while (j < samples.size() && !samples[j].End) ++j;
+      if (whole || OnArc(samples[(i + j) / 2])) {
+        for (; i < j; ++i) Enter(samples[i]);
+      } else {
+        // Off the arc: a run before ends at the end just passed, one after starts at the next.
+        Flush();
+        i = j;
+      }
+    }
+    Flush();
+  }
+}
+
+}  // namespace
+
+void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, long double X0, long double Y0,
+                long double Rx, long double Ry, Double T0, Double Sweep) {
+  TDiscAxis ex, ey;
+  if (MakeDiscAxis(1, X0, 0, Rx, ex) && MakeDiscAxis(1, Y0, 0, Ry, ey))
+    ArcOf(Canvas, Pic, ex, ey, Rx > 0 ? 1 : -1, Ry > 0 ? 1 : -1, T0, Sweep);
+}
+
+void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, long double HalfU,
+                long double HalfV, int SignX, int SignY, Double T0, Double Sweep) {
+  TDiscAxis ex, ey;
+  if (MakeDiscAxis(Centre.KX, Centre.U, Centre.DX, HalfU, ex) &&
+      MakeDiscAxis(Centre.KY, Centre.V, Centre.DY, HalfV, ey))
+    ArcOf(Canvas, Pic, ex, ey, SignX, SignY, T0, Sweep);
+}
 
 // Row by row: the ellipse holds whole runs of a row's pixels, and the run holds the row's
 // pixel nearest the centre's column if any pixel at all (one of the two beside the centre, when

@@ -156,6 +156,10 @@ TPointDouble OntoBox(const TClipBox& Box, TPointDouble P);
 // for the canvas's own arcs.
 void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, long double X0, long double Y0,
                 long double Rx, long double Ry, Double T0, Double Sweep);
+// The same for the ellipse of ClippedDisc below, Rx = SignX |KX HalfU|, Ry = SignY |KY HalfV|:
+// its outline lies where the disc's fill ends, to the half pixel, at any size and distance.
+void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, long double HalfU,
+                long double HalfV, int SignX, int SignY, Double T0, Double Sweep);
 // The filled ellipse whose centre is Centre (K * U + D per axis) and whose half axes are
 // KX * HalfU and KY * HalfV: a far figure's centre and size as they came before the transform,
 // so that each pixel is decided exactly for them, wherever the centre lies and however large

@@ -2122,7 +2122,8 @@ void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, 
         } else if (it.Transp == 0) {
           ZOdozaMath::ClippedDisc(Canvas, pic, centre, hu, hv);
         }
-        if (it.PenStyle != psClear) ZOdozaMath::ClippedArc(Canvas, pic, x0, y0, rx, -ry, t0, sweep);
+        if (it.PenStyle != psClear)
+          ZOdozaMath::ClippedArc(Canvas, pic, centre, hu, hv, 1, -1, t0, sweep);
         Canvas->Brush()->SetStyle(bsSolid);
         break;
       }

@@ -741,16 +741,20 @@ Dyadic operator+(const Dyadic& a, const Dyadic& b) {
 Dyadic operator-(const Dyadic& a, const Dyadic& b) { return a + -b; }
 
 // The pixels of the data area (its frame aside) that do not show the chart's ellipse Ellipse(cx,
-// cy, bx, by) as its exact geometry does, painted with no pen in kFill on white; Filled counts
-// those filled. A pixel's centre lies in the ellipse under the chart's transform when
-// (px - Cx)^2 By^2 + (py - Cy)^2 Bx^2 <= Bx^2 By^2, the centre C = K c + D and half axes
-// Bx, By = K b of the world values c, b with the chart's K and D, decided in whole numbers.
-// The centre's column must lie beyond the picture: a row's inside is then a run from the end
-// nearer it, found by halving.
-Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double by,
-                      Integer& Filled) {
+// cy, bx, by) as its exact geometry does, painted in kFill on white, with the pen kPen or none;
+// Filled counts the pixels filled. A pixel's centre lies in the ellipse under the chart's
+// transform when (px - Cx)^2 By^2 + (py - Cy)^2 Bx^2 <= Bx^2 By^2, the centre C = K c + D and
+// half axes Bx, By = K b of the world values c, b with the chart's K and D, decided in whole
+// numbers. The centre's column must lie beyond the picture: a row's inside is then a run from
+// the end nearer it, found by halving. A filled pixel lies inside, one in the background
+// outside; with the pen, a pixel in it lies within 1.5 pixels of the edge (among its
+// neighbours lie pixels inside and outside), and one lies beside each inside pixel next to an
+// outside one.
+Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double by, bool Pen,
+                      Integer& Filled, std::string& First) {
   c.ClearGraf();
-  c.SetPenStyle(psClear);
+  c.SetPenStyle(Pen ? psSolid : psClear);
+  c.SetDataCol(kPen);
   c.SetFillCol(kFill);
   c.Ellipse(cx, cy, bx, by);
   const Integer W = 341, H = 251;
@@ -766,34 +770,69 @@ Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double 
                Bx2 = Bx * Bx, By2 = By * By;
   const bool fromLeft = Cx.M < 0;
   EXPECT_TRUE(fromLeft || (ExactOf(W) - Cx).M < 0);
-  Integer wrong = 0;
-  Filled = 0;
-  for (Integer y = 1; y < H - 1; ++y) {
+  // The last pixel of each row's run from the end nearer the centre.
+  std::vector<Integer> last(static_cast<size_t>(H));
+  const Integer nearEnd = fromLeft ? 0 : W - 1, farEnd = fromLeft ? W - 1 : 0,
+                step = fromLeft ? 1 : -1;
+  for (Integer y = 0; y < H; ++y) {
     const Dyadic dy = ExactOf(y) - Cy, row = Bx2 * (dy * dy - By2);
-    const auto Inside = [&](Integer x) {
+    const auto In = [&](Integer x) {
       const Dyadic dx = ExactOf(x) - Cx, f = By2 * (dx * dx) + row;
       return f.M <= 0;
     };
-    const Integer nearEnd = fromLeft ? 1 : W - 2, farEnd = fromLeft ? W - 2 : 1,
-                  step = fromLeft ? 1 : -1;
-    Integer last = nearEnd - step;  // the last pixel of the run from the near end
-    if (Inside(farEnd)) {
-      last = farEnd;
-    } else if (Inside(nearEnd)) {
+    Integer& end = last[static_cast<size_t>(y)];
+    end = nearEnd - step;
+    if (In(farEnd)) {
+      end = farEnd;
+    } else if (In(nearEnd)) {
       Integer in = nearEnd, out = farEnd;
       while (in + step != out) {
         const Integer mid = in + (out - in) / 2;
-        (Inside(mid) ? in : out) = mid;
+        (In(mid) ? in : out) = mid;
       }
-      last = in;
-    }
-    for (Integer x = 1; x < W - 1; ++x) {
-      const bool inside = fromLeft ? x <= last : x >= last;
-      const TColor px = g.At(x, y);
-      Filled += px == kFill;
-      wrong += px != (inside ? kFill : kWhite);
+      end = in;
     }
   }
+  const auto Inside = [&](Integer x, Integer y) {
+    const Integer end = last[static_cast<size_t>(y)];
+    return fromLeft ? x <= end : x >= end;
+  };
+  // Whether the 3 x 3 pixels around (x, y) hold one that is inside, one that is outside, and
+  // one in the pen.
+  const auto Around = [&](Integer x, Integer y, bool& In, bool& Out, bool& InPen) {
+    In = Out = InPen = false;
+    for (Integer j = std::max(0, y - 1); j <= std::min(H - 1, y + 1); ++j)
+      for (Integer i = std::max(0, x - 1); i <= std::min(W - 1, x + 1); ++i) {
+        (Inside(i, j) ? In : Out) = true;
+        InPen = InPen || g.At(i, j) == kPen;
+      }
+  };
+  Integer wrong = 0;
+  Filled = 0;
+  First.clear();
+  const auto Wrong = [&](bool Fault, Integer x, Integer y, const char* What) {
+    if (Fault && wrong++ == 0)
+      First = "pixel " + std::to_string(x) + ", " + std::to_string(y) + ": " + What;
+  };
+  for (Integer y = 1; y < H - 1; ++y)
+    for (Integer x = 1; x < W - 1; ++x) {
+      const TColor px = g.At(x, y);
+      const bool inside = Inside(x, y);
+      Filled += px == kFill;
+      bool in = false, out = false, inPen = false;
+      Around(x, y, in, out, inPen);
+      if (px == kPen && Pen)
+        Wrong(!(in && out), x, y, "in the pen, not beside the edge");
+      else
+        Wrong(px != (inside ? kFill : kWhite), x, y, inside ? "not filled" : "filled");
+      // An inside pixel beside an outside one: the outline passes between them (beside the
+      // frame, it may run on the frame).
+      const auto OutAt = [&](Integer i, Integer j) {
+        return i > 0 && i < W - 1 && j > 0 && j < H - 1 && !Inside(i, j);
+      };
+      if (Pen && inside && (OutAt(x - 1, y) || OutAt(x + 1, y) || OutAt(x, y - 1) || OutAt(x, y + 1)))
+        Wrong(!inPen, x, y, "beside the edge, no pen near");
+    }
   return wrong;
 }
 }  // namespace
@@ -817,7 +856,8 @@ TEST(FarFigures, FarDiagonalEllipsesFillAsTheirGeometry) {
     for (const Case& k : cases) {
       SCOPED_TRACE(testing::Message() << k.X << (reversed ? ", X reversed" : ""));
       Integer filled = 0;
-      EXPECT_EQ(WronglyFilled(c, k.X, k.Y, k.Bx, k.By, filled), 0);
+      std::string first;
+      EXPECT_EQ(WronglyFilled(c, k.X, k.Y, k.Bx, k.By, false, filled, first), 0) << first;
       EXPECT_EQ(filled, k.Filled ? 339 * 249 : 0);
     }
   }
@@ -849,10 +889,14 @@ RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) 
   else
     c.ForceRange(1, loX, loY, hiX, hiY);
   Integer filled = 0;
+  std::string first;
   const Integer wrong = WronglyFilled(c, -std::ldexp(static_cast<Double>(X), k),
                                       -std::ldexp(static_cast<Double>(Y), k),
                                       std::ldexp(static_cast<Double>(n * a), k),
-                                      std::ldexp(static_cast<Double>(n * b), k), filled);
+                                      std::ldexp(static_cast<Double>(n * b), k), true, filled,
+                                      first);
+  RC_LOG() << wrong << " pixels wrong, first " << first;
   RC_TAG(filled == 0 ? "none" : filled == 339 * 249 ? "all" : "across");
   RC_ASSERT(wrong == 0);
 }
+
