@@ -201,8 +201,8 @@ bool WholeSpan(long double Lo, long double Hi, Double From, Double To, Integer& 
 }
 }  // namespace
 
-// The filled inside of the ellipse: the pixels of the picture whose centres lie inside it, row
-// by row (equal rows one after the other as one rectangle), with the canvas's brush.
+// Whether a point lies in an ellipse, decided exactly: the fill's test of each pixel, and the
+// outline's of the places where it crosses the picture's rows and columns.
 namespace {
 // One axis of the ellipse on the canvas: its centre K U + D and half axis K H, each held as an
 // exact expansion (a far centre's place on the canvas takes more bits than any float has),
@@ -244,7 +244,8 @@ int Times(const long double* X, int Nx, const long double* Y, int Ny, long doubl
 int SquareTerms(const long double* X, int N, bool Minus, long double* Out) {
   int n = 0;
   for (int i = 0; i < N; ++i)
-    for (int j = i; j < N; ++j, n += 2) TwoProduct(i == j ? X[i] : 2 * X[i], X[j], Out[n], Out[n + 1]);
+    for (int j = i; j < N; ++j, n += 2)
+      TwoProduct(i == j ? X[i] : 2 * X[i], X[j], Out[n], Out[n + 1]);
   if (Minus)
     for (int k = 0; k < n; ++k) Out[k] = -Out[k];
   return n;
@@ -277,8 +278,8 @@ bool InDisc(long double X, long double Y, const TDiscAxis& Ex, const TDiscAxis& 
   int k = SquareTerms(m, nm, false, terms);
   k += SquareTerms(n, nn, false, terms + k);
   k += SquareTerms(p, np, true, terms + k);
-  const int parts_n = Expansion(terms, k, parts);
-  return parts_n == 0 || parts[parts_n - 1] < 0;
+  const int count = Expansion(terms, k, parts);
+  return count == 0 || parts[count - 1] < 0;
 }
 
 // The first (Side < 0) or last (Side > 0) whole position from In towards Out (Out excluded)
@@ -364,7 +365,8 @@ void ArcOf(TCanvas* Canvas, const TClipBox& Pic, const TDiscAxis& Ex, const TDis
       return Est;
     }
     const Integer out = Side > 0 ? hi : lo;
-    if (In(out)) return Side > 0 ? std::max<long double>(Est, hi + 1) : std::min<long double>(Est, lo - 1);
+    if (In(out))
+      return Side > 0 ? std::max<long double>(Est, hi + 1) : std::min<long double>(Est, lo - 1);
     const Integer edge = EdgeSearch(in, out, ToPixel(Est, lo, hi), In);
     return edge + Side * 0.5L;
   };
@@ -499,6 +501,8 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, 
     ArcOf(Canvas, Pic, ex, ey, SignX, SignY, T0, Sweep);
 }
 
+// The filled inside of the ellipse: the pixels of the picture whose centres lie inside it, row
+// by row (equal rows one after the other as one rectangle), with the canvas's brush.
 // Row by row: the ellipse holds whole runs of a row's pixels, and the run holds the row's
 // pixel nearest the centre's column if any pixel at all (one of the two beside the centre, when
 // it lies in the picture's columns). The edges are found where the 80-bit arithmetic puts them,

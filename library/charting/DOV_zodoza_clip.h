@@ -29,9 +29,10 @@
 //  - SegmentHeading gives the direction from A to B without overflow, for ends at any
 //    distance (an arrow's head points along its shaft however far its tail lies).
 //  - ClippedArc and ClippedDisc draw only pixels of the picture, the disc those whose centres
-//    lie inside the ellipse (as its centre and half axes give it, before or after a
-//    transform) or on it, decided exactly, the arc the
-//    pixels its outline passes through; their work is bounded by the picture's size, not by the
+//    lie inside the ellipse or on it, decided exactly for the centre and half axes as they
+//    came (a far figure's before the transform: no float holds its centre's place on the
+//    canvas to the pixel), the arc the pixels its outline passes through, on the fill's edge
+//    at any size and distance; their work is bounded by the picture's size, not by the
 //    ellipse's, and nothing when the ellipse lies wholly outside. Both find the outline from
 //    the picture's rows and columns, never from angles along it: an ellipse 1e300 pixels
 //    across has no angle that tells one of the picture's pixels from the next.
@@ -163,7 +164,7 @@ void ClippedArc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, 
 // The filled ellipse whose centre is Centre (K * U + D per axis) and whose half axes are
 // KX * HalfU and KY * HalfV: a far figure's centre and size as they came before the transform,
 // so that each pixel is decided exactly for them, wherever the centre lies and however large
-// the ellipse (no float holds a centre 1e20 pixels away to the pixel).
+// the ellipse.
 void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre, long double HalfU,
                  long double HalfV);
 inline void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, Double X0, Double Y0, Double ax,

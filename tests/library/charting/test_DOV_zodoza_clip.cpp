@@ -830,7 +830,8 @@ Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double 
       const auto OutAt = [&](Integer i, Integer j) {
         return i > 0 && i < W - 1 && j > 0 && j < H - 1 && !Inside(i, j);
       };
-      if (Pen && inside && (OutAt(x - 1, y) || OutAt(x + 1, y) || OutAt(x, y - 1) || OutAt(x, y + 1)))
+      if (Pen && inside &&
+          (OutAt(x - 1, y) || OutAt(x + 1, y) || OutAt(x, y - 1) || OutAt(x, y + 1)))
         Wrong(!inPen, x, y, "beside the edge, no pen near");
     }
   return wrong;
