@@ -870,7 +870,8 @@ TEST(FarFigures, FarDiagonalEllipsesFillAsTheirGeometry) {
 // the origin up to 100 pixels inside or outside a corner of the data area, X either way round.
 // The picture then lies inside, outside or across the edge, its corners a few pixels from it.
 // Each pixel of the data area (its frame aside) shows the fill exactly when its centre lies in
-// the ellipse under the chart's transform, decided in whole numbers.
+// the ellipse under the chart's transform, decided in whole numbers; drawn with its outline,
+// the outline runs along the fill's edge, within 1.5 pixels of it, and the rest is as exact.
 RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) {
   const int p = *rc::gen::inRange(1, 8), q = *rc::gen::inRange(p + 1, p + 9);
   const int a = *rc::gen::inRange(1, 10), b = *rc::gen::inRange(1, 10);
@@ -881,7 +882,7 @@ RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) 
   const int k = *rc::gen::inRange(10, 990);
   const int lx = *rc::gen::inRange(-48, 49), ly = *rc::gen::inRange(-64, 65);
   const int spanX = *rc::gen::inRange(5, 21), spanY = *rc::gen::inRange(5, 21);
-  const bool reversed = *rc::gen::arbitrary<bool>();
+  const bool reversed = *rc::gen::arbitrary<bool>(), pen = *rc::gen::arbitrary<bool>();
   const Double loX = lx / 16.0, loY = ly / 16.0, hiX = loX + spanX, hiY = loY + spanY;
   TCustomZOdoza c(nullptr);
   LayOutTestChart(c);
@@ -894,7 +895,7 @@ RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) 
   const Integer wrong = WronglyFilled(c, -std::ldexp(static_cast<Double>(X), k),
                                       -std::ldexp(static_cast<Double>(Y), k),
                                       std::ldexp(static_cast<Double>(n * a), k),
-                                      std::ldexp(static_cast<Double>(n * b), k), true, filled,
+                                      std::ldexp(static_cast<Double>(n * b), k), pen, filled,
                                       first);
   RC_LOG() << wrong << " pixels wrong, first " << first;
   RC_TAG(filled == 0 ? "none" : filled == 339 * 249 ? "all" : "across");
