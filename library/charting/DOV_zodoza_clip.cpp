@@ -350,6 +350,11 @@ void ArcOf(TCanvas* Canvas, const TClipBox& Pic, const TDiscAxis& Ex, const TDis
     const Integer lo = static_cast<Integer>(Row ? Pic.Left : Pic.Top) - 1,
                   hi = static_cast<Integer>(Row ? Pic.Right : Pic.Bottom) + 1;
     const auto In = [&](Integer v) { return Row ? InDisc(v, At, Ex, Ey) : InDisc(At, v, Ex, Ey); };
+    // Where the estimate holds to the pixel, two tests tell.
+    const Integer guess = ToPixel(Est, lo, hi);
+    if (guess > lo && guess < hi && guess + Side > lo && guess + Side < hi && In(guess) &&
+        !In(guess + Side))
+      return guess + Side * 0.5L;
     const long double c = Row ? X0 : Y0;
     const Integer mid = ToPixel(c, lo, hi);
     Integer in = 0;

@@ -770,28 +770,47 @@ Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double 
                Bx2 = Bx * Bx, By2 = By * By;
   const bool fromLeft = Cx.M < 0;
   EXPECT_TRUE(fromLeft || (ExactOf(W) - Cx).M < 0);
-  // The last pixel of each row's run from the end nearer the centre.
+  // The last pixel of each row's run from the end nearer the centre (the one before it when
+  // the run is empty). The edge moves little from row to row: each search starts from the
+  // row before's, in steps that double, then halves.
   std::vector<Integer> last(static_cast<size_t>(H));
   const Integer nearEnd = fromLeft ? 0 : W - 1, farEnd = fromLeft ? W - 1 : 0,
                 step = fromLeft ? 1 : -1;
+  Integer guess = nearEnd;
   for (Integer y = 0; y < H; ++y) {
     const Dyadic dy = ExactOf(y) - Cy, row = Bx2 * (dy * dy - By2);
     const auto In = [&](Integer x) {
       const Dyadic dx = ExactOf(x) - Cx, f = By2 * (dx * dx) + row;
       return f.M <= 0;
     };
-    Integer& end = last[static_cast<size_t>(y)];
-    end = nearEnd - step;
-    if (In(farEnd)) {
-      end = farEnd;
-    } else if (In(nearEnd)) {
-      Integer in = nearEnd, out = farEnd;
-      while (in + step != out) {
-        const Integer mid = in + (out - in) / 2;
-        (In(mid) ? in : out) = mid;
+    // in: inside, or before the row; out: outside, or beyond it.
+    Integer in = nearEnd - step, out = farEnd + step;
+    const auto Between = [&](Integer x) { return (x - in) * step > 0 && (out - x) * step > 0; };
+    if (In(guess)) {
+      in = guess;
+      for (Integer d = 1; Between(in + step * d); d *= 2) {
+        if (!In(in + step * d)) {
+          out = in + step * d;
+          break;
+        }
+        in += step * d;
       }
-      end = in;
+    } else {
+      out = guess;
+      for (Integer d = 1; Between(out - step * d); d *= 2) {
+        if (In(out - step * d)) {
+          in = out - step * d;
+          break;
+        }
+        out -= step * d;
+      }
     }
+    while (in + step != out) {
+      const Integer mid = in + (out - in) / 2;
+      (In(mid) ? in : out) = mid;
+    }
+    last[static_cast<size_t>(y)] = in;
+    guess = std::clamp(in, std::min(nearEnd, farEnd), std::max(nearEnd, farEnd));
   }
   const auto Inside = [&](Integer x, Integer y) {
     const Integer end = last[static_cast<size_t>(y)];
