@@ -345,16 +345,23 @@ void ArcOf(TCanvas* Canvas, const TClipBox& Pic, const TDiscAxis& Ex, const TDis
   // The place of the outline on Side of the centre across the row (Row) or column at At, its
   // estimate Est: exact to the half pixel within a pixel of the picture, beyond it where it
   // lies beyond.
+  Integer rowHint = 0, columnHint = 0;
   const auto Crossing = [&](bool Row, long double At, long double Est, int Side) -> long double {
     if (!fuzzy) return Est;
     const Integer lo = static_cast<Integer>(Row ? Pic.Left : Pic.Top) - 1,
                   hi = static_cast<Integer>(Row ? Pic.Right : Pic.Bottom) + 1;
     const auto In = [&](Integer v) { return Row ? InDisc(v, At, Ex, Ey) : InDisc(At, v, Ex, Ey); };
-    // Where the estimate holds to the pixel, two tests tell.
-    const Integer guess = ToPixel(Est, lo, hi);
-    if (guess > lo && guess < hi && guess + Side > lo && guess + Side < hi && In(guess) &&
-        !In(guess + Side))
-      return guess + Side * 0.5L;
+    // Where the estimate holds to the pixel, or the crossing lies beside the one found on the
+    // line before, two tests tell.
+    Integer& hint = Row ? rowHint : columnHint;
+    const auto Holds = [&](Integer g) {
+      return g > lo && g < hi && g + Side > lo && g + Side < hi && In(g) && !In(g + Side);
+    };
+    for (const Integer g : {ToPixel(Est, lo, hi), hint})
+      if (Holds(g)) {
+        hint = g;
+        return g + Side * 0.5L;
+      }
     const long double c = Row ? X0 : Y0;
     const Integer mid = ToPixel(c, lo, hi);
     Integer in = 0;
@@ -373,6 +380,7 @@ void ArcOf(TCanvas* Canvas, const TClipBox& Pic, const TDiscAxis& Ex, const TDis
     if (In(out))
       return Side > 0 ? std::max<long double>(Est, hi + 1) : std::min<long double>(Est, lo - 1);
     const Integer edge = EdgeSearch(in, out, ToPixel(Est, lo, hi), In);
+    hint = edge;
     return edge + Side * 0.5L;
   };
   struct TSample {  // a point of the outline near the picture, where a double holds it
@@ -531,6 +539,7 @@ void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre,
   // pixel of the exact one wherever that lies among the picture's columns.
   const Integer middle = ToPixel(x0, left, right);
   const Integer near[3] = {middle, std::max(left, middle - 1), std::min(right, middle + 1)};
+  const bool fuzzy = 0x1p-60L * (std::fabs(x0) + rx + std::fabs(y0) + ry) > 0.0625L;
   Integer runTop = 0, runLeft = 0, runRight = -1;
   const auto Flush = [&](Integer y) {
     if (runRight >= runLeft) Canvas->FillRect(Rect(runLeft, runTop, runRight + 1, y));
@@ -546,8 +555,15 @@ void ClippedDisc(TCanvas* Canvas, const TClipBox& Pic, const TLinePoint& Centre,
       }
     if (any) {
       long double Q = 0, G = 0;
+      // Where the 80-bit estimates may miss by a pixel or more, the edges of the row before,
+      // which lie near, are tried first.
       Integer guessL = in, guessR = in;
-      if (Across(y, y0, ry, Q, G)) {
+      if (fuzzy) {
+        if (runRight >= runLeft) {
+          guessL = runLeft;
+          guessR = runRight;
+        }
+      } else if (Across(y, y0, ry, Q, G)) {
         const long double el = std::ceil(EdgeAt(x0, rx, -1, Q, G)),
                           er = std::floor(EdgeAt(x0, rx, 1, Q, G));
         guessL = ToPixel(el, left - 1, right + 1);

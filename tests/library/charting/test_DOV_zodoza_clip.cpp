@@ -757,7 +757,8 @@ Integer WronglyFilled(TCustomZOdoza& c, Double cx, Double cy, Double bx, Double 
   c.SetDataCol(kPen);
   c.SetFillCol(kFill);
   c.Ellipse(cx, cy, bx, by);
-  const Integer W = 341, H = 251;
+  // The data area's bitmap, its frame included.
+  const Integer W = c.Width() - c.LRim() - c.RRim() + 1, H = c.Height() - c.TRim() - c.BRim() + 1;
   DataAreaCopies g(c, W, H, false);
   // The bitmap's pixels under the chart's transform (its origin at the data area's corner).
   TLinePoint t;
@@ -886,7 +887,7 @@ TEST(FarFigures, FarDiagonalEllipsesFillAsTheirGeometry) {
 // Filled ellipses on ordinary axes, with centres far off the diagonal and 1e4 ... 1e300 pixels
 // away: the ellipse's edge runs through the world origin (the centre lies (X, Y) 2^k units from
 // it, the half axes are A 2^k and B 2^k units, and (X / A)^2 + (Y / B)^2 = 1), and the axes put
-// the origin up to 100 pixels inside or outside a corner of the data area, X either way round.
+// the origin up to 80 pixels inside or outside a corner of the data area, X either way round.
 // The picture then lies inside, outside or across the edge, its corners a few pixels from it.
 // Each pixel of the data area (its frame aside) shows the fill exactly when its centre lies in
 // the ellipse under the chart's transform, decided in whole numbers; drawn with its outline,
@@ -903,8 +904,10 @@ RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) 
   const int spanX = *rc::gen::inRange(5, 21), spanY = *rc::gen::inRange(5, 21);
   const bool reversed = *rc::gen::arbitrary<bool>(), pen = *rc::gen::arbitrary<bool>();
   const Double loX = lx / 16.0, loY = ly / 16.0, hiX = loX + spanX, hiY = loY + spanY;
+  // A small chart keeps the cases quick: a data area of 140 x 90 pixels.
   TCustomZOdoza c(nullptr);
   LayOutTestChart(c);
+  c.SetBounds(0, 0, 200, 140);
   if (reversed)
     c.ForceRange(1, hiX, loY, loX, hiY);
   else
@@ -917,7 +920,7 @@ RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) 
                                       std::ldexp(static_cast<Double>(n * b), k), pen, filled,
                                       first);
   RC_LOG() << wrong << " pixels wrong, first " << first;
-  RC_TAG(filled == 0 ? "none" : filled == 339 * 249 ? "all" : "across");
+  RC_TAG(filled == 0 ? "none" : filled == 139 * 89 ? "all" : "across");
   RC_ASSERT(wrong == 0);
 }
 
