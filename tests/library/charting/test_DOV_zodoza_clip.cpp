@@ -897,7 +897,7 @@ RC_GTEST_PROP(FarFigures, HugeFilledEllipsesFillExactlyThePixelsInsideThem, ()) 
   const int a = *rc::gen::inRange(1, 10), b = *rc::gen::inRange(1, 10);
   const int sx = *rc::gen::element(-1, 1), sy = *rc::gen::element(-1, 1);
   const long long n = q * q + p * p, X = sx * a * (q * q - p * p), Y = sy * b * 2 * p * q;
-  // From 2^10 on (at least 87,000 pixels across) a corner of the ellipse's box lies beyond what
+  // From 2^10 on (at least 70,000 pixels across) a corner of the ellipse's box lies beyond what
   // the canvas takes, and the chart fills it itself.
   const int k = *rc::gen::inRange(10, 990);
   const int lx = *rc::gen::inRange(-48, 49), ly = *rc::gen::inRange(-64, 65);
