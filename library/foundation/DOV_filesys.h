@@ -68,9 +68,9 @@ String ReadNextWordInTextFile(TTextFile& F);
 // then left as they were); -3 when one of the first three flags is neither TRUE nor FALSE (the
 // flags before it are set, the rest false). The file form turns tabs into blanks on the flag line;
 // a file that cannot be opened raises EInOutError. The comment is UTF-8: a UTF-8 byte-order
-// mark before it is dropped, and a byte that starts no UTF-8 sequence is its Latin-1 character. The stream form reads from the position and
-// leaves it behind the flag line.
-// A fifth flag TRUE after the fourth announces a block of cell states (CellStates, when given).
+// mark before it is dropped, and a byte that starts no UTF-8 sequence is its Latin-1 character.
+// The stream form reads from the position and leaves it behind the flag line. A fifth flag TRUE
+// after the fourth announces a block of cell states (CellStates, when given).
 Integer ReadHeaderOfASC(const String& FileName, String& Comment, Integer& NrCols, Integer& NrRows,
                         bool& RowAttributes, bool& ColumnNames, bool& RowNames, bool& NominalVars,
                         bool* CellStates = nullptr);
