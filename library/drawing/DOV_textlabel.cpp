@@ -233,7 +233,7 @@ void TCustomTextLabel::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader
   line(in + XMLCommentLine("TCustomTextLabel"));
   line(in + XMLRootLine(kRootTag, "1.0", 0, DataID));
   line(in2 + "<posxy x=" + PositionText(FPosX) + " y=" + PositionText(FPosY) + " />");
-  line(in2 + "<caption>" + FCaption + "</caption>");
+  line(in2 + "<caption>" + XMLText(FCaption) + "</caption>");
   line(in2 + "<colors brd=$" + Hex6(FColorBrd) + " bg=$" + Hex6(FColorBkg) + " shdw=$" +
        Hex6(FColorShadow) + " />");
   line(in2 + "<shadowofs dx=" + IntToStr(FXShadow) + " dy=" + IntToStr(FYShadow) + " />");
@@ -306,7 +306,7 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TTextFile& TextFile, const String& Da
         if (m >= 0) work.FMode = static_cast<TTxtLblMode>(m);
         break;
       }
-      case tagCaption: work.FCaption = content; break;
+      case tagCaption: work.FCaption = XMLTextValue(content); break;
       case tagEnd:
         CopyFields(work);
         Changed();

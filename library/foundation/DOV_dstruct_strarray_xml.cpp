@@ -34,8 +34,8 @@ void TStringArray::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader,
     for (Integer c = 0; c <= FNCol; ++c) {
       const String text = GetString(c, r);
       if (!text.empty())
-        OutFile.WriteLn("<cell ix=\"" + IntToStr(c) + "\" iy=\"" + IntToStr(r) + "\">" + text +
-                        "</cell>");
+        OutFile.WriteLn("<cell ix=\"" + IntToStr(c) + "\" iy=\"" + IntToStr(r) + "\">" +
+                        XMLText(text) + "</cell>");
     }
   OutFile.WriteLn("</strarray>");
 }
@@ -68,7 +68,7 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const String& DataID) 
       if (n > 0) fits = Resize(FNCol, n);
     } else if (tag == tgCell) {
       SetString(DecimalOf(ScanForXMLAttrib(attributes, "ix")),
-                DecimalOf(ScanForXMLAttrib(attributes, "iy")), contents);
+                DecimalOf(ScanForXMLAttrib(attributes, "iy")), XMLTextValue(contents));
     }
   }
   Changed();

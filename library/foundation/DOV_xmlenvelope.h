@@ -12,7 +12,7 @@
 //   </matrix>
 //
 // An identification is not escaped: it must not hold a double quote. A text an element holds
-// (a name, a comment) goes through XMLText and comes back through XMLTextValue.
+// (a name, a comment, a caption, a cell) goes through XMLText and comes back through XMLTextValue.
 
 #include "Classes.h"
 #include "DOV_sdlbase.h"

@@ -301,3 +301,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\xC3\xBC"
                                 "ber 5 > 3",
                                 "DejaVu Sans Mono", 20, TFontStyles{fsItalic}, tlBox}));
+
+// ---- texts in the library's documents ------------------------------------------------------
+
+#include <rapidcheck/gtest.h>
+
+#include "DOV_dstruct.h"
+
+// A text a document holds as an element's contents (a label's caption, a string array's cell)
+// comes back as written, whatever it holds: the tag scanner's own marks ("<", ">", "&", a
+// closing tag, an escape written out), line feeds, blanks at either end, any script.
+RC_GTEST_PROP(DocumentTexts, ComeBackAsWritten, ()) {
+  static const std::vector<String> kPieces = {
+      "a", "7", " ", "  ", "<", ">", "&", "&amp;", "&#10;", "&lt", "</caption>", "</cell>",
+      "<cell ix=\"1\" iy=\"1\">", "\"", "ü", "–", "日本", "😀", "\n", "=", "/>"};
+  const auto pieces = *rc::gen::container<std::vector<String>>(
+      static_cast<std::size_t>(*rc::gen::inRange(1, 8)), rc::gen::elementOf(kPieces));
+  String text;
+  for (const String& p : pieces) text += p;
+  testsupport::TempDir dir;
+  const String file = (dir.path() / "doc.xml").string();
+
+  TCustomTextLabel label;
+  label.SetTxtLblCaption(text);
+  Write(label, file, true, "L", 0);
+  TCustomTextLabel back;
+  RC_ASSERT(Read(back, file, "L"));
+  RC_ASSERT(back.Caption() == label.Caption());
+
+  TStringArray strings(nullptr);
+  strings.Resize(2, 2);
+  strings.SetString(1, 2, text);
+  strings.SaveAsXMLFile(file, "S");
+  TStringArray read(nullptr);
+  RC_ASSERT(read.LoadFromXMLFile(file, "S"));
+  RC_ASSERT(read.GetString(1, 2) == strings.GetString(1, 2));
+}
