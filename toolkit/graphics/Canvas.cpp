@@ -937,6 +937,59 @@ std::vector<QTextLine> LayOutUnwrapped(QTextLayout& Layout) {
 namespace {
 QString Q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+constexpr char16_t kSoftHyphen = 0x00AD;
+
+// The code point that starts at a unit of a text (none for the second unit of a pair).
+std::optional<char32_t> CodePointAt(const QString& Text, qsizetype Unit) {
+  const QChar c = Text.at(Unit);
+  if (c.isLowSurrogate() && Unit > 0 && Text.at(Unit - 1).isHighSurrogate()) return std::nullopt;
+  if (c.isHighSurrogate() && Unit + 1 < Text.size() && Text.at(Unit + 1).isLowSurrogate())
+    return QChar::surrogateToUcs4(c, Text.at(Unit + 1));
+  return c.unicode();
+}
+
+// Whether the character at a unit shows nothing: an invisible formatting character (a
+// direction mark, an embedding, an isolate, a joiner, a zero-width blank...), and a soft hyphen
+// inside the text (at its end the line shows it as a hyphen).
+bool InvisibleAt(const QString& Text, qsizetype Unit) {
+  const std::optional<char32_t> c = CodePointAt(Text, Unit);
+  return c && QChar::category(*c) == QChar::Other_Format &&
+         (*c != kSoftHyphen || Unit + 1 < Text.size());
+}
+
+// Each face run's width in whole pixels, as the window layouts measure it: its advances in
+// fractions of a pixel, kerned, rounded once. A run is measured under the embeddings,
+// overrides and isolates the text opened before it and has not closed (an override sets
+// joining letters apart), and a soft hyphen that ends the text is the hyphen the line shows.
+std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFontMetrics& Face,
+                               const QFontMetrics& Fallback) {
+  std::vector<int> widths;
+  widths.reserve(Faces.size());
+  QString open;  // the explicit formatting in force, outermost first
+  for (std::size_t r = 0; r < Faces.size(); ++r) {
+    QString text = Faces[r].Text;
+    if (r + 1 == Faces.size() && text.endsWith(QChar(kSoftHyphen))) text.back() = QChar(u'-');
+    const QFontMetrics& metrics = Faces[r].Fallback ? Fallback : Face;
+    widths.push_back(metrics.horizontalAdvance(open.isEmpty() ? text : open + text));
+    for (const QChar c : Faces[r].Text) {
+      const char16_t u = c.unicode();
+      if ((u >= 0x202A && u <= 0x202E && u != 0x202C) || (u >= 0x2066 && u <= 0x2068)) {
+        open += c;
+      } else if (u == 0x202C) {  // closes the last embedding or override inside its isolate
+        if (!open.isEmpty() && open.back().unicode() >= 0x202A && open.back().unicode() <= 0x202E)
+          open.chop(1);
+      } else if (u == 0x2069) {  // closes the last isolate and what it holds
+        while (!open.isEmpty() && open.back().unicode() >= 0x202A &&
+               open.back().unicode() <= 0x202E)
+          open.chop(1);
+        if (!open.isEmpty()) open.chop(1);
+      } else if (u == 0x2029) {
+        open.clear();
+      }
+    }
+  }
+  return widths;
+}
 
 // Text in the canvas font: the runs its face lacks come from the fallback face, on the same
 // baseline, so every glyph comes from one of the program's own font files. The text is shaped
@@ -968,13 +1021,13 @@ struct TShapedLine {
   TShapedLine(const FontCache& F, const String& Text, TCanvasTextLayout* Characters = nullptr) {
     const QString text = Q(Text);
     const std::vector<TFaceRun> faces = SplitByFace(text, *F.Metrics, *F.FallbackMetrics);
-    std::vector<int> widths, starts;
+    const std::vector<int> widths = FaceRunWidths(faces, *F.Metrics, *F.FallbackMetrics);
+    Advance = std::accumulate(widths.begin(), widths.end(), 0);
+    std::vector<int> starts;
     int start = 0;
     QList<QTextLayout::FormatRange> formats;
     for (const TFaceRun& r : faces) {
       const auto length = static_cast<int>(r.Text.size());
-      widths.push_back((r.Fallback ? *F.FallbackMetrics : *F.Metrics).horizontalAdvance(r.Text));
-      Advance += widths.back();
       starts.push_back(start);
       if (r.Fallback) {
         QTextLayout::FormatRange range;
@@ -994,6 +1047,7 @@ struct TShapedLine {
 
     // The lines follow one another on the one line a canvas draws.
     std::vector<TShapedGlyph> glyphs;
+    std::vector<TGlyphSpan> spans;
     double lineStart = 0;
     for (std::size_t l = 0; l < lines.size(); ++l) {
       const QTextLine& line = lines[l];
@@ -1027,6 +1081,8 @@ struct TShapedLine {
               g.Base = base;
             glyphs.push_back(g);
           }
+          spans.push_back({l, glyphs.size() - static_cast<std::size_t>(n), glyphs.size(),
+                           run.isRightToLeft(), run.rawFont()});
         }
       }
       if (first == glyphs.size()) continue;
@@ -1048,11 +1104,16 @@ struct TShapedLine {
     std::vector<TCharacter> chars;
     std::vector<std::ptrdiff_t> owners;
     std::vector<bool> hidden;
-    const auto invisible = [](QChar c) {
-      return c.category() == QChar::Other_Format && c.unicode() != kSoftHyphen;
-    };
-    if (Characters != nullptr || std::any_of(text.begin(), text.end(), invisible)) {
-      FindOwners(text, layout, lines, glyphs, unitFallback, chars, owners, hidden);
+    bool invisible = false;
+    for (qsizetype u = 0; u < text.size() && !invisible; ++u) invisible = InvisibleAt(text, u);
+    if (Characters != nullptr || invisible) {
+      std::vector<quint32> blanks;  // each face run's blank glyph
+      for (const TFaceRun& r : faces) {
+        const QList<quint32> blank =
+            (r.Fallback ? F.FallbackRaw : F.Raw).glyphIndexesForString(QStringLiteral(" "));
+        blanks.push_back(blank.isEmpty() ? 0 : blank.front());
+      }
+      FindOwners(text, layout, lines, glyphs, spans, blanks, chars, owners, hidden);
       for (std::size_t g = 0; g < glyphs.size(); ++g)
         if (hidden[g]) {
           glyphs[g].Hidden = true;
@@ -1099,162 +1160,179 @@ private:
     double X;
     bool RightToLeft, Placed;
   };
-  static constexpr char16_t kSoftHyphen = 0x00AD;
+  // The glyphs the layout shapes together (one face, one script, one direction) on one line:
+  // Glyphs[From ... To - 1], in the layout's order, the glyphs of each character next to each
+  // other and the characters in the text's order.
+  struct TGlyphSpan {
+    std::size_t Line, From, To;
+    bool RightToLeft;
+    QRawFont Font;
+  };
 
-  // The text's characters (a letter with the marks composed with it is one, as a surrogate
-  // pair is); for each glyph the character it is drawn for (its index in Chars; -1 for none),
-  // a glyph drawn for several characters going to the first of them that is not an invisible
-  // formatting character; and whether the layout shapes it for invisible formatting
-  // characters alone (a direction mark, a joiner, a zero-width blank).
+  // The text's characters, as the cursor steps over them (a letter with its marks and the
+  // joiners after it is one, as a surrogate pair is); for each glyph the character it is drawn
+  // for (its index in Chars; -1 for none); and whether it is hidden: shaped for an invisible
+  // formatting character (see InvisibleAt), which the layout shapes as a blank of no width.
   //
-  // The glyphs of units From ... To - 1 are those the layout lists for them (it lists the
-  // glyphs of a cluster of several characters with its last unit). Glyphs are told apart by
-  // glyph and place, counted: an invisible character is shaped as a glyph of no width, often
-  // the blank's at the blank's place. In a face run with a soft hyphen the layout puts the
-  // glyphs of a range that starts after it where the hyphen would have pushed them, and,
-  // reading right to left, those of a range that ends before it: there they are those up to
-  // To less those up to From, from the face run's start, moved back onto the line's places;
-  // where that fails, the range is taken together with the units after it.
+  // The layout gives a character's glyphs when asked for its units, but at places that a soft
+  // hyphen before or after them may shift by its width, and with the glyphs it shares with the
+  // character before (a ligature, a cluster of the layout that holds both; those the two have
+  // less those they have together), which stay with that one. Within a span the characters
+  // take their glyphs one after another: a character's are the next ones in a span that has
+  // them where the layout gives them, else in the span the character before took from, else
+  // in the nearest. Glyphs that no span has next (several invisible characters' blanks at one
+  // place, in spans of their own) are taken from those left, the nearest first.
+  //
+  // A character that shows nothing has its glyphs hidden; of a character that shows something
+  // with joiners, as many of its blanks as it has joiners (first those at another glyph's
+  // place).
   static void FindOwners(const QString& Text, const QTextLayout& Layout,
                          const std::vector<QTextLine>& Lines,
                          const std::vector<TShapedGlyph>& Glyphs,
-                         const std::vector<bool>& UnitFallback, std::vector<TCharacter>& Chars,
+                         const std::vector<TGlyphSpan>& Spans,
+                         const std::vector<quint32>& FaceBlanks, std::vector<TCharacter>& Chars,
                          std::vector<std::ptrdiff_t>& Owners, std::vector<bool>& Hidden) {
-    using TKey = std::pair<quint32, double>;  // glyph and place on its line
-    // The line's glyphs, each key's in the order the line lists them.
-    std::map<std::pair<std::size_t, TKey>, std::vector<std::size_t>> find;
-    for (std::size_t g = 0; g < Glyphs.size(); ++g)
-      find[{Glyphs[g].Line, {Glyphs[g].Index, Glyphs[g].LayoutX}}].push_back(g);
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     Owners.assign(Glyphs.size(), -1);
     Hidden.assign(Glyphs.size(), false);
     Chars.clear();
     const int n = static_cast<int>(Text.size());
-    std::vector<std::size_t> chunk(static_cast<std::size_t>(n), 0);  // each unit's character
-    for (int i = 0; i < n;) {
-      std::size_t l = 0;
-      while (l < Lines.size() && i >= Lines[l].textStart() + Lines[l].textLength()) ++l;
-      if (l == Lines.size()) break;
-      int next = i + 1;
-      while (next < n && !Layout.isValidCursorPosition(next)) ++next;
-      std::fill(chunk.begin() + i, chunk.begin() + next, Chars.size());
-      Chars.push_back({i, next, l, std::numeric_limits<double>::infinity(), false, false});
-      i = next;
-    }
-    const auto Formatting = [&](int Unit) {
-      return QChar::category(Text.at(Unit).unicode()) == QChar::Other_Format;
+    std::vector<std::size_t> next;  // each span's first glyph no character has taken
+    for (const TGlyphSpan& s : Spans) next.push_back(s.From);
+    std::size_t current = none;  // the span the last glyphs were taken from
+    struct TLeft {               // glyphs a character did not find next in any span
+      std::ptrdiff_t Char;
+      std::size_t Line;
+      quint32 Index;
+      double X;
+      bool RightToLeft;
+      QRawFont Font;
     };
-    const auto Invisible = [&](int Unit) {
-      return Formatting(Unit) && Text.at(Unit) != QChar(kSoftHyphen);
+    std::vector<TLeft> left;
+    const auto Count = [](const QList<QGlyphRun>& Runs) {
+      qsizetype count = 0;
+      for (const QGlyphRun& r : Runs)
+        count += std::min(r.glyphIndexes().size(), r.positions().size());
+      return count;
     };
     for (std::size_t l = 0; l < Lines.size(); ++l) {
       const QTextLine& line = Lines[l];
-      const int lineEnd = std::min(n, line.textStart() + line.textLength());
-      // How many glyphs of each key the line lays out for the units From ... To - 1.
-      const auto GlyphsOf = [&](int From, int To, bool Mend) {
-        std::map<TKey, int> found;
-        if (To <= From) return found;
-        for (const QGlyphRun& run : line.glyphRuns(From, To - From)) {
+      const int end = std::min(n, line.textStart() + line.textLength());
+      int previous = -1;  // where the character before starts
+      qsizetype had = 0;  // the glyphs the layout gives for it
+      for (int from = line.textStart(); from < end;) {
+        int to = from + 1;
+        while (to < end && !Layout.isValidCursorPosition(to)) ++to;
+        const auto c = static_cast<std::ptrdiff_t>(Chars.size());
+        Chars.push_back({from, to, l, std::numeric_limits<double>::infinity(), false, false});
+        const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+        const qsizetype count = Count(runs);
+        qsizetype shared =
+            previous < 0 ? 0 : had + count - Count(line.glyphRuns(previous, to - previous));
+        previous = from;
+        had = count;
+        for (const QGlyphRun& run : runs) {
           const QList<quint32> indexes = run.glyphIndexes();
           const QList<QPointF> positions = run.positions();
-          for (qsizetype k = 0; k < std::min(indexes.size(), positions.size()); ++k)
-            ++found[{indexes[k], positions[k].x()}];
-        }
-        // Reading right to left, the layout puts a range that ends before a soft hyphen
-        // further right by the hyphen's width: glyphs at none of the line's places are moved
-        // by the shift that puts the most of them on places of their glyph.
-        std::vector<TKey> lost;
-        for (const auto& f : found)
-          if (find.count({l, f.first}) == 0) lost.push_back(f.first);
-        if (lost.empty() || !Mend) return found;
-        double shift = 0;
-        std::size_t most = 0;
-        for (const TShapedGlyph& g : Glyphs) {
-          if (g.Line != l || g.Index != lost.front().first) continue;
-          const double d = g.LayoutX - lost.front().second;
-          const auto moved =
-              static_cast<std::size_t>(std::count_if(lost.begin(), lost.end(), [&](const TKey& k) {
-                return find.count({l, {k.first, k.second + d}}) > 0;
-              }));
-          if (moved > most) {
-            most = moved;
-            shift = d;
-          }
-        }
-        for (const TKey& k : lost) {
-          const TKey moved{k.first, k.second + shift};
-          if (find.count({l, moved}) == 0) continue;
-          found[moved] += found[k];
-          found.erase(k);
-        }
-        return found;
-      };
-      for (int start = line.textStart(); start < lineEnd;) {
-        int end = start + 1;  // the face run
-        while (end < lineEnd && UnitFallback[static_cast<std::size_t>(end)] ==
-                                    UnitFallback[static_cast<std::size_t>(start)])
-          ++end;
-        int from = start;
-        std::size_t without = chunk[static_cast<std::size_t>(start)];  // no glyphs taken since
-        bool hyphens = false;
-        for (int u = start; u < end; ++u) hyphens = hyphens || Text.at(u) == QChar(kSoftHyphen);
-        for (int to = start + 1; to <= end; ++to) {
-          const auto Placed = [&](const std::map<TKey, int>& Found) {
-            return std::all_of(Found.begin(), Found.end(), [&](const auto& f) {
-              return find.count({l, f.first}) > 0;
-            });
+          const auto size = static_cast<std::size_t>(std::min(indexes.size(), positions.size()));
+          const auto taken = static_cast<std::size_t>(std::clamp<qsizetype>(shared, 0, size));
+          shared -= static_cast<qsizetype>(taken);
+          if (size == taken) continue;
+          struct TPick {
+            std::size_t Span;
+            bool Current;
+            double Distance;
           };
-          // The units' own glyphs; in a face run with a soft hyphen, where the layout moves
-          // them, those up to the units' end less those up to their start, from the run's
-          // start.
-          std::map<TKey, int> found, before;
-          if (hyphens) {
-            found = GlyphsOf(start, to, true);
-            before = GlyphsOf(start, from, true);
-          } else {
-            found = GlyphsOf(from, to, false);
+          std::optional<TPick> pick;
+          for (std::size_t s = 0; s < Spans.size(); ++s) {
+            const std::size_t first = next[s] - taken;
+            if (Spans[s].Line != l || Spans[s].RightToLeft != run.isRightToLeft() ||
+                Spans[s].Font != run.rawFont() || next[s] < Spans[s].From + taken ||
+                first + size > Spans[s].To)
+              continue;
+            bool same = true;
+            for (std::size_t k = 0; k < size && same; ++k)
+              same = Glyphs[first + k].Index == indexes[static_cast<qsizetype>(k)];
+            if (!same) continue;
+            const TPick p{s, s == current, std::abs(Glyphs[first].LayoutX - positions[0].x())};
+            const auto Rank = [](const TPick& q) {
+              return std::tuple(q.Distance > 1e-6, !q.Current, q.Distance);
+            };
+            if (!pick || Rank(p) < Rank(*pick)) pick = p;
           }
-          if (!Placed(found) && to < end && Text.at(to) == QChar(kSoftHyphen)) continue;
-          std::vector<std::size_t> own;
-          for (const auto& [key, count] : found) {
-            const auto had = before.find(key);
-            int more = count - (had == before.end() ? 0 : had->second);
-            const auto at = find.find({l, key});
-            if (at == find.end()) continue;
-            for (const std::size_t g : at->second) {
-              if (more <= 0) break;
-              if (Owners[g] != -1) continue;
-              Owners[g] = -2;  // taken
-              --more;
-              own.push_back(g);
-            }
+          if (!pick) {
+            for (std::size_t k = taken; k < size; ++k)
+              left.push_back({c, l, indexes[static_cast<qsizetype>(k)],
+                              positions[static_cast<qsizetype>(k)].x(), run.isRightToLeft(),
+                              run.rawFont()});
+            continue;
           }
-          bool hidden = true;
-          for (int u = from; u < to; ++u) hidden = hidden && Invisible(u);
-          from = to;
-          if (own.empty()) continue;
-          const std::size_t last = chunk[static_cast<std::size_t>(to - 1)];
-          std::size_t first = last;
-          for (std::size_t k = without; k < last; ++k)
-            if (!Formatting(Chars[k].From)) {
-              first = k;
-              break;
-            }
-          without = last + 1;
-          for (const std::size_t g : own) {
-            Owners[g] = static_cast<std::ptrdiff_t>(first);
-            Hidden[g] = hidden;
-          }
+          for (std::size_t g = next[pick->Span]; g < next[pick->Span] + size - taken; ++g)
+            Owners[g] = c;
+          next[pick->Span] += size - taken;
+          current = pick->Span;
         }
-        start = end;
+        from = to;
+      }
+    }
+    for (const TLeft& t : left) {
+      std::size_t best = none;
+      const auto Rank = [&](std::size_t g) {
+        const TGlyphSpan* s = nullptr;
+        for (const TGlyphSpan& span : Spans)
+          if (g >= span.From && g < span.To) s = &span;
+        const bool alike = s != nullptr && s->RightToLeft == t.RightToLeft && s->Font == t.Font;
+        return std::tuple(!alike, std::abs(Glyphs[g].LayoutX - t.X));
+      };
+      for (std::size_t g = 0; g < Glyphs.size(); ++g)
+        if (Owners[g] == -1 && Glyphs[g].Line == t.Line && Glyphs[g].Index == t.Index &&
+            (best == none || Rank(g) < Rank(best)))
+          best = g;
+      if (best != none) Owners[best] = t.Char;
+    }
+
+    const auto AtAnother = [&](std::size_t g) {
+      for (std::size_t h = 0; h < Glyphs.size(); ++h)
+        if (h != g && Glyphs[h].Line == Glyphs[g].Line &&
+            std::abs(Glyphs[h].LayoutX - Glyphs[g].LayoutX) < 1e-6)
+          return true;
+      return false;
+    };
+    std::vector<std::vector<std::size_t>> own(Chars.size());
+    for (std::size_t g = 0; g < Glyphs.size(); ++g)
+      if (Owners[g] >= 0) own[static_cast<std::size_t>(Owners[g])].push_back(g);
+    for (std::size_t c = 0; c < Chars.size(); ++c) {
+      int joiners = 0, shown = 0, blanks = 0;
+      for (int u = Chars[c].From; u < Chars[c].To; ++u) {
+        if (InvisibleAt(Text, u))
+          ++joiners;
+        else if (CodePointAt(Text, u))
+          ++shown;
+        if (QChar::category(Text.at(u).unicode()) == QChar::Separator_Space) ++blanks;
+      }
+      if (shown == 0) {
+        for (const std::size_t g : own[c]) Hidden[g] = true;
+      } else if (joiners > 0) {
+        std::vector<std::size_t> spare;  // the character's blanks
+        for (const std::size_t g : own[c])
+          if (Glyphs[g].Index == FaceBlanks[Glyphs[g].Face]) spare.push_back(g);
+        std::stable_sort(spare.begin(), spare.end(), [&](std::size_t a, std::size_t b) {
+          return AtAnother(a) && !AtAnother(b);
+        });
+        const auto hide = std::min<std::size_t>(
+            static_cast<std::size_t>(joiners),
+            spare.size() - std::min(spare.size(), static_cast<std::size_t>(blanks)));
+        for (std::size_t k = 0; k < hide; ++k) Hidden[spare[k]] = true;
       }
     }
   }
 
-  // Each unit's advance: the whole pixels of the glyphs drawn for the character it starts; a
-  // unit inside a character and a character drawn with no glyph that moves the pen on (a
-  // direction mark, a joiner, a soft hyphen inside the text) take none. The advances add up
-  // to the line's width. Then the visual runs: the characters ordered by where their glyphs
-  // stand, cut where the face, the direction or the reading order changes.
+  // Each unit's advance: the whole pixels of the glyphs drawn for the character, on its first
+  // unit that shows something (a letter, not the joiner after it); the other units and a
+  // character drawn with no glyph that moves the pen on (a direction mark, a joiner, a soft
+  // hyphen inside the text) take none. The advances add up to the line's width. Then the visual
+  // runs: the characters ordered by where their glyphs stand, cut where the face, the direction or
+  // the reading order changes.
   void LayOutCharacters(const QString& Text, const std::vector<TShapedGlyph>& Glyphs,
                         std::vector<TCharacter> chars, const std::vector<std::ptrdiff_t>& Owners,
                         const std::vector<bool>& UnitFallback, TCanvasTextLayout& Out) const {
@@ -1268,7 +1346,9 @@ private:
       c.X = std::min<double>(c.X, Glyphs[g].PixelX);
       c.RightToLeft = Glyphs[g].RightToLeft;
       c.Placed = true;
-      advances[static_cast<std::size_t>(c.From)] += Glyphs[g].Whole;
+      int shown = c.From;
+      while (shown + 1 < c.To && (InvisibleAt(Text, shown) || !CodePointAt(Text, shown))) ++shown;
+      advances[static_cast<std::size_t>(shown)] += Glyphs[g].Whole;
       total += Glyphs[g].Whole;
     }
     if (chars.empty()) return;
@@ -1486,10 +1566,10 @@ int TCanvas::TextHeight(const String& Text) const { return TextExtent(Text).cy; 
 // width its metrics give it. Labels are measured by the hundred per repaint.
 TSize TCanvas::TextExtent(const String& Text) const {
   const Impl::FontCache& fonts = d->TextFont();
-  int width = 0;
-  for (const TFaceRun& r : SplitByFace(Q(Text), *fonts.Metrics, *fonts.FallbackMetrics))
-    width += (r.Fallback ? *fonts.FallbackMetrics : *fonts.Metrics).horizontalAdvance(r.Text);
-  return TSize{width, fonts.Metrics->height()};
+  const std::vector<int> widths =
+      FaceRunWidths(SplitByFace(Q(Text), *fonts.Metrics, *fonts.FallbackMetrics), *fonts.Metrics,
+                    *fonts.FallbackMetrics);
+  return TSize{std::accumulate(widths.begin(), widths.end(), 0), fonts.Metrics->height()};
 }
 
 void TCanvas::TextOut(int X, int Y, const String& Text) {

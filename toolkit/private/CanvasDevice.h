@@ -58,8 +58,9 @@ void DrawCanvasText(QPainter& Painter, const TCanvas& Canvas, int X, int Y, cons
 // A text as the canvas lays it out and draws it, for devices that keep texts as texts.
 struct TCanvasTextLayout {
   // Each UTF-16 unit's advance in whole pixels, in the text's own order: a character's is that
-  // of the glyphs drawn for it, a unit inside a character takes none. They add up to the
-  // text's width (TextExtent).
+  // of the glyphs drawn for it, on its first unit that shows something (a letter, not a joiner
+  // before or after it); the other units and a character drawn as nothing take none. They add
+  // up to the text's width (TextExtent), a hyphen shown for a soft hyphen at the end included.
   std::vector<int> Advances;
   // The visual runs, left to right: each a stretch of the text (units From ... To - 1) that
   // one face draws in one direction, its characters standing next to each other in reading

@@ -312,7 +312,8 @@ const std::vector<std::u32string>& CaptionPieces() {
     for (const char32_t c :
          std::u32string(U"Fluxy 012 ()[]\u05E9\u05DE\u05D0\u0628\u0633\u0644\u0627"))
       v.push_back(std::u32string(1, c));
-    // Joiners join letters and soft hyphens split words: they stand after letters.
+    // Joiners join letters and soft hyphens split words: they stand after letters (and, as
+    // typed, after anything else: see below).
     for (const char32_t* p : {U"e\u0301", U"\u05D1\u05B8", U"\u0628\u064E", U"y\u200D",
                               U"\u0633\u200C", U"\u05E9\u200D", U"\u0644\u200D", U"n\u00AD"})
       v.push_back(p);
@@ -321,12 +322,8 @@ const std::vector<std::u32string>& CaptionPieces() {
       return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
              c == 0x0891 || c == 0x08E2;
     };
-    // The overrides turn letters against their own direction: left out.
-    const auto embedding = [](char32_t c) { return c == 0x202D || c == 0x202E; };
     for (char32_t c = 1; c < 0x10000; ++c)
-      if (QChar::category(c) == QChar::Other_Format && !sign(c) && !embedding(c) && c != 0x200C &&
-          c != 0x200D && c != 0xAD)
-        v.push_back(std::u32string(1, c));
+      if (QChar::category(c) == QChar::Other_Format && !sign(c)) v.push_back(std::u32string(1, c));
     return v;
   }();
   return out;
@@ -334,29 +331,19 @@ const std::vector<std::u32string>& CaptionPieces() {
 
 bool Invisible(char32_t c) { return QChar::category(c) == QChar::Other_Format; }
 bool Joining(char32_t c) { return c >= 0x0600 && c < 0x0700 && !Invisible(c); }
-}  // namespace
 
-// A reader that takes a text record's advances (as some do) draws each character alone: reading
-// left to right at the sum of the advances before it, reading right to left ending there,
-// counted from the record's right end (and mirrored, as a bracket reads there). Its picture is
-// the screen's, give or take a pixel: every dark pixel of either has one of the other within a
+// How a reader that takes a text record's advances (as some do) draws the text otherwise than
+// the screen (nothing when it draws it alike). It draws each character alone: reading left to
+// right at the sum of the advances before it, reading right to left ending there, counted from
+// the record's right end (and mirrored, as a bracket reads there). Its picture is the
+// screen's, give or take a pixel: every dark pixel of either has one of the other within a
 // pixel along its row. Invisible formatting characters (direction marks, embeddings and
 // isolates, joiners between letters, zero-width blanks, soft hyphens inside words, invisible
-// operators, the byte order mark...) draw nothing and move nothing. A letter with its marks
-// is drawn as one.
-RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) {
-  const auto length = *rc::gen::inRange(1, 12);
-  const auto pieces = *rc::gen::container<std::vector<std::u32string>>(
-      static_cast<std::size_t>(length), rc::gen::elementOf(CaptionPieces()));
-  std::u32string chars;
-  for (const std::u32string& p : pieces) chars += p;
-  const auto face = *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman"});
-  const auto size = *rc::gen::inRange(8, 20);
-  // A soft hyphen at the text's end is shown as a hyphen, outside the text's width.
-  RC_PRE(chars.back() != 0xAD);
+// operators, the byte order mark...) draw nothing and move nothing, also after a blank, a digit
+// or a bracket; a soft hyphen at the text's end is a hyphen. A letter with its marks is drawn as
+// one.
+std::string ReaderDifference(const std::u32string& chars, const char* face, int size) {
   const QString q = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
-  for (const char32_t c : chars) RC_LOG() << std::hex << static_cast<unsigned>(c) << " ";
-  RC_LOG() << std::dec << face << " " << size << "\n";
   const String text = q.toStdString();
   const int X = 20, Y = 10;
   const auto Blank = [&](TBitmap& b) {
@@ -385,7 +372,9 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
   std::vector<std::pair<int, int>> masked;  // columns left out
   for (const TextRecord& r : TextRecords(mf.Data())) {
     const bool rightToLeft = (r.options & 0x80u) != 0;
-    const QString s = QString::fromStdU16String(r.chars);
+    // (Read as stored: a byte order mark at the start is a character of the text.)
+    const QString s(reinterpret_cast<const QChar*>(r.chars.data()),
+                    static_cast<qsizetype>(r.chars.size()));
     std::u32string units;
     for (const char32_t c : s.toUcs4()) units += c;
     // Joining letters take their forms from their neighbours, which a record cut at a face's
@@ -394,7 +383,9 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
     if (std::any_of(units.begin(), units.end(), Joining)) {
       masked.emplace_back(r.box.Left, r.box.Right);
       for (qsizetype k = 0; k < s.size(); ++k)
-        if (Invisible(s.at(k).unicode())) RC_ASSERT(r.advances[static_cast<std::size_t>(k)] == 0);
+        if (Invisible(s.at(k).unicode()) && r.advances[static_cast<std::size_t>(k)] != 0)
+          return "an invisible character advances by " +
+                 std::to_string(r.advances[static_cast<std::size_t>(k)]);
       continue;
     }
     // Letters with their marks, in the record's order, each from its first unit's place.
@@ -404,12 +395,17 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
       while (next < s.size() && QChar::isMark(s.at(next).unicode())) ++next;
       int advance = 0;
       for (qsizetype u = k; u < next; ++u) advance += r.advances[static_cast<std::size_t>(u)];
-      RC_ASSERT(advance >= 0);
+      if (advance < 0) return "an advance of " + std::to_string(advance);
       QString cluster = s.mid(k, next - k);
       if (rightToLeft) cluster[0] = QChar(QChar::mirroredChar(cluster.at(0).unicode()));
       const int left = rightToLeft ? r.box.Right - before - advance : r.at.X + before;
-      if (!std::all_of(cluster.begin(), cluster.end(),
-                       [](QChar c) { return Invisible(c.unicode()); }))
+      // A soft hyphen is drawn where the text breaks, at its end: where the record gives it
+      // room, the reader draws it as a hyphen.
+      const bool hyphen = cluster == QString(QChar(0xAD)) && advance > 0;
+      if (hyphen)
+        reader.Canvas()->TextOut(left, Y, "-");
+      else if (!std::all_of(cluster.begin(), cluster.end(),
+                            [](QChar c) { return Invisible(c.unicode()); }))
         reader.Canvas()->TextOut(left, Y, cluster.toStdString());
       before += advance;
       k = next;
@@ -427,11 +423,47 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
         continue;
       for (const auto& [one, other] : {std::pair(&a, &b), std::pair(&b, &a)}) {
         if (!Dark(*one, x, y)) continue;
-        const bool near = Dark(*other, x - 1, y) || Dark(*other, x, y) || Dark(*other, x + 1, y);
-        if (!near) RC_LOG() << (one == &a ? "screen" : "reader") << " pixel " << x << ", " << y;
-        RC_ASSERT(near);
+        if (!Dark(*other, x - 1, y) && !Dark(*other, x, y) && !Dark(*other, x + 1, y))
+          return std::string(one == &a ? "screen" : "reader") + " pixel " + std::to_string(x) +
+                 ", " + std::to_string(y) + " alone";
       }
     }
+  return {};
+}
+}  // namespace
+
+RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) {
+  const auto length = *rc::gen::inRange(1, 12);
+  const auto pieces = *rc::gen::container<std::vector<std::u32string>>(
+      static_cast<std::size_t>(length), rc::gen::elementOf(CaptionPieces()));
+  std::u32string chars;
+  for (const std::u32string& p : pieces) chars += p;
+  const auto face = *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman"});
+  const auto size = *rc::gen::inRange(8, 20);
+  for (const char32_t c : chars) RC_LOG() << std::hex << static_cast<unsigned>(c) << " ";
+  RC_LOG() << std::dec << face << " " << size << "\n";
+  const std::string difference = ReaderDifference(chars, face, size);
+  RC_LOG() << difference;
+  RC_ASSERT(difference.empty());
+}
+
+// Texts whose characters' glyphs are easily mistaken for one another's: an isolate, a blank and
+// a soft hyphen before a pointed letter, reading right to left; a joiner, an invisible operator
+// and a blank at one place before a soft hyphen.
+TEST(Metafile, AReaderOfTheAdvancesDrawsTheseTextsWhereTheScreenDoes) {
+  const struct {
+    std::u32string chars;
+    const char* face;
+    int size;
+  } cases[] = {
+      {U"\u05D0\u2068 \u00AD\u05D1\u05B8u\u05DE", "Arial", 8},
+      {U"\u05E9\u200D\u2062 \u202C\u00ADu", "Times New Roman", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        QString::fromUcs4(c.chars.data(), static_cast<qsizetype>(c.chars.size())).toStdString());
+    EXPECT_EQ(ReaderDifference(c.chars, c.face, c.size), "");
+  }
 }
 
 namespace {
