@@ -961,16 +961,29 @@ bool InvisibleAt(const QString& Text, qsizetype Unit) {
 // fractions of a pixel, kerned, rounded once. A run is measured under the embeddings,
 // overrides and isolates the text opened before it and has not closed (an override sets
 // joining letters apart), and a soft hyphen that ends the text is the hyphen the line shows.
-std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFontMetrics& Face,
-                               const QFontMetrics& Fallback) {
+// A run with formatting characters is measured as the text layout lays it out (the font
+// metrics' own measure may join letters across a change of direction that the layout keeps
+// apart).
+std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFont& Face,
+                               const QFontMetrics& FaceMetrics, const QFont& Fallback,
+                               const QFontMetrics& FallbackMetrics) {
   std::vector<int> widths;
   widths.reserve(Faces.size());
   QString open;  // the explicit formatting in force, outermost first
   for (std::size_t r = 0; r < Faces.size(); ++r) {
+    // (Soft hyphens in a run that the text goes on after show nothing.)
     QString text = Faces[r].Text;
-    if (r + 1 == Faces.size() && text.endsWith(QChar(kSoftHyphen))) text.back() = QChar(u'-');
-    const QFontMetrics& metrics = Faces[r].Fallback ? Fallback : Face;
-    widths.push_back(metrics.horizontalAdvance(open.isEmpty() ? text : open + text));
+    if (r + 1 < Faces.size()) text.remove(QChar(kSoftHyphen));
+    const QString measured = open.isEmpty() ? text : open + text;
+    if (std::none_of(measured.begin(), measured.end(),
+                     [](QChar c) { return c.category() == QChar::Other_Format; })) {
+      widths.push_back((Faces[r].Fallback ? FallbackMetrics : FaceMetrics).horizontalAdvance(text));
+    } else {
+      QTextLayout layout(measured, Faces[r].Fallback ? Fallback : Face);
+      double width = 0;
+      for (const QTextLine& line : LayOutUnwrapped(layout)) width += line.naturalTextWidth();
+      widths.push_back(qRound(width));
+    }
     for (const QChar c : Faces[r].Text) {
       const char16_t u = c.unicode();
       if ((u >= 0x202A && u <= 0x202E && u != 0x202C) || (u >= 0x2066 && u <= 0x2068)) {
@@ -978,11 +991,12 @@ std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFontMe
       } else if (u == 0x202C) {  // closes the last embedding or override inside its isolate
         if (!open.isEmpty() && open.back().unicode() >= 0x202A && open.back().unicode() <= 0x202E)
           open.chop(1);
-      } else if (u == 0x2069) {  // closes the last isolate and what it holds
-        while (!open.isEmpty() && open.back().unicode() >= 0x202A &&
-               open.back().unicode() <= 0x202E)
-          open.chop(1);
-        if (!open.isEmpty()) open.chop(1);
+      } else if (u == 0x2069) {  // closes the last isolate, if any, and what it holds
+        const auto isolate = std::find_if(open.rbegin(), open.rend(), [](QChar o) {
+          return o.unicode() >= 0x2066 && o.unicode() <= 0x2068;
+        });
+        if (isolate != open.rend())
+          open.truncate(static_cast<qsizetype>(open.rend() - isolate) - 1);
       } else if (u == 0x2029) {
         open.clear();
       }
@@ -1021,7 +1035,8 @@ struct TShapedLine {
   TShapedLine(const FontCache& F, const String& Text, TCanvasTextLayout* Characters = nullptr) {
     const QString text = Q(Text);
     const std::vector<TFaceRun> faces = SplitByFace(text, *F.Metrics, *F.FallbackMetrics);
-    const std::vector<int> widths = FaceRunWidths(faces, *F.Metrics, *F.FallbackMetrics);
+    const std::vector<int> widths =
+        FaceRunWidths(faces, F.Font, *F.Metrics, F.Fallback, *F.FallbackMetrics);
     Advance = std::accumulate(widths.begin(), widths.end(), 0);
     std::vector<int> starts;
     int start = 0;
@@ -1063,7 +1078,8 @@ struct TShapedLine {
           const QList<QPointF> positions = run.positions();
           const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
           const qsizetype n = std::min({indexes.size(), positions.size(), advances.size()});
-          // A run lists its glyphs in reading order, so a mark follows the letter it is on.
+          // A run lists its glyphs in reading order, so a mark follows the letter it is on
+          // (but see below for a run shaped against its direction).
           std::ptrdiff_t base = -1;
           for (qsizetype i = 0; i < n; ++i) {
             TShapedGlyph g;
@@ -1119,6 +1135,21 @@ struct TShapedLine {
           glyphs[g].Hidden = true;
           glyphs[g].Advance = 0;
         }
+      // A mark belongs to a letter of its own character: a run shaped against its direction
+      // (under an override) lists the mark before its letter.
+      for (std::size_t m = 0; m < glyphs.size(); ++m) {
+        TShapedGlyph& g = glyphs[m];
+        const bool mark = g.Base >= 0 || g.Advance <= 1e-6;
+        if (!mark || g.Hidden || owners[m] < 0 ||
+            (g.Base >= 0 && owners[static_cast<std::size_t>(g.Base)] == owners[m]))
+          continue;
+        for (std::size_t b = 0; b < glyphs.size(); ++b)
+          if (owners[b] == owners[m] && glyphs[b].Base < 0 && !glyphs[b].Hidden &&
+              glyphs[b].Advance > 1e-6) {
+            g.Base = static_cast<std::ptrdiff_t>(b);
+            break;
+          }
+      }
     }
     Place(glyphs, widths);
     if (Characters != nullptr)
@@ -1177,11 +1208,11 @@ private:
   // The layout gives a character's glyphs when asked for its units, but at places that a soft
   // hyphen before or after them may shift by its width, and with the glyphs it shares with the
   // character before (a ligature, a cluster of the layout that holds both; those the two have
-  // less those they have together), which stay with that one. Within a span the characters
-  // take their glyphs one after another: a character's are the next ones in a span that has
-  // them where the layout gives them, else in the span the character before took from, else
-  // in the nearest. Glyphs that no span has next (several invisible characters' blanks at one
-  // place, in spans of their own) are taken from those left, the nearest first.
+  // less those they have together), which stay with the one that took them. Within a span the
+  // characters take their glyphs one after another: a character's are the next ones in a span
+  // that has them where the layout gives them, else in the span the character before took
+  // from, else in the nearest. Glyphs that no span has next (several invisible characters'
+  // blanks at one place, in spans of their own) are taken from those left, the nearest first.
   //
   // A character that shows nothing has its glyphs hidden; of a character that shows something
   // with joiners, as many of its blanks as it has joiners (first those at another glyph's
@@ -1200,6 +1231,7 @@ private:
     std::vector<std::size_t> next;  // each span's first glyph no character has taken
     for (const TGlyphSpan& s : Spans) next.push_back(s.From);
     std::size_t current = none;  // the span the last glyphs were taken from
+    std::ptrdiff_t taker = -1;   // the character that took them
     struct TLeft {               // glyphs a character did not find next in any span
       std::ptrdiff_t Char;
       std::size_t Line;
@@ -1235,42 +1267,52 @@ private:
           const QList<quint32> indexes = run.glyphIndexes();
           const QList<QPointF> positions = run.positions();
           const auto size = static_cast<std::size_t>(std::min(indexes.size(), positions.size()));
-          const auto taken = static_cast<std::size_t>(std::clamp<qsizetype>(shared, 0, size));
-          shared -= static_cast<qsizetype>(taken);
-          if (size == taken) continue;
+          if (size == 0) continue;
           struct TPick {
-            std::size_t Span;
+            std::size_t Span, Taken;
             bool Current;
             double Distance;
           };
           std::optional<TPick> pick;
-          for (std::size_t s = 0; s < Spans.size(); ++s) {
-            const std::size_t first = next[s] - taken;
-            if (Spans[s].Line != l || Spans[s].RightToLeft != run.isRightToLeft() ||
-                Spans[s].Font != run.rawFont() || next[s] < Spans[s].From + taken ||
-                first + size > Spans[s].To)
-              continue;
-            bool same = true;
-            for (std::size_t k = 0; k < size && same; ++k)
-              same = Glyphs[first + k].Index == indexes[static_cast<qsizetype>(k)];
-            if (!same) continue;
-            const TPick p{s, s == current, std::abs(Glyphs[first].LayoutX - positions[0].x())};
-            const auto Rank = [](const TPick& q) {
-              return std::tuple(q.Distance > 1e-6, !q.Current, q.Distance);
-            };
-            if (!pick || Rank(p) < Rank(*pick)) pick = p;
+          // The run's first glyphs may be those shared, taken already (the run of another
+          // direction beside them is not).
+          const auto most = static_cast<std::size_t>(std::clamp<qsizetype>(shared, 0, size));
+          for (const std::size_t taken : {most, std::size_t{0}}) {
+            for (std::size_t s = 0; s < Spans.size(); ++s) {
+              const std::size_t first = next[s] - taken;
+              if (Spans[s].Line != l || Spans[s].RightToLeft != run.isRightToLeft() ||
+                  Spans[s].Font != run.rawFont() || next[s] < Spans[s].From + taken ||
+                  first + size > Spans[s].To)
+                continue;
+              bool same = true;
+              for (std::size_t k = 0; k < size && same; ++k)
+                same = Glyphs[first + k].Index == indexes[static_cast<qsizetype>(k)] &&
+                       (k >= taken || Owners[first + k] == taker);
+              if (!same) continue;
+              const TPick p{s, taken, s == current,
+                            std::abs(Glyphs[first].LayoutX - positions[0].x())};
+              const auto Rank = [](const TPick& q) {
+                return std::tuple(q.Distance > 1e-6, !q.Current, q.Distance);
+              };
+              if (!pick || Rank(p) < Rank(*pick)) pick = p;
+            }
+            if (pick || most == 0) break;
           }
           if (!pick) {
-            for (std::size_t k = taken; k < size; ++k)
+            for (std::size_t k = most; k < size; ++k)
               left.push_back({c, l, indexes[static_cast<qsizetype>(k)],
                               positions[static_cast<qsizetype>(k)].x(), run.isRightToLeft(),
                               run.rawFont()});
+            shared -= static_cast<qsizetype>(most);
             continue;
           }
-          for (std::size_t g = next[pick->Span]; g < next[pick->Span] + size - taken; ++g)
+          shared -= static_cast<qsizetype>(pick->Taken);
+          if (pick->Taken == size) continue;
+          for (std::size_t g = next[pick->Span]; g < next[pick->Span] + size - pick->Taken; ++g)
             Owners[g] = c;
-          next[pick->Span] += size - taken;
+          next[pick->Span] += size - pick->Taken;
           current = pick->Span;
+          taker = c;
         }
         from = to;
       }
@@ -1567,8 +1609,8 @@ int TCanvas::TextHeight(const String& Text) const { return TextExtent(Text).cy; 
 TSize TCanvas::TextExtent(const String& Text) const {
   const Impl::FontCache& fonts = d->TextFont();
   const std::vector<int> widths =
-      FaceRunWidths(SplitByFace(Q(Text), *fonts.Metrics, *fonts.FallbackMetrics), *fonts.Metrics,
-                    *fonts.FallbackMetrics);
+      FaceRunWidths(SplitByFace(Q(Text), *fonts.Metrics, *fonts.FallbackMetrics), fonts.Font,
+                    *fonts.Metrics, fonts.Fallback, *fonts.FallbackMetrics);
   return TSize{std::accumulate(widths.begin(), widths.end(), 0), fonts.Metrics->height()};
 }
 

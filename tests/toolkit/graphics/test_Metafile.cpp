@@ -379,11 +379,13 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
     for (const char32_t c : s.toUcs4()) units += c;
     // Joining letters take their forms from their neighbours, which a record cut at a face's
     // end does not see: their record's own columns are left out of the comparison, and the
-    // invisible characters in it advance by nothing.
+    // invisible characters in it advance by nothing (the hyphen of a soft hyphen at the
+    // text's end is not one).
     if (std::any_of(units.begin(), units.end(), Joining)) {
       masked.emplace_back(r.box.Left, r.box.Right);
       for (qsizetype k = 0; k < s.size(); ++k)
-        if (Invisible(s.at(k).unicode()) && r.advances[static_cast<std::size_t>(k)] != 0)
+        if (Invisible(s.at(k).unicode()) && r.advances[static_cast<std::size_t>(k)] != 0 &&
+            !(k + 1 == s.size() && s.at(k) == QChar(0xAD) && chars.back() == 0xAD))
           return "an invisible character advances by " +
                  std::to_string(r.advances[static_cast<std::size_t>(k)]);
       continue;
@@ -433,13 +435,14 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
 }  // namespace
 
 RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) {
-  const auto length = *rc::gen::inRange(1, 12);
+  const auto length = *rc::gen::inRange(1, 20);
   const auto pieces = *rc::gen::container<std::vector<std::u32string>>(
       static_cast<std::size_t>(length), rc::gen::elementOf(CaptionPieces()));
   std::u32string chars;
   for (const std::u32string& p : pieces) chars += p;
-  const auto face = *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman"});
-  const auto size = *rc::gen::inRange(8, 20);
+  const auto face =
+      *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman", "DejaVu Sans"});
+  const auto size = *rc::gen::inRange(6, 36);
   for (const char32_t c : chars) RC_LOG() << std::hex << static_cast<unsigned>(c) << " ";
   RC_LOG() << std::dec << face << " " << size << "\n";
   const std::string difference = ReaderDifference(chars, face, size);
