@@ -313,7 +313,7 @@ const std::vector<std::u32string>& CaptionPieces() {
          std::u32string(U"Fluxy 012 ()[]\u05E9\u05DE\u05D0\u0628\u0633\u0644\u0627"))
       v.push_back(std::u32string(1, c));
     // Joiners join letters and soft hyphens split words: they stand after letters (and, as
-    // typed, after anything else: see below).
+    // typed, anywhere: below).
     for (const char32_t* p : {U"e\u0301", U"\u05D1\u05B8", U"\u0628\u064E", U"y\u200D",
                               U"\u0633\u200C", U"\u05E9\u200D", U"\u0644\u200D", U"n\u00AD"})
       v.push_back(p);
@@ -322,6 +322,8 @@ const std::vector<std::u32string>& CaptionPieces() {
       return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
              c == 0x0891 || c == 0x08E2;
     };
+    // Each also stands alone, after anything (a joiner after a blank or a bracket, a soft
+    // hyphen at the text's end, an override turning letters against their direction).
     for (char32_t c = 1; c < 0x10000; ++c)
       if (QChar::category(c) == QChar::Other_Format && !sign(c)) v.push_back(std::u32string(1, c));
     return v;
@@ -337,11 +339,11 @@ bool Joining(char32_t c) { return c >= 0x0600 && c < 0x0700 && !Invisible(c); }
 // right at the sum of the advances before it, reading right to left ending there, counted from
 // the record's right end (and mirrored, as a bracket reads there). Its picture is the
 // screen's, give or take a pixel: every dark pixel of either has one of the other within a
-// pixel along its row. Invisible formatting characters (direction marks, embeddings and
-// isolates, joiners between letters, zero-width blanks, soft hyphens inside words, invisible
-// operators, the byte order mark...) draw nothing and move nothing, also after a blank, a digit
-// or a bracket; a soft hyphen at the text's end is a hyphen. A letter with its marks is drawn as
-// one.
+// pixel along its row. Invisible formatting characters (direction marks, embeddings,
+// overrides and isolates, joiners, zero-width blanks, soft hyphens inside words, invisible
+// operators, the byte order mark...) draw nothing and move nothing, after a letter as after a
+// blank, a digit or a bracket; a soft hyphen at the text's end is a hyphen. A letter with its
+// marks is drawn as one.
 std::string ReaderDifference(const std::u32string& chars, const char* face, int size) {
   const QString q = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
   const String text = q.toStdString();
