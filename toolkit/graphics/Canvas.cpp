@@ -957,6 +957,28 @@ bool InvisibleAt(const QString& Text, qsizetype Unit) {
          (*c != kSoftHyphen || Unit + 1 < Text.size());
 }
 
+// The text as the layouts shape it: an invisible formatting character that neither face has
+// (the layout would give its missing-glyph box a width) becomes, unit by unit, one of no width
+// of its direction class (a zero-width blank, a left-to-right or a right-to-left mark).
+QString LaidOut(const QString& Text, const QFontMetrics& Face, const QFontMetrics& Fallback) {
+  QString out = Text;
+  for (qsizetype u = 0; u < Text.size(); ++u) {
+    const std::optional<char32_t> c = CodePointAt(Text, u);
+    if (!c || QChar::category(*c) != QChar::Other_Format || Face.inFontUcs4(*c) ||
+        Fallback.inFontUcs4(*c))
+      continue;
+    const QChar::Direction direction = QChar::direction(*c);
+    const QChar blank(direction == QChar::DirL   ? u'\u200E'
+                      : direction == QChar::DirR ? u'\u200F'
+                                                 : u'\u200B');
+    if (direction == QChar::DirBN || direction == QChar::DirL || direction == QChar::DirR) {
+      out[u] = blank;
+      if (*c > 0xFFFF) out[u + 1] = blank;
+    }
+  }
+  return out;
+}
+
 // Each face run's width in whole pixels, as the window layouts measure it: its advances in
 // fractions of a pixel, kerned, rounded once. A run is measured under the embeddings,
 // overrides and isolates the text opened before it and has not closed (an override sets
@@ -972,7 +994,7 @@ std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFont& 
   QString open;  // the explicit formatting in force, outermost first
   for (std::size_t r = 0; r < Faces.size(); ++r) {
     // (Soft hyphens in a run that the text goes on after show nothing.)
-    QString text = Faces[r].Text;
+    QString text = LaidOut(Faces[r].Text, FaceMetrics, FallbackMetrics);
     if (r + 1 < Faces.size()) text.remove(QChar(kSoftHyphen));
     const QString measured = open.isEmpty() ? text : open + text;
     if (std::none_of(measured.begin(), measured.end(),
@@ -1056,7 +1078,7 @@ struct TShapedLine {
     if (faces.empty()) return;
 
     // Stretches of the other direction than the paragraph's keep their own order within it.
-    QTextLayout layout(text, F.Outline);
+    QTextLayout layout(LaidOut(text, *F.Metrics, *F.FallbackMetrics), F.Outline);
     layout.setFormats(formats);
     const std::vector<QTextLine> lines = LayOutUnwrapped(layout);
 

@@ -320,11 +320,11 @@ const std::vector<std::u32string>& CaptionPieces() {
     // Those that stand before a number and span it are signs, drawn: not formatting.
     const auto sign = [](char32_t c) {
       return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
-             c == 0x0891 || c == 0x08E2;
+             c == 0x0891 || c == 0x08E2 || c == 0x110BD || c == 0x110CD;
     };
     // Each also stands alone, after anything (a joiner after a blank or a bracket, a soft
     // hyphen at the text's end, an override turning letters against their direction).
-    for (char32_t c = 1; c < 0x10000; ++c)
+    for (char32_t c = 1; c <= QChar::LastValidCodePoint; ++c)
       if (QChar::category(c) == QChar::Other_Format && !sign(c)) v.push_back(std::u32string(1, c));
     return v;
   }();
@@ -386,7 +386,8 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
     if (std::any_of(units.begin(), units.end(), Joining)) {
       masked.emplace_back(r.box.Left, r.box.Right);
       for (qsizetype k = 0; k < s.size(); ++k)
-        if (Invisible(s.at(k).unicode()) && r.advances[static_cast<std::size_t>(k)] != 0 &&
+        if (Invisible(s.mid(k, 2).toUcs4().front()) &&
+            r.advances[static_cast<std::size_t>(k)] != 0 &&
             !(k + 1 == s.size() && s.at(k) == QChar(0xAD) && chars.back() == 0xAD))
           return "an invisible character advances by " +
                  std::to_string(r.advances[static_cast<std::size_t>(k)]);
@@ -395,7 +396,7 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
     // Letters with their marks, in the record's order, each from its first unit's place.
     int before = 0;
     for (qsizetype k = 0; k < s.size();) {
-      qsizetype next = k + 1;
+      qsizetype next = k + (s.at(k).isHighSurrogate() ? 2 : 1);
       while (next < s.size() && QChar::isMark(s.at(next).unicode())) ++next;
       int advance = 0;
       for (qsizetype u = k; u < next; ++u) advance += r.advances[static_cast<std::size_t>(u)];
@@ -408,8 +409,7 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
       const bool hyphen = cluster == QString(QChar(0xAD)) && advance > 0;
       if (hyphen)
         reader.Canvas()->TextOut(left, Y, "-");
-      else if (!std::all_of(cluster.begin(), cluster.end(),
-                            [](QChar c) { return Invisible(c.unicode()); }))
+      else if (!std::ranges::all_of(cluster.toUcs4(), Invisible))
         reader.Canvas()->TextOut(left, Y, cluster.toStdString());
       before += advance;
       k = next;
