@@ -959,22 +959,21 @@ bool InvisibleAt(const QString& Text, qsizetype Unit) {
 
 // The text as the layouts shape it: an invisible formatting character that neither face has
 // (the layout would give its missing-glyph box a width) becomes, unit by unit, one of no width
-// of its direction class (a zero-width blank, a left-to-right or a right-to-left mark).
+// of its direction class (a zero-width blank, or a left-to-right, right-to-left or Arabic
+// letter mark).
 QString LaidOut(const QString& Text, const QFontMetrics& Face, const QFontMetrics& Fallback) {
+  static const std::map<QChar::Direction, char16_t> kInvisible = {
+      {QChar::DirBN, 0x200B}, {QChar::DirL, 0x200E}, {QChar::DirR, 0x200F}, {QChar::DirAL, 0x061C}};
   QString out = Text;
   for (qsizetype u = 0; u < Text.size(); ++u) {
     const std::optional<char32_t> c = CodePointAt(Text, u);
     if (!c || QChar::category(*c) != QChar::Other_Format || Face.inFontUcs4(*c) ||
         Fallback.inFontUcs4(*c))
       continue;
-    const QChar::Direction direction = QChar::direction(*c);
-    const QChar blank(direction == QChar::DirL   ? u'\u200E'
-                      : direction == QChar::DirR ? u'\u200F'
-                                                 : u'\u200B');
-    if (direction == QChar::DirBN || direction == QChar::DirL || direction == QChar::DirR) {
-      out[u] = blank;
-      if (*c > 0xFFFF) out[u + 1] = blank;
-    }
+    const auto blank = kInvisible.find(QChar::direction(*c));
+    if (blank == kInvisible.end()) continue;
+    out[u] = QChar(blank->second);
+    if (*c > 0xFFFF) out[u + 1] = QChar(blank->second);
   }
   return out;
 }
