@@ -723,9 +723,6 @@ void TScale::DrawXScale(TCanvas* Canvas, Integer y) {
 }
 
 void TScale::DrawScale(TCanvas* Canvas, Integer Base) {
-  // The font may have changed since the last drawing.
-  FLabelWidths.clear();
-  FLabelLineHeight = -1;
   Canvas->Brush()->SetStyle(FTransparent ? bsClear : bsSolid);
   FTickCount = 0;
   FScaleTickPos.assign(MaxTickPos, 0);
@@ -798,14 +795,25 @@ void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
     OnScaleTickDrawn(this, Canvas, FScaleType, v, Base, p);
 }
 
-Integer TScale::LabelGap(TCanvas* Canvas) { return std::max(Canvas->TextWidth(" "), 2); }
+Integer TScale::LabelGap(TCanvas* Canvas) const { return std::max(LabelWidth(Canvas, " "), 2); }
 
-Integer TScale::LabelWidth(TCanvas* Canvas, const String& Text) const {
-  const auto known = FLabelWidths.find(Text);
-  if (known != FLabelWidths.end()) return known->second;
-  const Integer w = Canvas->TextWidth(Text);
-  FLabelWidths.emplace(Text, w);
-  return w;
+TSize TScale::LabelExtent(TCanvas* Canvas, const String& Text) const {
+  TLabelExtents& c = FLabelExtents;
+  const TFont* f = Canvas->Font();
+  if (c.Name != f->Name() || c.Height != f->Height() || c.PixelsPerInch != f->PixelsPerInch() ||
+      c.Style != f->Style()) {
+    c.Name = f->Name();
+    c.Height = f->Height();
+    c.PixelsPerInch = f->PixelsPerInch();
+    c.Style = f->Style();
+    c.Known.clear();
+  }
+  if (const auto known = c.Known.find(Text); known != c.Known.end()) return known->second;
+  const TSize e = Canvas->TextExtent(Text);
+  // Panning through a long range brings ever new numbers: the oldest go by the thousand.
+  if (c.Known.size() >= 1024) c.Known.clear();
+  c.Known.emplace(Text, e);
+  return e;
 }
 
 Integer TScale::LabelLeft(Integer p, Integer w) const {
@@ -826,8 +834,7 @@ void TScale::LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, 
     return;
   }
   // The tick's lines as one block: the first centred on the tick, the others above it.
-  if (FLabelLineHeight < 0) FLabelLineHeight = Canvas->TextHeight("0");
-  const Integer h = FLabelLineHeight;
+  const Integer h = LabelExtent(Canvas, "0").cy;
   Int64 top = static_cast<Int64>(Label.Pixel) - h / 2 - (Lines - 1) * h;
   top = std::max<Int64>(std::min<Int64>(top, Height() - 2 - Lines * h), 2);
   From = static_cast<Integer>(top) + (Lines - 1 - Label.Line) * h;
@@ -1000,13 +1007,13 @@ void TScale::DrawLabel(TCanvas* Canvas, Integer Base, TTickLabel Label, Integer 
   LabelCell(Canvas, Label, Lines, from, to);
   if (!CellFits(from, to)) return;
   if (Horizontal()) {
-    const Integer h = Canvas->TextHeight(Label.Text);
+    const Integer h = LabelExtent(Canvas, Label.Text).cy;
     const Integer top = FScaleType == sctXT ? Base + kLabelGapX + Label.Line * h
                                             : Base - kLabelGapX - (Label.Line + 1) * h;
     Canvas->TextOut(from, top, Label.Text);
     return;
   }
-  const Integer w = Canvas->TextWidth(Label.Text);
+  const Integer w = LabelWidth(Canvas, Label.Text);
   const Integer left = FScaleType == sctYL ? Base + kLabelGapY : Base - kLabelGapY - w;
   Canvas->TextOut(left, from, Label.Text);
 }
