@@ -387,10 +387,10 @@ void ThinPath(TCanvas::Impl& d, const TPoint* pts, int n, bool closed) {
   std::uint32_t c = Rgb(d.Pen.Color());
   TPenMode mode = d.Pen.Mode();
   const QImage::Format fmt = d.Image->format();
-  if (mode == pmCopy && pat.Runs == nullptr &&
-      (fmt == QImage::Format_RGB32 || fmt == QImage::Format_ARGB32 ||
-       fmt == QImage::Format_ARGB32_Premultiplied)) {
-    // The common case of a solid copying pen on a 32-bit image: straight word writes.
+  if (mode == pmCopy && (fmt == QImage::Format_RGB32 || fmt == QImage::Format_ARGB32 ||
+                         fmt == QImage::Format_ARGB32_Premultiplied)) {
+    // The common case of a copying pen on a 32-bit image (a dotted grid too): straight word
+    // writes.
     auto* bits = reinterpret_cast<std::uint32_t*>(d.Image->bits());
     const qsizetype stride = d.Image->bytesPerLine() / 4;
     const std::uint32_t word = 0xFF000000u | c;
@@ -1587,8 +1587,10 @@ void gfx::Blit(TCanvas* Dest, const TRect& DestRect, const QImage& Src, const TR
           (rgb32 && sf == QImage::Format_RGB32)) {
         int bytesPerPixel = d.Image->depth() / 8;
         std::size_t n = static_cast<std::size_t>(srcPart.width()) * bytesPerPixel;
+        uchar* const bits = d.Image->bits();  // detached once, not per row
+        const qsizetype stride = d.Image->bytesPerLine();
         for (int r = 0; r < srcPart.height(); ++r) {
-          uchar* out = d.Image->scanLine(static_cast<int>(y0) + r) + x0 * bytesPerPixel;
+          uchar* out = bits + (y0 + r) * stride + x0 * bytesPerPixel;
           const uchar* in = Src.constScanLine(srcPart.top() + r) + srcPart.left() * bytesPerPixel;
           std::memcpy(out, in, n);
           if (rgb32 && sf != QImage::Format_RGB32)
