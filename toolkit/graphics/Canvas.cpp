@@ -233,13 +233,26 @@ void ThinSegment(TPoint a, TPoint b, const QRect& area, const Pattern& pat, long
     // Parallel to an axis (most segments of a dense plot): no minor steps to follow.
     if (min0 < mlo || min0 > mhi) return;
     const int mn = static_cast<int>(min0);
+    // The pattern's runs followed step by step (a dotted grid line is hundreds of steps).
+    int run = 0;
+    long long left = 1;
+    if (pat.Runs != nullptr) {
+      left = (base + k0) % pat.Period;
+      while (left >= pat.Runs[run]) left -= pat.Runs[run++];
+      left = pat.Runs[run] - left;
+    }
     for (long long k = k0; k <= k1; ++k) {
-      if (pat.Runs != nullptr && !pat.On(base + k)) continue;
-      const int maj = static_cast<int>(maj0 + sMaj * k);
-      if (xMajor)
-        plot(maj, mn);
-      else
-        plot(mn, maj);
+      if (run % 2 == 0) {
+        const int maj = static_cast<int>(maj0 + sMaj * k);
+        if (xMajor)
+          plot(maj, mn);
+        else
+          plot(mn, maj);
+      }
+      if (pat.Runs != nullptr && --left == 0) {
+        run = (run + 1) % pat.Count;
+        left = pat.Runs[run];
+      }
     }
     return;
   }
