@@ -1,7 +1,9 @@
 #include "DOV_Scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -1150,6 +1152,33 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
   return ShortestReadableLabel(Canvas, Ticks, userExponent);
 }
 
+// A copy: a handler of the drawing may repaint the axis while its labels are drawn.
+TScale::TTickLabels TScale::LinearLabelPlan(TCanvas* Canvas, const std::vector<Double>& Ticks,
+                                            Double Step, Integer dp) {
+  const TFont* font = Canvas->Font();
+  std::vector<Double> numbers = Ticks;
+  for (const Double v :
+       {Step, static_cast<Double>(dp), FRangeLow, FRangeHigh, FTransf_k, FTransf_d,
+        static_cast<Double>(FAxLog), static_cast<Double>(FScaleType),
+        static_cast<Double>(FLabelType), static_cast<Double>(FDecPlaces),
+        static_cast<Double>(Width()), static_cast<Double>(Height()),
+        static_cast<Double>(font->Height()), static_cast<Double>(font->PixelsPerInch()),
+        static_cast<Double>(font->Style().Bits()), static_cast<Double>(Ticks.size())})
+    numbers.push_back(v);
+  std::vector<String> texts{FScaleInscript, FUserTicktext, font->Name()};
+  const auto bits = [](Double v) { return std::bit_cast<std::uint64_t>(v); };
+  TLinearPlan& plan = FLinearPlan;
+  if (plan.Valid && texts == plan.Texts &&
+      std::equal(numbers.begin(), numbers.end(), plan.Numbers.begin(), plan.Numbers.end(),
+                 [&](Double a, Double b) { return bits(a) == bits(b); }))
+    return plan.Labels;
+  plan.Labels = PlanLinearLabels(Canvas, Ticks, Step, dp);
+  plan.Numbers = std::move(numbers);
+  plan.Texts = std::move(texts);
+  plan.Valid = true;
+  return plan.Labels;
+}
+
 TScale::TTickLabels TScale::ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
                                                   bool ExponentOnly) const {
   const Double half = std::fabs(FRangeHigh - FRangeLow) / 2;
@@ -1232,7 +1261,7 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   }
   const Integer dp = ScaleText::AutoDecPlacesLin(FDecPlaces, FRangeHigh, FRangeLow);
   const TTickLabels labels =
-      FLabelType == ftNoFigs ? TTickLabels{} : PlanLinearLabels(Canvas, ticks, Step, dp);
+      FLabelType == ftNoFigs ? TTickLabels{} : LinearLabelPlan(Canvas, ticks, Step, dp);
   size_t next = 0;
   for (size_t j = 0; j < ticks.size(); ++j) {
     const Double v = ticks[j];

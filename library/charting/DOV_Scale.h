@@ -392,6 +392,10 @@ private:
                  const std::vector<size_t>& On, bool CheckLength, TTickLabels& Labels) const;
   TTickLabels PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
                                Integer dp) const;
+  // PlanLinearLabels' labels, taken from the drawing before where it planned from the same:
+  // a repaint of an unchanged axis draws them without planning them again.
+  TTickLabels LinearLabelPlan(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
+                              Integer dp);
   // One linear tick's label: the shortest that reads within half the range and fits (with
   // ExponentOnly in the exponent form).
   TTickLabels ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
@@ -450,4 +454,13 @@ private:
     std::unordered_map<String, TSize> Known;
   };
   mutable TLabelExtents FLabelExtents;
+  // The last linear plan with everything it was made from: the ticks, the step and the
+  // decimals with the settings, the transform and the size it read, as numbers (compared bit
+  // for bit) and texts, and the canvas font it measured in.
+  struct TLinearPlan {
+    std::vector<Double> Numbers;
+    std::vector<String> Texts;
+    TTickLabels Labels;
+    bool Valid = false;
+  } FLinearPlan;
 };
