@@ -250,7 +250,7 @@ void ThinSegment(TPoint a, TPoint b, const QRect& area, const Pattern& pat, long
           plot(mn, maj);
       }
       if (pat.Runs != nullptr && --left == 0) {
-        run = (run + 1) % pat.Count;
+        if (++run == pat.Count) run = 0;
         left = pat.Runs[run];
       }
     }
