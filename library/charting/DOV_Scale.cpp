@@ -164,7 +164,10 @@ Integer AutoDecPlacesLog(Integer DecPlaces, Extended a, Extended b) {
   const Extended lo = std::min(a, b), hi = std::max(a, b);
   if (hi - lo >= 1000000 || hi - lo <= 0.0001) return -1;
   if (lo >= 1) return 0;
-  return 1 - static_cast<Integer>(std::nearbyint(std::log10(std::fabs(static_cast<Double>(lo)))));
+  // A low end at or below the floor (a range made non-positive after the axis became
+  // logarithmic) counts as the floor: nothing below it is on the scale.
+  const Double low = std::max(std::fabs(static_cast<Double>(lo)), kLogFloor);
+  return 1 - static_cast<Integer>(std::nearbyint(std::log10(low)));
 }
 
 String SecondsTickText(bool WithMilliseconds, Double Seconds) {

@@ -463,6 +463,7 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
       {"near the largest doubles", -1.7e308, -1e308, 3, false, 100},
       {"logarithmic from the smallest double", 5e-324, 10, 3, true, 102},
       {"logarithmic over 600 decades", 1e-300, 1e300, 3, true, 401},
+      {"logarithmic, the low end made 0 afterwards", 0, 10, 3, true, 103},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
