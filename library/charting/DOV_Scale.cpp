@@ -758,7 +758,7 @@ void TScale::DrawCaption(TCanvas* Canvas, Integer Base) {
     ax = Base + FLblPosX;
     ay = FLblPosY + a;
   }
-  const Integer w = Canvas->TextWidth(FUnitLabel);
+  const Integer w = LabelWidth(Canvas, FUnitLabel);
   if (FLblAlign == taRightJustify) ax -= w;
   if (FLblAlign == taCenter) ax -= w / 2;
   Canvas->TextOut(ax, ay, FUnitLabel);

@@ -931,9 +931,9 @@ TEST(ScalePainting, TransparentScaleShiftsOnlyAcrossTheAxis) {
 }
 
 // An axis repainted after any sequence of changes (range, size, side, margins, the form of its
-// labels, its font) draws what a new axis with the same settings draws: what a drawing keeps
-// for the next (the label texts' measures, the planned labels) never outlives a change it
-// depends on.
+// labels, its caption, its font) draws what a new axis with the same settings draws: what a
+// drawing keeps for the next (the label texts' measures, the planned labels) never outlives a
+// change it depends on.
 RC_GTEST_PROP(ScalePainting, RepaintAfterAnyChangesEqualsANewAxis, ()) {
   constexpr int kRoom = 560;
   const auto Prepare = [](TScale& Scale, TBitmap& Bitmap) {
@@ -991,7 +991,11 @@ RC_GTEST_PROP(ScalePainting, RepaintAfterAnyChangesEqualsANewAxis, ()) {
         scale.SetLabelType(*rc::gen::element(ftNum, ftNum, ftUserText, ftNoFigs));
         scale.SetUserTickText(*rc::gen::element<String>("", "a|bb|ccc", "north|south|east|west"));
         break;
-      case 7: scale.SetScaleInscript(*rc::gen::element<String>("", "& V", "x = &", "&&")); break;
+      case 7:
+        scale.SetScaleInscript(*rc::gen::element<String>("", "& V", "x = &", "&&"));
+        scale.SetCaption(*rc::gen::element<String>("", "volts", "frequency / MHz"));
+        scale.SetCaptionAlignment(*rc::gen::element(taLeftJustify, taRightJustify, taCenter));
+        break;
       default:
         scale.SetMinTicks(*rc::gen::inRange(0, 11));
         scale.SetShortTicks(*rc::gen::element(false, true));
