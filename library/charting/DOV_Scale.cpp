@@ -1,8 +1,10 @@
 #include "DOV_Scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "DOV_math1.h"
@@ -162,7 +164,10 @@ Integer AutoDecPlacesLog(Integer DecPlaces, Extended a, Extended b) {
   const Extended lo = std::min(a, b), hi = std::max(a, b);
   if (hi - lo >= 1000000 || hi - lo <= 0.0001) return -1;
   if (lo >= 1) return 0;
-  return 1 - static_cast<Integer>(std::nearbyint(std::log10(std::fabs(static_cast<Double>(lo)))));
+  // A low end at or below the floor (a range made non-positive after the axis became
+  // logarithmic) counts as the floor: nothing below it is on the scale.
+  const Double low = std::max(std::fabs(static_cast<Double>(lo)), kLogFloor);
+  return 1 - static_cast<Integer>(std::nearbyint(std::log10(low)));
 }
 
 String SecondsTickText(bool WithMilliseconds, Double Seconds) {
@@ -723,9 +728,6 @@ void TScale::DrawXScale(TCanvas* Canvas, Integer y) {
 }
 
 void TScale::DrawScale(TCanvas* Canvas, Integer Base) {
-  // The font may have changed since the last drawing.
-  FLabelWidths.clear();
-  FLabelLineHeight = -1;
   Canvas->Brush()->SetStyle(FTransparent ? bsClear : bsSolid);
   FTickCount = 0;
   FScaleTickPos.assign(MaxTickPos, 0);
@@ -756,7 +758,7 @@ void TScale::DrawCaption(TCanvas* Canvas, Integer Base) {
     ax = Base + FLblPosX;
     ay = FLblPosY + a;
   }
-  const Integer w = Canvas->TextWidth(FUnitLabel);
+  const Integer w = LabelWidth(Canvas, FUnitLabel);
   if (FLblAlign == taRightJustify) ax -= w;
   if (FLblAlign == taCenter) ax -= w / 2;
   Canvas->TextOut(ax, ay, FUnitLabel);
@@ -798,14 +800,25 @@ void TScale::DrawTick(TCanvas* Canvas, Integer Base, Double v, bool Long) {
     OnScaleTickDrawn(this, Canvas, FScaleType, v, Base, p);
 }
 
-Integer TScale::LabelGap(TCanvas* Canvas) { return std::max(Canvas->TextWidth(" "), 2); }
+Integer TScale::LabelGap(TCanvas* Canvas) const { return std::max(LabelWidth(Canvas, " "), 2); }
 
-Integer TScale::LabelWidth(TCanvas* Canvas, const String& Text) const {
-  const auto known = FLabelWidths.find(Text);
-  if (known != FLabelWidths.end()) return known->second;
-  const Integer w = Canvas->TextWidth(Text);
-  FLabelWidths.emplace(Text, w);
-  return w;
+TSize TScale::LabelExtent(TCanvas* Canvas, const String& Text) const {
+  TLabelExtents& c = FLabelExtents;
+  const TFont* f = Canvas->Font();
+  if (c.Name != f->Name() || c.Height != f->Height() || c.PixelsPerInch != f->PixelsPerInch() ||
+      c.Style != f->Style()) {
+    c.Name = f->Name();
+    c.Height = f->Height();
+    c.PixelsPerInch = f->PixelsPerInch();
+    c.Style = f->Style();
+    c.Known.clear();
+  }
+  if (const auto known = c.Known.find(Text); known != c.Known.end()) return known->second;
+  const TSize e = Canvas->TextExtent(Text);
+  // Panning through a long range brings ever new numbers: the oldest go by the thousand.
+  if (c.Known.size() >= 1024) c.Known.clear();
+  c.Known.emplace(Text, e);
+  return e;
 }
 
 Integer TScale::LabelLeft(Integer p, Integer w) const {
@@ -826,8 +839,7 @@ void TScale::LabelCell(TCanvas* Canvas, const TTickLabel& Label, Integer Lines, 
     return;
   }
   // The tick's lines as one block: the first centred on the tick, the others above it.
-  if (FLabelLineHeight < 0) FLabelLineHeight = Canvas->TextHeight("0");
-  const Integer h = FLabelLineHeight;
+  const Integer h = LabelExtent(Canvas, "0").cy;
   Int64 top = static_cast<Int64>(Label.Pixel) - h / 2 - (Lines - 1) * h;
   top = std::max<Int64>(std::min<Int64>(top, Height() - 2 - Lines * h), 2);
   From = static_cast<Integer>(top) + (Lines - 1 - Label.Line) * h;
@@ -1000,13 +1012,13 @@ void TScale::DrawLabel(TCanvas* Canvas, Integer Base, TTickLabel Label, Integer 
   LabelCell(Canvas, Label, Lines, from, to);
   if (!CellFits(from, to)) return;
   if (Horizontal()) {
-    const Integer h = Canvas->TextHeight(Label.Text);
+    const Integer h = LabelExtent(Canvas, Label.Text).cy;
     const Integer top = FScaleType == sctXT ? Base + kLabelGapX + Label.Line * h
                                             : Base - kLabelGapX - (Label.Line + 1) * h;
     Canvas->TextOut(from, top, Label.Text);
     return;
   }
-  const Integer w = Canvas->TextWidth(Label.Text);
+  const Integer w = LabelWidth(Canvas, Label.Text);
   const Integer left = FScaleType == sctYL ? Base + kLabelGapY : Base - kLabelGapY - w;
   Canvas->TextOut(left, from, Label.Text);
 }
@@ -1143,6 +1155,33 @@ TScale::TTickLabels TScale::PlanLinearLabels(TCanvas* Canvas, const std::vector<
   return ShortestReadableLabel(Canvas, Ticks, userExponent);
 }
 
+// A copy: a handler of the drawing may repaint the axis while its labels are drawn.
+TScale::TTickLabels TScale::LinearLabelPlan(TCanvas* Canvas, const std::vector<Double>& Ticks,
+                                            Double Step, Integer dp) {
+  const TFont* font = Canvas->Font();
+  std::vector<Double> numbers = Ticks;
+  for (const Double v :
+       {Step, static_cast<Double>(dp), FRangeLow, FRangeHigh, FTransf_k, FTransf_d,
+        static_cast<Double>(FAxLog), static_cast<Double>(FScaleType),
+        static_cast<Double>(FLabelType), static_cast<Double>(FDecPlaces),
+        static_cast<Double>(Width()), static_cast<Double>(Height()),
+        static_cast<Double>(font->Height()), static_cast<Double>(font->PixelsPerInch()),
+        static_cast<Double>(font->Style().Bits()), static_cast<Double>(Ticks.size())})
+    numbers.push_back(v);
+  std::vector<String> texts{FScaleInscript, FUserTicktext, font->Name()};
+  const auto bits = [](Double v) { return std::bit_cast<std::uint64_t>(v); };
+  TLinearPlan& plan = FLinearPlan;
+  if (plan.Valid && texts == plan.Texts &&
+      std::equal(numbers.begin(), numbers.end(), plan.Numbers.begin(), plan.Numbers.end(),
+                 [&](Double a, Double b) { return bits(a) == bits(b); }))
+    return plan.Labels;
+  plan.Labels = PlanLinearLabels(Canvas, Ticks, Step, dp);
+  plan.Numbers = std::move(numbers);
+  plan.Texts = std::move(texts);
+  plan.Valid = true;
+  return plan.Labels;
+}
+
 TScale::TTickLabels TScale::ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
                                                   bool ExponentOnly) const {
   const Double half = std::fabs(FRangeHigh - FRangeLow) / 2;
@@ -1225,7 +1264,7 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   }
   const Integer dp = ScaleText::AutoDecPlacesLin(FDecPlaces, FRangeHigh, FRangeLow);
   const TTickLabels labels =
-      FLabelType == ftNoFigs ? TTickLabels{} : PlanLinearLabels(Canvas, ticks, Step, dp);
+      FLabelType == ftNoFigs ? TTickLabels{} : LinearLabelPlan(Canvas, ticks, Step, dp);
   size_t next = 0;
   for (size_t j = 0; j < ticks.size(); ++j) {
     const Double v = ticks[j];

@@ -247,10 +247,14 @@ private:
   // on the tick, moved in where it would reach beyond the control's edges.
   Integer LabelLeft(Integer p, Integer w) const;
   // The least room between the labels of two ticks along the axis: a blank's width.
-  static Integer LabelGap(TCanvas* Canvas);
-  // The width of a label's text, measured once per drawing (the label planning asks again and
-  // again for the same texts).
-  Integer LabelWidth(TCanvas* Canvas, const String& Text) const;
+  Integer LabelGap(TCanvas* Canvas) const;
+  // The extent of a text in the canvas font (TextExtent), measured once while that font stays:
+  // the label planning asks again and again for the same texts, and a panned or repainted axis
+  // writes the same labels as the drawing before.
+  TSize LabelExtent(TCanvas* Canvas, const String& Text) const;
+  Integer LabelWidth(TCanvas* Canvas, const String& Text) const {
+    return LabelExtent(Canvas, Text).cx;
+  }
   void DrawLinearTicks(TCanvas* Canvas, Integer Base);
   void DrawLogTicks(TCanvas* Canvas, Integer Base);
   bool DrawTimeTicks(TCanvas* Canvas, Integer Base);
@@ -388,6 +392,10 @@ private:
                  const std::vector<size_t>& On, bool CheckLength, TTickLabels& Labels) const;
   TTickLabels PlanLinearLabels(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
                                Integer dp) const;
+  // PlanLinearLabels' labels, taken from the drawing before where it planned from the same:
+  // a repaint of an unchanged axis draws them without planning them again.
+  TTickLabels LinearLabelPlan(TCanvas* Canvas, const std::vector<Double>& Ticks, Double Step,
+                              Integer dp);
   // One linear tick's label: the shortest that reads within half the range and fits (with
   // ExponentOnly in the exponent form).
   TTickLabels ShortestReadableLabel(TCanvas* Canvas, const std::vector<Double>& Ticks,
@@ -437,7 +445,22 @@ private:
   struct TDateTimeState {
     Double First = 0, Step = 0, SubStep = 0;
   } FDt;
-  // Measured once per drawing: the widths of the label texts, the height of a line (-1: not yet).
-  mutable std::unordered_map<String, Integer> FLabelWidths;
-  mutable Integer FLabelLineHeight = -1;
+  // The extents of texts in the font they were measured in (everything of the font a text's
+  // extent depends on), kept from drawing to drawing; emptied when the canvas font differs.
+  struct TLabelExtents {
+    String Name;
+    int Height = 0, PixelsPerInch = 0;
+    TFontStyles Style;
+    std::unordered_map<String, TSize> Known;
+  };
+  mutable TLabelExtents FLabelExtents;
+  // The last linear plan with everything it was made from: the ticks, the step and the
+  // decimals with the settings, the transform and the size it read, as numbers (compared bit
+  // for bit) and texts, and the canvas font it measured in.
+  struct TLinearPlan {
+    std::vector<Double> Numbers;
+    std::vector<String> Texts;
+    TTickLabels Labels;
+    bool Valid = false;
+  } FLinearPlan;
 };

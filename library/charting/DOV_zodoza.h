@@ -726,7 +726,9 @@ public:
                                 Integer FirstItem);
   virtual void ConstructDataBmpCanvas(TCanvas* Canvas, Integer OffX, Integer OffY, bool BlackWhite,
                                       Integer FirstItem);
-  void ConstructChartBmp(TCanvas* Canvas);
+  // Draws the frame: background, shadow, caption and axes. With DataAreaCovered the caller
+  // copies the data area's bitmap over the data area afterwards.
+  void ConstructChartBmp(TCanvas* Canvas, bool DataAreaCovered = false);
   void DrawFinish(Integer OffsX, Integer OffsY, TBitmap* Bitmap, TCanvas* Canvas);
   void DrawCrossHairs(Integer OffsX, Integer OffsY, TBitmap* Bitmap);
   void DrawMouseTrace(Integer OffsX, Integer OffsY, TBitmap* Bitmap);

@@ -28,7 +28,7 @@ void DecadeAndMantissa(Double v, Double& Decade, Double& Mantissa) {
 void TCustomZOdoza::Paint() {
   if (FSuppressPaint || IsLoading()) return;
   if (!Visible() && (ComponentState() & csDesigning) == 0) return;
-  ConstructChartBmp(FChartBmp->Canvas());
+  ConstructChartBmp(FChartBmp->Canvas(), true);
   ResizeGrafBmp();
   InitGraf(FGrafBmp->Canvas(), 0, 0, FGrafBmp->Width(), FGrafBmp->Height());
   ConstructDataBmp(FGrafBmp.get(), 0, 0, false, 0);
@@ -38,7 +38,7 @@ void TCustomZOdoza::Paint() {
   ShowImage();
 }
 
-void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas) {
+void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas, bool DataAreaCovered) {
   FChartBmp->SetSize(Width(), Height());
   const Integer W = FChartBmp->Width(), H = FChartBmp->Height(), D = F3DRim;
   Canvas->Pen()->SetStyle(psSolid);
@@ -47,7 +47,18 @@ void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas) {
   Canvas->Pen()->SetColor(RcWindCol);
   Canvas->Brush()->SetStyle(bsSolid);
   Canvas->Brush()->SetColor(RcWindCol);
-  Canvas->FillRect(Rect(0, 0, Width(), Height()));
+  // The data area is left as it is where its bitmap is copied over it whole (a plain copy,
+  // and no handler that is given this canvas meanwhile): only the rim around it is filled.
+  const Integer dataR = RcLRim + DataWidth() + 1, dataB = RcTRim + DataHeight() + 1;
+  if (DataAreaCovered && Canvas->CopyMode() == SRCCOPY && !FGrafBmp->Transparent() &&
+      !OnScalesRendered && !OnScaleTickDrawn && RcLRim < dataR && RcTRim < dataB) {
+    Canvas->FillRect(Rect(0, 0, Width(), RcTRim));
+    Canvas->FillRect(Rect(0, dataB, Width(), Height()));
+    Canvas->FillRect(Rect(0, RcTRim, RcLRim, dataB));
+    Canvas->FillRect(Rect(dataR, RcTRim, Width(), dataB));
+  } else {
+    Canvas->FillRect(Rect(0, 0, Width(), Height()));
+  }
   if (D > 0) {
     Canvas->Brush()->SetColor(RcShadowBakCol);
     Canvas->Pen()->SetColor(RcShadowBakCol);

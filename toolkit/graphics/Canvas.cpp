@@ -233,13 +233,26 @@ void ThinSegment(TPoint a, TPoint b, const QRect& area, const Pattern& pat, long
     // Parallel to an axis (most segments of a dense plot): no minor steps to follow.
     if (min0 < mlo || min0 > mhi) return;
     const int mn = static_cast<int>(min0);
+    // The pattern's runs followed step by step (a dotted grid line is hundreds of steps).
+    int run = 0;
+    long long left = 1;
+    if (pat.Runs != nullptr) {
+      left = (base + k0) % pat.Period;
+      while (left >= pat.Runs[run]) left -= pat.Runs[run++];
+      left = pat.Runs[run] - left;
+    }
     for (long long k = k0; k <= k1; ++k) {
-      if (pat.Runs != nullptr && !pat.On(base + k)) continue;
-      const int maj = static_cast<int>(maj0 + sMaj * k);
-      if (xMajor)
-        plot(maj, mn);
-      else
-        plot(mn, maj);
+      if (run % 2 == 0) {
+        const int maj = static_cast<int>(maj0 + sMaj * k);
+        if (xMajor)
+          plot(maj, mn);
+        else
+          plot(mn, maj);
+      }
+      if (pat.Runs != nullptr && --left == 0) {
+        if (++run == pat.Count) run = 0;
+        left = pat.Runs[run];
+      }
     }
     return;
   }
@@ -387,10 +400,10 @@ void ThinPath(TCanvas::Impl& d, const TPoint* pts, int n, bool closed) {
   std::uint32_t c = Rgb(d.Pen.Color());
   TPenMode mode = d.Pen.Mode();
   const QImage::Format fmt = d.Image->format();
-  if (mode == pmCopy && pat.Runs == nullptr &&
-      (fmt == QImage::Format_RGB32 || fmt == QImage::Format_ARGB32 ||
-       fmt == QImage::Format_ARGB32_Premultiplied)) {
-    // The common case of a solid copying pen on a 32-bit image: straight word writes.
+  if (mode == pmCopy && (fmt == QImage::Format_RGB32 || fmt == QImage::Format_ARGB32 ||
+                         fmt == QImage::Format_ARGB32_Premultiplied)) {
+    // The common case of a copying pen on a 32-bit image (a dotted grid too): straight word
+    // writes.
     auto* bits = reinterpret_cast<std::uint32_t*>(d.Image->bits());
     const qsizetype stride = d.Image->bytesPerLine() / 4;
     const std::uint32_t word = 0xFF000000u | c;
@@ -1730,8 +1743,10 @@ void gfx::Blit(TCanvas* Dest, const TRect& DestRect, const QImage& Src, const TR
           (rgb32 && sf == QImage::Format_RGB32)) {
         int bytesPerPixel = d.Image->depth() / 8;
         std::size_t n = static_cast<std::size_t>(srcPart.width()) * bytesPerPixel;
+        uchar* const bits = d.Image->bits();  // detached once, not per row
+        const qsizetype stride = d.Image->bytesPerLine();
         for (int r = 0; r < srcPart.height(); ++r) {
-          uchar* out = d.Image->scanLine(static_cast<int>(y0) + r) + x0 * bytesPerPixel;
+          uchar* out = bits + (y0 + r) * stride + x0 * bytesPerPixel;
           const uchar* in = Src.constScanLine(srcPart.top() + r) + srcPart.left() * bytesPerPixel;
           std::memcpy(out, in, n);
           if (rgb32 && sf != QImage::Format_RGB32)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -462,6 +463,7 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
       {"near the largest doubles", -1.7e308, -1e308, 3, false, 100},
       {"logarithmic from the smallest double", 5e-324, 10, 3, true, 102},
       {"logarithmic over 600 decades", 1e-300, 1e300, 3, true, 401},
+      {"logarithmic, the low end made 0 afterwards", 0, 10, 3, true, 103},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
@@ -926,6 +928,94 @@ TEST(ScalePainting, TransparentScaleShiftsOnlyAcrossTheAxis) {
   const Integer x = 30 + 20, y = h.scale.R2M(40);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(h.bmp.Canvas()->GetPixel(x + i, y), clBlack) << i;
   EXPECT_EQ(h.bmp.Canvas()->GetPixel(x + 6, y), clWhite);
+}
+
+// An axis repainted after any sequence of changes (range, size, side, margins, the form of its
+// labels, its caption, its font) draws what a new axis with the same settings draws: what a
+// drawing keeps for the next (the label texts' measures, the planned labels) never outlives a
+// change it depends on.
+RC_GTEST_PROP(ScalePainting, RepaintAfterAnyChangesEqualsANewAxis, ()) {
+  constexpr int kRoom = 560;
+  const auto Prepare = [](TScale& Scale, TBitmap& Bitmap) {
+    Scale.SetIsHelperComponent(true);
+    Scale.SetTransparent(true);
+    Scale.UseForeignCanvas(Bitmap.Canvas(), 0, 0);
+  };
+  const auto Paint = [](TScale& Scale, TBitmap& Bitmap) {
+    Bitmap.Canvas()->Brush()->SetColor(clWhite);
+    Bitmap.Canvas()->FillRect(Rect(0, 0, kRoom, kRoom));
+    Scale.ForcePaint();
+  };
+  TBitmap kept(kRoom, kRoom), fresh(kRoom, kRoom);
+  kept.SetPixelFormat(pf32bit);
+  fresh.SetPixelFormat(pf32bit);
+  TScale scale(nullptr, TScale::THelper{});
+  Prepare(scale, kept);
+  scale.SetBounds(0, 0, 400, 120);
+  scale.SetRange(0, 100);
+  Paint(scale, kept);
+  const int steps = *rc::gen::inRange(1, 13);
+  for (int step = 0; step < steps; ++step) {
+    const int change = *rc::gen::inRange(0, 9);
+    switch (change) {
+      case 0: {  // m times ten to the e, as wide as a part of it down to a billionth
+        const Double low =
+            *rc::gen::inRange(-9999, 10000) * std::pow(10.0, *rc::gen::inRange(-4, 6));
+        const Double width =
+            std::max(std::fabs(low), 1.0) * std::pow(10.0, *rc::gen::inRange(-9, 2));
+        scale.SetRange(low, low + width * *rc::gen::inRange(1, 10));
+        break;
+      }
+      case 1: {
+        const bool horizontal = scale.ScaleType() == sctXB || scale.ScaleType() == sctXT;
+        const int along = *rc::gen::inRange(60, kRoom), across = *rc::gen::inRange(40, 200);
+        scale.SetBounds(0, 0, horizontal ? along : across, horizontal ? across : along);
+        break;
+      }
+      case 2: scale.SetScaleType(static_cast<TScaleType>(*rc::gen::inRange(0, 4))); break;
+      case 3:
+        scale.SetMarginLeft(*rc::gen::inRange(0, 40));
+        scale.SetMarginRight(*rc::gen::inRange(0, 40));
+        scale.SetMarginTop(*rc::gen::inRange(0, 40));
+        scale.SetMarginBottom(*rc::gen::inRange(0, 40));
+        break;
+      case 4:
+        scale.Font()->SetName(
+            *rc::gen::element<String>("MS Sans Serif", "Courier New", "Times New Roman"));
+        scale.Font()->SetHeight(-*rc::gen::inRange(6, 25));
+        scale.Font()->SetStyle(
+            *rc::gen::element(TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}));
+        break;
+      case 5: scale.SetDecPlaces(*rc::gen::inRange(-3, 7)); break;
+      case 6:
+        scale.SetLabelType(*rc::gen::element(ftNum, ftNum, ftUserText, ftNoFigs));
+        scale.SetUserTickText(*rc::gen::element<String>("", "a|bb|ccc", "north|south|east|west"));
+        break;
+      case 7:
+        scale.SetScaleInscript(*rc::gen::element<String>("", "& V", "x = &", "&&"));
+        scale.SetCaption(*rc::gen::element<String>("", "volts", "frequency / MHz"));
+        scale.SetCaptionAlignment(*rc::gen::element(taLeftJustify, taRightJustify, taCenter));
+        break;
+      default:
+        scale.SetMinTicks(*rc::gen::inRange(0, 11));
+        scale.SetShortTicks(*rc::gen::element(false, true));
+        scale.SetLogarithmic(*rc::gen::element(false, true));
+    }
+    RC_LOG() << "change " << change << ": " << scale.RangeLow() << " .. " << scale.RangeHigh()
+             << ", type " << scale.ScaleType() << ", " << scale.Width() << " x " << scale.Height()
+             << ", font " << scale.Font()->Name() << " " << scale.Font()->Height() << ", decimals "
+             << scale.DecPlaces() << ", labels " << scale.LabelType() << ", log "
+             << scale.Logarithmic() << "\n";
+    Paint(scale, kept);
+    TScale other(nullptr, TScale::THelper{});
+    other.Assign(&scale);
+    other.Font()->Assign(scale.Font());
+    other.SetBounds(0, 0, scale.Width(), scale.Height());
+    Prepare(other, fresh);
+    Paint(other, fresh);
+    for (int y = 0; y < kRoom; ++y)
+      RC_ASSERT(std::memcmp(kept.ScanLine(y), fresh.ScanLine(y), 4 * kRoom) == 0);
+  }
 }
 
 TEST(ScalePainting, AScaleOnAWindowPaintsOnceItsWindowExists) {

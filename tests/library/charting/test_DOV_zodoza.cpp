@@ -746,6 +746,21 @@ TEST(ChartLifecycle, SettingAxisSettingsCopiesValuesAndKeepsTheChartsWiring) {
   EXPECT_EQ(ch.c.Scale1X()->Caption(), "own");
 }
 
+// A copy mode that combines the data area's bitmap with the frame beneath it (set on the
+// frame's canvas) meets the background of this paint there, not what an earlier paint left.
+TEST(ChartLifecycle, ACombiningCopyModeMeetsThisPaintsBackground) {
+  TCustomZOdoza c(nullptr);
+  c.SetBounds(0, 0, 300, 200);
+  c.SetChartCol(0xFFFF00);
+  c.ChartBmp()->Canvas()->SetCopyMode(SRCAND);
+  c.SetSuppressPaint(false);
+  c.SetWindCol(0x0000FF);
+  c.SetWindCol(0x00FF00);
+  const TPoint inside =
+      Point((c.LRim() + c.Width() - c.RRim()) / 2, (c.TRim() + c.Height() - c.BRim()) / 2);
+  EXPECT_EQ(c.ChartBmp()->Canvas()->GetPixel(inside.X, inside.Y), TColor(0x00FF00 & 0xFFFF00));
+}
+
 // ---- a picture to look at ----------------------------------------------------------------------
 TEST(ChartPicture, FourLayersWithTheirAxes) {
   const std::filesystem::path out = std::filesystem::current_path() / "charting_pictures";

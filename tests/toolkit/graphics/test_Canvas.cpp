@@ -319,6 +319,36 @@ TEST(Canvas, DashPatternRunsOnAlongAPolylineAndRestartsPerCall) {
   EXPECT_EQ(row, "###...");
 }
 
+// A patterned line that starts outside the bitmap shows the steps it would show on a bitmap
+// large enough for all of it: the pattern's phase where the line enters is counted from its
+// start, along either axis in either direction, on 32-bit and 24-bit pixels.
+TEST(Canvas, ClippedPatternLineKeepsItsPhase) {
+  constexpr int kSize = 40, kShift = 100;
+  for (const TPixelFormat format : {pf32bit, pf24bit})
+    for (const TPenStyle style : {psDot, psDash, psDashDot, psDashDotDot, psAlternate})
+      for (const TPoint dir : {TPoint{1, 0}, TPoint{-1, 0}, TPoint{0, 1}, TPoint{0, -1}}) {
+        // From 37 pixels before the small bitmap's first column or row to beyond its end.
+        const int from = dir.X + dir.Y > 0 ? -37 : kSize + 36,
+                  to = dir.X + dir.Y > 0 ? kSize + 5 : -6;
+        const TPoint a = dir.X != 0 ? TPoint{from, 17} : TPoint{17, from};
+        const TPoint b = dir.X != 0 ? TPoint{to, 17} : TPoint{17, to};
+        auto small = WhiteBitmap(kSize, kSize, format), large = WhiteBitmap(250, 250, format);
+        for (TCanvas* cv : {small->Canvas(), large->Canvas()}) cv->Pen()->SetStyle(style);
+        small->Canvas()->MoveTo(a.X, a.Y);
+        small->Canvas()->LineTo(b.X, b.Y);
+        large->Canvas()->MoveTo(a.X + kShift, a.Y + kShift);
+        large->Canvas()->LineTo(b.X + kShift, b.Y + kShift);
+        std::string got, want;
+        for (int k = 0; k < kSize; ++k) {
+          const int x = dir.X != 0 ? k : 17, y = dir.X != 0 ? 17 : k;
+          got += small->Canvas()->GetPixel(x, y) == clBlack ? '#' : '.';
+          want += large->Canvas()->GetPixel(x + kShift, y + kShift) == clBlack ? '#' : '.';
+        }
+        EXPECT_EQ(got, want) << "style " << style << " direction " << dir.X << "," << dir.Y
+                             << " format " << format;
+      }
+}
+
 // Figures drawn twice in XOR mode leave the picture as it was; once, they change exactly
 // the pixels they cover to pixel XOR pen.
 TEST(Canvas, XorDrawnTwiceRestores) {
