@@ -111,13 +111,13 @@ class Messages:
 
     def __init__(self, on_whole, replies=False):
         self.on_whole = on_whole
-        self.replies = replies
+        self.replies = replies  # the messages are replies (else requests)
         self.start = b""
         self.pending = bytearray()
         self.state = "head"
         self.left = 0
         self.body = bytearray()
-        self.document = False  # the request being read carries a document
+        self.document = False  # the message being read carries a document
         self.seen = 0  # the bytes of its body read so far
 
     def feed(self, data):
