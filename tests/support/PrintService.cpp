@@ -319,6 +319,12 @@ void TPrintService::ForgetRequests() {
   FRequestsFrom = ec ? 0 : size;
 }
 
+std::string TPrintService::Record() const {
+  std::string text = ReadText(Device() / "requests");
+  text.erase(0, std::min<std::uintmax_t>(FRequestsFrom, text.size()));
+  return text;
+}
+
 std::vector<std::string> TPrintService::Unanswered() const {
   struct TRequest {
     std::string Key, Name;
@@ -326,9 +332,7 @@ std::vector<std::string> TPrintService::Unanswered() const {
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (true) {
-    std::string text = ReadText(Device() / "requests");
-    text.erase(0, std::min<std::uintmax_t>(FRequestsFrom, text.size()));
-    std::istringstream lines(text);
+    std::istringstream lines(Record());
     std::vector<std::string> open;
     std::vector<TRequest> requests;
     for (std::string line; std::getline(lines, line);) {

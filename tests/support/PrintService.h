@@ -111,10 +111,13 @@ public:
   // false again, as a service that stops taking bytes.
   void StallDocuments(bool Stall) const;
   // The requests the relay has passed since the last ForgetRequests (or the start) whose
-  // client got no answer, by operation name ("Get-Job-Attributes"), in order, once every
-  // connection made since then has been ended by its client (waited for 60 s at most).
+  // client got no answer (a final reply: the service's "100 Continue" is none), by operation
+  // name ("Get-Job-Attributes"), in order, once every connection made since then has been
+  // ended by its client (waited for 60 s at most). Record: the relay's record of them as it
+  // stands (servers/relay.py), for a failure's message.
   void ForgetRequests();
   std::vector<std::string> Unanswered() const;
+  std::string Record() const;
   // The scheduler stops (SIGSTOP: connections are still taken, nothing is answered) and
   // goes on (SIGCONT).
   void Pause() const;

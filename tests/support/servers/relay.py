@@ -11,10 +11,14 @@ The relay acts on files in the device's folder (CONTROL_FOLDER), looked at as th
   64 kB of its body have passed: the relay takes no more of what the client sends on that
   connection until the file goes, as a service that stops taking bytes.
 
-The relay reads the requests as they pass (HTTP carrying IPP) and writes what became of them
-into the file "requests" of that folder, a line for each event: "accepted CONN" (a client
-connected), "asked CONN SEQ OPERATION" (request SEQ of the connection is whole), "answered CONN
-SEQ" (a reply to it goes to the client), "ended CONN" (the client hung up).
+The relay reads the requests and the replies as they pass (HTTP carrying IPP) and writes what
+became of the requests into the file "requests" of that folder, a line for each event:
+"accepted CONN" (a client connected), "asked CONN SEQ OPERATION" (request SEQ of the connection
+is whole), "answered CONN SEQ" (the last byte of the reply to it goes to the client), "ended
+CONN" (the client hung up). A reply is a final one: the service's interim "100 Continue" (its
+word that it reads the rest of a request) answers nothing. The service answers the requests it
+was given in their order, so its Nth final reply on a connection answers the Nth request it got
+there.
 
 Once a client has asked, on a connection, to release a job, the relay acts on what follows by
 the files:
@@ -33,6 +37,7 @@ the files:
   30 s at most, so that the client learns of the release only after the device has acted on
   the job.
 Usage: relay.py LISTEN_SOCKET SERVICE_SOCKET CONTROL_FOLDER (both sockets Unix sockets)."""
+import collections
 import os
 import socket
 import sys
@@ -97,18 +102,22 @@ def job_of(body):
     return 0
 
 
-class Requests:
-    """Follows the requests a client sends (HTTP/1.1: each a head, then a body of a known length
-    or in chunks) and calls on_request(operation, job) for each one as soon as it is whole:
-    before its last byte is passed on, so before the service can answer it."""
+class Messages:
+    """Follows the HTTP/1.1 messages one side of a connection sends (each a head, then a body of
+    a known length or in chunks; a reply of status 1xx, 204 or 304 has none) and calls
+    on_whole(start, body) for each one as soon as it is whole: start is its first line, body the
+    start of its body (KEPT bytes at most). It is called before the message's last byte is
+    passed on, so before the other side can act on the message."""
 
-    def __init__(self, on_request):
-        self.on_request = on_request
+    def __init__(self, on_whole, replies=False):
+        self.on_whole = on_whole
+        self.replies = replies  # the messages are replies (else requests)
+        self.start = b""
         self.pending = bytearray()
         self.state = "head"
         self.left = 0
         self.body = bytearray()
-        self.document = False  # the request being read carries a document
+        self.document = False  # the message being read carries a document
         self.seen = 0  # the bytes of its body read so far
 
     def feed(self, data):
@@ -124,9 +133,7 @@ class Requests:
         self.seen += count
 
     def whole(self):
-        name = operation(self.body)
-        if name is not None:
-            self.on_request(name, job_of(self.body))
+        self.on_whole(self.start, bytes(self.body))
         self.state = "head"
         self.document = False
 
@@ -152,12 +159,16 @@ class Requests:
                 return False
             lines = bytes(self.pending[:end]).decode("latin-1").split("\r\n")
             del self.pending[:end + 4]
+            self.start = lines[0].encode("latin-1")
             fields = {}
             for text in lines[1:]:
                 name, _, value = text.partition(":")
                 fields[name.strip().lower()] = value.strip().lower()
             self.body = bytearray()
             self.seen = 0
+            if self.replies and status_of(self.start) in NO_BODY:
+                self.whole()
+                return True
             if "chunked" in fields.get("transfer-encoding", ""):
                 self.state = "chunk size"
                 return True
@@ -207,6 +218,17 @@ class Requests:
             return True
         self.pending.clear()  # "unknown"
         return False
+
+
+def status_of(start):
+    """The status a reply's first line gives ("HTTP/1.1 200 OK" gives 200), 0 when it gives
+    none."""
+    words = start.split()
+    return int(words[1]) if len(words) > 1 and words[1].isdigit() else 0
+
+
+# The statuses of replies without a body: the interim ones and those that never carry one.
+NO_BODY = set(range(100, 200)) | {204, 304}
 
 
 def ipp_answer(status, attributes=b""):
@@ -260,7 +282,11 @@ class Replies:
         self.hold_until = 0.0
         self.lock = threading.Lock()
         self.asked = 0  # the requests whole so far
-        self.waiting = None  # the one of them not answered yet
+        self.given = collections.deque()  # those the service got and has not answered, in order
+        # The service's final replies that came before the request they answer was whole (a
+        # service may refuse a request from its head): each answers the next request it gets.
+        self.early = 0
+        self.service_sent = Messages(self.replied, replies=True)
         self.answer = None  # the kind of answer the relay gives in the service's place
         self.keep = False  # the client's requests stay with the relay
         self.made = []  # the answers the relay owes the client: (request, answer)
@@ -272,11 +298,19 @@ class Replies:
         except OSError:
             return None
 
-    def requested(self, name, job):
+    def requested(self, start, body):
+        # A request is whole (a Messages callback): its record, and what the relay does.
+        name = operation(body) or "(no-operation)"
+        job = job_of(body)
         with self.lock:
             self.asked += 1
-            self.waiting = self.asked
             log(self.control, "asked %d %d %s" % (self.connection, self.asked, name))
+            if not self.keep:
+                if self.early > 0:
+                    self.early -= 1
+                    self.answered(self.asked)
+                else:
+                    self.given.append(self.asked)
         if self.keep:
             self.made.append((self.asked, made_answer(self.answer, job)))
             return
@@ -309,14 +343,23 @@ class Replies:
             else:
                 time.sleep(0.01)
 
-    def answered(self, request=None):
-        # A reply goes to the client: to the request given, or to the one waiting.
+    def answered(self, request):
+        # The last byte of the reply to the request goes to the client.
+        log(self.control, "answered %d %d" % (self.connection, request))
+
+    def replied(self, start, body):
+        # A reply of the service is whole (a Messages callback) and about to go to the client.
+        if status_of(start) < 200:
+            return  # an interim reply answers nothing
         with self.lock:
-            if request is None:
-                request = self.waiting
-            if request is not None and request == self.waiting:
-                self.waiting = None
-                log(self.control, "answered %d %d" % (self.connection, request))
+            if self.given:
+                self.answered(self.given.popleft())
+            else:
+                self.early += 1
+
+    def follow(self, data):
+        # What the service sent is about to go to the client.
+        self.service_sent.feed(data)
 
     def passes(self):
         # Whether what the service sent now goes to the client, after any hold.
@@ -419,9 +462,9 @@ def pump_down(service, client, replies, on_end):
             break
         if not replies.passes():
             continue
-        replies.answered()
         for pause, part in replies.parts(data):
             time.sleep(pause)
+            replies.follow(part)
             if client_open:
                 try:
                     client.sendall(part)
@@ -454,7 +497,7 @@ def serve(client, service_path, control, connection):
             pass
 
     replies = Replies(control, connection)
-    requests = Requests(replies.requested)
+    requests = Messages(replies.requested)
     pace = Pace(control, requests)
     up = threading.Thread(target=pump_up,
                           args=(client, service, requests, replies, pace, client_ended),

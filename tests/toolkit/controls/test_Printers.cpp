@@ -593,7 +593,8 @@ TEST_P(JobsTheServiceRefusesOrLoses, AreReportedAndNeverPrintLater) {
   const std::vector<std::string> unanswered = UnansweredOnceOneOf(k.unanswered);
   EXPECT_TRUE(std::find(k.unanswered.begin(), k.unanswered.end(), unanswered) !=
               k.unanswered.end())
-      << "unanswered: " << ::testing::PrintToString(unanswered);
+      << "unanswered: " << ::testing::PrintToString(unanswered) << "\nthe relay's record:\n"
+      << Service->Record();
   k.after();
   // A job reported as not printed never prints, not even once the service goes on: the next
   // job prints only once the job before it has ended, and a device still waiting with it is
