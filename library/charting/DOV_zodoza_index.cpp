@@ -123,6 +123,17 @@ void TItemStretch::Join(const TItemStretch& Next) {
   YMax = std::max(YMax, Next.YMax);
 }
 
+void TItemIndex::FoldExtent(const TrcChartItem& It, Integer At) {
+  if (It.ItemKind != tkLineto && It.ItemKind != tkMarkAt) return;
+  const Double x = It.x, y = It.y;
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  TExtent& e = FExtents[static_cast<size_t>(At / kSub)];
+  e.XMin = std::min(e.XMin, x);
+  e.XMax = std::max(e.XMax, x);
+  e.YMin = std::min(e.YMin, y);
+  e.YMax = std::max(e.YMax, y);
+}
+
 const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
                                         Integer N) {
   // Room for every stretch of the level at once: a summary handed out stays where it is while
@@ -130,12 +141,19 @@ const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count
   std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(Level)];
   const Integer span = Span(Level);
   const size_t all = static_cast<size_t>((Count - 1) / span + 1), n = static_cast<size_t>(N);
-  if (level.size() < all) level.resize(all);
+  if (level.size() < all) {
+    level.resize(all);
+    if (Level == 0) FExtents.resize(all * kSubs);
+  }
   const Integer first = N * span, items = std::min(span, Count - first);
   if (!level[n].Valid || level[n].Items != items) {
     TItemStretch s;
     if (Level == 0) {
-      for (Integer i = first; i < first + items; ++i) s.Fold(Items[i]);
+      std::fill_n(FExtents.begin() + first / kSub, kSubs, TExtent{});
+      for (Integer i = first; i < first + items; ++i) {
+        s.Fold(Items[i]);
+        FoldExtent(Items[i], i);
+      }
     } else {
       const Integer below = Span(Level - 1), parts = (items + below - 1) / below;
       for (Integer k = 0; k < parts; ++k) s.Join(Stretch(Items, Count, Level - 1, N * kFanOut + k));

@@ -18,6 +18,9 @@
 //    mark rows) is valid exactly while the stamp it kept is the summary's.
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
+//  - A block's summary comes with the extents of its sub-blocks (kSub items each, Extents): the
+//    bounds of the points of their line-to items and marks with finite coordinates, right
+//    exactly while the block's summary is (after it was asked for, until the items change).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +64,12 @@ struct TItemStretch {
 class TItemIndex {
 public:
   static constexpr Integer kBlock = 64;   // items per block (level 0)
+  static constexpr Integer kSub = 16;     // items per sub-block
+  static constexpr Integer kSubs = kBlock / kSub;
+  struct TExtent {
+    Double XMin = TItemStretch::kNone, XMax = -TItemStretch::kNone;
+    Double YMin = TItemStretch::kNone, YMax = -TItemStretch::kNone;
+  };
   static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
   static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
   // The items per stretch of Level.
@@ -77,6 +86,7 @@ public:
   // Any item may have changed.
   void AllStale() {
     for (auto& level : FLevels) level.clear();
+    FExtents.clear();
   }
   // Item, just written at At after the At items before it, folded into its block.
   void Appended(const TrcChartItem& Item, Integer At) {
@@ -87,12 +97,16 @@ public:
       blocks.emplace_back();
       blocks.back().Fold(Item);
       blocks.back().Valid = true;
+      FExtents.resize(blocks.size() * kSubs);
+      FoldExtent(Item, At);
     } else if (b < blocks.size()) {
       TItemStretch& s = blocks[b];
-      if (s.Valid && s.Items == At % kBlock)
+      if (s.Valid && s.Items == At % kBlock) {
         s.Fold(Item);
-      else
+        FoldExtent(Item, At);
+      } else {
         s.Valid = false;
+      }
     }
   }
   // The summary of stretch N of Level of the Count items at Items.
@@ -100,12 +114,20 @@ public:
   const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
     return Stretch(Items, Count, 0, B);
   }
-  void Swap(TItemIndex& Other) { FLevels.swap(Other.FLevels); }
+  // The extents of block B's sub-blocks (kSubs of them), once its summary was asked for.
+  const TExtent* Extents(Integer B) const { return FExtents.data() + B * kSubs; }
+  void Swap(TItemIndex& Other) {
+    FLevels.swap(Other.FLevels);
+    FExtents.swap(Other.FExtents);
+  }
 
 private:
   void Stale(int Level, size_t I) {
     const size_t n = I / static_cast<size_t>(Span(Level));
     if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
   }
+  // Item It at At folded into its sub-block's extent.
+  void FoldExtent(const TrcChartItem& It, Integer At);
   std::array<std::vector<TItemStretch>, kLevels> FLevels;
+  std::vector<TExtent> FExtents;  // kSubs per block of FLevels[0]
 };
