@@ -33,8 +33,10 @@ constexpr Integer kEBarTickHalf = 3;
 constexpr Double kMaxTextOffs = 2147483647.0;
 constexpr Double kTextReach = 15000;
 
+// A whole pixel offset limited as ToPixel limits a position (an integer's limiting needs no
+// rounding: the 80-bit path would cost more than the pixel's own conversion).
 [[gnu::always_inline]] inline Integer ClampPixel(long long v) {
-  return ZOdozaMath::ToPixel(static_cast<long double>(v), -kMaxDrawPixel, kMaxDrawPixel);
+  return static_cast<Integer>(std::clamp<long long>(v, -kMaxDrawPixel, kMaxDrawPixel));
 }
 
 // Halves to even; values beyond the int range end at the clamp.
