@@ -1007,10 +1007,11 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
       marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
     }
     if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
-    return kNoPass;
+    if (S.HasMark) return kNoPass;
+    // A line is drawn inside the box, outside the range too (at the picture's edges).
   }
-  // Inside the range: a column stretch, or pieces of one. A group's marks would need their
-  // rows, which are kept per block.
+  // Inside the range, or a line alone inside the box: a column stretch, or pieces of one. A
+  // group's marks would need their rows, which are kept per block.
   if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine) {
@@ -1225,7 +1226,7 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 }
 
 // Stretch S (a block where Block, else a group) starting at item First, taken into the run where
-// it is one plot's line alone inside the range, in one pixel column or (a block) over a few: the
+// it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
 // first item not taken (First + S.Items where all are; before First where a record the run
 // joined before cannot be taken), -1 where S is not for the run.
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
@@ -1241,12 +1242,19 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     }
   }
   if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
-  if (!d.X.Linear || !d.Y.Linear ||
-      !(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax))
-    return -1;
+  if (!d.X.Linear || !d.Y.Linear) return -1;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX),
                 xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
+  // Inside the box (the range lies inside it; at the picture's edges a line goes on beyond).
+  if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
+    const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+    const Integer ya = ClampPixel(d.Y.Pixel(S.YMin) + offY),
+                  yb = ClampPixel(d.Y.Pixel(S.YMax) + offY);
+    if (std::min(xa, xb) < d.BoxL || std::max(xa, xb) > d.BoxR || std::min(ya, yb) < d.BoxT ||
+        std::max(ya, yb) > d.BoxB)
+      return -1;
+  }
   if (xa == xb) return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
   if (!Block || std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces) return -1;
   // In pieces of one column: the sub-blocks inside one column from their extents, the records
