@@ -1887,7 +1887,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  constexpr std::array<double, 5> kSpikes{1e300, -1e300, 1e7, -30, 104};
+  // Spikes far beyond the picture, beyond the box lines are cut to, and just beyond the range.
+  constexpr std::array<double, 7> kSpikes{1e300, -1e300, 1e7, -30, 104, 100.8, -0.8};
   double lastX = 0, lastY = 0, lastDx = 0;  // where the last curve ends and its step in x
   std::vector<std::pair<Integer, Integer>> lineAlone;  // the items of curves drawn as lines alone
   for (const Curve& c : spec) {
