@@ -127,7 +127,7 @@ void TItemIndex::FoldExtent(const TrcChartItem& It, Integer At) {
   if (It.ItemKind != tkLineto && It.ItemKind != tkMarkAt) return;
   const Double x = It.x, y = It.y;
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  TExtent& e = FExtents[static_cast<size_t>(At / kSub)];
+  TExtent& e = BlockExtents(At / kBlock)[At % kBlock / kSub];
   e.XMin = std::min(e.XMin, x);
   e.XMax = std::max(e.XMax, x);
   e.YMin = std::min(e.YMin, y);
@@ -143,13 +143,13 @@ const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count
   const size_t all = static_cast<size_t>((Count - 1) / span + 1), n = static_cast<size_t>(N);
   if (level.size() < all) {
     level.resize(all);
-    if (Level == 0) FExtents.resize(all * kSubs);
+    if (Level == 0) ExtentRoom(all);
   }
   const Integer first = N * span, items = std::min(span, Count - first);
   if (!level[n].Valid || level[n].Items != items) {
     TItemStretch s;
     if (Level == 0) {
-      std::fill_n(FExtents.begin() + first / kSub, kSubs, TExtent{});
+      std::fill_n(BlockExtents(static_cast<Integer>(n)), kSubs, TExtent{});
       for (Integer i = first; i < first + items; ++i) {
         s.Fold(Items[i]);
         FoldExtent(Items[i], i);

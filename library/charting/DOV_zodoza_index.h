@@ -21,10 +21,12 @@
 //  - A block's summary comes with the extents of its sub-blocks (kSub items each, Extents): the
 //    bounds of the points of their line-to items and marks with finite coordinates, right
 //    exactly while the block's summary is (after it was asked for, until the items change).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "Graphics.h"
@@ -97,7 +99,8 @@ public:
       blocks.emplace_back();
       blocks.back().Fold(Item);
       blocks.back().Valid = true;
-      FExtents.resize(blocks.size() * kSubs);
+      ExtentRoom(blocks.size());
+      std::fill_n(BlockExtents(static_cast<Integer>(b)), kSubs, TExtent{});
       FoldExtent(Item, At);
     } else if (b < blocks.size()) {
       TItemStretch& s = blocks[b];
@@ -115,7 +118,9 @@ public:
     return Stretch(Items, Count, 0, B);
   }
   // The extents of block B's sub-blocks (kSubs of them), once its summary was asked for.
-  const TExtent* Extents(Integer B) const { return FExtents.data() + B * kSubs; }
+  const TExtent* Extents(Integer B) const {
+    return FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs;
+  }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
@@ -126,8 +131,19 @@ private:
     const size_t n = I / static_cast<size_t>(Span(Level));
     if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
   }
+  // The sub-block extents are kept in chunks of kChunkBlocks blocks: a growing list's index
+  // never copies them (a vector that doubles holds both copies for a moment).
+  static constexpr Integer kChunkBlocks = 4096;
+  // Room for the extents of Blocks blocks; those of blocks new to it are empty.
+  void ExtentRoom(size_t Blocks) {
+    while (FExtents.size() * kChunkBlocks < Blocks)
+      FExtents.push_back(std::make_unique<TExtent[]>(kChunkBlocks * kSubs));
+  }
+  TExtent* BlockExtents(Integer B) {
+    return FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs;
+  }
   // Item It at At folded into its sub-block's extent.
   void FoldExtent(const TrcChartItem& It, Integer At);
   std::array<std::vector<TItemStretch>, kLevels> FLevels;
-  std::vector<TExtent> FExtents;  // kSubs per block of FLevels[0]
+  std::vector<std::unique_ptr<TExtent[]>> FExtents;  // kSubs per block of FLevels[0]
 };
