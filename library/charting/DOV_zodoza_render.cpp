@@ -1271,8 +1271,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The piece open, up to At, joined to the run: the first item not taken.
   const auto Close = [&](Integer At) {
     piece.Items = piece.Lines = At - from;
-    piece.LastX = list[At - 1].x;
-    piece.LastY = list[At - 1].y;
+    piece.LastX = At == end ? S.LastX : list[At - 1].x;
+    piece.LastY = At == end ? S.LastY : list[At - 1].y;
     piece.LineYMin = piece.YMin;
     piece.LineYMax = piece.YMax;
     return JoinColumnRun(Canvas, Run, piece, from, column, BlackWhite, true);
@@ -1292,8 +1292,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece = empty;
     from = At;
     column = C;
-    piece.FirstX = list[At].x;
-    piece.FirstY = list[At].y;
+    piece.FirstX = At == First ? S.FirstX : list[At].x;
+    piece.FirstY = At == First ? S.FirstY : list[At].y;
     return At;
   };
   const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
@@ -1303,10 +1303,29 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMax = std::max(piece.YMax, YMax);
   };
   const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  // The columns of the sub-blocks' extents first, and the records to be read asked for at once
+  // (those of a sub-block over two columns, and those beside a step from one column to the
+  // next between two sub-blocks): read one after the other, each would wait for memory.
+  const TItemIndex::TExtent* const extents = index.Extents(First / TItemIndex::kBlock);
+  const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
+  std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
+  for (Integer k = 0; k < subs; ++k) {
+    const Integer a = First + k * TItemIndex::kSub;
+    colA[k] = Column(extents[k].XMin);
+    colB[k] = Column(extents[k].XMax);
+    if (colA[k] != colB[k]) {
+      for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b; ++j)
+        __builtin_prefetch(&list[j].x);
+    } else if (k > 0 && colA[k] != colB[k - 1]) {
+      __builtin_prefetch(&list[a - 1].x);
+      __builtin_prefetch(&list[a].x);
+    }
+  }
   for (Integer a = First; a < end && !many; a += TItemIndex::kSub) {
-    const TItemIndex::TExtent& e = index.Extents(First / TItemIndex::kBlock)[(a - First) / TItemIndex::kSub];
-    const Integer ca = Column(e.XMin);
-    if (ca == Column(e.XMax)) {
+    const Integer k = (a - First) / TItemIndex::kSub;
+    const TItemIndex::TExtent& e = extents[k];
+    const Integer ca = colA[k];
+    if (ca == colB[k]) {
       const Integer stop = Reach(a, ca);
       if (stop != a) return stop;
       if (!many) Extend(e.XMin, e.XMax, e.YMin, e.YMax);
