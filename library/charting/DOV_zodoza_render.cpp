@@ -1014,26 +1014,33 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   // group's marks would need their rows, which are kept per block.
   if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
-  if (S.HasLine) {
+  if (S.HasLine && !S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
     // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
-    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
-      const TItemStretch* next = BlockAt(After);
-      if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
-    }
-    At.Last = PixelY(S.LastY);
-    At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
-    if (S.Lines > 1) {
-      At.Lo = PixelY(S.LineYMin);
-      At.Hi = PixelY(S.LineYMax);
-      if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
-          !(GoesOn || LineGoesOn(S, After, xa, At.Last)))
-        return kNoPass;
-    }
-    if (std::min({At.Lo, At.Hi, At.Last}) < d.BoxT || std::max({At.Lo, At.Hi, At.Last}) > d.BoxB)
-      return kNoPass;
+    const TItemStretch* next = BlockAt(After);
+    if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
   }
-  At.Column = xa;
-  return kPassColumn;
+  return ColumnPlace(S, xa, After, GoesOn, At) ? kPassColumn : kNoPass;
+}
+
+// The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
+// takes: its line's rows.
+bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
+                                TStretchPlace& At) {
+  At.Column = Column;
+  if (!S.HasLine) return true;
+  const TDenseRun& d = FDense;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  At.Last = PixelY(S.LastY);
+  At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
+  if (S.Lines > 1) {
+    At.Lo = PixelY(S.LineYMin);
+    At.Hi = PixelY(S.LineYMax);
+    if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
+        !(GoesOn || LineGoesOn(S, After, Column, At.Last)))
+      return false;
+  }
+  return std::min({At.Lo, At.Hi, At.Last}) >= d.BoxT && std::max({At.Lo, At.Hi, At.Last}) <= d.BoxB;
 }
 
 Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite,
@@ -1183,8 +1190,10 @@ Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool Bla
   Run.Open = false;
   const TrcChartItem* const list = std::as_const(FData)->Container.data();
   const Integer end = Run.First + Run.S.Items;
+  // The run's pen, range and box were checked as it started: what is left is its rows.
+  if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
   TStretchPlace at;
-  if (StretchPass(Run.S, BlackWhite, false, at, end, GoesOn) == kPassColumn) {
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at)) {
     TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
     return end;
   }
@@ -1205,13 +1214,15 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
     Run.S.Join(Piece);
     return end;
   }
+  // After a run of the same plot (the caller's), its pen needs no checks again.
+  const bool checked = Run.Open;
   if (Run.Open) {
     const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
     if (stop != First) return stop;
   }
   TStretchPlace at;
-  if (FLastMoveToX != kNoLineStart &&
-      StretchPass(Piece, BlackWhite, false, at, -1, true) == kPassColumn) {
+  if (checked || (FLastMoveToX != kNoLineStart &&
+                  StretchPass(Piece, BlackWhite, false, at, -1, true) == kPassColumn)) {
     Run.Open = true;
     Run.First = First;
     Run.Column = Column;
