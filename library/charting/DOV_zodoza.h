@@ -1283,6 +1283,7 @@ protected:
     bool Open = false;
     Integer First = 0, Column = 0;
     TItemStretch S;
+    Integer Cross = 0;  // where the line last stepped into another column
   };
   Integer RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S, Integer First,
                   bool Block, bool BlackWhite);

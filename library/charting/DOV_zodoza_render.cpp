@@ -1217,6 +1217,20 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
   // After a run of the same plot (the caller's), its pen needs no checks again.
   const bool checked = Run.Open;
   if (Run.Open) {
+    // The line steps into the next column at First. It will step on after about as many items
+    // again: the records there, which a block over two columns reads, are asked for now (up to
+    // the end of their sub-blocks: the reading goes on into them).
+    const Integer step = First - Run.Cross;
+    Run.Cross = First;
+    if (step > 0) {
+      constexpr Integer kSlack = 4;  // the items per column vary a little
+      const Integer at = First + step, count = std::as_const(FData)->Count;
+      const TrcChartItem* const list = std::as_const(FData)->Container.data();
+      const Integer sub = TItemIndex::kSub;
+      const Integer from = std::max<Integer>(at - kSlack, 0) / sub * sub;
+      for (Integer j = from, e = std::min((at + kSlack) / sub * sub + sub, count); j < e; ++j)
+        __builtin_prefetch(&list[j].x);
+    }
     const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
     if (stop != First) return stop;
   }
