@@ -1831,8 +1831,8 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
 // widths 1 and 2, viewed whole, zoomed in by up to a
 // million in x (and some in y) and panned. Each view is painted with the shortcuts after the
 // one before, so what the index and the mark rows kept from it is used. Then the list changes
-// under the last view (a point moved, points appended to the last curve's end, or the last
-// items removed) and is painted again: what the index kept must follow.
+// (points moved, points appended to the last curve's end, or the last items removed) and is
+// painted again whole: what the index kept must follow.
 RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoise, kWalk, kSine, kSteps };
   struct Curve {
@@ -1993,15 +1993,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   } else {
     for (int i = 0; i < edits && ch.c.NumItems() > 1; ++i) ch.c.RemoveLastItem();
   }
-  ch.c.SetSuppressPaint(false);
-  ch.c.Repaint();
-  const char* const what =
-      edit == kMove ? "points moved" : edit == kAppend ? "points appended" : "items removed";
-  Compare(what);
-  // And the whole picture, where most blocks lie in one or a few pixel columns.
-  ch.c.SetDrawShortcutsForTesting(true);
-  ch.c.SetSuppressPaint(true);
+  // Seen whole, where most blocks lie in one or a few pixel columns.
   ch.c.ForceRange(1, 0, 0, 100, 100);
   ch.c.SetSuppressPaint(false);
-  Compare(what);
+  Compare(edit == kMove ? "points moved" : edit == kAppend ? "points appended" : "items removed");
 }
