@@ -124,10 +124,13 @@ void TItemStretch::Join(const TItemStretch& Next) {
 }
 
 void TItemIndex::FoldExtent(const TrcChartItem& It, Integer At) {
-  if (It.ItemKind != tkLineto && It.ItemKind != tkMarkAt) return;
+  if (It.ItemKind != tkLineto) return;
   const Double x = It.x, y = It.y;
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  TExtent& e = BlockExtents(At / kBlock)[At % kBlock / kSub];
+  // A chunk made now holds no line point yet: all its extents are empty.
+  std::unique_ptr<TExtent[]>& chunk = FExtents[static_cast<size_t>(At / kBlock / kChunkBlocks)];
+  if (!chunk) chunk = std::make_unique<TExtent[]>(kChunkBlocks * kSubs);
+  TExtent& e = chunk[static_cast<size_t>(At / kBlock % kChunkBlocks * kSubs + At % kBlock / kSub)];
   e.XMin = std::min(e.XMin, x);
   e.XMax = std::max(e.XMax, x);
   e.YMin = std::min(e.YMin, y);
@@ -149,7 +152,7 @@ const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count
   if (!level[n].Valid || level[n].Items != items) {
     TItemStretch s;
     if (Level == 0) {
-      std::fill_n(BlockExtents(static_cast<Integer>(n)), kSubs, TExtent{});
+      ClearExtents(static_cast<Integer>(n));
       for (Integer i = first; i < first + items; ++i) {
         s.Fold(Items[i]);
         FoldExtent(Items[i], i);

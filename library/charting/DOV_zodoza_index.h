@@ -19,7 +19,7 @@
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
 //  - A block's summary comes with the extents of its sub-blocks (kSub items each, Extents): the
-//    bounds of the points of their line-to items and marks with finite coordinates, right
+//    bounds of the points of their line-to items with finite coordinates, right
 //    exactly while the block's summary is (after it was asked for, until the items change).
 #include <algorithm>
 #include <array>
@@ -100,7 +100,7 @@ public:
       blocks.back().Fold(Item);
       blocks.back().Valid = true;
       ExtentRoom(blocks.size());
-      std::fill_n(BlockExtents(static_cast<Integer>(b)), kSubs, TExtent{});
+      ClearExtents(static_cast<Integer>(b));
       FoldExtent(Item, At);
     } else if (b < blocks.size()) {
       TItemStretch& s = blocks[b];
@@ -117,7 +117,8 @@ public:
   const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
     return Stretch(Items, Count, 0, B);
   }
-  // The extents of block B's sub-blocks (kSubs of them), once its summary was asked for.
+  // The extents of block B's sub-blocks (kSubs of them), once its summary was asked for; kept
+  // for a block with a line-to item with a point only.
   const TExtent* Extents(Integer B) const {
     return FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs;
   }
@@ -132,17 +133,21 @@ private:
     if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
   }
   // The sub-block extents are kept in chunks of kChunkBlocks blocks: a growing list's index
-  // never copies them (a vector that doubles holds both copies for a moment).
-  static constexpr Integer kChunkBlocks = 4096;
-  // Room for the extents of Blocks blocks; those of blocks new to it are empty.
+  // never copies them (a vector that doubles holds both copies for a moment). A chunk is made
+  // as the first line point of its blocks is folded in: marks alone take none.
+  static constexpr Integer kChunkBlocks = 1024;
+  // Room for the chunks of Blocks blocks (made as they are needed).
   void ExtentRoom(size_t Blocks) {
-    while (FExtents.size() * kChunkBlocks < Blocks)
-      FExtents.push_back(std::make_unique<TExtent[]>(kChunkBlocks * kSubs));
+    const size_t chunks = (Blocks + kChunkBlocks - 1) / kChunkBlocks;
+    if (FExtents.size() < chunks) FExtents.resize(chunks);
   }
-  TExtent* BlockExtents(Integer B) {
-    return FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs;
+  // Block B's extents emptied, where its chunk is made.
+  void ClearExtents(Integer B) {
+    if (FExtents[static_cast<size_t>(B / kChunkBlocks)])
+      std::fill_n(FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs,
+                  kSubs, TExtent{});
   }
-  // Item It at At folded into its sub-block's extent.
+  // Item It at At folded into its sub-block's extent, its chunk made where needed.
   void FoldExtent(const TrcChartItem& It, Integer At);
   std::array<std::vector<TItemStretch>, kLevels> FLevels;
   std::vector<std::unique_ptr<TExtent[]>> FExtents;  // kSubs per block of FLevels[0]
