@@ -1289,8 +1289,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   const TrcChartItem* const list = std::as_const(FData)->Container.data();
   const TItemIndex& index = std::as_const(FData)->Container.Index();
   const Integer end = First + S.Items;
-  const TItemStretch empty = NoLinePoints(S);
-  TItemStretch piece;
+  TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
   Integer from = First, column = 0, pieces = 0;
   bool many = false;  // more pieces than kMaxPieces: the rest are taken record by record
   // The piece open, up to At, joined to the run: the first item not taken.
@@ -1314,7 +1313,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       many = true;
       return At;
     }
-    piece = empty;
+    piece.XMin = piece.YMin = TItemStretch::kNone;
+    piece.XMax = piece.YMax = -TItemStretch::kNone;
     from = At;
     column = C;
     piece.FirstX = At == First ? S.FirstX : list[At].x;
@@ -1336,8 +1336,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
     const Integer a = First + k * TItemIndex::kSub;
-    colA[k] = Column(extents[k].XMin);
+    // Pixels follow the coordinates: a sub-block whose greatest X lies in the column of the
+    // block's least lies in that column whole.
     colB[k] = Column(extents[k].XMax);
+    colA[k] = colB[k] == xa ? xa : Column(extents[k].XMin);
     if (colA[k] != colB[k]) {
       for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b; ++j)
         __builtin_prefetch(&list[j].x);
