@@ -123,18 +123,28 @@ void TItemStretch::Join(const TItemStretch& Next) {
   YMax = std::max(YMax, Next.YMax);
 }
 
-void TItemIndex::FoldExtent(const TrcChartItem& It, Integer At) {
-  if (It.ItemKind != tkLineto) return;
-  const Double x = It.x, y = It.y;
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
-  // A chunk made now holds no line point yet: all its extents are empty.
-  std::unique_ptr<TExtent[]>& chunk = FExtents[static_cast<size_t>(At / kBlock / kChunkBlocks)];
-  if (!chunk) chunk = std::make_unique<TExtent[]>(kChunkBlocks * kSubs);
-  TExtent& e = chunk[static_cast<size_t>(At / kBlock % kChunkBlocks * kSubs + At % kBlock / kSub)];
-  e.XMin = std::min(e.XMin, x);
-  e.XMax = std::max(e.XMax, x);
-  e.YMin = std::min(e.YMin, y);
-  e.YMax = std::max(e.YMax, y);
+const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,
+                                               const TItemStretch& S) {
+  const size_t c = static_cast<size_t>(B / kChunkBlocks), k = static_cast<size_t>(B % kChunkBlocks);
+  if (FExtents.size() <= c) FExtents.resize(c + 1);
+  if (!FExtents[c]) FExtents[c] = std::make_unique<TExtentChunk>();
+  TExtentChunk& chunk = *FExtents[c];
+  TExtent* const e = chunk.Extents.data() + k * kSubs;
+  if (chunk.Stamps[k] != S.Stamp || S.Stamp == 0) {
+    std::fill_n(e, kSubs, TExtent{});
+    const Integer first = B * kBlock;
+    for (Integer i = first; i < first + S.Items; ++i) {
+      const TrcChartItem& it = Items[i];
+      if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+      TExtent& s = e[(i - first) / kSub];
+      s.XMin = std::min(s.XMin, it.x);
+      s.XMax = std::max(s.XMax, it.x);
+      s.YMin = std::min(s.YMin, it.y);
+      s.YMax = std::max(s.YMax, it.y);
+    }
+    chunk.Stamps[k] = S.Stamp;
+  }
+  return e;
 }
 
 const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
@@ -144,19 +154,12 @@ const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count
   std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(Level)];
   const Integer span = Span(Level);
   const size_t all = static_cast<size_t>((Count - 1) / span + 1), n = static_cast<size_t>(N);
-  if (level.size() < all) {
-    level.resize(all);
-    if (Level == 0) ExtentRoom(all);
-  }
+  if (level.size() < all) level.resize(all);
   const Integer first = N * span, items = std::min(span, Count - first);
   if (!level[n].Valid || level[n].Items != items) {
     TItemStretch s;
     if (Level == 0) {
-      ClearExtents(static_cast<Integer>(n));
-      for (Integer i = first; i < first + items; ++i) {
-        s.Fold(Items[i]);
-        FoldExtent(Items[i], i);
-      }
+      for (Integer i = first; i < first + items; ++i) s.Fold(Items[i]);
     } else {
       const Integer below = Span(Level - 1), parts = (items + below - 1) / below;
       for (Integer k = 0; k < parts; ++k) s.Join(Stretch(Items, Count, Level - 1, N * kFanOut + k));

@@ -18,10 +18,9 @@
 //    mark rows) is valid exactly while the stamp it kept is the summary's.
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
-//  - A block's summary comes with the extents of its sub-blocks (kSub items each, Extents): the
-//    bounds of the points of their line-to items with finite coordinates, right
-//    exactly while the block's summary is (after it was asked for, until the items change).
-#include <algorithm>
+//  - The extents of a block's sub-blocks (kSub items each: the bounds of the points of their
+//    line-to items with finite coordinates) are worked out from the records when first asked
+//    for (Extents) and kept for the block's summary as it is then (its stamp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -99,17 +98,12 @@ public:
       blocks.emplace_back();
       blocks.back().Fold(Item);
       blocks.back().Valid = true;
-      ExtentRoom(blocks.size());
-      ClearExtents(static_cast<Integer>(b));
-      FoldExtent(Item, At);
     } else if (b < blocks.size()) {
       TItemStretch& s = blocks[b];
-      if (s.Valid && s.Items == At % kBlock) {
+      if (s.Valid && s.Items == At % kBlock)
         s.Fold(Item);
-        FoldExtent(Item, At);
-      } else {
+      else
         s.Valid = false;
-      }
     }
   }
   // The summary of stretch N of Level of the Count items at Items.
@@ -117,11 +111,9 @@ public:
   const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
     return Stretch(Items, Count, 0, B);
   }
-  // The extents of block B's sub-blocks (kSubs of them), once its summary was asked for; kept
-  // for a block with a line-to item with a point only.
-  const TExtent* Extents(Integer B) const {
-    return FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs;
-  }
+  // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
+  // just asked for.
+  const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S);
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
@@ -132,23 +124,14 @@ private:
     const size_t n = I / static_cast<size_t>(Span(Level));
     if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
   }
-  // The sub-block extents are kept in chunks of kChunkBlocks blocks: a growing list's index
-  // never copies them (a vector that doubles holds both copies for a moment). A chunk is made
-  // as the first line point of its blocks is folded in: marks alone take none.
-  static constexpr Integer kChunkBlocks = 1024;
-  // Room for the chunks of Blocks blocks (made as they are needed).
-  void ExtentRoom(size_t Blocks) {
-    const size_t chunks = (Blocks + kChunkBlocks - 1) / kChunkBlocks;
-    if (FExtents.size() < chunks) FExtents.resize(chunks);
-  }
-  // Block B's extents emptied, where its chunk is made.
-  void ClearExtents(Integer B) {
-    if (FExtents[static_cast<size_t>(B / kChunkBlocks)])
-      std::fill_n(FExtents[static_cast<size_t>(B / kChunkBlocks)].get() + B % kChunkBlocks * kSubs,
-                  kSubs, TExtent{});
-  }
-  // Item It at At folded into its sub-block's extent, its chunk made where needed.
-  void FoldExtent(const TrcChartItem& It, Integer At);
   std::array<std::vector<TItemStretch>, kLevels> FLevels;
-  std::vector<std::unique_ptr<TExtent[]>> FExtents;  // kSubs per block of FLevels[0]
+  // The extents kept, in chunks of kChunkBlocks blocks made as they are first asked for (a list
+  // of marks takes none, and a growing list's index never copies them), each block's with the
+  // stamp of the summary they were worked out for (0: none).
+  static constexpr Integer kChunkBlocks = 1024;
+  struct TExtentChunk {
+    std::array<TExtent, kChunkBlocks * kSubs> Extents;
+    std::array<std::uint64_t, kChunkBlocks> Stamps{};
+  };
+  std::vector<std::unique_ptr<TExtentChunk>> FExtents;
 };

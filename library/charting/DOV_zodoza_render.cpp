@@ -1287,7 +1287,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // points, its last one's too: a column stretch whose last point is its lowest or highest is
   // drawn as one only where its line goes on, and then that point is drawn anyway.
   const TrcChartItem* const list = std::as_const(FData)->Container.data();
-  const TItemIndex& index = std::as_const(FData)->Container.Index();
+  TItemIndex& index = std::as_const(FData)->Container.Index();
   const Integer end = First + S.Items;
   TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
   Integer from = First, column = 0, pieces = 0;
@@ -1331,7 +1331,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  const TItemIndex::TExtent* const extents = index.Extents(First / TItemIndex::kBlock);
+  const TItemIndex::TExtent* const extents = index.Extents(list, First / TItemIndex::kBlock, S);
   const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
