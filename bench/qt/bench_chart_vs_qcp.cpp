@@ -460,6 +460,20 @@ BENCHMARK(OursScenePaint)
     ->DenseRange(0, bench_scene::kScenes.size() - 1)
     ->Unit(benchmark::kMillisecond);
 
+// Its pan step, as the ratio lines take it: a view 0.9 of the span wide moved by a hundredth.
+void OursScenePan(benchmark::State& State) {
+  TShownScene o(State);
+  const double span = o.scene.Samples - 1;
+  double shift = 0;
+  for (auto _ : State) {
+    shift = shift == 0 ? span / 100 : 0;
+    o.Range(0.05 * span + shift, 0.95 * span + shift);
+  }
+}
+BENCHMARK(OursScenePan)
+    ->DenseRange(0, bench_scene::kScenes.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
 // Its paint zoomed in to a thousandth of the span around its middle.
 void OursSceneZoomedPaint(benchmark::State& State) {
   TShownScene o(State);

@@ -1262,6 +1262,8 @@ protected:
   // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
                            Integer After, bool GoesOn = false);
+  bool ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
+                   TStretchPlace& At);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
   bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
   // The summary of the block starting at item First; nullptr at the list's end or where no
@@ -1277,6 +1279,19 @@ protected:
   void TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
                   const TrcChartItem* Items, const std::uint64_t* Rows);
   Integer PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S, bool BlackWhite);
+  // Consecutive stretches of one plot's line alone in one pixel column, joined while the line
+  // stays in it (DOV_zodoza_render.cpp, column runs): S covers the items from First on.
+  struct TColumnRun {
+    bool Open = false;
+    Integer First = 0, Column = 0;
+    TItemStretch S;
+    Integer Cross = 0;  // where the line last stepped into another column
+  };
+  Integer RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S, Integer First,
+                  bool Block, bool BlackWhite);
+  Integer JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& Piece, Integer First,
+                        Integer Column, bool BlackWhite, bool Records);
+  Integer CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite, bool GoesOn);
   // The rows of the mark map the marks among Count items fall on, into Rows (Words words);
   // false when one falls outside the map.
   bool MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows);

@@ -123,6 +123,30 @@ void TItemStretch::Join(const TItemStretch& Next) {
   YMax = std::max(YMax, Next.YMax);
 }
 
+const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,
+                                               const TItemStretch& S) {
+  const size_t c = static_cast<size_t>(B / kChunkBlocks), k = static_cast<size_t>(B % kChunkBlocks);
+  if (FExtents.size() <= c) FExtents.resize(c + 1);
+  if (!FExtents[c]) FExtents[c] = std::make_unique<TExtentChunk>();
+  TExtentChunk& chunk = *FExtents[c];
+  TExtent* const e = chunk.Extents.data() + k * kSubs;
+  if (chunk.Stamps[k] != S.Stamp || S.Stamp == 0) {
+    std::fill_n(e, kSubs, TExtent{});
+    const Integer first = B * kBlock;
+    for (Integer i = first; i < first + S.Items; ++i) {
+      const TrcChartItem& it = Items[i];
+      if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+      TExtent& s = e[(i - first) / kSub];
+      s.XMin = std::min(s.XMin, it.x);
+      s.XMax = std::max(s.XMax, it.x);
+      s.YMin = std::min(s.YMin, it.y);
+      s.YMax = std::max(s.YMax, it.y);
+    }
+    chunk.Stamps[k] = S.Stamp;
+  }
+  return e;
+}
+
 const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
                                         Integer N) {
   // Room for every stretch of the level at once: a summary handed out stays where it is while

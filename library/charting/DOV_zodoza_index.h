@@ -18,10 +18,14 @@
 //    mark rows) is valid exactly while the stamp it kept is the summary's.
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
+//  - The extents of a block's sub-blocks (kSub items each: the bounds of the points of their
+//    line-to items with finite coordinates) are worked out from the records when first asked
+//    for (Extents) and kept for the block's summary as it is then (its stamp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "Graphics.h"
@@ -61,6 +65,12 @@ struct TItemStretch {
 class TItemIndex {
 public:
   static constexpr Integer kBlock = 64;   // items per block (level 0)
+  static constexpr Integer kSub = 16;     // items per sub-block
+  static constexpr Integer kSubs = kBlock / kSub;
+  struct TExtent {
+    Double XMin = TItemStretch::kNone, XMax = -TItemStretch::kNone;
+    Double YMin = TItemStretch::kNone, YMax = -TItemStretch::kNone;
+  };
   static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
   static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
   // The items per stretch of Level.
@@ -77,6 +87,7 @@ public:
   // Any item may have changed.
   void AllStale() {
     for (auto& level : FLevels) level.clear();
+    FExtents.clear();
   }
   // Item, just written at At after the At items before it, folded into its block.
   void Appended(const TrcChartItem& Item, Integer At) {
@@ -100,7 +111,13 @@ public:
   const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
     return Stretch(Items, Count, 0, B);
   }
-  void Swap(TItemIndex& Other) { FLevels.swap(Other.FLevels); }
+  // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
+  // just asked for.
+  const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S);
+  void Swap(TItemIndex& Other) {
+    FLevels.swap(Other.FLevels);
+    FExtents.swap(Other.FExtents);
+  }
 
 private:
   void Stale(int Level, size_t I) {
@@ -108,4 +125,13 @@ private:
     if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
   }
   std::array<std::vector<TItemStretch>, kLevels> FLevels;
+  // The extents kept, in chunks of kChunkBlocks blocks made as they are first asked for (a list
+  // of marks takes none, and a growing list's index never copies them), each block's with the
+  // stamp of the summary they were worked out for (0: none).
+  static constexpr Integer kChunkBlocks = 1024;
+  struct TExtentChunk {
+    std::array<TExtent, kChunkBlocks * kSubs> Extents;
+    std::array<std::uint64_t, kChunkBlocks> Stamps{};
+  };
+  std::vector<std::unique_ptr<TExtentChunk>> FExtents;
 };

@@ -33,8 +33,10 @@ constexpr Integer kEBarTickHalf = 3;
 constexpr Double kMaxTextOffs = 2147483647.0;
 constexpr Double kTextReach = 15000;
 
+// A whole pixel offset limited as ToPixel limits a position (an integer's limiting needs no
+// rounding: the 80-bit path would cost more than the pixel's own conversion).
 [[gnu::always_inline]] inline Integer ClampPixel(long long v) {
-  return ZOdozaMath::ToPixel(static_cast<long double>(v), -kMaxDrawPixel, kMaxDrawPixel);
+  return static_cast<Integer>(std::clamp<long long>(v, -kMaxDrawPixel, kMaxDrawPixel));
 }
 
 // Halves to even; values beyond the int range end at the clamp.
@@ -94,6 +96,24 @@ void PutSortedRange(const TScaleProps& X, const TScaleProps& Y, T& Out) {
 
 // The line's start after a gap: the next point of the line begins it anew.
 constexpr Integer kNoLineStart = std::numeric_limits<Integer>::min();
+
+// Records are read ahead of use: at 104 bytes each, a machine whose own prefetching does not
+// keep up waits for memory on nearly every record otherwise (twice as slow on one core).
+constexpr Integer kPrefetchAhead = 16;
+// A block over neighbouring pixel columns is taken in at most this many pieces of one column:
+// records that go back and forth between the columns make many small pieces, which cost more
+// than the records.
+constexpr Integer kMaxPieces = 4;
+
+// S's line and bounds emptied, its pen kept: what a piece of S's line points is summed up into.
+TItemStretch NoLinePoints(const TItemStretch& S) {
+  TItemStretch empty = S;
+  empty.Stamp = 0;
+  empty.Items = empty.Lines = 0;
+  empty.XMin = empty.YMin = empty.LineYMin = TItemStretch::kNone;
+  empty.XMax = empty.YMax = empty.LineYMax = -TItemStretch::kNone;
+  return empty;
+}
 
 // Coordinate roles of a kind in a mode: which coordinates of the first and second point are
 // world coordinates.
@@ -987,32 +1007,40 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
       marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
     }
     if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
-    return kNoPass;
+    if (S.HasMark) return kNoPass;
+    // A line is drawn inside the box, outside the range too (at the picture's edges).
   }
-  // Inside the range: a column stretch, or pieces of one. A group's marks would need their
-  // rows, which are kept per block.
+  // Inside the range, or a line alone inside the box: a column stretch, or pieces of one. A
+  // group's marks would need their rows, which are kept per block.
   if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
-  if (S.HasLine) {
+  if (S.HasLine && !S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
     // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
-    if (!S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
-      const TItemStretch* next = BlockAt(After);
-      if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
-    }
-    At.Last = PixelY(S.LastY);
-    At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
-    if (S.Lines > 1) {
-      At.Lo = PixelY(S.LineYMin);
-      At.Hi = PixelY(S.LineYMax);
-      if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
-          !(GoesOn || LineGoesOn(S, After, xa, At.Last)))
-        return kNoPass;
-    }
-    if (std::min({At.Lo, At.Hi, At.Last}) < d.BoxT || std::max({At.Lo, At.Hi, At.Last}) > d.BoxB)
-      return kNoPass;
+    const TItemStretch* next = BlockAt(After);
+    if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
   }
-  At.Column = xa;
-  return kPassColumn;
+  return ColumnPlace(S, xa, After, GoesOn, At) ? kPassColumn : kNoPass;
+}
+
+// The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
+// takes: its line's rows.
+bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
+                                TStretchPlace& At) {
+  At.Column = Column;
+  if (!S.HasLine) return true;
+  const TDenseRun& d = FDense;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  At.Last = PixelY(S.LastY);
+  At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
+  if (S.Lines > 1) {
+    At.Lo = PixelY(S.LineYMin);
+    At.Hi = PixelY(S.LineYMax);
+    if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
+        !(GoesOn || LineGoesOn(S, After, Column, At.Last)))
+      return false;
+  }
+  return std::min({At.Lo, At.Hi, At.Last}) >= d.BoxT && std::max({At.Lo, At.Hi, At.Last}) <= d.BoxB;
 }
 
 Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite,
@@ -1101,70 +1129,32 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
   }
 }
 
-// A block over two neighbouring pixel columns: its records in pieces of one column each (a mark
-// without a point goes with the piece it stands in), each taken as a column stretch where it
-// can be and record by record where not. Records that go back and forth between the columns
-// make many small pieces, which cost more than the records: after a few, the rest are taken
-// record by record.
+// A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
+// its records in pieces of one column each (a mark without a point goes with the piece it stands
+// in), each taken as a column stretch where it can be and record by record where not; after
+// kMaxPieces pieces, the rest record by record.
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
-  constexpr Integer kMaxPieces = 4, kPrefetchAhead = 16;
   TDenseRun& d = FDense;
   const TrcChartItem* const list = std::as_const(FData)->Container.data();
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   std::uint64_t rows[kMaxMarkRowWords];
-  // A block of line points alone (every item a line-to with a point, in one pen) is summed up
-  // piece by piece from the points only, as Fold would sum them.
-  const bool lineAlone = !S.HasMark && S.Items == S.Lines;
-  TItemStretch empty = S;
-  empty.Stamp = 0;
-  empty.Items = empty.Lines = 0;
-  empty.XMin = empty.YMin = empty.LineYMin = TItemStretch::kNone;
-  empty.XMax = empty.YMax = empty.LineYMax = -TItemStretch::kNone;
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
     TItemStretch piece;
     Integer column = std::numeric_limits<Integer>::min(), j = i;
-    if (lineAlone) {
-      piece = empty;
-      for (; j < end; ++j) {
-        // Records are read ahead of use (as DrawDecodedRecords reads them): at 104 bytes each,
-        // the machine's own prefetching leaves nearly every record waiting for memory.
-        __builtin_prefetch(list + j + kPrefetchAhead);
-        const Double x = list[j].x, y = list[j].y;
-        const Integer c = ClampPixel(d.X.Pixel(x) + offX);
-        if (j == i) {
+    for (; j < end; ++j) {
+      __builtin_prefetch(list + j + kPrefetchAhead);
+      const TrcChartItem& it = list[j];
+      if (std::isfinite(it.x) && std::isfinite(it.y)) {
+        const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
+        if (column == std::numeric_limits<Integer>::min())
           column = c;
-          piece.FirstX = x;
-          piece.FirstY = y;
-        } else if (c != column) {
+        else if (c != column)
           break;
-        } else {
-          piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
-          piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
-        }
-        piece.LastX = x;
-        piece.LastY = y;
-        piece.XMin = std::min(piece.XMin, x);
-        piece.XMax = std::max(piece.XMax, x);
-        piece.YMin = std::min(piece.YMin, y);
-        piece.YMax = std::max(piece.YMax, y);
       }
-      piece.Items = piece.Lines = j - i;
-    } else {
-      for (; j < end; ++j) {
-        __builtin_prefetch(list + j + kPrefetchAhead);
-        const TrcChartItem& it = list[j];
-        if (std::isfinite(it.x) && std::isfinite(it.y)) {
-          const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
-          if (column == std::numeric_limits<Integer>::min())
-            column = c;
-          else if (c != column)
-            break;
-        }
-        piece.Fold(it);
-      }
+      piece.Fold(it);
     }
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
@@ -1182,6 +1172,209 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   for (; i < end; ++i)
     if (!DenseStep(Canvas, list[i], BlackWhite)) return i - first;
   return S.Items;
+}
+
+// ---- column runs ---------------------------------------------------------------------------
+// A smooth line has many blocks in each pixel column. Taken one by one, each would cost a column
+// stretch's points and checks; instead the stretches of one plot's line alone that lie in one
+// column, whole blocks and groups or the pieces of a block over a few columns, are joined into
+// one stretch (TColumnRun) and taken as one column stretch when the line leaves the column.
+// Joined stretches are consecutive items, so the run is a stretch like any other: what a column
+// stretch draws is the records' own picture whatever stretch it covers.
+
+// The run taken (closed): as one column stretch where it passes as one, else record by record.
+// GoesOn: the item after the run is a line point of the same plot in another column. Returns
+// the first item not taken (the run's end when all are).
+Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite,
+                                      bool GoesOn) {
+  Run.Open = false;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const Integer end = Run.First + Run.S.Items;
+  // The run's pen, range and box were checked as it started: what is left is its rows.
+  if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
+  TStretchPlace at;
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at)) {
+    TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
+    return end;
+  }
+  for (Integer k = Run.First; k < end; ++k)
+    if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
+  return end;
+}
+
+// Piece, a stretch of the run's kind starting at item First, all in pixel column Column, joined
+// to the run, or closing it and opening one of its own. Where no run can start with it, its
+// records are taken one by one when Records, else nothing is taken (returns -1). Returns the
+// first item not taken.
+Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& Piece,
+                                     Integer First, Integer Column, bool BlackWhite,
+                                     bool Records) {
+  const Integer end = First + Piece.Items;
+  if (Run.Open && Column == Run.Column) {
+    Run.S.Join(Piece);
+    return end;
+  }
+  // After a run of the same plot (the caller's), its pen needs no checks again.
+  const bool checked = Run.Open;
+  if (Run.Open) {
+    // The line steps into the next column at First. It will step on after about as many items
+    // again: the records there, which a block over two columns reads, are asked for now (up to
+    // the end of their sub-blocks: the reading goes on into them).
+    const Integer step = First - Run.Cross;
+    Run.Cross = First;
+    if (step > 0) {
+      constexpr Integer kSlack = 4;  // the items per column vary a little
+      const Integer at = First + step, count = std::as_const(FData)->Count;
+      const TrcChartItem* const list = std::as_const(FData)->Container.data();
+      const Integer sub = TItemIndex::kSub;
+      const Integer from = std::max<Integer>(at - kSlack, 0) / sub * sub;
+      for (Integer j = from, e = std::min((at + kSlack) / sub * sub + sub, count); j < e; ++j)
+        __builtin_prefetch(&list[j].x);
+    }
+    const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
+    if (stop != First) return stop;
+  }
+  TStretchPlace at;
+  if (checked || (FLastMoveToX != kNoLineStart &&
+                  StretchPass(Piece, BlackWhite, false, at, -1, true) == kPassColumn)) {
+    Run.Open = true;
+    Run.First = First;
+    Run.Column = Column;
+    Run.S = Piece;
+    return end;
+  }
+  if (!Records) return -1;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  for (Integer k = First; k < end; ++k)
+    if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
+  return end;
+}
+
+// Stretch S (a block where Block, else a group) starting at item First, taken into the run where
+// it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
+// first item not taken (First + S.Items where all are; before First where a record the run
+// joined before cannot be taken), -1 where S is not for the run.
+Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
+                               Integer First, bool Block, bool BlackWhite) {
+  if (!S.Plot || !S.HasLine || S.HasMark || S.Items != S.Lines) return -1;
+  TDenseRun& d = FDense;
+  if (Run.Open) {
+    const TItemStretch& r = Run.S;
+    if (S.Layer != r.Layer || S.Class != r.Class || S.Color != r.Color || S.LWid != r.LWid ||
+        S.PenStyle != r.PenStyle || S.Fill != r.Fill || S.Layer != d.Layer) {
+      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);  // another plot's
+      if (stop != First) return stop;
+    }
+  }
+  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  if (!d.X.Linear || !d.Y.Linear) return -1;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX),
+                xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
+  // Inside the box (the range lies inside it; at the picture's edges a line goes on beyond).
+  if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
+    const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+    const Integer ya = ClampPixel(d.Y.Pixel(S.YMin) + offY),
+                  yb = ClampPixel(d.Y.Pixel(S.YMax) + offY);
+    if (std::min(xa, xb) < d.BoxL || std::max(xa, xb) > d.BoxR || std::min(ya, yb) < d.BoxT ||
+        std::max(ya, yb) > d.BoxB)
+      return -1;
+  }
+  if (xa == xb) return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
+  if (!Block || std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces) return -1;
+  // In pieces of one column: the sub-blocks inside one column from their extents, the records
+  // of one over more columns one by one. A piece's line is bounded by the extent of all its
+  // points, its last one's too: a column stretch whose last point is its lowest or highest is
+  // drawn as one only where its line goes on, and then that point is drawn anyway.
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  TItemIndex& index = std::as_const(FData)->Container.Index();
+  const Integer end = First + S.Items;
+  TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
+  Integer from = First, column = 0, pieces = 0;
+  bool many = false;  // more pieces than kMaxPieces: the rest are taken record by record
+  // The piece open, up to At, joined to the run: the first item not taken.
+  const auto Close = [&](Integer At) {
+    piece.Items = piece.Lines = At - from;
+    piece.LastX = At == end ? S.LastX : list[At - 1].x;
+    piece.LastY = At == end ? S.LastY : list[At - 1].y;
+    piece.LineYMin = piece.YMin;
+    piece.LineYMax = piece.YMax;
+    return JoinColumnRun(Canvas, Run, piece, from, column, BlackWhite, true);
+  };
+  // The piece open goes on at At, in column C, or is closed and the next opened there: the
+  // first item not taken (At where all before At are).
+  const auto Reach = [&](Integer At, Integer C) {
+    if (pieces > 0 && C == column) return At;
+    if (pieces > 0) {
+      const Integer stop = Close(At);
+      if (stop != At) return stop;
+    }
+    if (++pieces > kMaxPieces) {
+      many = true;
+      return At;
+    }
+    piece.XMin = piece.YMin = TItemStretch::kNone;
+    piece.XMax = piece.YMax = -TItemStretch::kNone;
+    from = At;
+    column = C;
+    piece.FirstX = At == First ? S.FirstX : list[At].x;
+    piece.FirstY = At == First ? S.FirstY : list[At].y;
+    return At;
+  };
+  const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
+    piece.XMin = std::min(piece.XMin, XMin);
+    piece.XMax = std::max(piece.XMax, XMax);
+    piece.YMin = std::min(piece.YMin, YMin);
+    piece.YMax = std::max(piece.YMax, YMax);
+  };
+  const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  // The columns of the sub-blocks' extents first, and the records to be read asked for at once
+  // (those of a sub-block over two columns, and those beside a step from one column to the
+  // next between two sub-blocks): read one after the other, each would wait for memory.
+  const TItemIndex::TExtent* const extents = index.Extents(list, First / TItemIndex::kBlock, S);
+  const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
+  std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
+  for (Integer k = 0; k < subs; ++k) {
+    const Integer a = First + k * TItemIndex::kSub;
+    // Pixels follow the coordinates: a sub-block whose greatest X lies in the column of the
+    // block's least lies in that column whole.
+    colB[k] = Column(extents[k].XMax);
+    colA[k] = colB[k] == xa ? xa : Column(extents[k].XMin);
+    if (colA[k] != colB[k]) {
+      for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b; ++j)
+        __builtin_prefetch(&list[j].x);
+    } else if (k > 0 && colA[k] != colB[k - 1]) {
+      __builtin_prefetch(&list[a - 1].x);
+      __builtin_prefetch(&list[a].x);
+    }
+  }
+  for (Integer a = First; a < end && !many; a += TItemIndex::kSub) {
+    const Integer k = (a - First) / TItemIndex::kSub;
+    const TItemIndex::TExtent& e = extents[k];
+    const Integer ca = colA[k];
+    if (ca == colB[k]) {
+      const Integer stop = Reach(a, ca);
+      if (stop != a) return stop;
+      if (!many) Extend(e.XMin, e.XMax, e.YMin, e.YMax);
+      continue;
+    }
+    for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b && !many; ++j) {
+      const Double x = list[j].x, y = list[j].y;
+      const Integer stop = Reach(j, Column(x));
+      if (stop != j) return stop;
+      if (!many) Extend(x, x, y, y);
+    }
+  }
+  if (!many) return Close(end);
+  // The rest, from where the piece after the last one taken would start.
+  Integer i = from + piece.Items;
+  if (Run.Open) {
+    const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
+    if (stop != i) return stop;
+  }
+  for (; i < end; ++i)
+    if (!DenseStep(Canvas, list[i], BlackWhite)) return i;
+  return end;
 }
 
 bool TCustomZOdoza::MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows) {
@@ -1275,6 +1468,7 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
   TItemIndex& index = data.Container.Index();
   const TrcChartItem* const list = data.Container.data();
   const Integer count = data.Count;
+  TColumnRun run;
   Integer i = I;
   while (i < count) {
     // The largest stretch starting at i the run passes whole, groups (beyond the picture or
@@ -1285,6 +1479,26 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
       if (i % span != 0) continue;
       const TItemStretch& s = index.Stretch(list, count, l, i / span);
       items = s.Items;
+      const Integer stop = RunLine(Canvas, run, s, i, l == 0, BlackWhite);
+      if (stop >= 0 && stop < i) {  // a record joined before was not taken after all
+        FlushColumnMarks(Canvas);
+        return stop;
+      }
+      if (stop >= 0) {
+        taken = stop - i;
+        break;
+      }
+      if (run.Open) {
+        // The column run ends before a stretch taken otherwise (a group only where it passes:
+        // else its blocks may go on with the run).
+        TStretchPlace at;
+        if (l > 0 && StretchPass(s, BlackWhite, false, at, i + s.Items) == kNoPass) continue;
+        const Integer stop = CloseColumnRun(Canvas, run, BlackWhite, false);
+        if (stop != i) {
+          FlushColumnMarks(Canvas);
+          return stop;
+        }
+      }
       taken = PassStretch(Canvas, s, BlackWhite, i, l == 0);
     }
     if (taken == 0) break;
@@ -1292,6 +1506,7 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
     FDense.BatchMarks = true;
     if (taken < items) break;
   }
+  if (run.Open) i = CloseColumnRun(Canvas, run, BlackWhite, false);
   FlushColumnMarks(Canvas);
   return i;
 }
@@ -1461,9 +1676,6 @@ struct TCustomZOdoza::TDenseDecode {
     const Integer n = std::min(Block, End - base);
     const TrcChartItem* const in = List + base;
     constexpr Integer kQuitCheck = 4096;
-    // Records are read ahead of use: at 104 bytes each, a machine whose own prefetching does not
-    // keep up waits for memory on nearly every record otherwise (twice as slow on one core).
-    constexpr Integer kPrefetchAhead = 16;
     if (Dedup) Seen.Clear();
     Integer w = 0;               // entries written
     bool afterLine = false;      // the last entry written is a line point

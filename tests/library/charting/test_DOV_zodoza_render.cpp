@@ -1825,16 +1825,19 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
 
 // Random scenes painted with the shortcuts and without must be the same picture: curves of any
 // shape (noise, slow walks and sines whose blocks end at their lowest or highest point, steps
-// that stand still for many points), lines and marks alone or together, gaps, spikes far beyond
+// that stand still for many points), lines and marks alone or together, a curve's line going on
+// in the next curve's pen, gaps, spikes far beyond
 // the picture, x going back and forth, lines ending on a slope inside one pixel column, pen
 // widths 1 and 2, viewed whole, zoomed in by up to a
 // million in x (and some in y) and panned. Each view is painted with the shortcuts after the
-// one before, so what the index and the mark rows kept from it is used.
+// one before, so what the index and the mark rows kept from it is used. Then the list changes
+// (points moved, points appended to the last curve's end, or the last items removed) and is
+// painted again whole: what the index kept must follow.
 RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoise, kWalk, kSine, kSteps };
   struct Curve {
     int Shape, Count, Mark, Width, Ramp;
-    bool Line;
+    bool Line, Joined;
     double Gaps, Spikes, Back;
     TColor Color;
   };
@@ -1852,6 +1855,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
     c.Color = *rc::gen::element(kBlue, kRed, kTeal);
     c.Ramp = *rc::gen::element(0, -1, 1);
+    // Its line goes on from the curve before's, in its own pen.
+    c.Joined = k > 0 && c.Line && spec.back().Line && *rc::gen::arbitrary<bool>();
     spec.push_back(c);
   }
   struct View {
@@ -1873,19 +1878,31 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       views.push_back(View{last.XLo + w / 100, last.XHi + w / 100, last.YLo, last.YHi});
     }
   }
+  enum { kNoEdit, kMove, kAppend, kRemove };
+  const int edit = *rc::gen::element<int>(kNoEdit, kMove, kMove, kAppend, kRemove);
+  const int edits = *rc::gen::inRange(1, 200);
   const std::uint32_t seed = *rc::gen::arbitrary<std::uint32_t>();
 
   Chart ch(0, 100);
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  constexpr std::array<double, 5> kSpikes{1e300, -1e300, 1e7, -30, 104};
+  // Spikes far beyond the picture, beyond the box lines are cut to, and just beyond the range.
+  constexpr std::array<double, 7> kSpikes{1e300, -1e300, 1e7, -30, 104, 100.8, -0.8};
+  double lastX = 0, lastY = 0, lastDx = 0;  // where the last curve ends and its step in x
+  std::vector<std::pair<Integer, Integer>> lineAlone;  // the items of curves drawn as lines alone
   for (const Curve& c : spec) {
+    // A line going on in another pen starts at a block's edge half the time: the curve before
+    // stands still until there.
+    if (c.Joined && rng() % 2 == 0)
+      while (ch.c.NumItems() % TItemIndex::kBlock != 0) ch.c.DrawTo(lastX, lastY);
+    const Integer begin = ch.c.NumItems();
     ch.c.SetDataCol(c.Color);
     ch.c.SetLineWid(c.Width);
     // Over a span of x from a tenth of a pixel column's worth per point to the whole width.
     const double span = std::pow(10.0, -1 + 3 * u(rng));
-    double x = (100 - span) * u(rng), walk = 20 + 60 * u(rng), step = 20 + 60 * u(rng);
+    double x = c.Joined ? lastX : (100 - span) * u(rng), walk = 20 + 60 * u(rng),
+           step = 20 + 60 * u(rng);
     const double dx = std::min(span, 100 - x) / c.Count, freq = 0.5 + 3 * u(rng);
     for (int i = 0; i < c.Count; ++i) {
       const double r = u(rng);
@@ -1903,8 +1920,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       if (s < c.Gaps) y = nan;
       else if (s < c.Gaps + c.Spikes) y = kSpikes[rng() % kSpikes.size()];
       if (c.Line) {
-        if (i == 0) ch.c.MoveTo(x, y);
+        if (i == 0 && !c.Joined) ch.c.MoveTo(x, y);
         else ch.c.DrawTo(x, y);
+        if (std::isfinite(y)) lastY = y;
       }
       if (c.Mark >= 0) ch.c.MarkAt(u(rng) < c.Gaps ? nan : x, y, static_cast<Byte>(c.Mark));
     }
@@ -1916,8 +1934,12 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       for (int i = 0; i < n; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * i, 1.0, 99.0));
       // Sometimes it then stands still there for a few blocks of points.
       const int hold = rng() % 2 == 0 ? 0 : static_cast<int>(rng() % 400);
-      for (int i = 0; i < hold; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * (n - 1), 1.0, 99.0));
+      lastY = std::clamp(y0 + slope * (n - 1), 1.0, 99.0);
+      for (int i = 0; i < hold; ++i) ch.c.DrawTo(x, lastY);
     }
+    lastX = x;
+    lastDx = dx;
+    if (c.Line && c.Mark < 0) lineAlone.emplace_back(begin, ch.c.NumItems());
   }
   ch.c.SetLineWid(1);
   ch.Show();
@@ -1931,18 +1953,48 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       std::memcpy(bytes.data() + row * static_cast<size_t>(y), g->ScanLine(y), row);
     return bytes;
   };
-  for (const View& v : views) {
-    ch.c.SetDrawShortcutsForTesting(true);
-    ch.c.SetSuppressPaint(true);
-    ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
-    ch.c.SetSuppressPaint(false);
+  const auto Compare = [&](const char* What) {
     const std::vector<std::uint8_t> fast = Rows();
     ch.c.SetDrawShortcutsForTesting(false);
     ch.c.Repaint();
     if (Rows() != fast) {
       ch.c.SetDrawShortcutsForTesting(true);
       ch.c.Repaint();
-      RC_FAIL(FirstDifference(ThenPlain(ch.c)));
+      RC_FAIL(std::string(What) + ": " + FirstDifference(ThenPlain(ch.c)));
     }
+  };
+  for (const View& v : views) {
+    ch.c.SetDrawShortcutsForTesting(true);
+    ch.c.SetSuppressPaint(true);
+    ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
+    ch.c.SetSuppressPaint(false);
+    Compare("a view");
   }
+  if (edit == kNoEdit) return;
+  ch.c.SetDrawShortcutsForTesting(true);
+  ch.c.SetSuppressPaint(true);
+  if (edit == kMove) {
+    // Points in a row moved in y to about one height (so that the extent of what they were
+    // is no longer theirs), in a curve drawn as a line alone where there is one.
+    const auto [from, to] = lineAlone.empty() ? std::pair<Integer, Integer>{0, ch.c.NumItems()}
+                                              : lineAlone[rng() % lineAlone.size()];
+    const Integer k = from + static_cast<Integer>(rng() % static_cast<std::uint32_t>(to - from));
+    const double y = 20 + 60 * u(rng);
+    for (Integer i = k; i < std::min<Integer>(k + 1 + edits % 64, to); ++i) {
+      TrcChartItem it = ch.c.GetChartItem(i);
+      it.y = y + 0.3 * u(rng);
+      ch.c.SetChartItem(i, it);
+    }
+  } else if (edit == kAppend) {
+    // On from the last curve's end, mostly in the same pixel columns.
+    double y = 20 + 60 * u(rng);
+    for (int i = 1; i <= edits; ++i)
+      ch.c.DrawTo(lastX + i * lastDx, y = std::clamp(y + (u(rng) - 0.5), 1.0, 99.0));
+  } else {
+    for (int i = 0; i < edits && ch.c.NumItems() > 1; ++i) ch.c.RemoveLastItem();
+  }
+  // Seen whole, where most blocks lie in one or a few pixel columns.
+  ch.c.ForceRange(1, 0, 0, 100, 100);
+  ch.c.SetSuppressPaint(false);
+  Compare(edit == kMove ? "points moved" : edit == kAppend ? "points appended" : "items removed");
 }
