@@ -8,7 +8,9 @@
 //
 // The scene family (kScenes): signals of other shapes drawn the same way, as lines, marks or
 // both: uniform noise, a random walk, a slow sine, four random walks, a random walk with a mark
-// at every sample, a scatter of marks without a line and a random walk of ten million samples.
+// at every sample, a scatter of marks without a line and a random walk of ten million samples;
+// then scenes of few samples per pixel column: a sine of 100,000 samples, eight sines, ten random
+// walks and a random walk of 200,000 samples. The curves' colours cycle.
 // A scene's samples go on past its length (TCurveSamples) for the appends.
 #include <algorithm>
 #include <array>
@@ -78,7 +80,7 @@ struct TScene {
   int TotalSamples() const { return Curves * Samples; }
 };
 
-inline constexpr std::array<TScene, 7> kScenes{{
+inline constexpr std::array<TScene, 11> kScenes{{
     {"noise", TShape::Noise, 1, kMillionSamples, true, true},
     {"walk", TShape::Walk, 1, kMillionSamples, true, false},
     {"sine", TShape::Sine, 1, kMillionSamples, true, false},
@@ -86,6 +88,11 @@ inline constexpr std::array<TScene, 7> kScenes{{
     {"walk_marks", TShape::Walk, 1, kMillionSamples, true, true},
     {"scatter", TShape::Noise, 1, 200000, false, true},
     {"walk_10M", TShape::Walk, 1, 10 * kMillionSamples, true, false},
+    // Few samples per pixel column: a column holds only a few blocks of the index.
+    {"sine_100k", TShape::Sine, 1, 100000, true, false},
+    {"eight_sines", TShape::Sine, 8, 125000, true, false},
+    {"ten_walks", TShape::Walk, 10, 100000, true, false},
+    {"walk_200k", TShape::Walk, 1, 200000, true, false},
 }};
 
 // The curves' colours (the chart's 0xBBGGRR).

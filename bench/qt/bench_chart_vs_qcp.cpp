@@ -304,9 +304,9 @@ struct TSceneTheirs {
     std::vector<double> x, y;
     for (int c = 0; c < S.Curves; ++c) {
       curves[static_cast<size_t>(c)].Take(S.Samples, x, y);
-      qcp_scene::AddCurve(plot, x.data(), y.data(), S.Samples,
-                          bench_scene::kCurveColors[static_cast<size_t>(c) % 4], S.Line, S.Marks,
-                          true);
+      const size_t colour = static_cast<size_t>(c) % bench_scene::kCurveColors.size();
+      qcp_scene::AddCurve(plot, x.data(), y.data(), S.Samples, bench_scene::kCurveColors[colour],
+                          S.Line, S.Marks, true);
     }
     qcp_scene::SetXRange(plot, 0, S.Samples - 1);
   }
