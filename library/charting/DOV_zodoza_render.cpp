@@ -1338,8 +1338,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer a = First + k * TItemIndex::kSub;
     // Pixels follow the coordinates: a sub-block whose greatest X lies in the column of the
     // block's least lies in that column whole.
+    // Nor does one whose least X lies between the greatest of the sub-block before and its own,
+    // where both lie in one column.
     colB[k] = Column(extents[k].XMax);
-    colA[k] = colB[k] == xa ? xa : Column(extents[k].XMin);
+    colA[k] = colB[k] == xa || (k > 0 && colB[k] == colB[k - 1] &&
+                                extents[k - 1].XMax <= extents[k].XMin &&
+                                extents[k].XMin <= extents[k].XMax)
+                  ? colB[k]
+                  : Column(extents[k].XMin);
     if (colA[k] != colB[k]) {
       for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b; ++j)
         __builtin_prefetch(&list[j].x);
@@ -1358,7 +1364,40 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       if (!many) Extend(e.XMin, e.XMax, e.YMin, e.YMax);
       continue;
     }
-    for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b && !many; ++j) {
+    const Integer b = std::min(a + TItemIndex::kSub, end);
+    bool up = true, down = true;
+    for (Integer j = a; j + 1 < b; ++j) {
+      up = up && list[j].x <= list[j + 1].x;
+      down = down && list[j].x >= list[j + 1].x;
+    }
+    if (up || down) {
+      // X one way along the sub-block: its columns go one way too, so each column's records
+      // are found by halving.
+      for (Integer j = a; j < b && !many;) {
+        const Integer c = Column(list[j].x);
+        const Integer stop = Reach(j, c);
+        if (stop != j) return stop;
+        if (many) break;
+        Integer lo = j + 1, hi = b;  // the first record in another column lies in lo ... hi
+        while (lo < hi) {
+          const Integer mid = lo + (hi - lo) / 2;
+          if (Column(list[mid].x) == c)
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+        Double yMin = TItemStretch::kNone, yMax = -TItemStretch::kNone;
+        for (Integer m = j; m < lo; ++m) {
+          yMin = std::min(yMin, list[m].y);
+          yMax = std::max(yMax, list[m].y);
+        }
+        Extend(std::min(list[j].x, list[lo - 1].x), std::max(list[j].x, list[lo - 1].x), yMin,
+               yMax);
+        j = lo;
+      }
+      continue;
+    }
+    for (Integer j = a; j < b && !many; ++j) {
       const Double x = list[j].x, y = list[j].y;
       const Integer stop = Reach(j, Column(x));
       if (stop != j) return stop;
