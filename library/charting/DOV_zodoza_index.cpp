@@ -124,7 +124,7 @@ void TItemStretch::Join(const TItemStretch& Next) {
 }
 
 const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,
-                                               const TItemStretch& S) {
+                                               const TItemStretch& S, unsigned& OneWay) {
   const size_t c = static_cast<size_t>(B / kChunkBlocks), k = static_cast<size_t>(B % kChunkBlocks);
   if (FExtents.size() <= c) FExtents.resize(c + 1);
   if (!FExtents[c]) FExtents[c] = std::make_unique<TExtentChunk>();
@@ -132,18 +132,31 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Intege
   TExtent* const e = chunk.Extents.data() + k * kSubs;
   if (chunk.Stamps[k] != S.Stamp || S.Stamp == 0) {
     std::fill_n(e, kSubs, TExtent{});
-    const Integer first = B * kBlock;
-    for (Integer i = first; i < first + S.Items; ++i) {
-      const TrcChartItem& it = Items[i];
-      if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
-      TExtent& s = e[(i - first) / kSub];
-      s.XMin = std::min(s.XMin, it.x);
-      s.XMax = std::max(s.XMax, it.x);
-      s.YMin = std::min(s.YMin, it.y);
-      s.YMax = std::max(s.YMax, it.y);
+    const Integer first = B * kBlock, end = first + S.Items;
+    std::uint8_t oneWay = 0;
+    for (Integer a = first; a < end; a += kSub) {
+      const Integer b = std::min(a + kSub, end);
+      TExtent& s = e[(a - first) / kSub];
+      bool up = true, down = true;
+      for (Integer i = a; i < b; ++i) {
+        const TrcChartItem& it = Items[i];
+        if (i + 1 < b) {
+          up = up && it.x <= Items[i + 1].x;
+          down = down && it.x >= Items[i + 1].x;
+        }
+        if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+        s.XMin = std::min(s.XMin, it.x);
+        s.XMax = std::max(s.XMax, it.x);
+        s.YMin = std::min(s.YMin, it.y);
+        s.YMax = std::max(s.YMax, it.y);
+      }
+      // A sub-block of one item: its X goes one way where it is a number.
+      if ((up || down) && !std::isnan(Items[a].x)) oneWay |= std::uint8_t(1u << ((a - first) / kSub));
     }
+    chunk.OneWay[k] = oneWay;
     chunk.Stamps[k] = S.Stamp;
   }
+  OneWay = chunk.OneWay[k];
   return e;
 }
 

@@ -112,8 +112,10 @@ public:
     return Stretch(Items, Count, 0, B);
   }
   // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
-  // just asked for.
-  const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S);
+  // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
+  // down or never up (none is NaN).
+  const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S,
+                         unsigned& OneWay);
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
@@ -132,6 +134,8 @@ private:
   struct TExtentChunk {
     std::array<TExtent, kChunkBlocks * kSubs> Extents;
     std::array<std::uint64_t, kChunkBlocks> Stamps{};
+    std::array<std::uint8_t, kChunkBlocks> OneWay{};
   };
+  static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
   std::vector<std::unique_ptr<TExtentChunk>> FExtents;
 };

@@ -1331,7 +1331,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  const TItemIndex::TExtent* const extents = index.Extents(list, First / TItemIndex::kBlock, S);
+  unsigned oneWay = 0;
+  const TItemIndex::TExtent* const extents =
+      index.Extents(list, First / TItemIndex::kBlock, S, oneWay);
   const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
@@ -1347,8 +1349,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                   ? colB[k]
                   : Column(extents[k].XMin);
     if (colA[k] != colB[k]) {
-      for (Integer j = a, b = std::min(a + TItemIndex::kSub, end); j < b; ++j)
-        __builtin_prefetch(&list[j].x);
+      // Halving reads the first record and those at the quarters first.
+      const Integer b = std::min(a + TItemIndex::kSub, end), step = (oneWay >> k & 1u) != 0 ? 4 : 1;
+      for (Integer j = a; j < b; j += step) __builtin_prefetch(&list[j].x);
     } else if (k > 0 && colA[k] != colB[k - 1]) {
       __builtin_prefetch(&list[a - 1].x);
       __builtin_prefetch(&list[a].x);
@@ -1365,12 +1368,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       continue;
     }
     const Integer b = std::min(a + TItemIndex::kSub, end);
-    bool up = true, down = true;
-    for (Integer j = a; j + 1 < b; ++j) {
-      up = up && list[j].x <= list[j + 1].x;
-      down = down && list[j].x >= list[j + 1].x;
-    }
-    if (up || down) {
+    if ((oneWay >> k & 1u) != 0) {
       // X one way along the sub-block: its columns go one way too, so each column's records
       // are found by halving.
       for (Integer j = a; j < b && !many;) {
