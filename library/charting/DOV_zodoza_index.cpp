@@ -151,7 +151,8 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Intege
         s.YMax = std::max(s.YMax, it.y);
       }
       // A sub-block of one item: its X goes one way where it is a number.
-      if ((up || down) && !std::isnan(Items[a].x)) oneWay |= std::uint8_t(1u << ((a - first) / kSub));
+      if ((up || down) && !std::isnan(Items[a].x))
+        oneWay |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
     }
     chunk.OneWay[k] = oneWay;
     chunk.Stamps[k] = S.Stamp;

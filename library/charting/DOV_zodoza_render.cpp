@@ -1350,7 +1350,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                   : Column(extents[k].XMin);
     if (colA[k] != colB[k]) {
       // Halving reads the first record and those at the quarters first.
-      const Integer b = std::min(a + TItemIndex::kSub, end), step = (oneWay >> k & 1u) != 0 ? 4 : 1;
+      const Integer b = std::min(a + TItemIndex::kSub, end);
+      const Integer step = (oneWay >> k & 1u) != 0 ? 4 : 1;
       for (Integer j = a; j < b; j += step) __builtin_prefetch(&list[j].x);
     } else if (k > 0 && colA[k] != colB[k - 1]) {
       __builtin_prefetch(&list[a - 1].x);
