@@ -952,15 +952,6 @@ QString Q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsiz
 
 constexpr char16_t kSoftHyphen = 0x00AD;
 
-// The code point that starts at a unit of a text (none for the second unit of a pair).
-std::optional<char32_t> CodePointAt(const QString& Text, qsizetype Unit) {
-  const QChar c = Text.at(Unit);
-  if (c.isLowSurrogate() && Unit > 0 && Text.at(Unit - 1).isHighSurrogate()) return std::nullopt;
-  if (c.isHighSurrogate() && Unit + 1 < Text.size() && Text.at(Unit + 1).isLowSurrogate())
-    return QChar::surrogateToUcs4(c, Text.at(Unit + 1));
-  return c.unicode();
-}
-
 // Whether the character at a unit shows nothing: an invisible formatting character (a
 // direction mark, an embedding, an isolate, a joiner, a zero-width blank...), and a soft hyphen
 // inside the text (at its end the line shows it as a hyphen).

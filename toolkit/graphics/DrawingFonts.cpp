@@ -175,13 +175,20 @@ String TFont::FallbackFamily(const String& Name) {
   return DrawnFamily(Name).ends_with("Mono") ? "DejaVu Sans Mono" : "DejaVu Sans";
 }
 
+std::optional<char32_t> CodePointAt(const QString& Text, qsizetype Unit) {
+  const QChar c = Text.at(Unit);
+  if (c.isLowSurrogate() && Unit > 0 && Text.at(Unit - 1).isHighSurrogate()) return std::nullopt;
+  if (c.isHighSurrogate() && Unit + 1 < Text.size() && Text.at(Unit + 1).isLowSurrogate())
+    return QChar::surrogateToUcs4(c, Text.at(Unit + 1));
+  return c.unicode();
+}
+
 std::vector<TFaceRun> SplitByFace(const QString& Text, const QFontMetrics& Face,
                                   const QFontMetrics& Fallback) {
   std::vector<TFaceRun> runs;
   for (qsizetype i = 0; i < Text.size();) {
-    const char32_t ucs4 = Text.at(i).isHighSurrogate() && i + 1 < Text.size()
-                              ? QChar::surrogateToUcs4(Text.at(i), Text.at(i + 1))
-                              : Text.at(i).unicode();
+    // (A unit is never the second of a pair here: pairs are stepped over whole.)
+    const char32_t ucs4 = CodePointAt(Text, i).value_or(Text.at(i).unicode());
     const qsizetype units = ucs4 > 0xFFFF ? 2 : 1;
     // A combining mark stays with the character it sits on; a character neither face has
     // shows the face's own missing-glyph box.

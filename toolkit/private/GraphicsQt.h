@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <optional>
 #include <vector>
 
 #include "Graphics.h"
@@ -52,6 +53,9 @@ struct TFaceRun {
 };
 std::vector<TFaceRun> SplitByFace(const QString& Text, const QFontMetrics& Face,
                                   const QFontMetrics& Fallback);
+// The code point that starts at a unit of a text: a surrogate pair's, a lone surrogate's own,
+// none for the second unit of a pair.
+std::optional<char32_t> CodePointAt(const QString& Text, qsizetype Unit);
 // Lays Layout's text out as a painter draws a text at a point: unwrapped, trailing blanks
 // kept, the first letter with a direction setting the paragraph's; a line or paragraph
 // separator starts another line. The lines in order.
