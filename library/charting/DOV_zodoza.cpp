@@ -240,6 +240,7 @@ void TCustomZOdoza::Assign(TPersistent* Source) {
   Cpdx = s->Cpdx;
   Cpky = s->Cpky;
   Cpdy = s->Cpdy;
+  for (auto& in : FScalingInputs) in.Valid = false;
   FZoomStack = s->FZoomStack;
   FZStackPoi = s->FZStackPoi;
   // Sharing links are not copied: the source's owner and users would not know of the copy.

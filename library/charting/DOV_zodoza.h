@@ -1041,6 +1041,14 @@ protected:
   // Derived from the axis ranges and the size: a copy takes them so that it draws at once, a
   // reset recomputes them.
   TLayerArray Cpkx{}, Cpdx{}, Cpky{}, Cpdy{};
+  // What each layer's transform was last worked out from: AdjustScaling leaves a layer whose
+  // ranges, axis kinds and the chart's geometry are bit for bit the same. A copy forgets them.
+  struct TScalingInputs {
+    std::array<Double, 4> Ranges{};  // X low and high, Y low and high
+    bool LogX = false, LogY = false, Valid = false;
+  };
+  std::array<TScalingInputs, kNumLayers + 1> FScalingInputs{};
+  std::array<Integer, 7> FScalingGeometry{};
   // Where a mouse drag started, in pixels and per layer in world units.
   Integer FMAnchorScrX = 0, FMAnchorScrY = 0;
   std::array<Double, kNumLayers + 1> FMAnchorRcLoX{}, FMAnchorRcLoY{}, FMAnchorRcHiX{},

@@ -434,6 +434,54 @@ TEST(ChartTransform, LogarithmicAxisWithoutPositiveEndsRaises) {
   EXPECT_NO_THROW(ch.c.AdjustScaling());
 }
 
+// Whatever changed last (a range, an axis kind, the margins, the size, a copy of another chart,
+// a refused logarithmic axis), every layer's range ends land on the data area's edges.
+TEST(ChartTransform, RangeEndsMeetTheDataAreaAfterEveryKindOfChange) {
+  Chart ch, other;
+  other.c.SetBounds(0, 0, 420, 230);  // the margins and shadow the copy will find, another size
+  other.c.SetLRim(80);
+  other.c.SetF3DRim(6);
+  other.SetRangeX(1, -3, 3);
+  other.SetRangeY(4, 10, 20);
+  const auto LogX = [&](Integer Layer, bool On) {
+    return ErrorOf([&] { ch.c.GetScalePropsX(Layer)->SetLogAx(On); });
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"ranges", [&] { ch.SetRangeX(1, 0, 10), ch.SetRangeY(2, -5, 5); }},
+      {"the same ranges again", [&] { ch.SetRangeX(1, 0, 10), ch.SetRangeY(2, -5, 5); }},
+      {"a wider left margin", [&] { ch.c.SetLRim(80); }},
+      {"a shadow", [&] { ch.c.SetF3DRim(6); }},
+      {"a new size", [&] { ch.c.SetBounds(0, 0, 500, 300); }},
+      {"a logarithmic axis", [&] { ch.SetRangeX(2, 1, 1000), LogX(2, true); }},
+      {"a linear one with the same range", [&] { LogX(2, false); }},
+      {"a copy of a chart of another size", [&] { ch.c.Assign(&other.c); }},
+      {"a logarithmic axis over zero and new margins",
+       [&] {
+         EXPECT_EQ(LogX(3, true), "Logarithmic axis must not be negative.");
+         EXPECT_EQ(ErrorOf([&] { ch.c.SetTRim(30); }), "Logarithmic axis must not be negative.");
+         LogX(3, false);
+       }},
+      {"a reversed range", [&] { ch.SetRangeX(5, 8, -8); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const TCustomZOdoza& c = ch.c;
+    const TPoint low = Point(c.LRim(), c.Height() - c.BRim() - c.ShadowWidth());
+    const TPoint high = Point(c.Width() - c.RRim() - c.ShadowWidth(), c.TRim());
+    for (Integer n = 1; n <= 16; ++n) {
+      SCOPED_TRACE(n);
+      const TScaleProps* px = c.GetScalePropsX(n);
+      const TScaleProps* py = c.GetScalePropsY(n);
+      EXPECT_EQ(ch.Pixel(n, px->RangeLow(), py->RangeLow()), low);
+      EXPECT_EQ(ch.Pixel(n, px->RangeHigh(), py->RangeHigh()), high);
+    }
+  }
+}
+
 TEST(ChartTransform, PixelClampAndZeroFactor) {
   Integer x = 40000, y = -50000;
   EXPECT_TRUE(ZOdozaMath::ClampPixelPair(x, y));
