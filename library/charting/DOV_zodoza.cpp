@@ -324,10 +324,19 @@ void TCustomZOdoza::ScalePropsChanged(TObject*) {
     SetScaleProps(FScalesX[n], FScalePropsX[n].get());
     SetScaleProps(FScalesY[n], FScalePropsY[n].get());
   }
-  for (Integer n = 1; n <= kNumLayers; ++n) {
-    const TScaleProps* px = FScalePropsX[n].get();
-    const TScaleProps* py = FScalePropsY[n].get();
-    ForceRange(n, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
+  {
+    // Every helper holds its settings now: the forcing sets again only those whose settings
+    // it changes or that have yet to take them whole (ForceRngIntern).
+    struct TForget {
+      std::uint32_t& Bits;
+      ~TForget() { Bits = 0; }
+    } forget{FHelpersCurrent};
+    FHelpersCurrent = ~std::uint32_t{0};
+    for (Integer n = 1; n <= kNumLayers; ++n) {
+      const TScaleProps* px = FScalePropsX[n].get();
+      const TScaleProps* py = FScalePropsY[n].get();
+      ForceRange(n, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
+    }
   }
   FSuppressPaint = saved;  // one paint below, not a second one from the setter
   Paint();

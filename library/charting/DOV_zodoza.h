@@ -1049,6 +1049,9 @@ protected:
   };
   std::array<TScalingInputs, kNumLayers + 1> FScalingInputs{};
   std::array<Integer, 7> FScalingGeometry{};
+  // Bits 2n - 2 (X) and 2n - 1 (Y): the helper axis of layer n was last set from its settings
+  // as they are now. Only while ScalePropsChanged forces the layers after setting every helper.
+  std::uint32_t FHelpersCurrent = 0;
   // Where a mouse drag started, in pixels and per layer in world units.
   Integer FMAnchorScrX = 0, FMAnchorScrY = 0;
   std::array<Double, kNumLayers + 1> FMAnchorRcLoX{}, FMAnchorRcLoY{}, FMAnchorRcHiX{},

@@ -754,6 +754,56 @@ TEST(ChartLifecycle, ZoomHistory) {
   EXPECT_EQ(e.Top, 1);
 }
 
+// An axis setting forces every layer: each layer joined to the changed one takes its range and
+// stores a history entry of all layers as they are at that moment.
+TEST(ChartLifecycle, AnAxisSettingStoresAHistoryEntryPerJoinedLayer) {
+  Chart ch;
+  ch.c.JointLayers()->SetControlledLayerX(2, 1);
+  ch.c.JointLayers()->SetControlledLayerY(3, 1);
+  ch.c.ClearZoomHistory();
+  ch.c.Scale1X()->SetRangeHigh(8);
+  ch.c.Scale1Y()->SetRangeLow(-2);
+  const TRectDouble unit(0, 1, 1, 0), wide(0, 1, 8, 0), tall(0, 1, 1, -2), both(0, 1, 8, -2);
+  const struct {
+    Integer entry;
+    TRectDouble layers[4];  // layers 1 ... 4
+  } history[] = {
+      {-4, {unit, unit, unit, unit}},  // kept by ClearZoomHistory
+      {-3, {wide, wide, unit, unit}},  // layer 2 joined in X
+      {-2, {wide, wide, unit, unit}},  // layer 3 joined in Y
+      {-1, {both, wide, unit, unit}},
+      {0, {both, wide, tall, unit}},
+  };
+  for (const auto& h : history)
+    for (Integer n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(testing::Message() << "entry " << h.entry << ", layer " << n);
+      const TRectDouble e = ch.c.GetZoomStackEntry(n, h.entry), want = h.layers[n - 1];
+      EXPECT_EQ(e.Left, want.Left);
+      EXPECT_EQ(e.Top, want.Top);
+      EXPECT_EQ(e.Right, want.Right);
+      EXPECT_EQ(e.Bottom, want.Bottom);
+    }
+  EXPECT_EQ(ch.c.GetZoomStackEntry(1, -5).Right, 0);  // nothing stored before the clearing
+  EXPECT_EQ(ch.c.HelperScaleX(2)->RangeHigh(), 8);
+  EXPECT_EQ(ch.c.HelperScaleY(3)->RangeLow(), -2);
+  EXPECT_EQ(ch.c.HelperScaleY(2)->RangeLow(), 0);
+}
+
+// A helper axis takes a logarithmic setting that its former label type refused when the
+// chart forces the layer after setting the helpers.
+TEST(ChartLifecycle, SettingAxisSettingsMakesTheHelperLogarithmicOnceItsLabelTypeAllows) {
+  Chart ch;
+  ch.c.HelperScaleX(1)->Loaded();  // as after reading a form: the label type counts
+  ch.c.Scale1X()->SetLabelType(ftDateTime);
+  TScalePropsHoriz given;
+  given.SetRangeHigh(100);
+  given.SetRangeLow(1);
+  given.SetLogAx(true);
+  ch.c.SetScalePropsX(1, &given);
+  EXPECT_TRUE(ch.c.HelperScaleX(1)->Logarithmic());
+  EXPECT_EQ(ch.c.HelperScaleX(1)->R2M(10), ch.Pixel(1, 10, 0).X);
+}
+
 TEST(ChartLifecycle, AssignCopiesItemsRangesAndSettings) {
   Chart a, b;
   a.c.SetAllocSize(10);
