@@ -240,6 +240,7 @@ void TCustomZOdoza::Assign(TPersistent* Source) {
   Cpdx = s->Cpdx;
   Cpky = s->Cpky;
   Cpdy = s->Cpdy;
+  for (auto& in : FScalingInputs) in.Valid = false;
   FZoomStack = s->FZoomStack;
   FZStackPoi = s->FZStackPoi;
   // Sharing links are not copied: the source's owner and users would not know of the copy.
@@ -323,10 +324,19 @@ void TCustomZOdoza::ScalePropsChanged(TObject*) {
     SetScaleProps(FScalesX[n], FScalePropsX[n].get());
     SetScaleProps(FScalesY[n], FScalePropsY[n].get());
   }
-  for (Integer n = 1; n <= kNumLayers; ++n) {
-    const TScaleProps* px = FScalePropsX[n].get();
-    const TScaleProps* py = FScalePropsY[n].get();
-    ForceRange(n, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
+  {
+    // Every helper holds its settings now: the forcing sets again only those whose settings
+    // it changes or that have yet to take them whole (ForceRngIntern).
+    struct TForget {
+      std::uint32_t& Bits;
+      ~TForget() { Bits = 0; }
+    } forget{FHelpersCurrent};
+    FHelpersCurrent = ~std::uint32_t{0};
+    for (Integer n = 1; n <= kNumLayers; ++n) {
+      const TScaleProps* px = FScalePropsX[n].get();
+      const TScaleProps* py = FScalePropsY[n].get();
+      ForceRange(n, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
+    }
   }
   FSuppressPaint = saved;  // one paint below, not a second one from the setter
   Paint();

@@ -1041,6 +1041,17 @@ protected:
   // Derived from the axis ranges and the size: a copy takes them so that it draws at once, a
   // reset recomputes them.
   TLayerArray Cpkx{}, Cpdx{}, Cpky{}, Cpdy{};
+  // What each layer's transform was last worked out from: AdjustScaling leaves a layer whose
+  // ranges, axis kinds and the chart's geometry are bit for bit the same. A copy forgets them.
+  struct TScalingInputs {
+    std::array<Double, 4> Ranges{};  // X low and high, Y low and high
+    bool LogX = false, LogY = false, Valid = false;
+  };
+  std::array<TScalingInputs, kNumLayers + 1> FScalingInputs{};
+  std::array<Integer, 7> FScalingGeometry{};
+  // Bits 2n - 2 (X) and 2n - 1 (Y): the helper axis of layer n was last set from its settings
+  // as they are now. Only while ScalePropsChanged forces the layers after setting every helper.
+  std::uint32_t FHelpersCurrent = 0;
   // Where a mouse drag started, in pixels and per layer in world units.
   Integer FMAnchorScrX = 0, FMAnchorScrY = 0;
   std::array<Double, kNumLayers + 1> FMAnchorRcLoX{}, FMAnchorRcLoY{}, FMAnchorRcHiX{},

@@ -2,6 +2,7 @@
 // user-level range setter, equal ranges and the automatic fit to the data items.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "DOV_zodoza.h"
 
@@ -89,12 +90,25 @@ void TCustomZOdoza::ForceRngIntern(Integer Layer, long double LoX, long double L
     p->FRangeLow = newLo;
     stored = true;
   };
-  Store(FScalePropsX[Layer].get(), LoX, HiX);
-  Store(FScalePropsY[Layer].get(), LoY, HiY);
+  // A helper last set from its settings as they are is set again only where that changes it:
+  // where its logarithmic switch has yet to follow them (refused while the helper still had
+  // its former label type).
+  const auto SetHelper = [this](TScale* s, TScaleProps* p, std::uint32_t bit, const Double* was) {
+    const Double now[2] = {p->FRangeLow, p->FRangeHigh};
+    if ((FHelpersCurrent & bit) != 0 && std::memcmp(was, now, sizeof(now)) == 0 &&
+        s->Logarithmic() == p->Logarithmic())
+      return;
+    SetScaleProps(s, p);
+  };
+  TScaleProps* px = FScalePropsX[Layer].get();
+  TScaleProps* py = FScalePropsY[Layer].get();
+  const Double wasX[2] = {px->FRangeLow, px->FRangeHigh}, wasY[2] = {py->FRangeLow, py->FRangeHigh};
+  Store(px, LoX, HiX);
+  Store(py, LoY, HiY);
   const bool saved = FSuppressPaint;
   FSuppressPaint = true;  // the helpers only take the values here
-  SetScaleProps(FScalesX[Layer], FScalePropsX[Layer].get());
-  SetScaleProps(FScalesY[Layer], FScalePropsY[Layer].get());
+  SetHelper(FScalesX[Layer], px, std::uint32_t{1} << (2 * Layer - 2), wasX);
+  SetHelper(FScalesY[Layer], py, std::uint32_t{1} << (2 * Layer - 1), wasY);
   FSuppressPaint = saved;
   if (StoreZoom && stored) ZoomStateOnStack();
   AdjustScaling();

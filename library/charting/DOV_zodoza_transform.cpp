@@ -1,6 +1,7 @@
 // World-to-pixel transforms of the chart's layers and the unit's small numeric helpers.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "DOV_zodoza.h"
 
@@ -56,9 +57,25 @@ void TCustomZOdoza::AdjustScaling() {
   FLastPixel.Valid = false;
   FDense.Ready = false;
   const Integer W = DataWidth(), H = DataHeight();
+  // A range change forces the transforms of every layer again and again (each forced layer
+  // and each joined one): a layer whose inputs have not changed keeps the transform it has.
+  const std::array<Integer, 7> geometry = {Width(), Height(), RcLRim, RcRRim,
+                                           RcTRim,  RcBRim,   F3DRim};
+  if (geometry != FScalingGeometry) {
+    for (auto& in : FScalingInputs) in.Valid = false;
+    FScalingGeometry = geometry;
+  }
   for (Integer n = 1; n <= kNumLayers; ++n) {
     const TScaleProps* px = FScalePropsX[n].get();
     const TScaleProps* py = FScalePropsY[n].get();
+    TScalingInputs& last = FScalingInputs[n];
+    const std::array<Double, 4> ranges = {px->RangeLow(), px->RangeHigh(), py->RangeLow(),
+                                          py->RangeHigh()};
+    const bool logX = px->Logarithmic(), logY = py->Logarithmic();
+    if (last.Valid && last.LogX == logX && last.LogY == logY &&
+        std::memcmp(last.Ranges.data(), ranges.data(), sizeof(ranges)) == 0)
+      continue;
+    last.Valid = false;  // until both axes are worked out (a logarithmic one may throw)
     if (W > 0) {
       long double a = px->RangeLow(), b = px->RangeHigh();
       if (px->Logarithmic()) {
@@ -85,6 +102,7 @@ void TCustomZOdoza::AdjustScaling() {
       Cpky[n] = 0;
       Cpdy[n] = Height() / 2;
     }
+    last = {ranges, logX, logY, true};
   }
 }
 

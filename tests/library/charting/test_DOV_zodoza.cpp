@@ -434,6 +434,54 @@ TEST(ChartTransform, LogarithmicAxisWithoutPositiveEndsRaises) {
   EXPECT_NO_THROW(ch.c.AdjustScaling());
 }
 
+// Whatever changed last (a range, an axis kind, the margins, the size, a copy of another chart,
+// a refused logarithmic axis), every layer's range ends land on the data area's edges.
+TEST(ChartTransform, RangeEndsMeetTheDataAreaAfterEveryKindOfChange) {
+  Chart ch, other;
+  other.c.SetBounds(0, 0, 420, 230);  // the margins and shadow the copy will find, another size
+  other.c.SetLRim(80);
+  other.c.SetF3DRim(6);
+  other.SetRangeX(1, -3, 3);
+  other.SetRangeY(4, 10, 20);
+  const auto LogX = [&](Integer Layer, bool On) {
+    return ErrorOf([&] { ch.c.GetScalePropsX(Layer)->SetLogAx(On); });
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"ranges", [&] { ch.SetRangeX(1, 0, 10), ch.SetRangeY(2, -5, 5); }},
+      {"the same ranges again", [&] { ch.SetRangeX(1, 0, 10), ch.SetRangeY(2, -5, 5); }},
+      {"a wider left margin", [&] { ch.c.SetLRim(80); }},
+      {"a shadow", [&] { ch.c.SetF3DRim(6); }},
+      {"a new size", [&] { ch.c.SetBounds(0, 0, 500, 300); }},
+      {"a logarithmic axis", [&] { ch.SetRangeX(2, 1, 1000), LogX(2, true); }},
+      {"a linear one with the same range", [&] { LogX(2, false); }},
+      {"a copy of a chart of another size", [&] { ch.c.Assign(&other.c); }},
+      {"a logarithmic axis over zero and new margins",
+       [&] {
+         EXPECT_EQ(LogX(3, true), "Logarithmic axis must not be negative.");
+         EXPECT_EQ(ErrorOf([&] { ch.c.SetTRim(30); }), "Logarithmic axis must not be negative.");
+         LogX(3, false);
+       }},
+      {"a reversed range", [&] { ch.SetRangeX(5, 8, -8); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const TCustomZOdoza& c = ch.c;
+    const TPoint low = Point(c.LRim(), c.Height() - c.BRim() - c.ShadowWidth());
+    const TPoint high = Point(c.Width() - c.RRim() - c.ShadowWidth(), c.TRim());
+    for (Integer n = 1; n <= 16; ++n) {
+      SCOPED_TRACE(n);
+      const TScaleProps* px = c.GetScalePropsX(n);
+      const TScaleProps* py = c.GetScalePropsY(n);
+      EXPECT_EQ(ch.Pixel(n, px->RangeLow(), py->RangeLow()), low);
+      EXPECT_EQ(ch.Pixel(n, px->RangeHigh(), py->RangeHigh()), high);
+    }
+  }
+}
+
 TEST(ChartTransform, PixelClampAndZeroFactor) {
   Integer x = 40000, y = -50000;
   EXPECT_TRUE(ZOdozaMath::ClampPixelPair(x, y));
@@ -704,6 +752,56 @@ TEST(ChartLifecycle, ZoomHistory) {
   EXPECT_EQ(e.Left, 0);
   EXPECT_EQ(e.Right, 1);
   EXPECT_EQ(e.Top, 1);
+}
+
+// An axis setting forces every layer: each layer joined to the changed one takes its range and
+// stores a history entry of all layers as they are at that moment.
+TEST(ChartLifecycle, AnAxisSettingStoresAHistoryEntryPerJoinedLayer) {
+  Chart ch;
+  ch.c.JointLayers()->SetControlledLayerX(2, 1);
+  ch.c.JointLayers()->SetControlledLayerY(3, 1);
+  ch.c.ClearZoomHistory();
+  ch.c.Scale1X()->SetRangeHigh(8);
+  ch.c.Scale1Y()->SetRangeLow(-2);
+  const TRectDouble unit(0, 1, 1, 0), wide(0, 1, 8, 0), tall(0, 1, 1, -2), both(0, 1, 8, -2);
+  const struct {
+    Integer entry;
+    TRectDouble layers[4];  // layers 1 ... 4
+  } history[] = {
+      {-4, {unit, unit, unit, unit}},  // kept by ClearZoomHistory
+      {-3, {wide, wide, unit, unit}},  // layer 2 joined in X
+      {-2, {wide, wide, unit, unit}},  // layer 3 joined in Y
+      {-1, {both, wide, unit, unit}},
+      {0, {both, wide, tall, unit}},
+  };
+  for (const auto& h : history)
+    for (Integer n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(testing::Message() << "entry " << h.entry << ", layer " << n);
+      const TRectDouble e = ch.c.GetZoomStackEntry(n, h.entry), want = h.layers[n - 1];
+      EXPECT_EQ(e.Left, want.Left);
+      EXPECT_EQ(e.Top, want.Top);
+      EXPECT_EQ(e.Right, want.Right);
+      EXPECT_EQ(e.Bottom, want.Bottom);
+    }
+  EXPECT_EQ(ch.c.GetZoomStackEntry(1, -5).Right, 0);  // nothing stored before the clearing
+  EXPECT_EQ(ch.c.HelperScaleX(2)->RangeHigh(), 8);
+  EXPECT_EQ(ch.c.HelperScaleY(3)->RangeLow(), -2);
+  EXPECT_EQ(ch.c.HelperScaleY(2)->RangeLow(), 0);
+}
+
+// A helper axis takes a logarithmic setting that its former label type refused when the
+// chart forces the layer after setting the helpers.
+TEST(ChartLifecycle, SettingAxisSettingsMakesTheHelperLogarithmicOnceItsLabelTypeAllows) {
+  Chart ch;
+  ch.c.HelperScaleX(1)->Loaded();  // as after reading a form: the label type counts
+  ch.c.Scale1X()->SetLabelType(ftDateTime);
+  TScalePropsHoriz given;
+  given.SetRangeHigh(100);
+  given.SetRangeLow(1);
+  given.SetLogAx(true);
+  ch.c.SetScalePropsX(1, &given);
+  EXPECT_TRUE(ch.c.HelperScaleX(1)->Logarithmic());
+  EXPECT_EQ(ch.c.HelperScaleX(1)->R2M(10), ch.Pixel(1, 10, 0).X);
 }
 
 TEST(ChartLifecycle, AssignCopiesItemsRangesAndSettings) {
