@@ -1328,6 +1328,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMax = std::max(piece.YMax, YMax);
   };
   const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelY = [&](Double y) { return ClampPixel(d.Y.Pixel(y) + offY); };
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
@@ -1371,13 +1373,36 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer b = std::min(a + TItemIndex::kSub, end);
     if ((oneWay >> k & 1u) != 0) {
       // X one way along the sub-block: its columns go one way too, so each column's records
-      // are found by halving.
+      // are found by halving, its first probe where the column's edge lies if X steps evenly
+      // from the sub-block's first point to its last (the other end of its extent in X), and
+      // the record before, so that evenly spaced points take one probe of two records. Where
+      // the sub-block's extent in Y lies in one row, every piece of it lies in that row: the
+      // extent stands for the pieces' own, whose records need not be read for it (a piece's
+      // rows, not its coordinates, are what its drawing takes).
+      const bool oneRow = PixelY(e.YMin) == PixelY(e.YMax);
+      const bool up = list[a].x == e.XMin;
+      const Double lastX = up ? e.XMax : e.XMin;
+      const Integer lastColumn = up ? colB[k] : ca;
       for (Integer j = a; j < b && !many;) {
         const Integer c = Column(list[j].x);
         const Integer stop = Reach(j, c);
         if (stop != j) return stop;
         if (many) break;
         Integer lo = j + 1, hi = b;  // the first record in another column lies in lo ... hi
+        const double from = d.X.k * list[j].x + d.X.d, to = d.X.k * lastX + d.X.d;
+        const double edge = static_cast<double>(c - offX) + (to > from ? 0.5 : -0.5);
+        const double guess = j + std::ceil((edge - from) / (to - from) * (b - 1 - j));
+        if (c == lastColumn) {  // the rest lies in the column of the sub-block's last point
+          lo = b;
+        } else if (guess >= lo && guess < hi) {  // not where the quotient is no number
+          const Integer g = static_cast<Integer>(guess);
+          if (Column(list[g].x) == c)
+            lo = g + 1;
+          else if (Column(list[g - 1].x) == c)
+            lo = hi = g;
+          else
+            hi = g - 1;
+        }
         while (lo < hi) {
           const Integer mid = lo + (hi - lo) / 2;
           if (Column(list[mid].x) == c)
@@ -1385,10 +1410,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           else
             hi = mid;
         }
-        Double yMin = TItemStretch::kNone, yMax = -TItemStretch::kNone;
-        for (Integer m = j; m < lo; ++m) {
-          yMin = std::min(yMin, list[m].y);
-          yMax = std::max(yMax, list[m].y);
+        Double yMin = e.YMin, yMax = e.YMax;
+        if (!oneRow) {
+          yMin = TItemStretch::kNone;
+          yMax = -TItemStretch::kNone;
+          for (Integer m = j; m < lo; ++m) {
+            yMin = std::min(yMin, list[m].y);
+            yMax = std::max(yMax, list[m].y);
+          }
         }
         Extend(std::min(list[j].x, list[lo - 1].x), std::max(list[j].x, list[lo - 1].x), yMin,
                yMax);
