@@ -116,6 +116,14 @@ public:
   // down or never up (none is NaN).
   const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S,
                          unsigned& OneWay);
+  // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
+  void PrefetchExtents(Integer B) const {
+    const size_t c = static_cast<size_t>(B / kChunkBlocks);
+    if (B < 0 || c >= FExtents.size() || !FExtents[c]) return;
+    const TExtent* const e = FExtents[c]->Extents.data() + B % kChunkBlocks * kSubs;
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + kSubs - 1);
+  }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);

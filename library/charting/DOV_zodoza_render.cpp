@@ -1230,6 +1230,8 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
       const Integer from = std::max<Integer>(at - kSlack, 0) / sub * sub;
       for (Integer j = from, e = std::min((at + kSlack) / sub * sub + sub, count); j < e; ++j)
         __builtin_prefetch(&list[j].x);
+      // And the extents of its block's sub-blocks, which tell which of them it crosses in.
+      std::as_const(FData)->Container.Index().PrefetchExtents(at / TItemIndex::kBlock);
     }
     const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
     if (stop != First) return stop;
