@@ -1335,9 +1335,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  unsigned oneWay = 0;
+  unsigned oneWay = 0, goesUp = 0;
   const TItemIndex::TExtent* const extents =
-      index.Extents(list, First / TItemIndex::kBlock, S, oneWay);
+      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp);
   const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
@@ -1376,22 +1376,25 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     if ((oneWay >> k & 1u) != 0) {
       // X one way along the sub-block: its columns go one way too, so each column's records
       // are found by halving, its first probe where the column's edge lies if X steps evenly
-      // from the sub-block's first point to its last (the other end of its extent in X), and
-      // the record before, so that evenly spaced points take one probe of two records. Where
+      // from the sub-block's first point to its last, and the record before, so that evenly
+      // spaced points take one probe of two records. The first and last points' X are the
+      // ends of its extent in X (which is which, the index keeps), so the rest of a sub-block
+      // whose last point lies in the column of the piece open is that piece's unread. Where
       // the sub-block's extent in Y lies in one row, every piece of it lies in that row: the
       // extent stands for the pieces' own, whose records need not be read for it (a piece's
       // rows, not its coordinates, are what its drawing takes).
       const bool oneRow = PixelY(e.YMin) == PixelY(e.YMax);
-      const bool up = list[a].x == e.XMin;
+      const bool up = (goesUp >> k & 1u) != 0;
       const Double lastX = up ? e.XMax : e.XMin;
       const Integer lastColumn = up ? colB[k] : ca;
       for (Integer j = a; j < b && !many;) {
-        const Integer c = Column(list[j].x);
+        const Double x = j == a ? (up ? e.XMin : e.XMax) : list[j].x;
+        const Integer c = j == a ? (up ? ca : colB[k]) : Column(x);
         const Integer stop = Reach(j, c);
         if (stop != j) return stop;
         if (many) break;
         Integer lo = j + 1, hi = b;  // the first record in another column lies in lo ... hi
-        const double from = d.X.k * list[j].x + d.X.d, to = d.X.k * lastX + d.X.d;
+        const double from = d.X.k * x + d.X.d, to = d.X.k * lastX + d.X.d;
         const double edge = static_cast<double>(c - offX) + (to > from ? 0.5 : -0.5);
         const double guess = j + std::ceil((edge - from) / (to - from) * (b - 1 - j));
         if (c == lastColumn) {  // the rest lies in the column of the sub-block's last point
@@ -1421,8 +1424,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
             yMax = std::max(yMax, list[m].y);
           }
         }
-        Extend(std::min(list[j].x, list[lo - 1].x), std::max(list[j].x, list[lo - 1].x), yMin,
-               yMax);
+        const Double toX = lo == b ? lastX : list[lo - 1].x;
+        Extend(std::min(x, toX), std::max(x, toX), yMin, yMax);
         j = lo;
       }
       continue;
