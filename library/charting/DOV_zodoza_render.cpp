@@ -1218,17 +1218,17 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
   const bool checked = Run.Open;
   if (Run.Open) {
     // The line steps into the next column at First. It will step on after about as many items
-    // again: the records there, which a block over two columns reads, are asked for now (up to
-    // the end of their sub-blocks: the reading goes on into them).
+    // again: the records there, which a block over two columns reads, are asked for now (those
+    // beside the step: the halving of a sub-block that goes one way starts there, and asking
+    // for the whole sub-block would keep the memory busy with records mostly not read).
     const Integer step = First - Run.Cross;
     Run.Cross = First;
     if (step > 0) {
       constexpr Integer kSlack = 4;  // the items per column vary a little
       const Integer at = First + step, count = std::as_const(FData)->Count;
       const TrcChartItem* const list = std::as_const(FData)->Container.data();
-      const Integer sub = TItemIndex::kSub;
-      const Integer from = std::max<Integer>(at - kSlack, 0) / sub * sub;
-      for (Integer j = from, e = std::min((at + kSlack) / sub * sub + sub, count); j < e; ++j)
+      for (Integer j = std::max<Integer>(at - kSlack, 0), e = std::min(at + kSlack, count); j < e;
+           ++j)
         __builtin_prefetch(&list[j].x);
       // And the extents of its block's sub-blocks, which tell which of them it crosses in.
       std::as_const(FData)->Container.Index().PrefetchExtents(at / TItemIndex::kBlock);
