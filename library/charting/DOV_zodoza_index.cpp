@@ -124,7 +124,8 @@ void TItemStretch::Join(const TItemStretch& Next) {
 }
 
 const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,
-                                               const TItemStretch& S, unsigned& OneWay) {
+                                               const TItemStretch& S, unsigned& OneWay,
+                                               unsigned& Up) {
   const size_t c = static_cast<size_t>(B / kChunkBlocks), k = static_cast<size_t>(B % kChunkBlocks);
   if (FExtents.size() <= c) FExtents.resize(c + 1);
   if (!FExtents[c]) FExtents[c] = std::make_unique<TExtentChunk>();
@@ -133,7 +134,7 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Intege
   if (chunk.Stamps[k] != S.Stamp || S.Stamp == 0) {
     std::fill_n(e, kSubs, TExtent{});
     const Integer first = B * kBlock, end = first + S.Items;
-    std::uint8_t oneWay = 0;
+    std::uint8_t oneWay = 0, goesUp = 0;
     for (Integer a = first; a < end; a += kSub) {
       const Integer b = std::min(a + kSub, end);
       TExtent& s = e[(a - first) / kSub];
@@ -151,13 +152,17 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Intege
         s.YMax = std::max(s.YMax, it.y);
       }
       // A sub-block of one item: its X goes one way where it is a number.
-      if ((up || down) && !std::isnan(Items[a].x))
+      if ((up || down) && !std::isnan(Items[a].x)) {
         oneWay |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
+        if (up) goesUp |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
+      }
     }
     chunk.OneWay[k] = oneWay;
+    chunk.Up[k] = goesUp;
     chunk.Stamps[k] = S.Stamp;
   }
   OneWay = chunk.OneWay[k];
+  Up = chunk.Up[k];
   return e;
 }
 

@@ -113,9 +113,18 @@ public:
   }
   // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
   // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
-  // down or never up (none is NaN).
+  // down or never up (none is NaN), and Up one per sub-block among those whose X never goes
+  // down.
   const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S,
-                         unsigned& OneWay);
+                         unsigned& OneWay, unsigned& Up);
+  // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
+  void PrefetchExtents(Integer B) const {
+    const size_t c = static_cast<size_t>(B / kChunkBlocks);
+    if (B < 0 || c >= FExtents.size() || !FExtents[c]) return;
+    const TExtent* const e = FExtents[c]->Extents.data() + B % kChunkBlocks * kSubs;
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + kSubs - 1);
+  }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
@@ -134,7 +143,7 @@ private:
   struct TExtentChunk {
     std::array<TExtent, kChunkBlocks * kSubs> Extents;
     std::array<std::uint64_t, kChunkBlocks> Stamps{};
-    std::array<std::uint8_t, kChunkBlocks> OneWay{};
+    std::array<std::uint8_t, kChunkBlocks> OneWay{}, Up{};
   };
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
   std::vector<std::unique_ptr<TExtentChunk>> FExtents;

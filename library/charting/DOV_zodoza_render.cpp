@@ -1218,18 +1218,20 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
   const bool checked = Run.Open;
   if (Run.Open) {
     // The line steps into the next column at First. It will step on after about as many items
-    // again: the records there, which a block over two columns reads, are asked for now (up to
-    // the end of their sub-blocks: the reading goes on into them).
+    // again: the records there, which a block over two columns reads, are asked for now (those
+    // beside the step: the halving of a sub-block that goes one way starts there, and asking
+    // for the whole sub-block would keep the memory busy with records mostly not read).
     const Integer step = First - Run.Cross;
     Run.Cross = First;
     if (step > 0) {
       constexpr Integer kSlack = 4;  // the items per column vary a little
       const Integer at = First + step, count = std::as_const(FData)->Count;
       const TrcChartItem* const list = std::as_const(FData)->Container.data();
-      const Integer sub = TItemIndex::kSub;
-      const Integer from = std::max<Integer>(at - kSlack, 0) / sub * sub;
-      for (Integer j = from, e = std::min((at + kSlack) / sub * sub + sub, count); j < e; ++j)
+      for (Integer j = std::max<Integer>(at - kSlack, 0), e = std::min(at + kSlack, count); j < e;
+           ++j)
         __builtin_prefetch(&list[j].x);
+      // And the extents of its block's sub-blocks, which tell which of them it crosses in.
+      std::as_const(FData)->Container.Index().PrefetchExtents(at / TItemIndex::kBlock);
     }
     const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
     if (stop != First) return stop;
@@ -1328,12 +1330,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMax = std::max(piece.YMax, YMax);
   };
   const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelY = [&](Double y) { return ClampPixel(d.Y.Pixel(y) + offY); };
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  unsigned oneWay = 0;
+  unsigned oneWay = 0, goesUp = 0;
   const TItemIndex::TExtent* const extents =
-      index.Extents(list, First / TItemIndex::kBlock, S, oneWay);
+      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp);
   const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
@@ -1371,13 +1375,39 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer b = std::min(a + TItemIndex::kSub, end);
     if ((oneWay >> k & 1u) != 0) {
       // X one way along the sub-block: its columns go one way too, so each column's records
-      // are found by halving.
+      // are found by halving, its first probe where the column's edge lies if X steps evenly
+      // from the sub-block's first point to its last, and the record before, so that evenly
+      // spaced points take one probe of two records. The first and last points' X are the
+      // ends of its extent in X (which is which, the index keeps), so the rest of a sub-block
+      // whose last point lies in the column of the piece open is that piece's unread. Where
+      // the sub-block's extent in Y lies in one row, every piece of it lies in that row: the
+      // extent stands for the pieces' own, whose records need not be read for it (a piece's
+      // rows, not its coordinates, are what its drawing takes).
+      const bool oneRow = PixelY(e.YMin) == PixelY(e.YMax);
+      const bool up = (goesUp >> k & 1u) != 0;
+      const Double lastX = up ? e.XMax : e.XMin;
+      const Integer lastColumn = up ? colB[k] : ca;
       for (Integer j = a; j < b && !many;) {
-        const Integer c = Column(list[j].x);
+        const Double x = j == a ? (up ? e.XMin : e.XMax) : list[j].x;
+        const Integer c = j == a ? (up ? ca : colB[k]) : Column(x);
         const Integer stop = Reach(j, c);
         if (stop != j) return stop;
         if (many) break;
         Integer lo = j + 1, hi = b;  // the first record in another column lies in lo ... hi
+        const double from = d.X.k * x + d.X.d, to = d.X.k * lastX + d.X.d;
+        const double edge = static_cast<double>(c - offX) + (to > from ? 0.5 : -0.5);
+        const double guess = j + std::ceil((edge - from) / (to - from) * (b - 1 - j));
+        if (c == lastColumn) {  // the rest lies in the column of the sub-block's last point
+          lo = b;
+        } else if (guess >= lo && guess < hi) {  // not where the quotient is no number
+          const Integer g = static_cast<Integer>(guess);
+          if (Column(list[g].x) == c)
+            lo = g + 1;
+          else if (Column(list[g - 1].x) == c)
+            lo = hi = g;
+          else
+            hi = g - 1;
+        }
         while (lo < hi) {
           const Integer mid = lo + (hi - lo) / 2;
           if (Column(list[mid].x) == c)
@@ -1385,13 +1415,17 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           else
             hi = mid;
         }
-        Double yMin = TItemStretch::kNone, yMax = -TItemStretch::kNone;
-        for (Integer m = j; m < lo; ++m) {
-          yMin = std::min(yMin, list[m].y);
-          yMax = std::max(yMax, list[m].y);
+        Double yMin = e.YMin, yMax = e.YMax;
+        if (!oneRow) {
+          yMin = TItemStretch::kNone;
+          yMax = -TItemStretch::kNone;
+          for (Integer m = j; m < lo; ++m) {
+            yMin = std::min(yMin, list[m].y);
+            yMax = std::max(yMax, list[m].y);
+          }
         }
-        Extend(std::min(list[j].x, list[lo - 1].x), std::max(list[j].x, list[lo - 1].x), yMin,
-               yMax);
+        const Double toX = lo == b ? lastX : list[lo - 1].x;
+        Extend(std::min(x, toX), std::max(x, toX), yMin, yMax);
         j = lo;
       }
       continue;

@@ -1827,7 +1827,9 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
 // shape (noise, slow walks and sines whose blocks end at their lowest or highest point, steps
 // that stand still for many points), lines and marks alone or together, a curve's line going on
 // in the next curve's pen, gaps, spikes far beyond
-// the picture, x going back and forth, lines ending on a slope inside one pixel column, pen
+// the picture, x going back and forth, from right to left and in steps of different lengths
+// (the pieces of a block over two pixel columns are found from probes of its records), lines
+// ending on a slope inside one pixel column, pen
 // widths 1 and 2, viewed whole, zoomed in by up to a
 // million in x (and some in y) and panned. Each view is painted with the shortcuts after the
 // one before, so what the index and the mark rows kept from it is used. Then the list changes
@@ -1837,7 +1839,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoise, kWalk, kSine, kSteps };
   struct Curve {
     int Shape, Count, Mark, Width, Ramp;
-    bool Line, Joined;
+    bool Line, Joined, Reverse, Uneven;
     double Gaps, Spikes, Back;
     TColor Color;
   };
@@ -1855,6 +1857,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
     c.Color = *rc::gen::element(kBlue, kRed, kTeal);
     c.Ramp = *rc::gen::element(0, -1, 1);
+    // Its points from right to left; its steps in x of different lengths.
+    c.Reverse = *rc::gen::element(false, false, true);
+    c.Uneven = *rc::gen::arbitrary<bool>();
     // Its line goes on from the curve before's, in its own pen.
     c.Joined = k > 0 && c.Line && spec.back().Line && *rc::gen::arbitrary<bool>();
     spec.push_back(c);
@@ -1901,12 +1906,14 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     ch.c.SetLineWid(c.Width);
     // Over a span of x from a tenth of a pixel column's worth per point to the whole width.
     const double span = std::pow(10.0, -1 + 3 * u(rng));
-    double x = c.Joined ? lastX : (100 - span) * u(rng), walk = 20 + 60 * u(rng),
-           step = 20 + 60 * u(rng);
-    const double dx = std::min(span, 100 - x) / c.Count, freq = 0.5 + 3 * u(rng);
+    double x = c.Joined ? lastX : (100 - span) * u(rng) + (c.Reverse ? span : 0),
+           walk = 20 + 60 * u(rng), step = 20 + 60 * u(rng);
+    const double room = c.Reverse ? x : 100 - x;
+    const double dx = (c.Reverse ? -1 : 1) * std::min(span, room) / c.Count,
+                 freq = 0.5 + 3 * u(rng);
     for (int i = 0; i < c.Count; ++i) {
       const double r = u(rng);
-      x += r < c.Back ? -3 * dx * u(rng) : dx;
+      x += r < c.Back ? -3 * dx * u(rng) : c.Uneven ? dx * (0.25 + 1.5 * u(rng)) : dx;
       double y = 0;
       switch (c.Shape) {
         case kNoise: y = 20 + 60 * u(rng); break;
