@@ -1270,14 +1270,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   }
   if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
   if (!d.X.Linear || !d.Y.Linear) return -1;
+  // The pixel column and row of a point's coordinates on this canvas.
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
-  const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX),
-                xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  const auto PixelY = [&](Double y) { return ClampPixel(d.Y.Pixel(y) + offY); };
+  const Integer xa = Column(S.XMin), xb = Column(S.XMax);
   // Inside the box (the range lies inside it; at the picture's edges a line goes on beyond).
   if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
-    const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-    const Integer ya = ClampPixel(d.Y.Pixel(S.YMin) + offY),
-                  yb = ClampPixel(d.Y.Pixel(S.YMax) + offY);
+    const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
     if (std::min(xa, xb) < d.BoxL || std::max(xa, xb) > d.BoxR || std::min(ya, yb) < d.BoxT ||
         std::max(ya, yb) > d.BoxB)
       return -1;
@@ -1329,9 +1330,6 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMin = std::min(piece.YMin, YMin);
     piece.YMax = std::max(piece.YMax, YMax);
   };
-  const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
-  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  const auto PixelY = [&](Double y) { return ClampPixel(d.Y.Pixel(y) + offY); };
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
