@@ -22,7 +22,8 @@ The arguments are drawn from a fixed seed, so the run is deterministic (a few se
                 degrees of freedom from 1 to 2^31 - 1 (log-uniform), the argument within 10
                 deviations of the mean and anywhere from 1e-300 (F: 1e-100) to 1e100;
                 densities below 1e-100 are left out (at 1e-194 the F density, formed from
-                logarithms near 600, is off by 1.2e-13).
+                logarithms near 600, is off by 1.2e-13); then 100 more F rows drawn apart,
+                with 1 to 3 numerator degrees of freedom and x from 1e-300 to 1e-100.
 Output, one row a line, blank-separated, each number in the text that reads back as the same
 double (arguments) or to 17 significant digits (values):
   LnBinomCoeff n k value
@@ -213,6 +214,12 @@ def f_density(x, a, b):
                   - (a + b) / 2 * mp.log(1 + a * x / b))
 
 
+def draw_f_near_0(rng):
+    # Few numerator degrees of freedom, where the density near 0 is of order 1 or larger and
+    # x^(df1/2 - 1) and (1 + df1 x / df2)^-(df1 + df2)/2 both come from logarithms near ln x.
+    return log_uniform(rng, 1e-300, 1e-100), rng.choice((1, 2, 3)), draw_df(rng)
+
+
 def main():
     mp.mp.dps = DIGITS
     rng = random.Random(20261212)
@@ -221,6 +228,9 @@ def main():
                  density_rows(rng, "Chi2Density", draw_chi2, chi2_density),
                  density_rows(rng, "FDensity", draw_f, f_density)):
         print("\n".join(rows))
+    # Drawn apart, so the rows above stay as they were.
+    near_0 = random.Random(20261213)
+    print("\n".join(density_rows(near_0, "FDensity", draw_f_near_0, f_density)[:100]))
 
 
 if __name__ == "__main__":

@@ -290,14 +290,6 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, Integer LoC, Integer HiC, Integer 
   AbortMathProc = false;
   const Integer n = HiC - LoC + 1;
   if (CovarMat == nullptr || CovarMat->NrOfColumns() < n || CovarMat->NrOfRows() < n) return false;
-  std::vector<double> mean(static_cast<std::size_t>(std::max(n, 0)), 0.0);
-  if (Mode > 0)
-    for (Integer i = 1; i <= n; ++i) {
-      double m, v;
-      MeanVarOfNumCells(LoC + i - 1, LoR, LoC + i - 1, HiR, m, v);
-      mean[i - 1] = m;
-      ProgressStep();
-    }
   // Cells outside the table read as number cells holding 0.
   auto cell = [&](Integer c, Integer r, double& v) {
     if (!InsideCell(c, r)) {
@@ -325,12 +317,24 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, Integer LoC, Integer HiC, Integer 
         e = CorrelationOf(forPairs, 3);
         if (Mode == 3) e *= e;
       } else {
-        double sxy = 0, m = 0;
+        // The covariance is the pairwise estimate, as the correlation: both columns centred on
+        // their means over the rows where both hold numbers (centring each on its whole mean
+        // but summing over fewer rows biases it).
+        double mx = 0, my = 0, m = 0;
+        if (Mode == 1) {
+          forPairs([&](double x, double y) {
+            m += 1;
+            mx += (x - mx) / m;
+            my += (y - my) / m;
+          });
+          m = 0;
+        }
+        double sxy = 0;
         forPairs([&](double x, double y) {
           m += 1;
           switch (Mode) {
             case 0: sxy += x * y; break;
-            case 1: sxy += (x - mean[i - 1]) * (y - mean[j - 1]); break;
+            case 1: sxy += (x - mx) * (y - my); break;
             case 4: sxy += (x - y) * (x - y); break;
             default: break;
           }

@@ -108,7 +108,8 @@ void CheckWindow(const TVector* Source, Integer& First, Integer& Last, const TVe
                  Integer Leng, Integer MinLeng, Integer MaxLeng, const TWindowTexts& Texts) {
   if (Source == nullptr || Dest == nullptr) throw ESDLMath2Error(Texts.Missing);
   ClampRange(Source, First, Last);
-  if (Last - First < Leng) throw ESDLMath2Error(Texts.Range);
+  // A range exactly one window long has one centre: its value fills the range.
+  if (Last - First + 1 < Leng) throw ESDLMath2Error(Texts.Range);
   if (Leng < MinLeng || Leng > MaxLeng) throw ESDLMath2Error(Texts.OutOfRange);
   if (Leng % 2 == 0) throw ESDLMath2Error(Texts.Even);
 }
@@ -334,7 +335,7 @@ void MovingKernelFilter(const TVector* SourceVec, Integer FirstElem, Integer Las
   ClampRange(SourceVec, FirstElem, LastElem);
   const Integer K = FilterKernel->NrOfElem();
   const Integer h = K / 2;
-  if (LastElem - FirstElem < K)
+  if (LastElem - FirstElem + 1 < K)
     throw ESDLMath2Error(
         "MovingKernelfilter: specified range for smoothing is smaller than the length of the "
         "kernel");

@@ -85,6 +85,9 @@ bool CalcCovar(const TMatrix* InMat, TMatrix* OutMat, Integer LoC, Integer HiC, 
   std::vector<TColumn> x(Ix(nv));
   for (Integer i = 0; i < nv; ++i)
     x[Ix(i)].assign(InMat->ColumnPtr(LoC + i) + (LoR - 1), InMat->ColumnPtr(LoC + i) + HiR);
+  // A cell without a finite number has no covariance with anything.
+  for (const TColumn& c : x)
+    if (!std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); })) return false;
   TColumn mean(Ix(nv), 0);
   if (Mode > 0) {
     for (Integer r = 0; r < n; ++r) {
@@ -387,6 +390,24 @@ double kMeansClustering(const TMatrix* DataMat, Integer, Integer, Integer NumClu
   ClustSize->Resize(NumClust);
   std::vector<TColumn> x;
   for (Integer r = 1; r <= n; ++r) x.push_back(Row(DataMat, r));
+  // A distance to a cell without a number is no distance: such data are refused, as are data
+  // with fewer distinct objects than clusters, which must leave a cluster empty.
+  for (Integer r = 0; r < n; ++r)
+    for (Integer v = 0; v < nv; ++v)
+      if (!std::isfinite(x[Ix(r)][Ix(v)]))
+        throw ESDLMath2Error("kMeansClustering: object " + IntToStr(r + 1) + ", variable " +
+                             IntToStr(v + 1) + " is not a finite number");
+  {
+    std::vector<const TColumn*> sorted;
+    for (const TColumn& row : x) sorted.push_back(&row);
+    std::sort(sorted.begin(), sorted.end(), [](const TColumn* a, const TColumn* b) { return *a < *b; });
+    Integer distinct = n > 0 ? 1 : 0;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+      if (*sorted[i] != *sorted[i - 1]) ++distinct;
+    if (distinct < NumClust)
+      throw ESDLMath2Error("kMeansClustering: number of clusters is greater than number of "
+                           "distinct objects");
+  }
   std::vector<TColumn> centre(Ix(NumClust));
   if (RandSeed > 0) InitRandomGenerator(Cardinal(RandSeed));
   for (Integer j = 0; j < NumClust; ++j) centre[Ix(j)] = x[Ix(RandSeed > 0 ? Random(n) : j)];
@@ -412,7 +433,9 @@ double kMeansClustering(const TMatrix* DataMat, Integer, Integer, Integer NumClu
     }
     ProgressStep();
     if (!changed) break;
-    // An empty cluster's centre moves to the origin.
+    // A cluster left empty takes the object farthest from its own centre as its new centre (the
+    // next pass moves that object over), so every cluster keeps members: an empty cluster's
+    // centre would otherwise stand at the origin, far from any data.
     std::fill(size.begin(), size.end(), 0);
     for (auto& c : centre) c.assign(Ix(nv), 0.0);
     for (Integer r = 0; r < n; ++r) {
@@ -423,6 +446,26 @@ double kMeansClustering(const TMatrix* DataMat, Integer, Integer, Integer NumClu
     for (Integer j = 0; j < NumClust; ++j)
       if (size[Ix(j)] > 0)
         for (double& v : centre[Ix(j)]) v /= size[Ix(j)];
+    std::vector<Integer> left = size;  // members a cluster keeps after giving some away
+    std::vector<bool> given(Ix(n), false);
+    for (Integer j = 0; j < NumClust; ++j) {
+      if (size[Ix(j)] > 0) continue;
+      Integer farthest = -1;
+      double most = -1;
+      for (Integer r = 0; r < n; ++r) {
+        const Integer own = cls[Ix(r)] - 1;
+        if (given[Ix(r)] || left[Ix(own)] < 2) continue;
+        const double d = SquaredDistance(x[Ix(r)], centre[Ix(own)]);
+        if (d > most) {
+          most = d;
+          farthest = r;
+        }
+      }
+      if (farthest < 0) break;
+      given[Ix(farthest)] = true;
+      --left[Ix(cls[Ix(farthest)] - 1)];
+      centre[Ix(j)] = x[Ix(farthest)];
+    }
     if (Aborted()) {
       aborted = true;
       break;

@@ -24,7 +24,8 @@ enum TKnnWMode { kwmGauss, kwmAverage, kwmMedian, kwmLinear, kwmBiQuad };
 // of them; a column without spread has no correlation: its row and column, its diagonal
 // entry included, are 0, and the others stay those of the remaining columns. LoC = HiC = 0
 // (LoR = HiR = 0) select all columns (rows). False when OutMat is smaller than nv x nv, fewer
-// than two rows are selected, or the run was aborted. Clears AbortMathProc on entry.
+// than two rows are selected, a selected cell is not a finite number (OutMat untouched), or the
+// run was aborted. Clears AbortMathProc on entry.
 bool CalcCovar(const TMatrix* InMat, TMatrix* OutMat, Integer LoC, Integer HiC, Integer LoR,
                Integer HiR, Integer Mode);
 

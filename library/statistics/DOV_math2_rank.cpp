@@ -2,6 +2,7 @@
 // over all pairs (counts kept until the points change), and Spearman's rank correlation with
 // the tie correction. Counts are 64-bit and every product of them is formed in double.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -19,15 +20,17 @@ void TCurveFit::BasicRankCounts() {
     const double* ys = FData->ColumnPtr(2);
     for (Integer i = 0; i < n - 1; ++i)
       for (Integer j = i + 1; j < n; ++j) {
-        const double dx = xs[i] - xs[j], dy = ys[i] - ys[j];
-        const double q = dx * dy;
-        if (q > 0) {
+        // The pair's order from the signs of the differences, not from their product, which
+        // underflows to 0 for data at 1e-162 and would count every pair a tie.
+        const int sx = (xs[i] > xs[j]) - (xs[i] < xs[j]);
+        const int sy = (ys[i] > ys[j]) - (ys[i] < ys[j]);
+        if (sx * sy > 0) {
           ++FKendallConcord;
-        } else if (q < 0) {
+        } else if (sx * sy < 0) {
           ++FKendallDiscord;
         } else {
-          if (dx != 0) ++FKendallTies1;
-          if (dy != 0) ++FKendallTies2;
+          if (sx != 0) ++FKendallTies1;
+          if (sy != 0) ++FKendallTies2;
         }
       }
   }
@@ -47,7 +50,8 @@ double TCurveFit::KendallsTau(double& p) {
   const double tau = (C - D) / den;
   const double n = FNumData;
   const double sigma = std::sqrt((4 * n + 10) / (9 * n * (n - 1)));
-  p = 1 - ErfApprox(std::fabs(tau / sigma) / static_cast<double>(uc_sqrt2));
+  // The approximation of erf lies up to 3e-8 below 0 at 0: a significance stays within [0, 1].
+  p = std::clamp(1 - ErfApprox(std::fabs(tau / sigma) / static_cast<double>(uc_sqrt2)), 0.0, 1.0);
   return tau;
 }
 

@@ -28,6 +28,19 @@ constexpr double kNoValue = static_cast<double>(uc_MaxReal);
   throw ESDLMath2Error(String(routine) + ": " + reason);
 }
 
+// Every fit refuses a point without finite coordinates as the parabola does, with its text:
+// a NaN would otherwise pass through the sums into the coefficients.
+bool AllFinite(const TMatrix& data, Integer n) {
+  const double *xs = data.ColumnPtr(1), *ys = data.ColumnPtr(2);
+  for (Integer i = 0; i < n; ++i)
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return false;
+  return true;
+}
+
+void RequireFinite(const char* routine, const TMatrix& data, Integer n) {
+  if (!AllFinite(data, n)) Refuse(routine, "values must be finite");
+}
+
 // Two-sided significance of a coefficient from its t value, or 0 without residual spread. The
 // tail beyond |t| is taken directly, so a small significance keeps its digits.
 double Significance(double coeff, double s, double dev, Integer dfres) {
@@ -174,7 +187,7 @@ void EnsureSize(TDoubleArray& a, Integer n) {
 bool TCurveFit::CalcPolyFit(Integer nOrder, TDoubleArray& kArray, TDoubleArray& Alpha,
                             double& FitQual, bool& NearSingular) {
   const Integer n = FNumData;
-  if (nOrder < 0 || n <= nOrder) return false;
+  if (nOrder < 0 || n <= nOrder || !AllFinite(*FData, n)) return false;
   AbortMathProc = false;
   const std::vector<double> x(FData->ColumnPtr(1), FData->ColumnPtr(1) + n);
   const std::vector<double> y(FData->ColumnPtr(2), FData->ColumnPtr(2) + n);
@@ -258,7 +271,11 @@ bool TCurveFit::CalcCenteredPolyFit(Integer nOrder, TDoubleArray& kArray, TDoubl
     alpha[j] = Significance(C.GetVal(j), s, D.GetVal(j), dfres);
   }
   kArray[0] = k[0];
-  alpha[0] = Significance(C.GetVal(nOrder + 1), s, D.GetVal(nOrder + 1), dfres);
+  // The constant of the model is k[0] = ymean + the constant fitted to the centred y, and its
+  // deviation is that of the fitted constant (a shift of y moves no deviation): the t value is
+  // taken in the scaled units of y, where ymean is ymean 2^ey (infinite there: significance 0).
+  alpha[0] = Significance(C.GetVal(nOrder + 1) + std::scalbn(ymean, ey), s, D.GetVal(nOrder + 1),
+                          dfres);
   return true;
 }
 
@@ -334,6 +351,7 @@ void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) const {
   r = dx = dy = 0;
   const Integer n = FNumData;
   if (n < 3) Refuse("CalcCircleFit", "not enough data points");
+  RequireFinite("CalcCircleFit", *FData, n);
   const TCurveFitDeviations& v = FDev;
   const Extended A = v.dy * v.dy - n * v.dyy;
   const Extended B = v.dx * v.dx - n * v.dxx;
@@ -441,6 +459,7 @@ void FitLine(const char* routine, const TCentredSums2& c, bool Exponential, doub
 void TCurveFit::CalcReciLinFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcReciLinFit", "not enough data points");
+  RequireFinite("CalcReciLinFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeYEQ0)) Refuse("CalcReciLinFit", "y values must not be zero");
   FitLine("CalcReciLinFit", CentredLine(*FData, FNumData, Same, Reciprocal), false, k0, k1,
           FitQual);
@@ -449,6 +468,7 @@ void TCurveFit::CalcReciLinFit(double& k0, double& k1, double& FitQual) const {
 void TCurveFit::CalcHyperbolFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcHyperbolFit", "not enough data points");
+  RequireFinite("CalcHyperbolFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeXEQ0)) Refuse("CalcHyperbolFit", "x values must not be zero");
   FitLine("CalcHyperbolFit", CentredLine(*FData, FNumData, Reciprocal, Same), false, k0, k1,
           FitQual);
@@ -457,6 +477,7 @@ void TCurveFit::CalcHyperbolFit(double& k0, double& k1, double& FitQual) const {
 void TCurveFit::CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcReciHyperbolFit", "not enough data points");
+  RequireFinite("CalcReciHyperbolFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeYEQ0)) Refuse("CalcReciHyperbolFit", "y values must not be zero");
   if (FErrIndic.Contains(cfeXEQ0)) Refuse("CalcReciHyperbolFit", "x values must not be zero");
   FitLine("CalcReciHyperbolFit", CentredLine(*FData, FNumData, Reciprocal, Reciprocal), false, k0,
@@ -466,6 +487,7 @@ void TCurveFit::CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) con
 void TCurveFit::CalcLogFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcLogFit", "not enough data points");
+  RequireFinite("CalcLogFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeXLE0)) Refuse("CalcLogFit", "x values must not be negative or zero");
   FitLine("CalcLogFit", CentredLine(*FData, FNumData, Ln, Same), false, k0, k1, FitQual);
 }
@@ -473,6 +495,7 @@ void TCurveFit::CalcLogFit(double& k0, double& k1, double& FitQual) const {
 void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcReciLogFit", "not enough data points");
+  RequireFinite("CalcReciLogFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeYEQ0) || FErrIndic.Contains(cfeYLE0))
     Refuse("CalcReciLogFit", "y values must not be negative or zero");
   if (FErrIndic.Contains(cfeXLE0))
@@ -483,6 +506,7 @@ void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
 void TCurveFit::CalcPowerFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcPowerFit", "not enough data points");
+  RequireFinite("CalcPowerFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeYLE0)) Refuse("CalcPowerFit", "y values must not be negative or zero");
   if (FErrIndic.Contains(cfeXLE0)) Refuse("CalcPowerFit", "x values must not be negative or zero");
   FitLine("CalcPowerFit", CentredLine(*FData, FNumData, Ln, Ln), true, k0, k1, FitQual);
@@ -491,6 +515,7 @@ void TCurveFit::CalcPowerFit(double& k0, double& k1, double& FitQual) const {
 void TCurveFit::CalcExponentialFit(double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0;
   if (FNumData < 3) Refuse("CalcExponentialFit", "not enough data points");
+  RequireFinite("CalcExponentialFit", *FData, FNumData);
   if (FErrIndic.Contains(cfeYLE0))
     Refuse("CalcExponentialFit", "y values must not be negative or zero");
   if (FErrIndic.Contains(cfeXLE0))
@@ -502,6 +527,7 @@ void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual
   k0 = k1 = k2 = FitQual = 0;
   const Integer n = FNumData;
   if (n < 3) Refuse("CalcHoerlFit", "not enough data points");
+  RequireFinite("CalcHoerlFit", *FData, n);
   if (FErrIndic.Contains(cfeYLE0)) Refuse("CalcHoerlFit", "y values must not be negative or zero");
   if (FErrIndic.Contains(cfeXLE0)) Refuse("CalcHoerlFit", "x values must not be negative or zero");
   // ln y = w + u x + k2 ln x by least squares, about the means (see FitLine).

@@ -536,6 +536,19 @@ double FDistriDensity(double x, Integer df1, Integer df2) {
     return df1 == 1 ? std::numeric_limits<double>::infinity() : 0;
   }
   if (std::isinf(x)) return 0;
+  // Two degrees of freedom in the numerator: the density is (1 + x / b)^-(b + 1) with b = df2 / 2,
+  // which keeps its digits where x is small beside b; the general form below would take it as
+  // the difference of two logarithms near ln x (1 - 1.1e-13 at x = 1e-300 for 1 - 2e-300).
+  if (df1 == 2 && x < 1e-3 * df2) return std::exp(-(df2 / 2.0 + 1) * std::log1p(x / (df2 / 2.0)));
+  // Near 0 the density is x^(a - 1) times a smooth factor: below x0 = 1e-20 it is scaled from
+  // its value at x0 (ln x0 costs a few units in the last place) by (x / x0)^(a - 1), a power
+  // rounded once, and the ratio of the smooth factors; through ln x itself each ulp of ln x
+  // near -690 would cost |a - 1| 690 ulps of the result.
+  if (constexpr double x0 = 1e-20; x < x0) {
+    const double a = df1 / 2.0, b = df2 / 2.0;
+    return FDistriDensity(x0, df1, df2) * std::pow(x / x0, a - 1) *
+           std::exp(-(a + b) * (std::log1p(a / b * x) - std::log1p(a / b * x0)));
+  }
   // u^a (1 - u)^b / (B(a, b) x) with a = df1 / 2, b = df2 / 2 and u = a x / (a x + b): the
   // incomplete beta function's prefactor at u, whose a and b lie b (1 - x) / (x + b / a) and
   // its negative from their means.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "DOV_math1.h"
@@ -78,6 +79,14 @@ void SimPLS(const TMatrix* X, const TMatrix* Y, Integer NFact, bool Standardize,
   const Integer maxFactors = std::min(n, nx);
   if (NFact > maxFactors)
     throw ESDLMath2Error("number of factors too high (max=" + IntToStr(maxFactors) + ")");
+  // A cell without a finite number would reach the decomposition and be told as a singular
+  // matrix: it is named instead.
+  for (const auto& [m, name] : {std::pair{X, "X"}, std::pair{Y, "Y"}})
+    for (Integer c = 1; c <= m->NrOfColumns(); ++c)
+      for (Integer r = 1; r <= m->NrOfRows(); ++r)
+        if (!std::isfinite(m->ColumnPtr(c)[r - 1]))
+          throw ESDLMath2Error(String("SIMPLS: cell (") + IntToStr(c) + ", " + IntToStr(r) +
+                               ") of " + name + " is not a finite number");
   TMatrix X0(nullptr), Y0(nullptr);
   X0.Clone(X);
   Y0.Clone(Y);

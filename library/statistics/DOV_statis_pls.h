@@ -15,7 +15,8 @@
 class TTextFile;
 
 // Raises ESDLMath2Error "number of factors too high (max=N)", "near singular covariance
-// matrix" and "SIMPLS: orthogonal loadings are all zero", and ESDLVectorError when the scores
+// matrix", "SIMPLS: orthogonal loadings are all zero" and "SIMPLS: cell (c, r) of X (Y) is not a
+// finite number" (checked first, outputs untouched), and ESDLVectorError when the scores
 // of a factor are all zero. Clears AbortMathProc on entry; a set flag stops after the current
 // deflation row (the outputs then hold what was reached).
 void SimPLS(const TMatrix* X, const TMatrix* Y, Integer NFact, bool Standardize, TMatrix* ScoreX,

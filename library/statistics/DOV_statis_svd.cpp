@@ -562,8 +562,9 @@ bool MultiLinReg(TMatrix* A, const TVector* Y, TVector* Coeffs, TVector* DevCoef
   W.SetVecSize(n);
   if (!SingValDecomp(A, &V, &W)) return false;
   const double wmax = LargestValue(&W);
+  // A design without any spread (all singular values 0) is as singular as it gets.
   for (Integer j = 1; j <= n; ++j) {
-    if (W.GetVal(j) < kNearSingularRatio * wmax) {
+    if (wmax == 0 || W.GetVal(j) < kNearSingularRatio * wmax) {
       W.SetVal(j, 0.0);
       NearSingular = true;
     }

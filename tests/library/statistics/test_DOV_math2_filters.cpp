@@ -93,6 +93,36 @@ TEST(MovingWindows, AverageOfARampRepeatsTheEndValues) {
   EXPECT_EQ(Values(*dst), (std::vector<double>{2, 2, 3, 4, 5, 6, 7, 8, 9, 9}));
 }
 
+TEST(MovingWindows, ARangeOneWindowLongHasOneCentre) {
+  // Every routine over a range exactly one window long (from element 3): the value at its one
+  // centre, repeated over the range; one element fewer is refused.
+  using Routine = void (*)(const TVector*, Integer, Integer, TVector*, Integer);
+  const struct {
+    Routine routine;
+    Integer leng;
+    double centre;  // on x[i] = i^2 over 3 .. 2 + leng
+  } cases[] = {
+      {MovingAverageSmooth, 3, (9 + 16 + 25) / 3.0},
+      {MovingMedianSmooth, 5, 25},
+      {WeightedAverageSmooth, 3, (9 + 2 * 16 + 25) / 4.0},
+      {PolynomialSmooth, 5, 25},  // a quadratic keeps its values
+      {SecondDeriv, 5, 2},
+      {FirstDeriv, 7, 12},  // the slope of i^2 at i = 6
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leng);
+    Vec src = MakeVec(12, [](Integer i) { return double(i * i); });
+    Vec dst = MakeVec(std::vector<double>(c.leng, -1));
+    c.routine(src.get(), 3, 2 + c.leng, dst.get(), c.leng);
+    for (double v : Values(*dst)) EXPECT_NEAR(v, c.centre, 1e-12);
+    EXPECT_THROW(c.routine(src.get(), 3, 1 + c.leng, dst.get(), c.leng), ESDLMath2Error);
+  }
+  Vec src = MakeVec({1, 2, 3, 4, 5});
+  Vec dst = MakeVec({0});
+  MovingKernelFilter(src.get(), 2, 4, dst.get(), MakeVec({1, 1, 1}).get());
+  EXPECT_EQ(Values(*dst), (std::vector<double>{7, 9, 11, 0, 0}));
+}
+
 TEST(MovingWindows, BoundsAreClampedAndOrdered) {
   Vec src = MakeVec(10, [](Integer i) { return double(i * i % 7); });
   Vec ref = MakeVec(std::vector<double>(10, 0));
@@ -122,7 +152,7 @@ TEST(MovingWindows, ArgumentErrorsRaiseInTheirOrderAndWriteNothing) {
        "MovingAverageSmooth: length of smoothing window must be odd"},
       {MovingAverageSmooth, 1, 10, 1, false,
        "MovingAverageSmooth: length of smoothing window is out of range"},
-      {MovingAverageSmooth, 1, 5, 5, false,
+      {MovingAverageSmooth, 1, 4, 5, false,
        "MovingAverageSmooth: specified range for smoothing is smaller than the length of the "
        "smoothing windows"},
       {MovingAverageSmooth, 1, 10, 3, true,
@@ -131,7 +161,7 @@ TEST(MovingWindows, ArgumentErrorsRaiseInTheirOrderAndWriteNothing) {
        "MovingMedianSmooth: length of smoothing window must be odd"},
       {MovingMedianSmooth, 1, 10, -3, false,
        "MovingMedianSmooth: length of smoothing window is out of range"},
-      {MovingMedianSmooth, 2, 4, 3, false,
+      {MovingMedianSmooth, 2, 3, 3, false,
        "MovingMedianSmooth: specified range for smoothing is smaller than the length of the "
        "smoothing windows"},
       {MovingMedianSmooth, 1, 10, 3, true,
@@ -157,12 +187,12 @@ TEST(MovingWindows, ArgumentErrorsRaiseInTheirOrderAndWriteNothing) {
        "PolynomialSmooth: either SourceVec or DestVec is undefined"},
       {SecondDeriv, 1, 30, 24, false, "SecondDeriv: length of polynomial must be odd"},
       {SecondDeriv, 1, 30, 27, false, "SecondDeriv: length of polynomial is out of range"},
-      {SecondDeriv, 1, 5, 5, false,
+      {SecondDeriv, 1, 4, 5, false,
        "SecondDeriv: specified range for smoothing is smaller than the length of the polynomial"},
       {SecondDeriv, 1, 30, 5, true, "SecondDeriv: either SourceVec or DestVec is undefined"},
       {FirstDeriv, 1, 30, 8, false, "FirstDeriv: length of polynomial must be odd"},
       {FirstDeriv, 1, 30, 1, false, "FirstDeriv: length of polynomial is out of range"},
-      {FirstDeriv, 1, 5, 5, false,
+      {FirstDeriv, 1, 4, 5, false,
        "FirstDeriv: specified range for calculation is smaller than the length of the "
        "polynomial"},
       {FirstDeriv, 1, 30, 5, true, "FirstDeriv: either SourceVec or DestVec is undefined"},
@@ -357,7 +387,7 @@ TEST(MovingKernel, Errors) {
     }
   }
   try {
-    MovingKernelFilter(src.get(), 1, 5, dst.get(), k5.get());
+    MovingKernelFilter(src.get(), 1, 4, dst.get(), k5.get());
     ADD_FAILURE();
   } catch (const ESDLMath2Error& e) {
     EXPECT_EQ(e.Message,

@@ -134,20 +134,23 @@ TEST_F(RegressTest, StraightLinesOfBothPolynomialFitsAtAnyScale) {
   // v = {3, 7, 1, 8, 2, 9, 4, 4, 6, 5} is 21/5 + 7/55 x, or 49/10 + 7/55 (x - 11/2), with
   // r^2 = 7/319 = 0.0219435736677116; of 3 x + v / 1024 it is 21/5120 + 168967/56320 x with
   // r^2 = 28549847089/28549849273. The two-sided significances come from the t distribution
-  // with 8 degrees of freedom (mpmath, 50 digits); the centred intercept is exactly 0 (its
-  // significance 1). The scale s changes none of them but the coefficients, which it
+  // with 8 degrees of freedom (mpmath, 50 digits); the centred fit's constant is the mean of
+  // y, whose significance is that of t = mean / (s / sqrt(10)) (not that of the centred y's
+  // constant, which is 0). The scale s changes none of them but the coefficients, which it
   // multiplies: squares of 1e-170 and below underflow, those of 1e300 overflow.
   struct Case {
     double s, w;  // scale of v, slope added
-    double k0, k1, centredK0, quality, alpha0, alpha1;
+    double k0, k1, centredK0, quality, alpha0, alpha1, centredAlpha0;
   };
   const double v[10] = {3, 7, 1, 8, 2, 9, 4, 4, 6, 5};
   const double q = 7.0 / 319, a0 = 0.054295256126179575906, a1 = 0.68297519052208737831;
   std::vector<Case> cases;
   for (double s : {1.0, 1e-170, 1e-200, 1e-300, 1e150, 1e300})
-    cases.push_back({s, 0, 21.0 / 5 * s, 7.0 / 55 * s, 49.0 / 10 * s, q, a0, a1});
+    cases.push_back({s, 0, 21.0 / 5 * s, 7.0 / 55 * s, 49.0 / 10 * s, q, a0, a1,
+                     0.00046568017072249737389});
   cases.push_back({1.0 / 1024, 3, 21.0 / 5120, 168967.0 / 56320, 16.5 + 49.0 / 10240,
-                   28549847089.0 / 28549849273, a0, 9.3638262179554685083e-30});
+                   28549847089.0 / 28549849273, a0, 9.3638262179554685083e-30,
+                   5.1701625748944452108e-32});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.s << " v + " << c.w << " x");
     TCurveFit fit(nullptr);
@@ -168,7 +171,7 @@ TEST_F(RegressTest, StraightLinesOfBothPolynomialFitsAtAnyScale) {
     EXPECT_NEAR(fq, c.quality, 1e-13);
     EXPECT_NEAR(k[0], c.centredK0, 1e-12 * std::fabs(c.centredK0));
     EXPECT_NEAR(k[1], c.k1, 1e-12 * std::fabs(c.k1));
-    EXPECT_NEAR(alpha[0], 1, 1e-9);
+    EXPECT_NEAR(alpha[0], c.centredAlpha0, 1e-9 * c.centredAlpha0);
     EXPECT_NEAR(alpha[1], c.alpha1, 1e-9 * c.alpha1);
   }
 }

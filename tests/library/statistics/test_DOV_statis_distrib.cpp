@@ -182,15 +182,11 @@ const std::vector<ReferenceRow>& ReferenceRows() {
 
 }  // namespace
 
-RC_GTEST_PROP(SpecialFunctions, KeepTheirDigitsOverTheWholeDomain, ()) {
+// Every row, every run: a row failing is named with its arguments.
+TEST(SpecialFunctions, KeepTheirDigitsOverTheWholeDomain) {
   const std::vector<ReferenceRow>& rows = ReferenceRows();
-  RC_ASSERT(rows.size() == 2900u);
-  const auto picks = *rc::gen::container<std::vector<std::size_t>>(
-      40, rc::gen::inRange<std::size_t>(0, rows.size()));
-  for (std::size_t i : picks) {
-    const ::testing::AssertionResult match = MatchesReference(rows[i]);
-    if (!match) RC_FAIL(match.message());
-  }
+  ASSERT_EQ(rows.size(), 3000u);
+  for (const ReferenceRow& row : rows) EXPECT_TRUE(MatchesReference(row));
 }
 
 TEST(SpecialFunctions, IncompleteGammaBothBranches) {

@@ -498,9 +498,9 @@ TEST_F(SvdTest, MultiLinRegOnAZeroMatrix) {
   auto a = Rows({{0, 0}, {0, 0}, {0, 0}});
   auto y = Vec({1, 2, 3});
   auto coeffs = Vec({5, 5}), devs = Vec({5, 5});
-  bool near = true;
+  bool near = false;
   ASSERT_TRUE(MultiLinReg(a.get(), y.get(), coeffs.get(), devs.get(), near));
-  EXPECT_FALSE(near);
+  EXPECT_TRUE(near);  // no spread at all: as singular as a design gets
   EXPECT_EQ(Values(*coeffs), (std::vector<double>{0, 0}));
   EXPECT_EQ(Values(*devs), (std::vector<double>{0, 0}));
 }
