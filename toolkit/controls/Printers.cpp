@@ -624,7 +624,8 @@ bool CancelJob(const String& Name, int JobId) {
 // job still waiting or printing then is in the service's hands. A job whose service stops
 // answering from the release on (its reply lost, or while the job is followed), or gives an
 // answer that says nothing of it, is cancelled too, so that it does not print later (what has
-// printed has).
+// printed has); where the cancel reaches no service (one that is restarting), the message says
+// that the job may still print once the service is back.
 void SubmitJob(const String& Name, const String& Title, int Fd) {
   const String refused = "The printer \"" + Name + "\" did not take the job";
   TServiceConnection c;
