@@ -79,6 +79,20 @@ String Unclear(const String& Why) {
          "); the page may have been printed";
 }
 const char* const kNoPrinter = "No printer is available";
+const char* const kNotRunning = "The print service is not running";
+// A job the service may still have after a cancel that did not reach it.
+const char* const kMayPrintLater =
+    "; the job could not be cancelled and may still print once the print service is back";
+// The longest job name the service keeps whole.
+constexpr size_t kMaxJobNameBytes = 255;
+
+// Text cut to at most Bytes bytes, at the start of a character (UTF-8), never inside one.
+String CutAtCharacter(const String& Text, size_t Bytes) {
+  if (Text.size() <= Bytes) return Text;
+  size_t end = Bytes;
+  while (end > 0 && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80) --end;
+  return Text.substr(0, end);
+}
 
 // The functions of libcups the printer uses.
 struct TCupsApi {
@@ -273,7 +287,9 @@ private:
         } while (status == HTTP_STATUS_CONTINUE);
       }
       if (status == HTTP_STATUS_OK) return ReadAnswer();
-      if (status == HTTP_STATUS_ERROR) {
+      // A lost connection, and the answer of a service on its way down or not yet back up
+      // (503), say nothing of the request: the service went away.
+      if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
         FGone = true;
         const int e = api.Error(FHttp);
         FWhy = e != 0 ? String(std::strerror(e)) : String("the connection was closed");
@@ -392,6 +408,7 @@ QPageSize PageOfMedia(const String& Media) {
 // What the print service says about its printers.
 struct TServiceAnswer {
   bool NoAnswer = false;  // the service is there but did not answer in time
+  bool NotRunning = false;  // nothing takes connections where the service should be
   std::vector<String> Names;
   String Default;                   // empty when no printer is the default
   std::vector<QPageSize> Media;     // each printer's default paper (invalid when unknown)
@@ -405,6 +422,7 @@ TServiceAnswer AskPrinters() {
   TServiceConnection c;
   if (c.Http() == nullptr) {
     answer.NoAnswer = c.TimedOut();
+    answer.NotRunning = !c.TimedOut();
     return answer;
   }
   const TCupsApi& api = *c.Api();
@@ -466,6 +484,7 @@ struct TChosenPrinter {
 };
 TChosenPrinter ChoosePrinter(const TServiceAnswer& Answer, const String& Name) {
   if (Answer.NoAnswer) throw EPrinter(kNoAnswer);
+  if (Answer.NotRunning) throw EPrinter(kNotRunning);
   const auto At = [&](size_t i) { return TChosenPrinter{Answer.Names[i], Answer.Media[i]}; };
   const auto Find = [&](const String& N) {
     return static_cast<size_t>(std::find(Answer.Names.begin(), Answer.Names.end(), N) -
@@ -568,13 +587,24 @@ ipp_t* NewJobRequest(const TCupsApi& Api, ipp_op_t Op, const String& Name, int J
 
 // Cancels the job JobId on the printer Name, as far as the service lets it (a job that has
 // ended stays as it ended). A service that does not answer acts on the request when it goes
-// on; it is not waited for longer than kCancelTimeoutMs.
-void CancelJob(const String& Name, int JobId) {
-  TServiceConnection c;
-  if (c.Http() == nullptr) return;
-  ipp_t* answer = c.Request(NewJobRequest(*c.Api(), IPP_OP_CANCEL_JOB, Name, JobId), "/jobs/", -1,
-                            CancelTimeoutMs());
-  if (answer != nullptr) c.Api()->Delete(answer);
+// on; it is not waited for longer than kCancelTimeoutMs, within which a service that cannot
+// be reached (restarting) is tried again. False when the request reached no service: a service
+// that comes back then still holds the job.
+bool CancelJob(const String& Name, int JobId) {
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(CancelTimeoutMs());
+  while (true) {
+    TServiceConnection c;
+    if (c.Http() != nullptr) {
+      ipp_t* answer = c.Request(NewJobRequest(*c.Api(), IPP_OP_CANCEL_JOB, Name, JobId), "/jobs/",
+                                -1, CancelTimeoutMs());
+      if (answer != nullptr) c.Api()->Delete(answer);
+      // A request the service took and has not answered is acted on when it goes on.
+      if (answer != nullptr || c.TimedOut()) return true;
+    }
+    if (c.Api() == nullptr || std::chrono::steady_clock::now() >= until) return false;
+    ::usleep(kWaitSliceMs * 1000);
+  }
 }
 
 // Hands the PDF document in Fd to the printer Name as one job called Title, then follows the
@@ -594,7 +624,8 @@ void CancelJob(const String& Name, int JobId) {
 // job still waiting or printing then is in the service's hands. A job whose service stops
 // answering from the release on (its reply lost, or while the job is followed), or gives an
 // answer that says nothing of it, is cancelled too, so that it does not print later (what has
-// printed has).
+// printed has); where the cancel reaches no service (one that is restarting), the message says
+// that the job may still print once the service is back.
 void SubmitJob(const String& Name, const String& Title, int Fd) {
   const String refused = "The printer \"" + Name + "\" did not take the job";
   TServiceConnection c;
@@ -605,7 +636,10 @@ void SubmitJob(const String& Name, const String& Title, int Fd) {
   const TCupsApi& api = *c.Api();
   const String resource = "/printers/" + Name;
   ipp_t* create = NewPrinterRequest(api, IPP_OP_CREATE_JOB, Name);
-  api.AddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, Title.c_str());
+  // The service keeps 255 bytes of a name and names a longer one "Untitled": cut between
+  // characters.
+  api.AddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                CutAtCharacter(Title, kMaxJobNameBytes).c_str());
   ipp_t* answer = Ask(c, create, resource.c_str(), -1, refused);
   ipp_attribute_t* id = api.FindAttribute(answer, "job-id", IPP_TAG_INTEGER);
   const int jobId = id != nullptr ? api.GetInteger(id, 0) : 0;
@@ -639,8 +673,8 @@ void SubmitJob(const String& Name, const String& Title, int Fd) {
         return;
       ::usleep(kWaitSliceMs * 1000);
     }
-  } catch (const EPrinter&) {
-    CancelJob(Name, jobId);
+  } catch (const EPrinter& e) {
+    if (!CancelJob(Name, jobId)) throw EPrinter(e.Message + kMayPrintLater);
     throw;
   }
 }

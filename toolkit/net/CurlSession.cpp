@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ProxyChoice.h"
+
 namespace netdetail {
 
 namespace {
@@ -177,6 +179,24 @@ void TCurlSession::Perform() {
   const char* url = nullptr;
   GetInfo(FCurl, CURLINFO_EFFECTIVE_URL, &url);
   const String where = url ? String(url) : String();
+  // libcurl has a line of a reply (a header, an FTP reply) grow to its limit of 100 KB as
+  // "out of memory", without a word of its own.
+  if (rc == CURLE_OUT_OF_MEMORY && !FErrorText[0])
+    detail = "the reply of " + HostOf(where) + " holds a line longer than 100 KB";
+  // Through a proxy every connection goes to the proxy, and what it refuses is its answer:
+  // the message names it.
+  const TProxyChoice proxy = ProxyFor(where);
+  if (proxy.Kind != TProxyKind::None) {
+    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_PROXY)
+      throw ESocketError("Cannot reach " + ProxyName(proxy) + ": " + detail);
+    if (rc == CURLE_HTTP_RETURNED_ERROR) {
+      long status = 0;
+      GetInfo(FCurl, CURLINFO_RESPONSE_CODE, &status);
+      throw EFTPError(ProxyName(proxy) + " refused the request for " + where + ": status " +
+                      std::to_string(status));
+    }
+    detail += " (through " + ProxyName(proxy) + ")";
+  }
 
   if (rc == CURLE_OPERATION_TIMEDOUT) throw ESocketError(TimeoutMessage(detail, where));
   if (IsSocketFailure(rc)) throw ESocketError(detail);

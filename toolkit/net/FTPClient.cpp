@@ -148,6 +148,9 @@ void TFTPClient::Prepare(const String& URL) {
   SetOption(c, CURLOPT_FTPPORT, Passive ? nullptr : "-");
   SetOption(c, CURLOPT_FTP_USE_EPSV, 0L);  // plain PASV, which every server knows
   SetOption(c, CURLOPT_TRANSFERTEXT, 0L);  // files come byte for byte
+  // Through an HTTP proxy the reply is the proxy's: a refusal (403, 502) is an error, not the
+  // file's text.
+  SetOption(c, CURLOPT_FAILONERROR, 1L);
   SetOption(c, CURLOPT_NOBODY, 0L);
   SetOption(c, CURLOPT_WRITEFUNCTION, nullptr);
   SetOption(c, CURLOPT_WRITEDATA, nullptr);

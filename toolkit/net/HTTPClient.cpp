@@ -146,6 +146,9 @@ void THTTPClient::Perform(const String& URL, TTransfer& T) {
 
   SetOption(c, CURLOPT_URL, URL.c_str());
   SetOption(c, CURLOPT_HTTPGET, 1L);
+  // A body the server sends compressed (gzip, deflate), asked for or not, arrives as it was
+  // before compression; the size limit counts what arrives so.
+  SetOption(c, CURLOPT_ACCEPT_ENCODING, "");
   const bool secure = StartsWithNoCase(URL, "https:");
   T.StayOnHttps = secure && HandleRedirects;
   SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "NetConfig.h"
+#include "ProxyChoice.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ struct TProbeTarget {
   String Port;  // decimal, 1 to 65535
 };
 
+// Letters of other scripts (UTF-8, looked up in their international form) as well as ASCII.
 bool IsHostNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_';
+         c == '.' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool IsIPv6Char(char c) {
@@ -118,7 +120,7 @@ TAddresses Resolve(const TProbeTarget& T, TClock::time_point Deadline, TProbeEnd
   if (numeric == 0) return TAddresses(found);
   if (numeric != EAI_NONAME) return nullptr;
 
-  hints.ai_flags = AI_NUMERICSERV;
+  hints.ai_flags = AI_NUMERICSERV | AI_IDN;
   auto lookup = std::make_shared<TLookup>();
   std::thread([lookup, hints, host = T.Host, port = T.Port] {
     addrinfo* answer = nullptr;
@@ -156,17 +158,23 @@ int MillisecondsLeft(TClock::time_point Deadline) {
 }
 
 // Starts a connection to every address at once, so that an address that does not answer
-// (an IPv6 route that goes nowhere, say) cannot use up the time of one that would.
-TProbeEnd ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline) {
+// (an IPv6 route that goes nowhere, say) cannot use up the time of one that would. With Kept,
+// the connected socket (non-blocking) is handed over instead of closed.
+TProbeEnd ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline,
+                     int* Kept = nullptr) {
   TSockets sockets;
+  const auto connected = [Kept](int s) {
+    if (Kept)
+      *Kept = s;
+    else
+      ::close(s);
+    return TProbeEnd::Connected;
+  };
   for (const addrinfo* a = Addresses; a; a = a->ai_next) {
     const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                            a->ai_protocol);
     if (s < 0) continue;
-    if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
-      ::close(s);
-      return TProbeEnd::Connected;
-    }
+    if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) return connected(s);
     if (errno != EINPROGRESS) {
       ::close(s);
       continue;
@@ -184,12 +192,71 @@ TProbeEnd ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline) {
       int error = 0;
       socklen_t len = sizeof error;
       if (::getsockopt(sockets.Polled[i].fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
-          error == 0 && (sockets.Polled[i].revents & POLLOUT))
-        return TProbeEnd::Connected;
+          error == 0 && (sockets.Polled[i].revents & POLLOUT)) {
+        const int s = sockets.Polled[i].fd;
+        sockets.Polled.erase(sockets.Polled.begin() + static_cast<std::ptrdiff_t>(i));
+        return connected(s);
+      }
       sockets.Drop(i);
     }
   }
   return TProbeEnd::Unreachable;
+}
+
+// Asks the HTTP proxy on S for a tunnel to Target, as a download through it does: Connected
+// when it answers 2xx, Unreachable when it answers anything else or closes, ConnectTimedOut at
+// the deadline. Only the request line and the status line pass: the tunnel is closed unused.
+TProbeEnd AskForTunnel(int S, const TProbeTarget& Target, TClock::time_point Deadline) {
+  const String authority =
+      (Target.Host.find(':') != String::npos ? "[" + Target.Host + "]" : Target.Host) + ":" +
+      Target.Port;
+  const String request =
+      "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+  size_t sent = 0;
+  String reply;
+  while (true) {
+    const int left = MillisecondsLeft(Deadline);
+    if (left == 0) return TProbeEnd::ConnectTimedOut;
+    pollfd p{S, static_cast<short>(sent < request.size() ? POLLOUT : POLLIN), 0};
+    const int n = ::poll(&p, 1, left);
+    if (n < 0 && errno != EINTR) return TProbeEnd::Unreachable;
+    if (n <= 0) continue;
+    if (sent < request.size()) {
+      const ssize_t w = ::send(S, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (w < 0 && errno != EAGAIN && errno != EINTR) return TProbeEnd::Unreachable;
+      if (w > 0) sent += static_cast<size_t>(w);
+      continue;
+    }
+    char buffer[512];
+    const ssize_t r = ::recv(S, buffer, sizeof buffer, 0);
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return TProbeEnd::Unreachable;
+    if (r > 0) reply.append(buffer, static_cast<size_t>(r));
+    const size_t eol = reply.find("\r\n");
+    if (eol == String::npos) {
+      if (reply.size() > 8192) return TProbeEnd::Unreachable;
+      continue;
+    }
+    // "HTTP/1.x 2xx ...": the status is the second word of the first line.
+    const size_t space = reply.find(' ');
+    return space != String::npos && space + 1 < eol && reply[space + 1] == '2'
+               ? TProbeEnd::Connected
+               : TProbeEnd::Unreachable;
+  }
+}
+
+// The probe's path through a proxy: a connection to the proxy, and with an HTTP proxy its
+// tunnel to the target, which is what a download asks of it first.
+TProbeEnd ThroughProxy(const TProxyChoice& Proxy, const TProbeTarget& Target,
+                       TClock::time_point Deadline, TProbeEnd& End) {
+  TProbeTarget hop{Proxy.Host, Proxy.Port};
+  const TAddresses addresses = Resolve(hop, Deadline, End);
+  if (!addresses) return End;
+  int s = -1;
+  End = ConnectAny(addresses.get(), Deadline, Proxy.Kind == TProxyKind::Http ? &s : nullptr);
+  if (End != TProbeEnd::Connected || s < 0) return End;
+  End = AskForTunnel(s, Target, Deadline);
+  ::close(s);
+  return End;
 }
 
 }  // namespace
@@ -202,6 +269,11 @@ TProbeResult ProbeConnection(const String& URL, int TimeoutMs) {
   try {
     TProbeTarget target;
     if (!ParseTarget(URL, target)) return result;
+    const TProxyChoice proxy = ProxyFor(URL);
+    if (proxy.Kind != TProxyKind::None) {
+      ThroughProxy(proxy, target, deadline, result.End);
+      return result;
+    }
     const TAddresses addresses = Resolve(target, deadline, result.End);
     if (addresses) result.End = ConnectAny(addresses.get(), deadline);
   } catch (...) {

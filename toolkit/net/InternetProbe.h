@@ -4,13 +4,18 @@
 #include "System.h"
 
 // Opens a TCP connection to URL's host and port and closes it again: no TLS handshake, no
-// request, nothing sent. True when the connection came up within TimeoutMs; false otherwise,
+// request, nothing sent. Where the environment names a proxy for URL (ProxyChoice.h: the
+// proxy the downloads take), the probe goes that way instead: it connects to the proxy and,
+// with an HTTP proxy, asks it for a tunnel to URL's host and port (a CONNECT request, closed
+// once answered), and counts the answer 2xx as connected; nothing else is sent.
+// True when the connection came up within TimeoutMs; false otherwise,
 // never an exception, never longer than the timeout plus a little, name lookup included. The
 // timeout is capped at 5 s (zero or less means 5 s) so that start-up cannot stall.
 //
 // URL is "http://" or "https://" (either case) followed by a host name, an IPv4 address or an
 // IPv6 address in brackets, and optionally ":port" (1 to 65535; else 80 for http, 443 for
-// https); a path, query or fragment after it is ignored. Any other scheme, an empty or
+// https); a path, query or fragment after it is ignored. A host name may hold letters of any
+// script (UTF-8), looked up in their international (IDNA) form. Any other scheme, an empty or
 // malformed host or port, and user information ("user@host") give false without a lookup.
 bool InternetCheckConnection(const String& URL, int TimeoutMs = 5000);
 

@@ -12,6 +12,7 @@ requests. A reply is an object:
             connections are refused); "trickle" (announces 1000000 bytes, then sends "x\n"
             every 0.1 s for as long as the client listens)
   "location" the Location header of the reply (for redirects)
+  "headers"  more header lines of the reply, an object of names and values
 Every request line and its headers are appended to DIR/requests.log, one blank line after each.
 
 With --tls the server speaks HTTPS with a certificate for 127.0.0.1 made in CERTDIR: issued by
@@ -103,6 +104,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
         if "location" in reply:
             self.send_header("Location", reply["location"])
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
         if mode != "normal":
             self.send_header("Connection", "close")
         self.end_headers()

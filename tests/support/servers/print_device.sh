@@ -11,7 +11,8 @@
 # answering on. A device waits until "held-<id>" is removed (or its folder is), then prints
 # the job; the service ends it when the job is cancelled meanwhile. Once it has stopped the
 # service, or begun to wait, or is about to fail a job, the device says so with a file
-# "acted-<id>" (the relay holds back the reply to the job's release until then).
+# "acted-<id>" (the relay holds back the reply to the job's release until then). The job's
+# name, as the service gives it, goes beside the document as job-<id>.name.
 if [ $# -eq 0 ]; then
   # Asked which devices it serves.
   echo 'direct kestaltest "Unknown" "Kestal test device"'
@@ -40,6 +41,7 @@ while [ -e "$folder/held-$job" ]; do
   sleep 0.05 </dev/null >/dev/null 2>&1
 done
 part="$folder/.job-$job.part"
+printf '%s' "$3" >"$folder/job-$job.name"
 if [ $# -ge 6 ]; then cat -- "$6"; else cat; fi >"$part" && mv -f -- "$part" "$folder/job-$job.pdf"
 status=$?
 if [ "$order" = after ]; then kill -STOP "$service"; acted; fi

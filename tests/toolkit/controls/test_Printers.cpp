@@ -166,13 +166,16 @@ TEST(Printer, FailuresAreReportedAndLeaveNoJobOpen) {
 
   job.printer.SetOutputFileName("");
   job.printer.SetPrinterName("kestal-no-such-printer");
-  try {
-    job.printer.BeginDoc();
-    ADD_FAILURE() << "a missing printer started a job";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message, "The printer \"kestal-no-such-printer\" is not available");
+  {
+    const printtest::TPrintService service;  // a service of the test's own, with one queue
+    try {
+      job.printer.BeginDoc();
+      ADD_FAILURE() << "a missing printer started a job";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(e.Message, "The printer \"kestal-no-such-printer\" is not available");
+    }
+    EXPECT_FALSE(job.printer.Printing());
   }
-  EXPECT_FALSE(job.printer.Printing());
 
   // A dropped job leaves neither the file nor its temporary behind.
   job.printer.SetPrinterName("");
@@ -185,7 +188,9 @@ TEST(Printer, FailuresAreReportedAndLeaveNoJobOpen) {
 }
 
 TEST(Printer, WithoutAnyPrinterTheErrorSaysSo) {
-  if (!AvailablePrinterNames().empty()) GTEST_SKIP() << "this machine has a printer";
+  const printtest::TPrintService service;
+  service.RemoveQueue();
+  ASSERT_TRUE(AvailablePrinterNames().empty());
   PdfJob job;
   job.printer.SetOutputFileName("");
   try {
@@ -196,6 +201,24 @@ TEST(Printer, WithoutAnyPrinterTheErrorSaysSo) {
   }
   EXPECT_FALSE(job.printer.Printing());
   EXPECT_GT(job.printer.PixelsPerInchX(), 0) << "the page metrics stay readable";
+}
+
+TEST(Printer, AServiceThatIsNotRunningIsToldSo) {
+  // Nothing listens where the service should be: that is no empty list of printers.
+  testsupport::TempDir dir;
+  const printtest::TScopedEnv server("CUPS_SERVER", (dir.path() / "no-service.sock").string());
+  for (const String& name : {String(), String("KestalPDF")}) {
+    PdfJob job;
+    job.printer.SetOutputFileName("");
+    job.printer.SetPrinterName(name);
+    try {
+      job.printer.BeginDoc();
+      ADD_FAILURE() << "a job started without a print service";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(e.Message, "The print service is not running");
+    }
+    EXPECT_FALSE(job.printer.Printing());
+  }
 }
 
 TEST(Printer, APdfFileThatCannotBeWrittenWholeKeepsTheOldOne) {
@@ -456,6 +479,30 @@ TEST_F(PrintService, AJobGoesToTheDefaultQueue) {
   printer.SetPrinterName(kQueue);
   PrintOnePage(printer);
   EXPECT_TRUE(Service->WaitForPrinted(before + 2)) << Service->Log();
+}
+
+// The service keeps 255 bytes of a job's name and calls a longer one "Untitled": a long
+// caption names the job by as much of it as fits, cut between characters, never inside one.
+TEST_F(PrintService, ALongCaptionNamesTheJobCutBetweenCharacters) {
+  std::string umlauts;  // ten u with diaeresis, two bytes each
+  for (int i = 0; i < 10; ++i) umlauts += "\xc3\xbc";
+  const struct Case {
+    std::string title, name;
+  } cases[] = {
+      {std::string(255, 'a'), std::string(255, 'a')},
+      {std::string(300, 'b'), std::string(255, 'b')},
+      // Two-byte letters from byte 250 on: byte 255 would fall inside the third.
+      {std::string(250, 'c') + umlauts, std::string(250, 'c') + umlauts.substr(0, 4)},
+  };
+  for (const Case& c : cases) {
+    const size_t before = Service->Printed().size();
+    TPrinter printer;
+    printer.SetTitle(c.title);
+    PrintOnePage(printer);
+    ASSERT_TRUE(Service->WaitForPrinted(before + 1)) << Service->Log();
+    std::filesystem::path pdf = Service->Printed().back();
+    EXPECT_EQ(testsupport::ReadFileBytes(pdf.replace_extension(".name")), c.name);
+  }
 }
 
 // Over a slow network each reply's body comes a while after its head: the printer waits for
