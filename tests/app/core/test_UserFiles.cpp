@@ -950,3 +950,52 @@ RC_GTEST_PROP(UserFileWriters, AWriteKeepsTheFilesPermissionsAndLinksOrIsRefused
   RC_ASSERT(after.Stat.st_mode == before.Stat.st_mode);
   RC_ASSERT(after.Bytes != before.Bytes);
 }
+
+// The one line reader of every user file, on the forms an editor saves text in: what it hands
+// over is the lines as the editor showed them.
+TEST(UserFileLines, EveryFormAnEditorSavesReadsAsItsLines) {
+  const testsupport::TempDir dir;
+  const struct {
+    const char* What;
+    std::string Bytes;
+    std::vector<std::string> Lines;  // empty with Refused
+    const char* Refused = nullptr;   // part of the reason
+  } cases[] = {
+      {"a UTF-8 mark", "\xEF\xBB\xBFSun\r\nseen\r\n", {"Sun", "seen"}},
+      {"only a UTF-8 mark", "\xEF\xBB\xBF", {""}},
+      {"a mark behind the first line is text", "Sun\n\xEF\xBB\xBFseen", {"Sun", "\xEF\xBB\xBFseen"}},
+      {"UTF-16 LE, a pair of units and a cut last byte",
+       std::string("\xFF\xFEZ\0\xFC\0\r\0\n\0\x3D\xD8\x00\xDE\n", 15),
+       {"Z\xC3\xBC", "\xF0\x9F\x98\x80\xEF\xBF\xBD"}},
+      {"UTF-16 BE", std::string("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}},
+      {"UTF-16 with a byte 26 inside a character is no end",
+       std::string("\xFF\xFE\x1A\x01\n\0", 6), {"\xC4\x9A"}},
+      {"UTF-32", std::string("\xFF\xFE\0\0a\0\0\0", 8), {}, "it is saved as UTF-32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    dir.write("notes.txt", c.Bytes);
+    std::vector<std::string> lines;
+    try {
+      EXPECT_TRUE(ReadUserFileLines("notes.txt", [&lines](std::string_view Line) {
+        lines.emplace_back(Line);
+        return true;
+      }));
+      EXPECT_EQ(c.Refused, nullptr);
+      EXPECT_EQ(lines, c.Lines);
+    } catch (const EInOutError& e) {
+      ASSERT_NE(c.Refused, nullptr) << e.Message;
+      EXPECT_NE(e.Message.find(c.Refused), String::npos) << e.Message;
+    }
+  }
+}
+
+TEST(UserFileLines, AHeadingIsReadWhateverItsWhiteSpaceAndCase) {
+  for (const char* line : {"KESTAL LOCATIONS :", "KESTAL LOCATIONS : ", "KESTAL LOCATIONS :\t",
+                           "kestal locations :", "KESTAL LOCATIONS:", " KESTAL  LOCATIONS :",
+                           "\xEF\xBB\xBFKESTAL LOCATIONS :", "KESTAL\xC2\xA0LOCATIONS :"})
+    EXPECT_TRUE(IsHeadingLine(line, LocationsHeading)) << line;
+  for (const char* line : {"", "KESTAL LOCATION :", "KESTAL LOCATIONS", "KESTAL LOCATIONS :x",
+                           "KESTAL LOCATIONS ::", "K\xC3\x89STAL LOCATIONS :"})
+    EXPECT_FALSE(IsHeadingLine(line, LocationsHeading)) << line;
+}
