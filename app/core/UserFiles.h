@@ -9,7 +9,9 @@
 //     than MaxReadFileBytes or with a line longer than MaxReadLineBytes is refused at once,
 //     naming the file and the line, so no file costs more than a small multiple of its size.
 //     The line readers take LF and CR LF line ends, and a byte 26 ends the text, as for every
-//     line reader of the program (TTextLines).
+//     line reader of the program (TTextLines); they take the text in every form an editor
+//     saves it (a byte-order mark, UTF-16: TUserTextForm), and headings however an editor left
+//     their white space and case (IsHeadingLine).
 //   - No writer writes what the next reading refuses: UserFileFit and CheckUserFileText tell
 //     whether a text stays within the bounds, and AppendUserFileLines refuses lines that would
 //     pass them.
@@ -20,7 +22,8 @@
 //   - After any write, a reading of the file gives what it gave before plus the change, or the
 //     write is refused with the reason and the file (its bytes, its permissions, its link)
 //     stays as it was. A writer that keeps lines it does not change keeps their bytes as they
-//     stand (ReadUserFileLineBytes), carriage returns the reading leaves out included.
+//     stand (ReadUserFileLineBytes), carriage returns the reading leaves out and line ends
+//     included: a kept last line without a line end gains none.
 //   - No writer writes fewer lines than it read without telling. Where the reading of a file
 //     stops before its end (at a byte 26 with bytes behind it), a rewrite made of what was read
 //     would lose what follows and lines put behind it would never be read: every writer that
