@@ -43,16 +43,7 @@ String CutBytes(const String& s, size_t MaxBytes) {
 std::u16string ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    char32_t cp = NextChar(s, i);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
+  for (size_t i = 0; i < s.size();) AppendUtf16(out, NextChar(s, i));
   return out;
 }
 

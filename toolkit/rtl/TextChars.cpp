@@ -38,6 +38,16 @@ char32_t NextChar(std::string_view s, size_t& i) {
   return b0;
 }
 
+void AppendUtf16(std::u16string& Out, char32_t Cp) {
+  if (Cp >= 0x10000) {
+    Cp -= 0x10000;
+    Out.push_back(static_cast<char16_t>(0xD800 + (Cp >> 10)));
+    Out.push_back(static_cast<char16_t>(0xDC00 + (Cp & 0x3FF)));
+  } else {
+    Out.push_back(static_cast<char16_t>(Cp));
+  }
+}
+
 }  // namespace utf8
 
 char32_t Windows1252Char(unsigned char Byte) {
@@ -58,13 +68,7 @@ std::u16string ShownTextUnits(std::string_view Text) {
     char32_t cp = utf8::NextChar(Text, i);
     // A byte that starts no sequence comes back as itself, one byte on.
     if (i == at + 1 && cp >= 0x80) cp = Windows1252Char(static_cast<unsigned char>(cp));
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    utf8::AppendUtf16(out, cp);
   }
   return out;
 }

@@ -16,6 +16,9 @@ namespace utf8 {
 // i moves one byte on.
 char32_t NextChar(std::string_view s, size_t& i);
 
+// Appends Cp to Out as UTF-16: one unit, or a surrogate pair above U+FFFF.
+void AppendUtf16(std::u16string& Out, char32_t Cp);
+
 }  // namespace utf8
 
 // The Windows-1252 character of a byte: the byte's Latin-1 character, but for 0x80 to 0x9F,
