@@ -107,8 +107,9 @@ void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile) {
   String kept;
   Int64 line = 0;
   Int64 stop = 0;
+  // UTF-8 lines among UTF-16 ones would be read by no one.
+  RefuseWriteOfWideTextFile(FileName, notSaved);
   try {
-    RefuseWriteOfWideTextFile(FileName, notSaved);
     // Each kept line as it stands, its line end (or none, after the last) included.
     ReadUserFileLineBytes(
         FileName,

@@ -351,7 +351,7 @@ bool ReadUserFileLineBytes(
     carry.assign(Block.substr(lastEnd + 1));
     return going && !hides;
   };
-  // The file's form, told by its first four bytes (Start holds them until they have come).
+  // The file's form, told by its first four bytes (held in start until they have come).
   String start;
   std::optional<TUserTextForm> form;
   String wide;     // UTF-16 bytes not yet decoded: an odd byte, the first unit of a pair

@@ -74,6 +74,26 @@ TEST(Horizon, FileRoundTripAndExactText) {
   EXPECT_TRUE(back.FromFile);
   EXPECT_TRUE(back.Problem.empty());
   EXPECT_EQ(back.Profile, p);
+
+  // The lines after the 25 numbers stay byte for byte, a last one without its line end too;
+  // a file saved as UTF-16 is read, and not written.
+  const std::string rest = "measured in May\n7";
+  dir.write(HorizonFileName, text + "\r\n" + rest);
+  WriteHorizonFile(HorizonFileName, THorizonProfile::Defaults());
+  EXPECT_EQ(dir.read(HorizonFileName), HorizonFileText(THorizonProfile::Defaults()) + "\r\n" + rest);
+  std::string wide = "\xFF\xFE";
+  for (const char c : text) wide += std::string{c, '\0'};
+  dir.write(HorizonFileName, wide);
+  EXPECT_EQ(ReadHorizonFile(HorizonFileName).Profile, p);
+  try {
+    WriteHorizonFile(HorizonFileName, THorizonProfile::Defaults());
+    ADD_FAILURE() << "written";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message,
+              "Cannot write Kestal_horizon.txt: it is saved as UTF-16, which the program reads but "
+              "does not write; the radio horizon was not saved. Please save it as UTF-8 first.");
+  }
+  EXPECT_EQ(dir.read(HorizonFileName), wide);
 }
 
 TEST(Horizon, MissingOrDamagedFilesGiveTheDefaults) {
