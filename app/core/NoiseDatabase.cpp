@@ -40,9 +40,17 @@ String SystemReason() { return SystemReasonText(errno); }
 
 // The file's bytes, read as every file of the program is. False when it is missing; a file
 // that cannot be read, or one beyond the reader's bounds, raises EInOutError naming it.
+// Text of two- or four-byte characters is refused by name: the records are written behind the
+// bytes as they stand, where such text would take no line.
 bool ReadBytes(const String& FileName, String& Bytes) {
   if (Faulted("read")) throw EInOutError("Cannot read " + FileName + ": " + SystemReason());
-  if (ReadUserFile(FileName, Bytes)) return true;
+  if (ReadUserFile(FileName, Bytes)) {
+    if (const String wide = WideTextText(UserTextFormOf(Bytes)); !wide.empty())
+      throw EInOutError("Cannot read " + FileName + ": " + wide +
+                        ", which the program does not read in its noise database. Please save "
+                        "it as UTF-8 first.");
+    return true;
+  }
   errno = ENOENT;
   return false;
 }
@@ -80,7 +88,8 @@ bool IsBlank(std::string_view Line) {
 
 String LineName(size_t Index) { return "line " + IntToStr(static_cast<Int64>(Index) + 1); }
 
-// The lines of a text in file order, as the line reader takes them, each kept only while a
+// The lines of a text in file order, as the line reader takes them (the first one without its
+// byte-order mark), each kept only while a
 // record near it may still be asked about: the readers below ask for lines in rising order,
 // looking at most two records ahead, so the lines of a whole file never exist at once.
 class TLineWindow {
@@ -113,7 +122,7 @@ private:
     if (Index + kKeptLines < FRead) throw std::logic_error("a line no longer kept was asked for");
     return FSlots[Index % kKeptLines];
   }
-  TTextLines FWalk;
+  TUserTextLines FWalk;
   std::array<TSlot, kKeptLines> FSlots;
   size_t FRead = 0;  // lines taken from the text
 };
@@ -179,7 +188,7 @@ TNoiseLayout ReadNoiseLayout(const String& Bytes) {
   // last line with text.
   size_t lineCount = 0;
   size_t total = 0;
-  for (TTextLines walk(layout.Text); walk.Next();)
+  for (TUserTextLines walk(layout.Text); walk.Next();)
     if (walk.Line().find_first_not_of(" \t") != std::string_view::npos)
       total = ++lineCount;
     else
@@ -728,22 +737,22 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
   const auto [skipFirst, skipEnd] = layout.Stored[target];
   size_t nextStored = target + 1;  // the next record whose first line is renumbered
   String out;
-  TTextLines walk(layout.Text);
+  TUserTextLines walk(layout.Text);
   for (size_t i = 0; i < static_cast<size_t>(db.RecordLines) && walk.Next(); ++i) {
     const bool renumbered =
         nextStored < layout.Stored.size() && layout.Stored[nextStored].first == i;
     if (renumbered) ++nextStored;
     if (i >= skipFirst && i < skipEnd) continue;
-    int number = 0;
-    if (renumbered && IsRecordNumber(walk.Line(), number)) {
-      out += IntToStr(static_cast<Int64>(number) - 1) + kEol;
-      continue;
-    }
-    // The other lines keep their bytes, carriage returns the reading leaves out included; a
-    // line that ends with a line feed alone gets a carriage return before it.
+    // Every line keeps its line end as it stands (none after a last line without one); the
+    // other lines keep their bytes too, carriage returns the reading leaves out included.
     const std::string_view raw = walk.RawLine();
-    out += raw;
-    out += !raw.empty() && raw.back() == '\r' ? "\n" : kEol;
+    const size_t ending = raw.size() - std::min(raw.size(), raw.find_last_not_of('\r') + 1);
+    int number = 0;
+    if (renumbered && IsRecordNumber(walk.Line(), number))
+      out += IntToStr(static_cast<Int64>(number) - 1) + String(raw.substr(raw.size() - ending));
+    else
+      out += raw;
+    if (walk.HasLineEnd()) out += '\n';
   }
   // Without the record, the others must read as they did, renumbered: damaged records on both
   // sides of it could otherwise be read as one.

@@ -4,7 +4,9 @@
 // A record is 11 lines (number, date, time, frequency MHz, antenna gain dBi, Tsys K, expected
 // sun flux Jy, expected sun noise dB, measured sun noise dB, delta dB, comment), with no
 // separator between records. Numbers are written as C's "%g" in the "C" locale (6 significant
-// digits, "." always); lines end with CR LF; readers take LF and CR LF alike.
+// digits, "." always); lines end with CR LF; readers take LF and CR LF alike, and a byte-order
+// mark before the first line as no part of it (TUserTextLines); a file saved as UTF-16 is
+// refused by name.
 //
 // Nothing a user keeps is lost:
 //   - an append writes the whole record behind the old bytes, which stay as they are, or,
@@ -15,7 +17,8 @@
 //   - a deletion keeps the old database as OLD_NoiseMeasurements.txt and writes the new one
 //     completely beside the database before renaming it over it (WriteFileReplacing: through a
 //     symbolic link, keeping the permissions), so at every moment NoiseMeasurements.txt is
-//     either the old or the new database, complete; lines it does not change keep their bytes;
+//     either the old or the new database, complete; lines it does not change keep their bytes,
+//     and every line its line end as it stood (a renumbered one included);
 //   - "delete all" moves the database to OLD_NoiseMeasurements.txt instead of erasing it (a
 //     database where a symbolic link leads is copied there and emptied where it is);
 //   - a file holding bytes the line reader does not take (behind a Ctrl-Z, where it stops

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "InputNumbers.h"
+#include "LineRecords.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "UserFiles.h"
@@ -106,14 +107,14 @@ void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile) {
   String kept;
   Int64 line = 0;
   Int64 stop = 0;
+  // UTF-8 lines among UTF-16 ones would be read by no one.
+  RefuseWriteOfWideTextFile(FileName, notSaved);
   try {
+    // Each kept line as it stands, its line end (or none, after the last) included.
     ReadUserFileLineBytes(
         FileName,
         [&](std::string_view, std::string_view Raw) {
-          if (++line > HorizonFileLines) {
-            kept += Raw;
-            kept += '\n';
-          }
+          if (++line > HorizonFileLines) kept += Raw;
           return true;
         },
         &stop);
@@ -313,18 +314,43 @@ TPlanResult ComputePlan(const TKestalState& State, const THorizonProfile& Horizo
 
 // ---- detection notes --------------------------------------------------------------------
 
+namespace {
+
+// The pairs of the notes file in file order, handed to Pair. A name is never blank, so a blank
+// line where a name is due is no part of a pair and is passed over: an editor's blank lines
+// after the last note, or between two notes, change nothing. Gives the line of a last name
+// without its note, 0 when the file ends with a whole pair (or is missing); StopLine as
+// ReadUserFileLines gives it.
+Int64 EachNote(const String& FileName,
+               const std::function<void(const String& Name, std::string_view Note)>& Pair,
+               Int64* StopLine = nullptr) {
+  String name;
+  Int64 line = 0;
+  Int64 named = 0;  // the line of a name whose note is due
+  ReadUserFileLines(
+      FileName,
+      [&](std::string_view Line) {
+        ++line;
+        if (named != 0) {
+          Pair(name, Line);
+          named = 0;
+        } else if (!IsBlankLine(String(Line))) {
+          name.assign(Line);
+          named = line;
+        }
+        return true;
+      },
+      StopLine);
+  return named;
+}
+
+}  // namespace
+
 TNoteMap ReadNotes(const String& FileName) {
   TNoteMap notes;
   // Later pairs overwrite earlier ones: the last note recorded for a name is shown.
-  String name;
-  bool named = false;  // Name is the first line of a pair
-  ReadUserFileLines(FileName, [&](std::string_view Line) {
-    if (named)
-      notes[name].assign(Line);
-    else
-      name.assign(Line);
-    named = !named;
-    return true;
+  EachNote(FileName, [&notes](const String& Name, std::string_view Note) {
+    notes[Name].assign(Note);
   });
   return notes;
 }
@@ -342,21 +368,19 @@ String OneLine(String Text) {
 void AppendNote(const String& FileName, const String& Name, const String& Note) {
   const String failed = "Cannot write " + FileName + ": ";
   const String notRecorded = "; the note was not recorded";
-  Int64 lines = 0;
+  // A blank name would be passed over by the reading, and its note read as a name.
+  if (IsBlankLine(OneLine(Name)))
+    throw EInOutError(failed + "a note needs the name of its object" + notRecorded);
+  // A UTF-8 pair inside UTF-16 text would be read by no one.
+  RefuseWriteOfWideTextFile(FileName, notRecorded);
   Int64 stop = 0;
-  ReadUserFileLines(
-      FileName,
-      [&lines](std::string_view) {
-        ++lines;
-        return true;
-      },
-      &stop);
+  const Int64 unpaired = EachNote(FileName, [](const String&, std::string_view) {}, &stop);
   // Behind a byte 26 the note would never be read.
   RefuseWriteWhereReadingStops(FileName, stop, "the note would never be read" + notRecorded);
-  // The pairs are read from the first line on: behind a name without its note, the new name
-  // would be read as that name's note and the new note as a name.
-  if (lines % 2 != 0)
-    throw EInOutError(failed + "line " + IntToStr(lines) +
+  // Behind a name without its note, the new name would be read as that name's note and the new
+  // note as a name.
+  if (unpaired != 0)
+    throw EInOutError(failed + "line " + IntToStr(unpaired) +
                       " is read as a name without its note, so the new note would be read as "
                       "the note of another name. Please repair the file first" +
                       notRecorded);

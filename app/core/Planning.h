@@ -62,7 +62,8 @@ THorizonRead ReadHorizonFile(const String& FileName);
 // Writes the whole file or nothing (the previous file stays when writing fails); raises
 // EInOutError naming the file and the system's reason ("Cannot write Kestal_horizon.txt: No
 // space left on device; the radio horizon was not saved"). The lines after the first 25, which
-// no reading takes, stay as they stand. A file whose reading stops at a byte 26 with bytes
+// no reading takes, stay as they stand, byte for byte (a last one without its line end keeps
+// none). A file saved as UTF-16 is refused by name (RefuseWriteOfWideText). A file whose reading stops at a byte 26 with bytes
 // behind it is left as it is, with the line named (RefuseWriteWhereReadingStops).
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile);
 
@@ -151,9 +152,11 @@ inline constexpr const char* NotesFileName = "Kestal_captured.txt";
 
 // The last note recorded for each name.
 using TNoteMap = std::unordered_map<String, String>;
-// Reads the notes file once, line by line: pairs of lines (name, note) of any length, LF or
-// CR LF; a last name without its note line is ignored. A missing file is no notes. Raises
-// EInOutError when the file exists but cannot be read.
+// Reads the notes file once, line by line (ReadUserFileLines: a byte-order mark, UTF-16): pairs
+// of lines (name, note) of any length, LF or CR LF. A name is never blank: a blank line where a
+// name is due is passed over (blank lines an editor left at the end or between pairs). A last
+// name without its note line is ignored. A missing file is no notes. Raises EInOutError when
+// the file exists but cannot be read.
 TNoteMap ReadNotes(const String& FileName);
 // Adds one pair at the end, behind the notes kept so far, which stay as they are
 // (AppendUserFileLines: a failed write is cut back, a last line without its line end gets
@@ -161,8 +164,9 @@ TNoteMap ReadNotes(const String& FileName);
 // cannot be written (with the system's reason), when the pair would make a file the next
 // reading refuses (larger than any file the program reads, or a line longer than any it reads),
 // when the reading of the file stops at a byte 26, behind which the pair would never be read,
-// and when the file ends with a name without its note (an odd number of lines, a last blank
-// line among them), behind which the pair would be read as other pairs; the line is named.
+// when the file ends with a name without its note, behind which the pair would be read as
+// other pairs (the line is named), when Name is blank, and when the file is saved as UTF-16
+// (RefuseWriteOfWideText). Blank lines at the end of the file stay and are passed over.
 void AppendNote(const String& FileName, const String& Name, const String& Note);
 
 // ---- drift scan -------------------------------------------------------------------------

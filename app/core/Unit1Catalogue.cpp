@@ -350,8 +350,6 @@ int FirstTooWideCatalogueLine(const std::vector<String>& Lines) {
 }
 
 String CatalogueVersionOf(const String& FirstLine) {
-  static const String Utf8Bom = "\xEF\xBB\xBF";
-  const bool bom = FirstLine.compare(0, Utf8Bom.size(), Utf8Bom) == 0;
-  const String line = bom ? FirstLine.substr(Utf8Bom.size()) : FirstLine;
+  const String line(WithoutByteOrderMark(FirstLine));
   return VersionRunOf(Copy(line, 20, static_cast<int>(line.size())));
 }

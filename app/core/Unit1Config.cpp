@@ -49,7 +49,7 @@ TSavedLocationsRead EachSavedLocationLine(const String& FileName,
             ++line;
             if (heading) {
               Consume(Line);
-            } else if (Line == LocationsHeading) {
+            } else if (IsHeadingLine(Line, LocationsHeading)) {
               heading = true;
               Heading(line + 1);
             }
@@ -66,7 +66,8 @@ TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config) 
   // The parameter section is lines 1 to 29; the saved locations after it are not read here.
   std::vector<String> lines;
   if (!ReadFirstLines(FileName, ConfigSectionLines, lines)) return TConfigReadResult::Missing;
-  if (LineAt(lines, 1) != ConfigHeader) return TConfigReadResult::WrongHeader;
+  // An editor may have trimmed the header, padded it or changed its case.
+  if (!IsHeadingLine(LineAt(lines, 1), ConfigHeader)) return TConfigReadResult::WrongHeader;
 
   TKestalConfig c;
   TLocationRecord& at = c.Location;
@@ -85,13 +86,31 @@ TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config) 
   c.ModeCode = LineAt(lines, 14);
   for (size_t i = 0; i < cfFieldCount; ++i) c.Fields[i] = LineAt(lines, 15 + i);
   // Line 29 came later than the rest: older files go straight to the locations heading.
-  // A file that simply ends there means the same.
-  if (lines.size() < ConfigSectionLines || lines[28] == LocationsHeading)
+  // A file that simply ends there means the same, and so does one that ends in blank lines.
+  if (lines.size() < ConfigSectionLines || IsHeadingLine(lines[28], LocationsHeading) ||
+      IsBlankLine(lines[28]))
     c.ReceiverBandwidth = "3000";
   else
     c.ReceiverBandwidth = lines[28];
   Config = std::move(c);
   return TConfigReadResult::Read;
+}
+
+String WrongHeaderText(const String& FileName) {
+  std::vector<String> first;
+  ReadFirstLines(FileName, 1, first);
+  TSavedLocations saved;
+  ReadSavedLocationFile(FileName, saved);
+  const size_t kept = saved.Records.size();
+  return FileName + ", line 1: " + QuotedText(LineAt(first, 1)) +
+         " is not the first line of a configuration this version reads (" +
+         QuotedText(ConfigHeader) + "), so its settings cannot be read.\n\nThe file is kept as " +
+         "it is" +
+         (kept == 0 ? String()
+                    : ", with its " + IntToStr(static_cast<Int64>(kept)) + " saved location" +
+                          (kept == 1 ? "" : "s")) +
+         ". Please repair its first line, or move the file to another folder to start with the "
+         "default settings.";
 }
 
 TReceiverInputs ReceiverInputsOf(const std::array<double, cfFieldCount>& Values, bool DishAntenna) {
@@ -159,17 +178,14 @@ TConfigKept ReadConfigKept(const String& FileName) {
   TConfigKept kept;
   Int64 line = 0;
   bool heading = false;
-  const auto keep = [](String& Into, std::string_view Raw) {
-    Into += Raw;
-    Into += '\n';
-  };
+  const auto keep = [](String& Into, std::string_view Raw) { Into += Raw; };
   ReadUserFileLineBytes(
       FileName,
       [&](std::string_view Line, std::string_view Raw) {
         ++line;
         if (heading)
           keep(kept.Locations, Raw);
-        else if (Line == LocationsHeading)
+        else if (IsHeadingLine(Line, LocationsHeading))
           heading = true;
         else if (line > static_cast<Int64>(ConfigSectionLines))
           keep(kept.Between, Raw);
@@ -212,13 +228,16 @@ String ConfigSectionText(const TKestalConfig& Config,
 String ComposeConfigText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz, const TConfigKept& Kept) {
-  return ConfigSectionText(Config, Numbers, ReceiverBandwidthHz) + Kept.Between +
-         LocationsHeading + '\n' + Kept.Locations;
+  String text = ConfigSectionText(Config, Numbers, ReceiverBandwidthHz) + Kept.Between;
+  // A kept last line without its line end gets one where the heading follows it.
+  if (text.back() != '\n') text += '\n';
+  return text + LocationsHeading + '\n' + Kept.Locations;
 }
 
 void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
                     const std::array<double, cfFieldCount>& Numbers, double ReceiverBandwidthHz,
                     bool KeepSavedLocations) {
+  RefuseWriteOfWideTextFile(FileName, ", so the settings were not saved");
   TConfigKept kept = ReadConfigKept(FileName);
   // What is kept is written back as read: a reading that stopped early would drop the rest.
   RefuseWriteWhereReadingStops(FileName, kept.StopLine,
@@ -233,6 +252,7 @@ void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
 }
 
 void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecord& Record) {
+  RefuseWriteOfWideText(FileName, Bytes, ", so the new location was not saved");
   // The record goes behind the bytes read: where the reading stops early, it would never be
   // read. A last byte 26 hides nothing and makes way for it.
   RefuseWriteWhereReadingStops(FileName, ReadingStopLine(Bytes),
@@ -240,8 +260,8 @@ void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecor
   Bytes.resize(ReadableTextLength(Bytes));
   size_t lines = 0;
   size_t heading = 0;  // its line
-  for (TTextLines walk(Bytes); walk.Next();)
-    if (++lines, heading == 0 && walk.Line() == LocationsHeading) heading = lines;
+  for (TUserTextLines walk(Bytes); walk.Next();)
+    if (++lines, heading == 0 && IsHeadingLine(walk.Line(), LocationsHeading)) heading = lines;
   // Behind a heading among the lines the parameter section is read from, the record would be
   // read as settings.
   if (heading != 0 && lines < ConfigSectionLines)

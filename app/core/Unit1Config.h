@@ -14,7 +14,9 @@
 #include "UserFiles.h"
 
 inline constexpr const char* ConfigFileName = "KestalDB.txt";
-// The first line, trailing blank included; a file that starts otherwise is refused.
+// The first line as the program writes it, trailing blank included, and the heading of the
+// saved locations. Each is read as such however an editor left its white space and the case of
+// its letters (IsHeadingLine); a file that starts with another line is refused.
 inline constexpr const char* ConfigHeader = "KESTAL DEFAULTS 7 : ";
 inline constexpr const char* LocationsHeading = "KESTAL LOCATIONS :";
 // The parameter section's lines: the header, the location (2 to 13), the mode (14), the fields
@@ -56,13 +58,20 @@ struct TKestalConfig {
 // The outcome of reading the file.
 enum class TConfigReadResult { Missing, WrongHeader, Read };
 
-// Reads FileName. Missing: the file cannot be opened. WrongHeader: its first line differs
-// from ConfigHeader (exactly, case included). Read: Config holds the parameter section.
-// CR LF line ends read as LF. The reading stops after line 29: the saved locations are not
-// read. A position line (3 to 7, 9 to 11) that is not a finite number
+// Reads FileName as every user file is read (ReadUserFileLines: a byte-order mark, UTF-16).
+// Missing: the file cannot be opened. WrongHeader: its first line is not ConfigHeader, white
+// space and letter case apart. Read: Config holds the parameter section. CR LF line ends read
+// as LF. A blank line 29 (an older file that ends in blank lines) is no receiver bandwidth.
+// The reading stops after line 29: the saved locations are not read. A position line (3 to 7, 9 to 11) that is not a finite number
 // raises EConvertError naming the file and the line ("KestalDB.txt, line 3: '1e400' is too
 // large a number"); a file that exists but cannot be read raises as ReadUserFile does.
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config);
+
+// What the start-up tells about FileName when ReadConfigFile finds its first line is not the
+// header: the file and its first line named, that the file is kept as it is, with the saved
+// locations it holds, and how to go on. It never advises deleting the file. Raises as
+// ReadUserFileLines.
+String WrongHeaderText(const String& FileName);
 
 // Code of line 14: "D"/"O" for the antenna, "P"/"E" for the mode.
 String ModeCodeOf(bool DishAntenna, bool PulsarMode);
@@ -87,13 +96,13 @@ enum class TSavedLocationsRead { Missing, NoHeading, Read };
 // saved location at all. Raises as ReadUserFileLines.
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved);
 // What a save keeps of the configuration besides its parameter section, every line as its
-// bytes stand (carriage returns included), each ended by LF: Between, the lines after the
+// bytes stand (carriage returns and its line end included, ReadUserFileLineBytes): Between, the lines after the
 // section (line 29 on, or the heading if it comes first) and before the locations heading,
 // which the reading takes as neither, all of them after the section when there is no heading;
 // Locations, the saved-location lines after the heading. StopLine: the line of a byte 26 where
 // the reading stopped before the file's end with bytes behind it (ReadUserFileLines), 0 when it
 // read the whole file. Read line by line, at the cost of the file's size. Raises as
-// ReadUserFileLines.
+// ReadUserFileLines. The heading is found as IsHeadingLine finds it.
 struct TConfigKept {
   String Between;
   String Locations;
@@ -109,15 +118,17 @@ TConfigKept ReadConfigKept(const String& FileName);
 String ConfigSectionText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz);
-// The whole file: ConfigSectionText, the kept lines between it and the heading, the heading,
-// then the kept saved locations.
+// The whole file: ConfigSectionText, the kept lines between it and the heading (the last of
+// them given a line feed when it has no line end), the heading as the program writes it, then
+// the kept saved locations as they stand (the last one without a line end when it had none).
 String ComposeConfigText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz, const TConfigKept& Kept);
 
 // SAVE: the file anew with the parameter section of Config and Numbers, keeping every line it
 // does not read as its own (ReadConfigKept), the saved locations only when KeepSavedLocations.
-// Raises EInOutError naming the file, leaving it as it was: where the reading stops at a byte
+// Raises EInOutError naming the file, leaving it as it was: where it is saved as UTF-16
+// (RefuseWriteOfWideText), where the reading stops at a byte
 // 26 with bytes behind it (RefuseWriteWhereReadingStops), where the next reading would refuse
 // the new file (CheckUserFileText), and where the write fails (ReplaceUserFile's reason).
 void SaveConfigFile(const String& FileName, const TKestalConfig& Config,

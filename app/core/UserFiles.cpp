@@ -8,12 +8,16 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DOV_filesys.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TextFile.h"
+#include "WhiteSpace.h"
 
 namespace {
 
@@ -232,21 +236,97 @@ bool ReadUserFile(const String& FileName, String& Bytes, String& Why) {
   }
 }
 
+TUserTextForm UserTextFormOf(std::string_view FirstBytes) {
+  switch (TextFileTypeOfBytes(FirstBytes)) {
+    case tftUTF8: return TUserTextForm::Utf8Marked;
+    case tftUnicode_le: return TUserTextForm::Utf16LE;
+    case tftUnicode_be: return TUserTextForm::Utf16BE;
+    case tftUnicode4_le:
+    case tftUnicode4_be: return TUserTextForm::Utf32;
+    default: return TUserTextForm::Plain;
+  }
+}
+
+std::string_view WithoutByteOrderMark(std::string_view FirstLine) {
+  constexpr std::string_view Mark = "\xEF\xBB\xBF";
+  if (FirstLine.substr(0, Mark.size()) == Mark) FirstLine.remove_prefix(Mark.size());
+  return FirstLine;
+}
+
+String WideTextText(TUserTextForm Form) {
+  switch (Form) {
+    case TUserTextForm::Utf16LE:
+    case TUserTextForm::Utf16BE: return "it is saved as UTF-16";
+    case TUserTextForm::Utf32: return "it is saved as UTF-32";
+    default: return String();
+  }
+}
+
+void RefuseWriteOfWideText(const String& FileName, std::string_view FirstBytes,
+                           const String& Loss) {
+  const String wide = WideTextText(UserTextFormOf(FirstBytes));
+  if (!wide.empty())
+    throw EInOutError("Cannot write " + FileName + ": " + wide +
+                      ", which the program reads but does not write" + Loss +
+                      ". Please save it as UTF-8 first.");
+}
+
+void RefuseWriteOfWideTextFile(const String& FileName, const String& Loss) {
+  String first;
+  ReadUserFileBlocks(FileName, [&first](std::string_view Block) {
+    first.append(Block.substr(0, 4 - first.size()));
+    return first.size() < 4;
+  });
+  RefuseWriteOfWideText(FileName, first, Loss);
+}
+
+bool IsHeadingLine(std::string_view Line, std::string_view Heading) {
+  // Both compared character by character, white space passed over, letters A-Z in one case.
+  const auto next = [](std::string_view Text, size_t& At) -> char32_t {
+    while (At < Text.size()) {
+      const char32_t c = utf8::NextChar(Text, At);
+      if (!IsWhiteSpaceChar(c)) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    }
+    return 0;
+  };
+  size_t a = 0, b = 0;
+  for (;;) {
+    const char32_t x = next(Line, a), y = next(Heading, b);
+    if (x != y) return false;
+    if (x == 0) return a >= Line.size() && b >= Heading.size();
+  }
+}
+
+bool TUserTextLines::Next() {
+  if (!FWalk.Next()) return false;
+  FLine = FFirst ? WithoutByteOrderMark(FWalk.Line()) : FWalk.Line();
+  FFirst = false;
+  return true;
+}
+
 bool ReadUserFileLineBytes(
     const String& FileName,
     const std::function<bool(std::string_view Line, std::string_view Raw)>& Consume,
     Int64* StopLine) {
   String carry;  // the start of a line that goes on in the next block
   bool going = true;
+  bool first = true;  // the first line is still to come
   Int64 lineEnds = 0;
   Int64 mark = 0;      // the line of a byte 26, where the lines end
   bool hides = false;  // and bytes follow it
-  // The lines of Text handed over one by one, as the line reader takes them.
+  // The lines of Text handed over one by one, as the line reader takes them, each raw line
+  // with the line feed that ends it (it follows the line in Text).
   const auto lines = [&](std::string_view Text) {
     TTextLines walk(Text);
-    while (going && walk.Next()) going = Consume(walk.Line(), walk.RawLine());
+    while (going && walk.Next()) {
+      std::string_view raw = walk.RawLine();
+      if (walk.HasLineEnd()) raw = std::string_view(raw.data(), raw.size() + 1);
+      going = Consume(first ? WithoutByteOrderMark(walk.Line()) : walk.Line(), raw);
+      first = false;
+    }
   };
-  const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
+  // The UTF-8 text of every block, in order.
+  const auto text = [&](std::string_view Block) {
     // A byte 26 ends the text; what comes before it on its line is a last line. A block
     // after it tells that it hid bytes.
     if (mark != 0) {
@@ -270,7 +350,44 @@ bool ReadUserFileLineBytes(
     lines(whole);
     carry.assign(Block.substr(lastEnd + 1));
     return going && !hides;
+  };
+  // The file's form, told by its first four bytes (held in start until they have come).
+  String start;
+  std::optional<TUserTextForm> form;
+  String wide;     // UTF-16 bytes not yet decoded: an odd byte, the first unit of a pair
+  String decoded;  // their text
+  const auto decode = [&](bool Last) {
+    size_t whole = Last ? wide.size() : wide.size() & ~size_t{1};
+    const auto unitAt = [&](size_t At) {
+      const auto b = [&](size_t i) { return static_cast<unsigned char>(wide[i]); };
+      return form == TUserTextForm::Utf16BE ? (b(At) << 8) | b(At + 1) : (b(At + 1) << 8) | b(At);
+    };
+    // A pair's first unit waits for its second.
+    if (!Last && whole >= 2 && (unitAt(whole - 2) & 0xFC00) == 0xD800) whole -= 2;
+    decoded = utf8::FromWideBytes(std::string_view(wide).substr(0, whole), 2,
+                                  form == TUserTextForm::Utf16BE);
+    wide.erase(0, whole);
+    return text(decoded);
+  };
+  const auto take = [&](std::string_view Block, bool Last) {
+    if (!form) {
+      start.append(Block);
+      if (start.size() < 4 && !Last) return true;
+      form = UserTextFormOf(start);
+      if (form == TUserTextForm::Utf32)
+        throw EInOutError("Cannot read " + FileName + ": " + WideTextText(*form) +
+                          ", which the program does not read. Please save it as UTF-8 first.");
+      Block = start;
+    }
+    if (form != TUserTextForm::Utf16LE && form != TUserTextForm::Utf16BE) return text(Block);
+    wide.append(Block);
+    return decode(Last);
+  };
+  const bool found = ReadUserFileBlocks(FileName, [&](std::string_view Block) {
+    return take(Block, false);
   });
+  // The end of the file: bytes still held are the last ones.
+  if (found && going && !hides && (!form || !wide.empty())) take(std::string_view(), true);
   if (going) lines(carry);
   if (StopLine != nullptr) *StopLine = hides ? mark : 0;
   return found;

@@ -9,7 +9,9 @@
 //     than MaxReadFileBytes or with a line longer than MaxReadLineBytes is refused at once,
 //     naming the file and the line, so no file costs more than a small multiple of its size.
 //     The line readers take LF and CR LF line ends, and a byte 26 ends the text, as for every
-//     line reader of the program (TTextLines).
+//     line reader of the program (TTextLines); they take the text in every form an editor
+//     saves it (a byte-order mark, UTF-16: TUserTextForm), and headings however an editor left
+//     their white space and case (IsHeadingLine).
 //   - No writer writes what the next reading refuses: UserFileFit and CheckUserFileText tell
 //     whether a text stays within the bounds, and AppendUserFileLines refuses lines that would
 //     pass them.
@@ -20,7 +22,8 @@
 //   - After any write, a reading of the file gives what it gave before plus the change, or the
 //     write is refused with the reason and the file (its bytes, its permissions, its link)
 //     stays as it was. A writer that keeps lines it does not change keeps their bytes as they
-//     stand (ReadUserFileLineBytes), carriage returns the reading leaves out included.
+//     stand (ReadUserFileLineBytes), carriage returns the reading leaves out and line ends
+//     included: a kept last line without a line end gains none.
 //   - No writer writes fewer lines than it read without telling. Where the reading of a file
 //     stops before its end (at a byte 26 with bytes behind it), a rewrite made of what was read
 //     would lose what follows and lines put behind it would never be read: every writer that
@@ -38,6 +41,7 @@
 #include <string_view>
 
 #include "System.h"
+#include "TextFile.h"
 
 // The bounds of every file the program reads, all through ReadUserFileBlocks: its
 // configuration, the catalogue, the noise database, the flux list, the planners' horizon and
@@ -58,22 +62,72 @@ inline constexpr size_t MaxReadLineBytes = size_t{16} << 20;
 bool ReadUserFileBlocks(const String& FileName,
                         const std::function<bool(std::string_view)>& Consume);
 
+// ---- the text of a file the user keeps ----
+// Editors leave text in more forms than one: UTF-8 (or 8-bit text) with or without a UTF-8
+// byte-order mark before it, and UTF-16 or UTF-32 behind their marks. Every reader of a file the
+// user keeps takes its text the same way: the lines of UTF-16 are read as their characters
+// (written as UTF-8), a byte-order mark is no part of the first line, and UTF-32, which no
+// editor leaves unasked, is refused by name. No writer writes a file in another form than it
+// has: one saved as UTF-16 is refused by name (RefuseWriteOfWideText) and left as it is.
+enum class TUserTextForm { Plain, Utf8Marked, Utf16LE, Utf16BE, Utf32 };
+// The form a file's first bytes (at least four, or all it has) tell.
+TUserTextForm UserTextFormOf(std::string_view FirstBytes);
+// The first line of a text without the UTF-8 byte-order mark before it, if any.
+std::string_view WithoutByteOrderMark(std::string_view FirstLine);
+// "it is saved as UTF-16" (or UTF-32), how every refusal names a file of two- or four-byte
+// characters; empty for the other forms.
+String WideTextText(TUserTextForm Form);
+// Raises EInOutError "Cannot write Kestal_captured.txt: it is saved as UTF-16, which the
+// program reads but does not write" Loss ". Please save it as UTF-8 first." when FirstBytes
+// (the first bytes of the file, or all of them) start with a UTF-16 or UTF-32 mark. Every
+// writer asks it before it writes: a UTF-8 line put into UTF-16 text would be read by no one.
+void RefuseWriteOfWideText(const String& FileName, std::string_view FirstBytes,
+                           const String& Loss = String());
+// The same for the file FileName, its first bytes read (nothing when it is missing).
+void RefuseWriteOfWideTextFile(const String& FileName, const String& Loss = String());
+
+// Whether Line is the heading Heading as an editor or a hand may leave it: white space (blanks,
+// tabs, any Unicode space, a byte-order mark) anywhere in it and the case of its letters do not
+// count ("kestal locations:\t" is "KESTAL LOCATIONS :").
+bool IsHeadingLine(std::string_view Line, std::string_view Heading);
+
 // The lines of a file the user keeps, one by one as SplitTextLines would give them, handed to
 // Consume until it returns false or the file ends; the reading stops there, or at a byte 26
-// (what comes before it on its line is a last line). Only the line being handed over is kept,
-// so a file costs the memory of its longest line. StopLine, when given, gets the line that
-// holds the byte 26 the reading stopped at when bytes follow it, 0 when it stopped anywhere
-// else or at a last byte 26 (which hides nothing). False when the file does not exist; any
-// other failure raises as ReadUserFileBlocks does.
+// (what comes before it on its line is a last line). The text is taken as above: the first
+// line without its byte-order mark, UTF-16 as its characters, UTF-32 refused ("Cannot read
+// x.txt: it is saved as UTF-32, which the program does not read. Please save it as UTF-8
+// first."). Only the line being handed over is kept, so a file costs the memory of its longest
+// line. StopLine, when given, gets the line that holds the byte 26 the reading stopped at when
+// bytes follow it, 0 when it stopped anywhere else or at a last byte 26 (which hides nothing).
+// False when the file does not exist; any other failure raises as ReadUserFileBlocks does.
 bool ReadUserFileLines(const String& FileName,
                        const std::function<bool(std::string_view Line)>& Consume,
                        Int64* StopLine = nullptr);
-// The same, each line handed over also as its bytes stand (Raw: carriage returns included,
-// its line feed not), for a writer that keeps the lines it does not change.
+// The same, each line handed over also as its bytes stand (Raw: carriage returns, the first
+// line's byte-order mark and the line feed that ends it included; a last line without a line
+// end has none), for a writer that keeps the lines it does not change byte for byte. (The
+// lines of UTF-16 text come as UTF-8; a writer refuses such a file before it writes.)
 bool ReadUserFileLineBytes(
     const String& FileName,
     const std::function<bool(std::string_view Line, std::string_view Raw)>& Consume,
     Int64* StopLine = nullptr);
+
+// The lines of a text the caller holds whole (the part a reading takes, ReadableTextLength),
+// as ReadUserFileLines takes the lines of a file: the first one without its byte-order mark
+// (RawLine keeps it, as TTextLines gives it).
+class TUserTextLines {
+public:
+  explicit TUserTextLines(std::string_view Text) : FWalk(Text) {}
+  bool Next();
+  std::string_view Line() const { return FLine; }
+  std::string_view RawLine() const { return FWalk.RawLine(); }
+  bool HasLineEnd() const { return FWalk.HasLineEnd(); }
+
+private:
+  TTextLines FWalk;
+  std::string_view FLine;
+  bool FFirst = true;
+};
 
 // The line (1-based) that holds the first byte 26 (Ctrl-Z) of Bytes, where every line reader
 // of the program stops, when bytes follow it; 0 when they hold none, or only as their last

@@ -274,8 +274,9 @@ void TForm1::ReadConfiguration() {
     return;
   }
   if (result == TConfigReadResult::WrongHeader) {
+    // The file is told by its line and kept: it may hold saved locations that read.
     SetTimers(1, 0);
-    ShowMessage(MainTexts::CorruptedConfiguration);
+    ShowMessage(WrongHeaderText(ConfigFileName));
     ProgramExit(0);
     return;
   }

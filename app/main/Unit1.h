@@ -213,9 +213,6 @@ inline constexpr const char* MissingCatalogue =
     "ERROR : The file ATNF.csv with Pulsars data was not found.\n\nATNF.csv file must be created "
     "again\n\nClick the button <Check ATNF Catalogue version> and follow all steps\n\nANY OTHER "
     "FUNCTION WILL CAUSE THE PROGRAM CRASH\n";
-inline constexpr const char* CorruptedConfiguration =
-    "Configuration file was found, but is either corrupted or obsolete.\n\n Please delete "
-    "'KestalDB.txt' and restart the program \n";
 inline constexpr const char* FirstRunNotice =
     "Please note that following files will be created in the installation folder to store the "
     "configuration, the history and the Pulsar Data Base:\n\nKestalDB.txt                        "

@@ -2,42 +2,6 @@
 
 namespace utf8 {
 
-char32_t NextChar(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) -> int {
-    if (i + k >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    const int c1 = cont(1);
-    if (c1 >= 0) {
-      i += 2;
-      return static_cast<char32_t>(((b0 & 0x1F) << 6) | c1);
-    }
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const int c1 = cont(1), c2 = c1 >= 0 ? cont(2) : -1;
-    if (c2 >= 0) {
-      const char32_t cp = static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
-      if (cp >= 0x800) {
-        i += 3;
-        return cp;
-      }
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const int c1 = cont(1), c2 = c1 >= 0 ? cont(2) : -1, c3 = c2 >= 0 ? cont(3) : -1;
-    if (c3 >= 0) {
-      const char32_t cp = static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3);
-      if (cp >= 0x10000 && cp <= 0x10FFFF) {
-        i += 4;
-        return cp;
-      }
-    }
-  }
-  ++i;
-  return b0;
-}
-
 void AppendChar(String& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -79,16 +43,7 @@ String CutBytes(const String& s, size_t MaxBytes) {
 std::u16string ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    char32_t cp = NextChar(s, i);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
+  for (size_t i = 0; i < s.size();) AppendUtf16(out, NextChar(s, i));
   return out;
 }
 
@@ -96,6 +51,35 @@ String FromBytes(std::string_view s) {
   String out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) AppendChar(out, NextChar(s, i));
+  return out;
+}
+
+String FromWideBytes(std::string_view Bytes, size_t UnitBytes, bool BigEndian) {
+  const bool four = UnitBytes == 4;
+  const size_t unit = four ? 4 : 2;
+  const auto at = [&](size_t i) {
+    char32_t v = 0;
+    for (size_t k = 0; k < unit; ++k)
+      v = (v << 8) | static_cast<unsigned char>(Bytes[i + (BigEndian ? k : unit - 1 - k)]);
+    return v;
+  };
+  String out;
+  out.reserve(Bytes.size() / unit + 8);
+  constexpr char32_t Replacement = 0xFFFD;
+  size_t i = 0;
+  for (; i + unit <= Bytes.size(); i += unit) {
+    char32_t cp = at(i);
+    if (!four && cp >= 0xD800 && cp <= 0xDBFF && i + 2 * unit <= Bytes.size()) {
+      const char32_t low = at(i + unit);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += unit;
+      }
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = Replacement;
+    AppendChar(out, cp);
+  }
+  if (i < Bytes.size()) AppendChar(out, Replacement);
   return out;
 }
 

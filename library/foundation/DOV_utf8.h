@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "System.h"
+#include "TextChars.h"
 
 namespace utf8 {
 
-// Decodes the character at byte index i and advances i past it.
-char32_t NextChar(std::string_view s, size_t& i);
+// NextChar, the decoder (the character at byte index i, i advanced past it), is the run-time's
+// (TextChars.h).
 
 // Appends cp to out as UTF-8.
 void AppendChar(String& out, char32_t cp);
@@ -34,5 +35,11 @@ std::u16string ToUtf16(std::string_view s);
 // written as UTF-8. Valid UTF-8 comes back unchanged; a byte that starts no valid sequence
 // becomes its Latin-1 character ("\xFC" gives "\xC3\xBC").
 String FromBytes(std::string_view s);
+
+// The text of two- or four-byte characters (UnitBytes 2 or 4; UTF-16 or UTF-32 in the byte
+// order BigEndian tells), written as UTF-8: a unit that is no character (a lone surrogate, a
+// value beyond U+10FFFF) becomes U+FFFD, and so do the bytes of a last character cut short.
+// A byte-order mark among the bytes is decoded as any character (U+FEFF).
+String FromWideBytes(std::string_view Bytes, size_t UnitBytes, bool BigEndian);
 
 }  // namespace utf8

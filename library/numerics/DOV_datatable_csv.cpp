@@ -122,33 +122,7 @@ private:
 String WideTextAsUtf8(std::string_view Bytes, TTextfileType FileType) {
   const bool four = FileType == tftUnicode4_le || FileType == tftUnicode4_be;
   const bool big = FileType == tftUnicode_be || FileType == tftUnicode4_be;
-  const std::size_t unit = four ? 4 : 2;
-  auto at = [&](std::size_t i) -> char32_t {
-    char32_t v = 0;
-    for (std::size_t k = 0; k < unit; ++k) {
-      const auto b = static_cast<unsigned char>(Bytes[i + (big ? k : unit - 1 - k)]);
-      v = (v << 8) | b;
-    }
-    return v;
-  };
-  String out;
-  out.reserve(Bytes.size() / unit + 8);
-  constexpr char32_t Replacement = 0xFFFD;
-  std::size_t i = 0;
-  for (; i + unit <= Bytes.size(); i += unit) {
-    char32_t cp = at(i);
-    if (!four && cp >= 0xD800 && cp <= 0xDBFF && i + 2 * unit <= Bytes.size()) {
-      const char32_t low = at(i + unit);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        i += unit;
-      }
-    }
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = Replacement;
-    utf8::AppendChar(out, cp);
-  }
-  if (i < Bytes.size()) utf8::AppendChar(out, Replacement);
-  return out;
+  return utf8::FromWideBytes(Bytes, four ? 4 : 2, big);
 }
 
 // The length of the byte-order mark that the file type implies.

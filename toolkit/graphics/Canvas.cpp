@@ -32,6 +32,7 @@
 
 #include "CanvasDevice.h"
 #include "GraphicsPrivate.h"
+#include "TextQt.h"
 
 using gfx::Rgb;
 using gfx::Surface;
@@ -948,7 +949,7 @@ std::vector<QTextLine> LayOutUnwrapped(QTextLayout& Layout) {
 }
 
 namespace {
-QString Q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const String& s) { return QStr(s); }
 
 constexpr char16_t kSoftHyphen = 0x00AD;
 

@@ -20,6 +20,7 @@
 
 #include "CanvasDevice.h"
 #include "SysUtils.h"
+#include "TextQt.h"
 
 const char* const MetafileMediaTypes[3] = {"image/emf", "image/x-emf", "application/x-emf"};
 
@@ -334,7 +335,7 @@ public:
   void Text(const TCanvas& C, int X, int Y, const String& S, const TRect* Clip) override {
     if (FClipEmpty || (S.empty() && Clip == nullptr)) return;
     const std::uint32_t color = ColorRef(C.Font()->Color());
-    const QString q = QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
+    const QString q = QStr(S);
     const TSize extent = C.TextExtent(S);
     const bool opaque = C.Brush()->Style() != bsClear;
     const TRect cell{X, Y, X + extent.cx, Y + extent.cy};

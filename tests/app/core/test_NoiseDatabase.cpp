@@ -181,7 +181,9 @@ TEST_F(NoiseDatabaseTest, AHandWrittenDatabaseLoadsItsSoundRecords) {
   const TNoiseDatabase after = ReadNoiseDatabase();
   EXPECT_EQ(Numbers(after), (std::vector<String>{"1"}));
   EXPECT_EQ(after.Problems.size(), 2u);
-  EXPECT_NE(dir.read("NoiseMeasurements.txt").find("lots\r\n"), String::npos);
+  // The kept lines keep their bytes, line ends included: the file stays LF only.
+  EXPECT_NE(dir.read("NoiseMeasurements.txt").find("lots\n"), String::npos);
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt").find('\r'), String::npos);
 }
 
 // Records #1, #2 damaged, #3, #4: deleting 3 removes the third record of the file, not the
@@ -524,9 +526,6 @@ TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
       {"a comment of 16 MB", [] { return Text({Record(1)}); },
        [] { AppendNoiseRecord(Record(2, 10.2F, String(16 << 20, 'c'))); },
        "the comment is longer than any line the program reads (more than 16 MB)"},
-      {"a deletion whose CR LF line ends pass the size",
-       [&] { return database(limit - 1000, "\n", small); }, [] { DeleteNoiseRecord(5); },
-       "the new NoiseMeasurements.txt would be larger than any file the program reads"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -548,6 +547,17 @@ TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
     EXPECT_EQ(dir.read("NoiseMeasurements.txt"), text);
     EXPECT_FALSE(Exists("temp.txt"));
     EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
+  }
+
+  // A deletion keeps every line end as it stands: a database of LF line ends near the size
+  // gains no carriage return and stays below it.
+  {
+    const String text = database(limit - 1000, "\n", small);
+    dir.write("NoiseMeasurements.txt", text);
+    DeleteNoiseRecord(5);
+    const String left = dir.read("NoiseMeasurements.txt");
+    EXPECT_EQ(left.find('\r'), String::npos);
+    EXPECT_LT(left.size(), text.size());
   }
 
   // A database beyond the reader already (an earlier version wrote it) stays as it is.

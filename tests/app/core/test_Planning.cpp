@@ -74,6 +74,26 @@ TEST(Horizon, FileRoundTripAndExactText) {
   EXPECT_TRUE(back.FromFile);
   EXPECT_TRUE(back.Problem.empty());
   EXPECT_EQ(back.Profile, p);
+
+  // The lines after the 25 numbers stay byte for byte, a last one without its line end too;
+  // a file saved as UTF-16 is read, and not written.
+  const std::string rest = "measured in May\n7";
+  dir.write(HorizonFileName, text + "\r\n" + rest);
+  WriteHorizonFile(HorizonFileName, THorizonProfile::Defaults());
+  EXPECT_EQ(dir.read(HorizonFileName), HorizonFileText(THorizonProfile::Defaults()) + "\r\n" + rest);
+  std::string wide = "\xFF\xFE";
+  for (const char c : text) wide += std::string{c, '\0'};
+  dir.write(HorizonFileName, wide);
+  EXPECT_EQ(ReadHorizonFile(HorizonFileName).Profile, p);
+  try {
+    WriteHorizonFile(HorizonFileName, THorizonProfile::Defaults());
+    ADD_FAILURE() << "written";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message,
+              "Cannot write Kestal_horizon.txt: it is saved as UTF-16, which the program reads but "
+              "does not write; the radio horizon was not saved. Please save it as UTF-8 first.");
+  }
+  EXPECT_EQ(dir.read(HorizonFileName), wide);
 }
 
 TEST(Horizon, MissingOrDamagedFilesGiveTheDefaults) {
@@ -337,22 +357,41 @@ TEST(Notes, AppendingKeepsEveryPairAndRefusesNothingSilently) {
   EXPECT_EQ(dir.read(NotesFileName), "Moon\r\nno line end\r\nMoon\r\n\r\n");
   EXPECT_EQ(ReadNotes(NotesFileName).at("Moon"), "");
 
-  // A name without its note (a last blank line is read as one) would pair the new note with
-  // it: the note is refused, naming the line, and the file stays as it was.
-  for (const std::string& lone : {std::string("Sun\r\nseen\r\n\r\n"), std::string("Vela\n")}) {
-    dir.write(NotesFileName, lone);
+  // A name without its note would pair the new note with it: the note is refused, naming the
+  // line, and the file stays as it was. A blank line where a name is due is none (an editor's
+  // blank lines at the end, or between pairs).
+  const struct {
+    std::string Text;
+    int Lone;  // the line of the name without its note; 0: the note is taken
+  } shapes[] = {
+      {"Vela\n", 1},
+      {"Sun\r\nseen\r\n\r\nVela\r\n", 4},
+      {"\r\n \r\nVela", 3},
+      {"Sun\r\nseen\r\n\r\n", 0},
+      {"Sun\r\nseen\n\t\n\n", 0},
+      {"Sun\r\n\r\n\r\n", 0},  // an empty note, then a blank line
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.Text);
+    dir.write(NotesFileName, shape.Text);
     try {
       AppendNote(NotesFileName, "Crab", "seen");
-      ADD_FAILURE() << "recorded";
+      EXPECT_EQ(shape.Lone, 0) << "recorded";
+      EXPECT_EQ(dir.read(NotesFileName), shape.Text + "Crab\r\nseen\r\n");
+      EXPECT_EQ(ReadNotes(NotesFileName).at("Crab"), "seen");
+      EXPECT_EQ(ReadNotes(NotesFileName).at("Sun"), shape.Text.find("seen") != std::string::npos ? "seen" : "");
     } catch (const EInOutError& e) {
-      EXPECT_EQ(e.Message, "Cannot write Kestal_captured.txt: line " +
-                               std::to_string(SplitTextLines(lone).size()) +
+      EXPECT_EQ(e.Message, "Cannot write Kestal_captured.txt: line " + std::to_string(shape.Lone) +
                                " is read as a name without its note, so the new note would be "
                                "read as the note of another name. Please repair the file first; "
                                "the note was not recorded");
+      EXPECT_EQ(dir.read(NotesFileName), shape.Text);
     }
-    EXPECT_EQ(dir.read(NotesFileName), lone);
   }
+  // A blank name would be passed over, and its note read as a name.
+  dir.write(NotesFileName, "Sun\r\nseen\r\n");
+  EXPECT_THROW(AppendNote(NotesFileName, " \t", "seen"), EInOutError);
+  EXPECT_EQ(dir.read(NotesFileName), "Sun\r\nseen\r\n");
   // A last byte 26 is a DOS end-of-file mark: the note takes its place.
   dir.write(NotesFileName, "Sun\r\nseen\x1a");
   AppendNote(NotesFileName, "Crab", "seen");

@@ -1,7 +1,8 @@
-// The files the user keeps, as a user or an older version may leave them, through every writer
-// of them: after a write, a reading of the file gives what it gave before plus the change, or
-// the write is refused with the reason and the file (its bytes, its permissions, its link)
-// stays as it was.
+// The files the user keeps, as a user, an editor or an older version may leave them, through
+// every reader and writer of them: every reader gives what the file holds, in whatever form an
+// editor saved it; after a write, the file holds what it held plus the change, the lines the
+// writer does not own kept byte for byte, or the write is refused with the reason and the file
+// (its bytes, its permissions, its link) stays as it was.
 #include <rapidcheck/gtest.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@
 #include "LocationRecord.h"
 #include "NoiseDatabase.h"
 #include "Planning.h"
+#include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "TextChars.h"
 #include "TextFile.h"
 #include "Unit1Config.h"
 #include "UserFiles.h"
@@ -233,7 +236,7 @@ TConfigRest RestOfConfig(const std::string& Bytes) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (heading)
       rest.Locations.push_back(lines[i]);
-    else if (WithoutCarriageReturns(lines[i]) == LocationsHeading)
+    else if (IsHeadingLine(WithoutCarriageReturns(lines[i]), LocationsHeading))
       heading = true;
     else if (i >= ConfigSectionLines)
       rest.Between.push_back(lines[i]);
@@ -341,18 +344,255 @@ TOnDisk OnDisk(const String& Name) {
   return d;
 }
 
+
+// ---- what a file holds, in the forms editors leave it -------------------------------------
+
+// A text as the user typed it (UTF-8) and as an 8-bit editor or an older version wrote it
+// (Windows-1252).
+struct TTypedText {
+  std::string Utf8, Ansi;
+};
+const std::vector<TTypedText>& TypedTexts() {
+  static const std::vector<TTypedText> texts = {
+      {"Backyard", "Backyard"},
+      {"Z\xC3\xBCrich", "Z\xFCrich"},
+      {"G\xC3\xA4rtchen", "G\xE4rtchen"},
+      {"\xE2\x80\x9Cstrong\xE2\x80\x9D", "\x93strong\x94"},
+      {"20\xC2\xB0 \xE2\x80\x93 fine", "20\xB0 \x96 fine"},
+      {"", ""},
+  };
+  return texts;
+}
+
+// The forms a user's editor leaves a file in.
+enum TEncoding { eUtf8, eUtf8Mark, eUtf16LE, eUtf16BE, eAnsi, EncodingCount };
+bool Wide(int Encoding) { return Encoding == eUtf16LE || Encoding == eUtf16BE; }
+
+// A text drawn from TypedTexts in the file's form, with the UTF-8 the screen must show for it.
+struct TDrawnText {
+  std::string Bytes, Shown;
+};
+TDrawnText DrawText(int Encoding, bool MayBeEmpty = true) {
+  const size_t count = TypedTexts().size() - (MayBeEmpty ? 0 : 1);
+  const TTypedText& t = TypedTexts()[*rc::gen::inRange<size_t>(0, count)];
+  return {Encoding == eAnsi ? t.Ansi : t.Utf8, t.Utf8};
+}
+
+// What the generator put into a file of one writer's kind.
+struct TContent {
+  TKestalConfig Config;
+  std::vector<TLocationRecord> Places;
+  THorizonProfile Profile;
+  std::vector<std::string> AfterProfile;  // lines after the 25 numbers, no reading's
+  struct TNote {
+    std::string Name;
+    TDrawnText Note;
+  };
+  std::vector<TNote> Notes;
+  std::vector<TNoiseLines> Noise;
+  std::vector<std::string> Shown;  // the UTF-8 of every drawn text, in the order drawn
+  String FrequencyText = "1303", BandwidthText = "3000";  // as the configuration holds them
+  std::vector<std::string> Lines;  // the file's lines, headings as an editor left them
+};
+
+// A heading as an editor or a hand leaves it: trimmed, padded with blanks or a tab, another
+// case, no blank before the colon.
+std::string AsLeft(std::string Heading) {
+  switch (*rc::gen::inRange(0, 7)) {
+    case 1:
+      while (!Heading.empty() && Heading.back() == ' ') Heading.pop_back();
+      break;
+    case 2: Heading += *rc::gen::element<std::string>(" ", "\t", "  ", " \t"); break;
+    case 3:
+      std::transform(Heading.begin(), Heading.end(), Heading.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      break;
+    case 4: Heading.erase(Heading.rfind(" :"), 1); break;
+    case 5: Heading = " " + Heading; break;
+    default: break;
+  }
+  return Heading;
+}
+
+TContent DrawContent(int Writer, int Encoding) {
+  TContent c;
+  const auto text = [&](bool MayBeEmpty = true) {
+    TDrawnText t = DrawText(Encoding, MayBeEmpty);
+    c.Shown.push_back(t.Shown);
+    return t;
+  };
+  const auto add = [&c](const String& Text) {
+    for (const String& l : SplitTextLines(Text)) c.Lines.push_back(l);
+  };
+  const int records = *rc::gen::inRange(0, 4);
+  switch (Writer) {
+    case wSave:
+    case wSaveLocation:
+      c.Config = Configuration(text(false).Bytes);
+      add(ConfigSectionText(c.Config, FieldNumbers(1303), 3000));
+      c.Lines[0] = AsLeft(ConfigHeader);
+      c.Lines.push_back(AsLeft(LocationsHeading));
+      for (int i = 0; i < records; ++i) {
+        c.Places.push_back(Place(text(false).Bytes, *rc::gen::inRange(-80, 80) + 0.25,
+                                 *rc::gen::inRange(-170, 170) + 0.5));
+        for (const String& l : ComposeLocationRecord(c.Places.back())) c.Lines.push_back(l);
+      }
+      break;
+    case wHorizon:
+      c.Profile = RandomProfile();
+      add(HorizonFileText(c.Profile));
+      c.AfterProfile = *rc::gen::container<std::vector<std::string>>(
+          rc::gen::element<std::string>("7", "measured in May", " "));
+      c.Lines.insert(c.Lines.end(), c.AfterProfile.begin(), c.AfterProfile.end());
+      break;
+    case wNote:
+      for (int i = 0; i < records; ++i) {
+        c.Notes.push_back({*rc::gen::element<std::string>("Sun", "Crab", "J0437-4715"), text()});
+        c.Lines.push_back(c.Notes.back().Name);
+        c.Lines.push_back(c.Notes.back().Note.Bytes);
+      }
+      break;
+    default:
+      for (int i = 0; i < records; ++i) {
+        c.Noise.push_back(NoiseRecord(i + 1, text().Bytes));
+        c.Lines.insert(c.Lines.end(), c.Noise.back().begin(), c.Noise.back().end());
+      }
+  }
+  return c;
+}
+
+// The bytes of Lines in the form Encoding, with one kind of line end or all kinds mixed, a last
+// line with or without its line end, and Trailing blank lines after it.
+std::string InForm(std::vector<std::string> Lines, int Encoding, int Trailing) {
+  for (int i = 0; i < Trailing; ++i) Lines.push_back(*rc::gen::element<std::string>("", " ", "\t"));
+  const int ends = *rc::gen::inRange(0, 3);
+  // An empty last line is a line only with its line end.
+  const bool lastEnded = *rc::gen::weightedElement<bool>({{3, true}, {1, false}}) ||
+                         (!Lines.empty() && Lines.back().empty());
+  std::string text = Encoding == eUtf8Mark ? "\xEF\xBB\xBF" : "";
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    text += Lines[i];
+    if (i + 1 < Lines.size() || lastEnded)
+      text += ends == 0   ? "\r\n"
+              : ends == 1 ? "\n"
+                          : *rc::gen::element<std::string>("\r\n", "\n");
+  }
+  if (!Wide(Encoding)) return text;
+  // Two bytes a character, behind the mark of their order.
+  std::string bytes;
+  for (const char16_t unit : u"\uFEFF" + utf8::ToUtf16(text)) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += Encoding == eUtf16BE ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// The lines of Bytes, each with its line end as it stands.
+std::vector<std::string> RawLines(const std::string& Bytes) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < Bytes.size();) {
+    const size_t lf = Bytes.find('\n', at);
+    const size_t end = lf == std::string::npos ? Bytes.size() : lf + 1;
+    lines.push_back(Bytes.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& Lines, size_t From = 0,
+                   size_t To = std::string::npos) {
+  std::string bytes;
+  for (size_t i = From; i < std::min(To, Lines.size()); ++i) bytes += Lines[i];
+  return bytes;
+}
+
+// Whether a raw line is blank: blanks, tabs, its line end, a byte-order mark before it.
+bool BlankRaw(std::string Line) {
+  if (Line.rfind("\xEF\xBB\xBF", 0) == 0) Line.erase(0, 3);
+  return Line.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+std::string LineEndOf(const std::string& Raw) {
+  const size_t keep = Raw.find_last_not_of("\r\n");
+  return keep == std::string::npos ? Raw : Raw.substr(keep + 1);
+}
+
+// What the screen shows of a text a reader gave is what the user typed.
+void ExpectShownAsTyped(const std::string& Read, const std::string& Typed) {
+  RC_ASSERT(ShownTextUnits(Read) == utf8::ToUtf16(Typed));
+}
+
+// Every reader of the file gives what Content holds; the noise database refuses one saved as
+// UTF-16 by name.
+void ExpectReadings(int Writer, const String& File, int Encoding, const TContent& Content) {
+  switch (Writer) {
+    case wSave:
+    case wSaveLocation: {
+      TKestalConfig read;
+      RC_ASSERT(ReadConfigFile(File, read) == TConfigReadResult::Read);
+      const TKestalConfig& c = Content.Config;
+      RC_ASSERT(read.Location.Name == c.Location.Name);
+      ExpectShownAsTyped(read.Location.Name, PaddedLocationName(Content.Shown[0]));
+      RC_ASSERT(read.Location.Latitude == c.Location.Latitude);
+      RC_ASSERT(read.Location.Longitude == c.Location.Longitude);
+      RC_ASSERT(read.Location.Locator == c.Location.Locator);
+      RC_ASSERT(read.ModeCode == c.ModeCode);
+      RC_ASSERT(read.Fields[cfFrequency] == Content.FrequencyText);
+      RC_ASSERT(read.ReceiverBandwidth == Content.BandwidthText);
+      TSavedLocations saved;
+      RC_ASSERT(ReadSavedLocationFile(File, saved) == TSavedLocationsRead::Read);
+      RC_ASSERT(saved.Problems.empty());
+      RC_ASSERT(saved.Records.size() == Content.Places.size());
+      for (size_t i = 0; i < saved.Records.size(); ++i) {
+        RC_ASSERT(saved.Records[i].Name == Content.Places[i].Name);
+        ExpectShownAsTyped(saved.Records[i].Name, PaddedLocationName(Content.Shown[i + 1]));
+        RC_ASSERT(saved.Records[i].Latitude == Content.Places[i].Latitude);
+        RC_ASSERT(saved.Records[i].Longitude == Content.Places[i].Longitude);
+      }
+      break;
+    }
+    case wHorizon: {
+      const THorizonRead read = ReadHorizonFile(File);
+      RC_ASSERT(read.Problem.empty());
+      RC_ASSERT(read.FromFile);
+      RC_ASSERT(read.Profile == Content.Profile);
+      break;
+    }
+    case wNote: {
+      TNoteMap expected;
+      for (const TContent::TNote& n : Content.Notes) expected[n.Name] = n.Note.Bytes;
+      const TNoteMap read = ReadNotes(File);
+      RC_ASSERT(read == expected);
+      for (const TContent::TNote& n : Content.Notes)
+        if (expected[n.Name] == n.Note.Bytes) ExpectShownAsTyped(read.at(n.Name), n.Note.Shown);
+      break;
+    }
+    default: {
+      const TNoiseDatabase read = ReadNoiseDatabase(File);
+      if (Wide(Encoding)) {
+        RC_ASSERT(read.Problems.size() == 1u);
+        RC_ASSERT(read.Problems[0].find("it is saved as UTF-16") != String::npos);
+        break;
+      }
+      RC_ASSERT(read.Problems.empty());
+      RC_ASSERT(NoiseRecords(read) == Content.Noise);
+      for (size_t i = 0; i < Content.Noise.size(); ++i)
+        ExpectShownAsTyped(read.Records[i].Lines[nlComment], Content.Shown[i]);
+    }
+  }
+}
+
 }  // namespace
 
-// Every writer of a file the user keeps, on files as users and older versions leave them: the
+namespace {
+
+// A file damaged as a hand or a cut copy leaves it (lines dropped or broken, carriage returns
+// and NULs within lines, long lines, a byte 26): what it holds is what its reading takes, so the
 // reading after the write is the reading before with the change, the lines the writer does not
-// own kept byte for byte; or the write is refused, with its reason, only where a byte 26 hides
+// own kept as they stand; or the write is refused, with its reason, only where a byte 26 hides
 // bytes behind it or where the file cannot take the change as it stands (a name without its
 // note, an incomplete last measurement, no record of the number), and the file stays as it was.
-RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChange, ()) {
-  const testsupport::TempDir dir;
-  // Every writer alike from the first case on (a draw in a range grows with the case's size).
-  const int writer =
-      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount)));
+void CheckDamagedFile(const testsupport::TempDir& dir, int writer) {
   const String file = FileOf(writer);
   const std::string bytes = LeftAsUsersLeaveIt(SoundLines(writer), writer);
   dir.write(file, bytes);
@@ -365,7 +605,7 @@ RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChang
   if (writer == wSave || writer == wSaveLocation) {
     TKestalConfig c;
     try {
-      if (ReadConfigFile(file, c) != TConfigReadResult::Read) return;  // the program stops
+      if (ReadConfigFile(file, c) != TConfigReadResult::Read) return;  // the start stops
     } catch (const Exception&) {
       return;  // so it does on a position that is no number
     }
@@ -390,11 +630,20 @@ RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChang
   if (writer == wSaveLocation) {
     // A heading where the record would go among the settings.
     const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return WithoutCarriageReturns(l) == LocationsHeading;
+      return IsHeadingLine(WithoutCarriageReturns(l), LocationsHeading);
     });
     mayRefuse = mayRefuse || (heading != lines.end() && lines.size() < ConfigSectionLines);
   }
-  if (writer == wNote) mayRefuse = mayRefuse || lines.size() % 2 != 0;
+  if (writer == wNote) {
+    // A name is never blank: where one is due, a blank line is passed over.
+    bool named = false;
+    for (const std::string& l : lines)
+      if (named)
+        named = false;
+      else if (!BlankRaw(l))
+        named = true;
+    mayRefuse = mayRefuse || named;
+  }
   if (writer == wNoiseAppend) {
     // Where no file ends with the record so that it is read on its own, after the records as
     // they were (the blank lines at the end left out), the database cannot take it as it is.
@@ -489,6 +738,120 @@ RC_GTEST_PROP(UserFileWriters, AReadingAfterAWriteIsTheReadingBeforeWithTheChang
       RC_ASSERT(dir.read(kNoiseBackupFile) == bytes);
     }
   }
+}
+
+}  // namespace
+
+// Every reader and writer of a file the user keeps, on files as editors and older versions leave
+// them: generated content (settings and saved locations, notes, a radio horizon, measurements,
+// their texts typed in UTF-8 or written as Windows-1252) in every form an editor saves (UTF-8
+// with and without its byte-order mark, UTF-16 in both byte orders, 8-bit text), its headings
+// trimmed, padded or in another case, every kind of line end, a last line with or without its
+// own, blank lines after the last. Every reader gives what the generator put in, and the screen
+// shows each text as it was typed; every write leaves the content with its change, the bytes of
+// the lines the writer does not own as they were; a file saved as UTF-16 is read, and every
+// write to it refused by name, the file left as it was. Damaged files are drawn as well
+// (CheckDamagedFile).
+RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsTheRest, ()) {
+  const testsupport::TempDir dir;
+  // Every writer alike from the first case on (a draw in a range grows with the case's size).
+  const int writer =
+      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount)));
+  if (*rc::gen::weightedElement<bool>({{1, true}, {2, false}})) return CheckDamagedFile(dir, writer);
+  const String file = FileOf(writer);
+  const int encoding =
+      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(EncodingCount)));
+  const TContent content = DrawContent(writer, encoding);
+  const std::string bytes = InForm(content.Lines, encoding, *rc::gen::inRange(0, 3));
+  dir.write(file, bytes);
+  RC_LOG() << "writer " << writer << ", form " << encoding << ", " << file << ": "
+           << ::testing::PrintToString(bytes) << "\n";
+  ExpectReadings(writer, file, encoding, content);
+
+  TChange change;
+  change.KeepLocations = *rc::gen::arbitrary<bool>();
+  change.Profile = RandomProfile();
+  const size_t deleted =
+      content.Noise.empty() ? 0 : *rc::gen::inRange<size_t>(0, content.Noise.size());
+  change.Deleted = static_cast<int>(deleted) + 1;
+  const String refusal = Write(writer, file, change);
+  const std::string after = dir.read(file);
+  RC_LOG() << "refused: " << refusal << "\n";
+  if (Wide(encoding) || (writer == wNoiseDelete && content.Noise.empty())) {
+    RC_ASSERT(refusal.find(Wide(encoding) ? "it is saved as UTF-16" : "there is no row 1") !=
+              String::npos);
+    RC_ASSERT(after == bytes);
+    return;
+  }
+  RC_ASSERT(refusal.empty());
+
+  // The file the change makes: the lines the writer owns anew, the others as they stood.
+  const std::vector<std::string> raw = RawLines(bytes);
+  const auto lineEndedBefore = [&bytes](const char* LineEnd) {
+    return bytes.empty() || bytes.back() == '\n' ? std::string() : std::string(LineEnd);
+  };
+  const auto asLines = [](const auto& Lines, const char* LineEnd) {
+    std::string text;
+    for (const String& l : Lines) text += l + LineEnd;
+    return text;
+  };
+  TContent expected = content;
+  std::string expectedBytes;
+  switch (writer) {
+    case wSave:
+      expected.Config = change.Config;
+      expected.Shown[0] = "Observatory";
+      expected.FrequencyText = "1420.4058";
+      expected.BandwidthText = "2500";
+      if (!change.KeepLocations) {
+        expected.Places.clear();
+        expected.Shown.resize(1);
+      }
+      expectedBytes = ConfigSectionText(change.Config, FieldNumbers(1420.4058), 2500) +
+                      LocationsHeading + "\n" +
+                      (change.KeepLocations ? Joined(raw, ConfigSectionLines + 1) : "");
+      break;
+    case wSaveLocation:
+      expected.Places.push_back(change.Place);
+      expected.Shown.push_back("Ridge");
+      expectedBytes = bytes + lineEndedBefore("\n") + asLines(ComposeLocationRecord(change.Place), "\n");
+      break;
+    case wHorizon:
+      expected.Profile = change.Profile;
+      expectedBytes = HorizonFileText(change.Profile) +
+                      (raw.size() > HorizonFileLines ? "\r\n" + Joined(raw, HorizonFileLines) : "");
+      break;
+    case wNote:
+      expected.Notes.push_back({"Vela", {"seen at 10:15", "seen at 10:15"}});
+      expectedBytes = bytes + lineEndedBefore("\r\n") + "Vela\r\nseen at 10:15\r\n";
+      break;
+    case wNoiseAppend: {
+      expected.Noise.push_back(change.Measured);
+      expected.Shown.push_back("after rain");
+      // The blank lines after the last record go: the new one follows it directly.
+      const std::string kept = Joined(raw, 0, content.Noise.size() * kRecordLines);
+      expectedBytes = kept + (kept.empty() || kept.back() == '\n' ? "" : "\r\n") +
+                      asLines(change.Measured, "\r\n");
+      break;
+    }
+    default: {
+      // The records after the one deleted are numbered one lower, each line end kept.
+      expected.Noise.erase(expected.Noise.begin() + static_cast<std::ptrdiff_t>(deleted));
+      expected.Shown.erase(expected.Shown.begin() + static_cast<std::ptrdiff_t>(deleted));
+      for (size_t i = deleted; i < expected.Noise.size(); ++i)
+        expected.Noise[i][nlNumber] = IntToStr(static_cast<Int64>(i) + 1);
+      for (size_t line = 0; line < content.Noise.size() * kRecordLines; ++line) {
+        const size_t record = line / kRecordLines;
+        if (record == deleted) continue;
+        expectedBytes += record > deleted && line % kRecordLines == nlNumber
+                             ? IntToStr(static_cast<Int64>(record)) + LineEndOf(raw[line])
+                             : raw[line];
+      }
+      RC_ASSERT(dir.read(kNoiseBackupFile) == bytes);
+    }
+  }
+  RC_ASSERT(::testing::PrintToString(after) == ::testing::PrintToString(expectedBytes));
+  ExpectReadings(writer, file, encoding, expected);
 }
 
 // Every writer of a file the user keeps, and the start-up that carries the noise database over
@@ -586,4 +949,53 @@ RC_GTEST_PROP(UserFileWriters, AWriteKeepsTheFilesPermissionsAndLinksOrIsRefused
   RC_ASSERT(after.Found);
   RC_ASSERT(after.Stat.st_mode == before.Stat.st_mode);
   RC_ASSERT(after.Bytes != before.Bytes);
+}
+
+// The one line reader of every user file, on the forms an editor saves text in: what it hands
+// over is the lines as the editor showed them.
+TEST(UserFileLines, EveryFormAnEditorSavesReadsAsItsLines) {
+  const testsupport::TempDir dir;
+  const struct {
+    const char* What;
+    std::string Bytes;
+    std::vector<std::string> Lines;  // empty with Refused
+    const char* Refused = nullptr;   // part of the reason
+  } cases[] = {
+      {"a UTF-8 mark", "\xEF\xBB\xBFSun\r\nseen\r\n", {"Sun", "seen"}},
+      {"only a UTF-8 mark", "\xEF\xBB\xBF", {""}},
+      {"a mark behind the first line is text", "Sun\n\xEF\xBB\xBFseen", {"Sun", "\xEF\xBB\xBFseen"}},
+      {"UTF-16 LE, a pair of units and a cut last byte",
+       std::string("\xFF\xFEZ\0\xFC\0\r\0\n\0\x3D\xD8\x00\xDE\n", 15),
+       {"Z\xC3\xBC", "\xF0\x9F\x98\x80\xEF\xBF\xBD"}},
+      {"UTF-16 BE", std::string("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}},
+      {"UTF-16 with a byte 26 inside a character is no end",
+       std::string("\xFF\xFE\x1A\x01\n\0", 6), {"\xC4\x9A"}},
+      {"UTF-32", std::string("\xFF\xFE\0\0a\0\0\0", 8), {}, "it is saved as UTF-32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    dir.write("notes.txt", c.Bytes);
+    std::vector<std::string> lines;
+    try {
+      EXPECT_TRUE(ReadUserFileLines("notes.txt", [&lines](std::string_view Line) {
+        lines.emplace_back(Line);
+        return true;
+      }));
+      EXPECT_EQ(c.Refused, nullptr);
+      EXPECT_EQ(lines, c.Lines);
+    } catch (const EInOutError& e) {
+      ASSERT_NE(c.Refused, nullptr) << e.Message;
+      EXPECT_NE(e.Message.find(c.Refused), String::npos) << e.Message;
+    }
+  }
+}
+
+TEST(UserFileLines, AHeadingIsReadWhateverItsWhiteSpaceAndCase) {
+  for (const char* line : {"KESTAL LOCATIONS :", "KESTAL LOCATIONS : ", "KESTAL LOCATIONS :\t",
+                           "kestal locations :", "KESTAL LOCATIONS:", " KESTAL  LOCATIONS :",
+                           "\xEF\xBB\xBFKESTAL LOCATIONS :", "KESTAL\xC2\xA0LOCATIONS :"})
+    EXPECT_TRUE(IsHeadingLine(line, LocationsHeading)) << line;
+  for (const char* line : {"", "KESTAL LOCATION :", "KESTAL LOCATIONS", "KESTAL LOCATIONS :x",
+                           "KESTAL LOCATIONS ::", "K\xC3\x89STAL LOCATIONS :"})
+    EXPECT_FALSE(IsHeadingLine(line, LocationsHeading)) << line;
 }

@@ -15,6 +15,8 @@
 #include "NetConfig.h"
 #include "SysUtils.h"
 #include "TextFile.h"
+#include "LocationRecord.h"
+#include "Unit1Config.h"
 #include "Unit35.h"
 #include "Unit36.h"
 #include "Unit4.h"
@@ -26,9 +28,6 @@ const std::string MissingCatalogueText =
     "ERROR : The file ATNF.csv with Pulsars data was not found.\n\nATNF.csv file must be created "
     "again\n\nClick the button <Check ATNF Catalogue version> and follow all steps\n\nANY OTHER "
     "FUNCTION WILL CAUSE THE PROGRAM CRASH\n";
-const std::string CorruptedText =
-    "Configuration file was found, but is either corrupted or obsolete.\n\n Please delete "
-    "'KestalDB.txt' and restart the program \n";
 const std::string FirstRunText =
     "Please note that following files will be created in the installation folder to store the "
     "configuration, the history and the Pulsar Data Base:\n\nKestalDB.txt                          "
@@ -265,21 +264,55 @@ TEST_F(StartUpTest, ConfiguredStartFillsTheFieldsAndSelectsAntennaAndMode) {
   }
 }
 
-TEST_F(StartUpTest, AWrongFirstLineEndsTheProgramWithTheMessage) {
-  for (const char* header :
-       {"KESTAL DEFAULTS 6 : ", "KESTAL DEFAULTS 7 :", "kestal defaults 7 : ", ""}) {
-    SCOPED_TRACE(header);
+// A first line an editor trimmed, padded, put a byte-order mark before or changed the case of
+// is the header: the settings and saved locations read. Another first line ends the start,
+// naming the file and the line; the file is kept and the user is never told to delete it.
+TEST_F(StartUpTest, AFirstLineAsAnEditorLeftItReadsAndAnotherEndsTheStartNamingIt) {
+  TLocationRecord backyard;
+  backyard.Name = PaddedLocationName("Backyard");
+  backyard.Latitude = 51.4791;
+  backyard.Longitude = -0.0015;
+  std::vector<std::string> location;
+  for (const String& line : ComposeLocationRecord(backyard)) location.push_back(line);
+  const struct {
+    std::string Header;
+    bool Read;
+  } cases[] = {
+      {"KESTAL DEFAULTS 7 :", true},    {"KESTAL DEFAULTS 7 :\t", true},
+      {"KESTAL DEFAULTS 7 :  ", true},  {"kestal defaults 7 : ", true},
+      {"KESTAL DEFAULTS 7: ", true},    {"\xEF\xBB\xBFKESTAL DEFAULTS 7 : ", true},
+      {"KESTAL DEFAULTS 6 : ", false},  {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Header);
     dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
-    auto lines = ConfigLines();
-    lines[0] = header;
-    dir.write("KestalDB.txt", ConfigText(lines));
-    try {
+    auto lines = ConfigLines("DP", location);
+    lines[0] = c.Header;
+    const std::string text = ConfigText(lines);
+    dir.write("KestalDB.txt", text);
+    if (c.Read) {
       Start();
-      ADD_FAILURE() << "the program went on";
-    } catch (const ProgramEnded& e) {
-      EXPECT_EQ(e.Code, 0);
+      EXPECT_TRUE(BoxTexts().empty());
+      EXPECT_EQ(Form1->Label70->Caption(), "52.1000");
+      TSavedLocations saved;
+      ReadSavedLocationFile("KestalDB.txt", saved);
+      EXPECT_EQ(saved.Records.size(), 1u);
+    } else {
+      try {
+        Start();
+        ADD_FAILURE() << "the program went on";
+      } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.Code, 0);
+      }
+      EXPECT_EQ(BoxTexts(),
+                std::vector<std::string>{
+                    "KestalDB.txt, line 1: '" + c.Header +
+                    "' is not the first line of a configuration this version reads ('KESTAL "
+                    "DEFAULTS 7 : '), so its settings cannot be read.\n\nThe file is kept as it "
+                    "is, with its 1 saved location. Please repair its first line, or move the "
+                    "file to another folder to start with the default settings."});
     }
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{CorruptedText});
+    EXPECT_EQ(dir.read("KestalDB.txt"), text);
     dialogs->Clear();
     TearDown();
   }

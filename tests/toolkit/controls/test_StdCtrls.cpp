@@ -200,6 +200,21 @@ TEST(Edit, OnChangeSeesTheNewTextAndCodeMayExceedMaxLength) {
   EXPECT_EQ(w.edit->Text(), "abc") << "typing stops at MaxLength";
 }
 
+// Text a file holds as 8-bit bytes shows as Windows-1252, the text the control gives back
+// as its characters; UTF-8 shows as it is.
+TEST(Edit, EightBitTextShowsAsWindows1252) {
+  Window w;
+  w.edit->SetText("Z\xFCrich \x93strong\x94");
+  EXPECT_EQ(static_cast<QLineEdit*>(w.edit->Handle())->text(),
+            QString::fromUtf8("Z\xC3\xBCrich \xE2\x80\x9Cstrong\xE2\x80\x9D"));
+  EXPECT_EQ(w.edit->Text(), "Z\xC3\xBCrich \xE2\x80\x9Cstrong\xE2\x80\x9D");
+  w.list->Items()->Add("G\xE4rtchen");
+  w.list->Items()->Add("G\xC3\xA4rtchen");
+  auto* l = static_cast<QListWidget*>(w.list->Handle());
+  EXPECT_EQ(l->item(l->count() - 2)->text(), QString::fromUtf8("G\xC3\xA4rtchen"));
+  EXPECT_EQ(l->item(l->count() - 1)->text(), QString::fromUtf8("G\xC3\xA4rtchen"));
+}
+
 TEST(Edit, KeyPressCanDropOrReplaceATypedCharacter) {
   Window w;
   std::vector<wchar_t> keys;
