@@ -156,8 +156,7 @@ void TForm35::Calculate() {
   const double f = MainWindow->Receiver.Frequency;
   TSunNoise r;
   try {
-    r = ComputeSunNoise(list.PointMHz, list.PointSfu, f, MainWindow->Figures.EffectiveAperture,
-                        MainWindow->Figures.Tsys);
+    r = ComputeSunNoise(list.PointMHz, list.PointSfu, f, AntennaBeamOf(MainWindow->Figures));
   } catch (const ESunNoise& e) {
     ShowMessage(e.Message);
     return;

@@ -89,7 +89,7 @@ protected:
     String text;
     for (const TDay& d : ReadSevenDays()) {
       if (d.Sfu.size() < 3) continue;
-      const TSunNoise s = ComputeSunNoise(d.MHz, d.Sfu, kWorkingMHz, kAperture, kTsys);
+      const TSunNoise s = ComputeSunNoise(d.MHz, d.Sfu, kWorkingMHz, {kAperture, 0, 0, kTsys});
       ++k;
       const float measured = static_cast<float>(s.SunYFactor - 0.25 * k);
       for (const auto& l : NewNoiseRecord(k, d.Date, "12:00:00", kWorkingMHz, kGain, kTsys,
