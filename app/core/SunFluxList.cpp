@@ -157,18 +157,15 @@ std::optional<Int64> SunFluxListDay(const String& DateText) {
     at = end;
   }
   if (words.size() != 3 || words[1].size() != 3) return std::nullopt;
+  // Digits only: no sign, no blank.
   const auto whole = [](const String& w, size_t MaxDigits, int& v) {
-    if (w.empty() || w.size() > MaxDigits) return false;
-    v = 0;
-    for (const char c : w) {
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + (c - '0');
-    }
-    return true;
+    return !w.empty() && w.size() <= MaxDigits &&
+           std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           TryStrToInt(w, v);
   };
   int year = 0, day = 0, month = 0;
   for (int m = 0; m < 12; ++m)
-    if (LowerCase(words[1]) == kMonths[m]) month = m + 1;
+    if (SameText(words[1], kMonths[m])) month = m + 1;
   TDateTime date = 0;
   if (month == 0 || !whole(words[0], 4, year) || !whole(words[2], 2, day) ||
       !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day),

@@ -75,6 +75,7 @@ protected:
     Form1->Figures.AntennaGain = kGain;
   }
   void TearDown() override {
+    SetClockForTesting(nullptr);
     delete Form53;
     Form53 = nullptr;
     delete Form35;
@@ -106,6 +107,15 @@ protected:
                                           30, 90, 1e6, Expected[k], Measured[k], "c"))
         text += l + "\r\n";
     dir.write("NoiseMeasurements.txt", text);
+  }
+  // The clock at 8 December 2026 and the real flux list on file as that day's, so that a
+  // measurement can be saved without a question.
+  void TodaysListOnFile() {
+    SetClockForTesting([] { return DateTimeToUnix(EncodeDateTime(2026, 12, 8, 10, 15, 0, 0)); });
+    std::string list = testsupport::ReadFileBytes(testsupport::TestDataDir() / "noaa_rstn" /
+                                                  "rad_txt_layout_assembled_2025-02-20_21.txt");
+    list.replace(list.find("2025 Feb 21"), 11, "2026 Dec 08");
+    dir.write("SunFlowNoaa.txt", list);
   }
   void Open() {
     Form35 = new TForm35(nullptr);
@@ -526,15 +536,7 @@ TEST_F(PlotWindowTest, EdgeDatabases) {
 // moves, and then names the sample under it with the shown series' value of the samples now
 // loaded.
 TEST_F(PlotWindowTest, TheReadOutShowsTheSampleUnderThePointerOrNothing) {
-  SetClockForTesting([] { return DateTimeToUnix(EncodeDateTime(2026, 12, 8, 10, 15, 0, 0)); });
-  struct TClockBack {
-    ~TClockBack() { SetClockForTesting(nullptr); }
-  } clockBack;
-  std::string list = testsupport::ReadFileBytes(testsupport::TestDataDir() / "noaa_rstn" /
-                                                "rad_txt_layout_assembled_2025-02-20_21.txt");
-  const size_t day = list.find("2025 Feb 21");
-  list.replace(day, 11, "2026 Dec 08");  // today's list
-  dir.write("SunFlowNoaa.txt", list);
+  TodaysListOnFile();
   WriteRecords({1, 2, 3, 4}, {5, 6, 7, 8});
   Open();
   Form35->Button4Click(Form35->Button4);
@@ -592,14 +594,7 @@ TEST_F(PlotWindowTest, TheReadOutShowsTheSampleUnderThePointerOrNothing) {
 
 // An open plot shows a record as soon as it is saved.
 TEST_F(PlotWindowTest, ASaveRedrawsTheOpenPlot) {
-  SetClockForTesting([] { return DateTimeToUnix(EncodeDateTime(2026, 12, 8, 10, 15, 0, 0)); });
-  struct TClockBack {
-    ~TClockBack() { SetClockForTesting(nullptr); }
-  } clockBack;
-  std::string list = testsupport::ReadFileBytes(testsupport::TestDataDir() / "noaa_rstn" /
-                                                "rad_txt_layout_assembled_2025-02-20_21.txt");
-  list.replace(list.find("2025 Feb 21"), 11, "2026 Dec 08");
-  dir.write("SunFlowNoaa.txt", list);
+  TodaysListOnFile();
   const int n = WriteRealDatabase();
   Open();
   Form53->Button7Click(nullptr);  // delta
