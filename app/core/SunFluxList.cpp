@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "spline.h"
@@ -65,8 +66,9 @@ void CheckColumns(const String& Line, int LineNo) {
                          : k == kObservatories
                              ? "observatory " + IntToStr(kObservatories) + " and what follows it"
                              : "observatories " + IntToStr(k) + " and " + IntToStr(k + 1);
-    Refuse("Line " + IntToStr(LineNo) + ": the columns do not line up: '" +
-           Line.substr(first, last - first) + "' crosses the edge between " + where + ".");
+    Refuse("Line " + IntToStr(LineNo) + ": the columns do not line up: " +
+           QuotedText(Line.substr(first, last - first)) + " crosses the edge between " + where +
+           ".");
   }
 }
 

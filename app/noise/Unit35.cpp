@@ -67,8 +67,8 @@ bool ReadFluxList(String& Bytes) {
 // whether it is today's or yesterday's.
 String ListCaption(const String& Date, bool DayKnown, bool Recent) {
   const String date = Trim(Date);
-  const String of = !DayKnown ? "Sun flux data of an unknown date ('" + date + "'), NOT of today or "
-                                "yesterday, "
+  const String of = !DayKnown ? "Sun flux data of an unknown date (" + QuotedText(date) +
+                                    "), NOT of today or yesterday, "
                     : Recent ? "Sun flux data of " + date + ", "
                              : "Sun flux data of " + date + ", NOT of today or yesterday, ";
   return of + "downloaded from :  " + SunFluxListAddress() + ListMissingMark;

@@ -151,7 +151,7 @@ inline constexpr const char* ListMissingMark = "  ( -1 stands for  data not avai
 inline constexpr const char* OldListTitle = "Old sun flux list";
 inline String OldListQuestion(const String& ListDate) {
   return "The expected sun noise comes from the sun flux list of " +
-         (ListDate.empty() ? String("an unknown date") : "'" + ListDate + "'") +
+         (ListDate.empty() ? String("an unknown date") : QuotedText(ListDate)) +
          ", not of today or yesterday: it may differ from today's sun.\n"
          "Save the measurement with it anyway?";
 }

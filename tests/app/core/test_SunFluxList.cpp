@@ -355,6 +355,12 @@ TEST(SunFluxList, RefusesColumnsThatDoNotLineUpNamingTheLine) {
        }),
        "Line 28: the columns do not line up: '23456' crosses the edge between observatory 7 and "
        "what follows it."},
+      // The message quotes a page-long text as every message does: its start, marked cut.
+      {"a page of digits", EditedData([](std::string& l, int r) {
+         if (r == 0) l = "   245 " + std::string(5000, '7');
+       }),
+       "Line 28: the columns do not line up: '7777777777777777777777777777777777777777...' "
+       "crosses the edge between the frequency label and observatory 1."},
       // Shifted within the fields, the numbers still lie in them.
       {"shifted one to the right", EditedData([](std::string& l, int) { l = " " + l; }),
        nullptr},
