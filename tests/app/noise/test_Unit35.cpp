@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CaptionFit.h"
 #include "Dialogs.h"
 #include "NetConfig.h"
 #include "NoiseDatabase.h"
@@ -406,6 +407,14 @@ TEST_F(SunNoiseWindowTest, AnOldListIsNamedAndAskedAboutBeforeASave) {
     TearDown();
     SetUp();
   }
+  // The longest caption, with the real server's name, lies within the window above the grid.
+  NetConfig().FtpHost = "ftp.swpc.noaa.gov";
+  Start();
+  ListOnFile(ListOf("Sunday, 21 Feb 2025x"));
+  Form35->Button4Click(Form35->Button4);
+  EXPECT_LE(Form35->Label1->Left() +
+                testsupport::TextWidthIn(Form35->Label1, Form35->Label1->Caption()),
+            Form35->StringGrid1->Left() + Form35->StringGrid1->Width());
 }
 
 TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "CaptionFit.h"
 #include "Dialogs.h"
 #include "NetConfig.h"
 #include "ReceiverFigures.h"
@@ -123,6 +124,7 @@ TEST_F(YFactorWindowTest, FrequenciesOutsideTheTables) {
     EXPECT_NE(shown.at("Cygnus A").first, "no data") << f;
   }
   EXPECT_EQ(shown.at("Virgo A").first, "41");
+  EXPECT_EQ(testsupport::CaptionsTooWide(Form36, true), std::vector<std::string>{});
 }
 
 // The Moon in the beam of a 10 m dish at 10368 MHz: its disc is wider than the beam, so the
