@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -844,7 +845,13 @@ String CarryOverMisspeltNoiseDatabase(const String& FileName) {
   return "Cannot read " + FileName + ": " + SystemReasonText(ENOENT) + notCopied;
 }
 
-String NoiseShownText(double Value, int Digits) { return Format("%.*g", Digits, Value); }
+String NoiseShownText(double Value, int Digits) {
+  // "%.*g" in the "C" locale, without the format's parsing: the grid shows five of these a row.
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, Value, std::chars_format::general,
+                               std::clamp(Digits, 1, 17));
+  return String(text, r.ptr);
+}
 
 std::array<String, kRecordLines> NoiseGridTexts(const TNoiseRecord& R) {
   std::array<String, kRecordLines> t = R.Lines;
