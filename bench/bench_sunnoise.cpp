@@ -42,7 +42,8 @@ void BM_SunYFactor(benchmark::State& state) {
   for (auto _ : state) {
     const TSunFluxList list = ParseSunFluxList(text);
     benchmark::DoNotOptimize(
-        ComputeSunNoise(list.PointMHz, list.PointSfu, 1296, 10, 100).SunYFactor);
+        ComputeSunNoise(list.PointMHz, list.PointSfu, 1296, {10, 300.0 / 1296, 5.4, 100})
+            .SunYFactor);
   }
 }
 BENCHMARK(BM_SunYFactor)->Unit(benchmark::kMicrosecond);

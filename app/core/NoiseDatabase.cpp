@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -21,9 +22,12 @@
 namespace {
 
 constexpr const char* kEol = "\r\n";
-constexpr int kGainWidth = 6;   // gain and Tsys columns
-constexpr int kNoiseWidth = 5;  // expected, measured and delta columns
-constexpr const char* kFluxPattern = "#######";
+// Significant digits the grid shows: the gain and Tsys columns have room for 6 characters,
+// the dB columns for 5.
+constexpr int kGainDigits = 5;
+constexpr int kNoiseDigits = 4;
+// Whole Jy; a flux of 0 shows as 0.
+constexpr const char* kFluxPattern = "######0";
 
 std::function<bool(const String&)> FileFault;
 
@@ -850,24 +854,26 @@ String CarryOverMisspeltNoiseDatabase(const String& FileName) {
   return "Cannot read " + FileName + ": " + SystemReasonText(ENOENT) + notCopied;
 }
 
-String MaskText(const String& Text, int Width) {
-  String s = Text.substr(0, static_cast<size_t>(Width));
-  s.resize(static_cast<size_t>(Width), ' ');
-  return s;
+String NoiseShownText(double Value, int Digits) {
+  // "%.*g" in the "C" locale, without the format's parsing: the grid shows five of these a row.
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, Value, std::chars_format::general,
+                               std::clamp(Digits, 1, 17));
+  return String(text, r.ptr);
 }
 
 std::array<String, kRecordLines> NoiseGridTexts(const TNoiseRecord& R) {
   std::array<String, kRecordLines> t = R.Lines;
-  const auto masked = [&](int Line, int Width) {
-    const String& s = R.Lines[static_cast<size_t>(Line)];
-    t[static_cast<size_t>(Line)] = s.empty() ? s : MaskText(s, Width);
+  const auto rounded = [&](int Line, double Value, int Digits) {
+    if (!R.Lines[static_cast<size_t>(Line)].empty())
+      t[static_cast<size_t>(Line)] = NoiseShownText(Value, Digits);
   };
-  masked(nlGain, kGainWidth);
-  masked(nlTsys, kGainWidth);
+  rounded(nlGain, R.Gain, kGainDigits);
+  rounded(nlTsys, R.Tsys, kGainDigits);
   if (!R.Lines[nlFlux].empty()) t[nlFlux] = FormatFloat(kFluxPattern, R.FluxJy);
-  masked(nlExpected, kNoiseWidth);
-  masked(nlMeasured, kNoiseWidth);
-  masked(nlDelta, kNoiseWidth);
+  rounded(nlExpected, R.Expected, kNoiseDigits);
+  rounded(nlMeasured, R.Measured, kNoiseDigits);
+  rounded(nlDelta, R.Delta, kNoiseDigits);
   return t;
 }
 

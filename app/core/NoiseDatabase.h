@@ -223,15 +223,18 @@ void DeleteAllNoiseRecords(const String& FileName = kNoiseDatabaseFile);
 // are. Empty when there is nothing to tell.
 String CarryOverMisspeltNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 
-// The texts a grid row shows for a record: the lines as read, the gain and Tsys cut or padded
-// to 6 characters, the flux rounded to whole Jy ("#######"), expected, measured and delta cut
-// or padded to 5 characters.
+// The texts a grid row shows for a record: the lines as read, the gain and Tsys rounded to 5
+// significant digits, the flux rounded to whole Jy, expected, measured and delta rounded to 4
+// significant digits (NoiseShownText). A number is never cut: what a cell shows is its line's
+// value rounded to the places shown. An empty line shows empty.
 std::array<String, kRecordLines> NoiseGridTexts(const TNoiseRecord& Record);
-// Text cut to Width characters or padded with blanks to it (an edit mask of Width "#").
-String MaskText(const String& Text, int Width);
+// A value rounded to Digits significant digits in the "%g" form, without blanks: 10.387 with 4
+// digits is "10.39", 0.106677 "0.1067", 4.02289e-05 "4.023e-05", 1675.12 "1675".
+String NoiseShownText(double Value, int Digits);
 
-// The CSV export: the header and units lines, then one line per row of cell texts. A field
-// holding a comma, a quote or a line break is quoted (quotes doubled); others are as shown.
+// The CSV export: the header and units lines, then one line per row of cell texts (the grid's,
+// NoiseGridTexts). A field holding a comma, a quote or a line break is quoted (quotes doubled);
+// others are as shown.
 String NoiseCsv(const std::vector<std::array<String, kRecordLines>>& Rows);
 // "mmddyy.csv" of a date.
 String NoiseCsvName(int Year, int Month, int Day);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "DOV_math2.h"
+#include "ReceiverFigures.h"
 
 namespace {
 
@@ -12,6 +14,7 @@ namespace {
 constexpr double kApertureToKelvinPerJy = 2760;
 // Rayleigh-Jeans: B = 2k T / lambda^2, in Jy per steradian T / lambda^2 x 2760.
 constexpr double kRayleighJeansJy = 2760;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 // The model's value of pi.
 constexpr double kModelPi = 3.14;
 // Days after new moon at which the phase curve starts.
@@ -96,17 +99,48 @@ const std::array<TRadioSource, 6> RadioSources = {{{"Cygnus A", kCygnusA},
                                                    {"Virgo A", kVirgoA}}};
 
 TNoiseYFactor NoiseYFactor(double FluxJy, double EffectiveApertureM2, double TsysK) {
+  return DiscNoiseYFactor(FluxJy, 0, {EffectiveApertureM2, 0, 0, TsysK});
+}
+
+TAntennaBeam AntennaBeamOf(const TReceiverFigures& F) {
+  return {F.EffectiveAperture, F.Wavelength, F.Hpbw, F.Tsys};
+}
+
+double DiscSolidAngle(double DiameterDeg) {
+  const double d = DiameterDeg * kRadiansPerDegree;
+  return std::numbers::pi / 4 * d * d;
+}
+
+TNoiseYFactor DiscNoiseYFactor(double FluxJy, double SourceSolidAngleSr, const TAntennaBeam& Beam) {
   TNoiseYFactor r;
-  r.AntennaTemp = EffectiveApertureM2 / kApertureToKelvinPerJy * FluxJy;
-  r.YFactorDb = 10 * std::log10((r.AntennaTemp + TsysK) / TsysK);
+  r.AntennaTemp = Beam.EffectiveAperture / kApertureToKelvinPerJy * FluxJy;
+  if (SourceSolidAngleSr > 0) {
+    const double lambda2 = Beam.WavelengthM * Beam.WavelengthM;
+    // theta^2 in steradians: the dish's beam, or the Gaussian beam of solid angle
+    // pi / (4 ln 2) theta^2 = lambda^2 / Ae.
+    const double hpbw = Beam.HpbwDeg * kRadiansPerDegree;
+    const double theta2 = Beam.HpbwDeg > 0
+                              ? hpbw * hpbw
+                              : 4 * std::numbers::ln2 / std::numbers::pi * lambda2 /
+                                    Beam.EffectiveAperture;
+    const double d2 = 4 / std::numbers::pi * SourceSolidAngleSr;
+    const double x = std::numbers::ln2 * d2 / theta2;
+    // Without a wavelength and beam (figures never calculated) the source stays a point.
+    if (lambda2 > 0 && std::isfinite(lambda2) && theta2 > 0 && std::isfinite(x)) {
+      if (x > 0) r.AntennaTemp *= -std::expm1(-x) / x;  // 1 at x = 0
+      const double brightness = FluxJy * lambda2 / (kRayleighJeansJy * SourceSolidAngleSr);
+      if (brightness < r.AntennaTemp) r.AntennaTemp = brightness;
+    }
+  }
+  r.YFactorDb = 10 * std::log10((r.AntennaTemp + Beam.TsysK) / Beam.TsysK);
   return r;
 }
 
-double SourceFluxJy(const TRadioSource& Source, double FrequencyMHz) {
+std::optional<double> SourceFluxJy(const TRadioSource& Source, double FrequencyMHz) {
   const std::span<const TFluxPoint> p = Source.Points;
   if (p.empty() || !(FrequencyMHz >= p.front().FrequencyMHz) ||
       !(FrequencyMHz <= p.back().FrequencyMHz))
-    return 0.0;
+    return std::nullopt;
   // The first table point at or above the frequency; a table frequency gives its own value.
   const auto above =
       std::lower_bound(p.begin(), p.end(), FrequencyMHz,

@@ -6,16 +6,18 @@
 // The source fluxes follow each source's table: the table's values at its frequencies, and
 // between two of them a monotone cubic in log frequency and log flux, which stays between the
 // two values (a natural cubic spline swings well outside them after a step such as Cassiopeia
-// A's at 1420 MHz); 0 outside the table's frequencies. The Moon's flux comes from a
+// A's at 1420 MHz); no value outside the table's frequencies. The Moon's flux comes from a
 // brightness-temperature model driven by its age and distance, in single precision as the
 // model was made.
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "System.h"
 
 class TCurveFit;
+struct TReceiverFigures;
 
 // One tabulated flux density.
 struct TFluxPoint {
@@ -31,18 +33,52 @@ struct TRadioSource {
 // Cygnus A, Taurus A, Cassiopeia A, Sagittarius A, 3C273, Virgo A: the order of calculation.
 extern const std::array<TRadioSource, 6> RadioSources;
 
-// Antenna temperature and Y-factor of a flux S (Jy): Ta = Ae / 2760 x S (K),
-// Y = 10 log10((Ta + Tsys) / Tsys) (dB).
+// Antenna temperature and Y-factor of a flux S (Jy) from a point source: Ta = Ae / 2760 x S
+// (K), Y = 10 log10((Ta + Tsys) / Tsys) (dB).
 struct TNoiseYFactor {
   double AntennaTemp = 0;  // K
   double YFactorDb = 0;    // dB
 };
 TNoiseYFactor NoiseYFactor(double FluxJy, double EffectiveApertureM2, double TsysK);
 
+// The receiving system as a source's noise depends on it.
+struct TAntennaBeam {
+  double EffectiveAperture = 0;  // m^2
+  double WavelengthM = 0;        // m
+  // Half-power beam width (degrees): a dish's 70 lambda / D. 0 where none is known (another
+  // antenna): the beam is then the Gaussian one whose solid angle is lambda^2 / Ae.
+  double HpbwDeg = 0;
+  double TsysK = 0;  // K
+};
+
+// The beam of the receiving system the main window last calculated.
+TAntennaBeam AntennaBeamOf(const TReceiverFigures& Figures);
+
+// The Sun's disc as the noise figures take it: 0.533 degrees across (32 minutes of arc, its
+// mean optical diameter).
+inline constexpr double SunDiameterDeg = 0.533;
+// Solid angle (sr) of a disc of that many degrees across: pi / 4 d^2.
+double DiscSolidAngle(double DiameterDeg);
+
+// Antenna temperature and Y-factor of a uniformly bright disc of flux S (Jy) and solid angle
+// Omega_s (sr; 0 for a point source) in a Gaussian main beam of half-power width theta.
+// The beam takes in the part of the flux that its pattern weighs over the disc:
+//   Ta = Ae / 2760 x S x (1 - exp(-x)) / x,   x = ln 2 (d / theta)^2,   d^2 = 4 Omega_s / pi,
+// which is the point-source value for a disc much smaller than the beam (x -> 0) and tends to
+// the disc's brightness temperature Tb = S lambda^2 / (2760 Omega_s) times the beam
+// efficiency for a beam that lies inside the disc. Ta never exceeds Tb (a beam cannot see more
+// than the whole of a source's brightness, whatever efficiency the user gives): it is the
+// smaller of the two. (J. W. M. Baars, "The measurement of large antennas with cosmic radio
+// sources", IEEE Trans. Antennas Propag. AP-21 (1973) 461; T. L. Wilson, K. Rohlfs,
+// S. Huettemeister, "Tools of Radio Astronomy", the antenna temperature of a source of finite
+// size: for a uniform disc in a Gaussian beam Ta / Tb = 1 - exp(-ln 2 (d / theta)^2).)
+TNoiseYFactor DiscNoiseYFactor(double FluxJy, double SourceSolidAngleSr, const TAntennaBeam& Beam);
+
 // The source's flux at the frequency (Jy): a table value at a table frequency, between two
 // neighbours a value between theirs (monotone cubic through log frequency and log flux, its
-// slopes the weighted harmonic means of the neighbouring secants); 0 outside the table.
-double SourceFluxJy(const TRadioSource& Source, double FrequencyMHz);
+// slopes the weighted harmonic means of the neighbouring secants); no value outside the
+// table, where nothing is known of the source.
+std::optional<double> SourceFluxJy(const TRadioSource& Source, double FrequencyMHz);
 
 // The Moon's relative brightening over the lunation: the natural spline through (0, 0),
 // (14.75, 1), (29.5, 0) at the days since the third day after new moon; 0 outside.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "InputNumbers.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "spline.h"
@@ -29,7 +30,9 @@ constexpr int kDateWidth = 20;
 // the grid shows.
 constexpr double kLargestReading = 1e7;
 constexpr double kJyPerSfu = 10000;
-constexpr double kAntennaTempDivisor = 2760;  // Ta = Ae / 2760 x S (Jy)
+// Day 0 of the date-time values is 30 December 1899, 25569 days before 1 January 1970.
+constexpr Int64 kUnixDayOfDateZero = 25569;
+constexpr double kSecondsPerDay = 86400;
 
 String Field(const String& Line, int Offset, int Width) {
   if (Offset >= static_cast<int>(Line.size())) return "";
@@ -38,6 +41,35 @@ String Field(const String& Line, int Offset, int Width) {
 
 [[noreturn]] void Refuse(const String& Detail) {
   throw ESunFluxFormat(String(SunNoiseTexts::BadFormat) + "\n" + Detail);
+}
+
+// A data line's columns line up when no field's edge cuts through a text: at each edge (the
+// label's end at the first field, between two fields, after the last) at least one of the two
+// characters beside it is a blank or lies beyond the line. A list laid out with other widths
+// would otherwise give parts of numbers to the wrong observatories ("138" read as 1 and 38).
+// A tab or another control character leaves the columns unknown.
+void CheckColumns(const String& Line, int LineNo) {
+  for (const char c : Line)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+      Refuse("Line " + IntToStr(LineNo) +
+             " holds a tab or another control character: its columns cannot be told apart.");
+  const auto filled = [&](int At) {
+    return At >= 0 && At < static_cast<int>(Line.size()) && Line[static_cast<size_t>(At)] != ' ';
+  };
+  for (int k = 0; k <= kObservatories; ++k) {
+    const int edge = kValueOffset + kValueWidth * k;
+    if (!filled(edge - 1) || !filled(edge)) continue;
+    size_t first = static_cast<size_t>(edge), last = static_cast<size_t>(edge);
+    while (first > 0 && Line[first - 1] != ' ') --first;
+    while (last < Line.size() && Line[last] != ' ') ++last;
+    const String where = k == 0 ? "the frequency label and observatory 1"
+                         : k == kObservatories
+                             ? "observatory " + IntToStr(kObservatories) + " and what follows it"
+                             : "observatories " + IntToStr(k) + " and " + IntToStr(k + 1);
+    Refuse("Line " + IntToStr(LineNo) + ": the columns do not line up: " +
+           QuotedText(Line.substr(first, last - first)) + " crosses the edge between " + where +
+           ".");
+  }
 }
 
 float Reading(const String& Text, int LineNo, int Observatory) {
@@ -92,6 +124,7 @@ TSunFluxList ParseSunFluxList(const String& Text) {
   for (int r = 0; r < kFluxRows; ++r) {
     const int no = kFirstDataLine + r;
     const size_t sr = static_cast<size_t>(r);
+    CheckColumns(line(no), no);
     L.Labels[sr] = Field(line(no), kLabelOffset, kLabelWidth);
     for (int k = 0; k < kObservatories; ++k) {
       const String text = Field(line(no), kValueOffset + kValueWidth * k, kValueWidth);
@@ -114,6 +147,40 @@ TSunFluxList ParseSunFluxList(const String& Text) {
   return L;
 }
 
+std::optional<Int64> SunFluxListDay(const String& DateText) {
+  static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+  std::vector<String> words;
+  for (size_t at = 0; at < DateText.size();) {
+    const size_t start = DateText.find_first_not_of(' ', at);
+    if (start == String::npos) break;
+    const size_t end = std::min(DateText.find(' ', start), DateText.size());
+    words.push_back(DateText.substr(start, end - start));
+    at = end;
+  }
+  if (words.size() != 3 || words[1].size() != 3) return std::nullopt;
+  // Digits only: no sign, no blank.
+  const auto whole = [](const String& w, size_t MaxDigits, int& v) {
+    return !w.empty() && w.size() <= MaxDigits &&
+           std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           TryStrToInt(w, v);
+  };
+  int year = 0, day = 0, month = 0;
+  for (int m = 0; m < 12; ++m)
+    if (SameText(words[1], kMonths[m])) month = m + 1;
+  TDateTime date = 0;
+  if (month == 0 || !whole(words[0], 4, year) || !whole(words[2], 2, day) ||
+      !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day),
+                     date))
+    return std::nullopt;
+  return static_cast<Int64>(std::floor(static_cast<double>(date))) - kUnixDayOfDateZero;
+}
+
+bool IsRecentSunFluxList(Int64 ListDay, double NowUnixSeconds) {
+  const double today = std::floor(NowUnixSeconds / kSecondsPerDay);
+  return static_cast<double>(ListDay) == today || static_cast<double>(ListDay) == today - 1;
+}
+
 void CheckReceivedSunFluxList(const String& Text) {
   ParseSunFluxList(Text);
   // Counted as the reader reads: up to a byte 26, if any.
@@ -124,7 +191,7 @@ void CheckReceivedSunFluxList(const String& Text) {
 }
 
 TSunNoise ComputeSunNoise(const std::vector<double>& PointMHz, const std::vector<double>& PointSfu,
-                          double FrequencyMHz, double EffectiveAperture, double Tsys) {
+                          double FrequencyMHz, const TAntennaBeam& Beam) {
   if (static_cast<int>(PointMHz.size()) < kMinimumReadings)
     throw ESunNoise(SunNoiseTexts::TooFewReadings);
   spline s;
@@ -132,8 +199,10 @@ TSunNoise ComputeSunNoise(const std::vector<double>& PointMHz, const std::vector
   TSunNoise r;
   r.SunFlux = s.value_at(FrequencyMHz) * kJyPerSfu;
   if (!(r.SunFlux > 0) || !std::isfinite(r.SunFlux)) throw ESunNoise(SunNoiseTexts::NoValidFlux);
-  r.SunAntennaTemp = EffectiveAperture / kAntennaTempDivisor * r.SunFlux;
-  r.SunYFactor = 10 * std::log10((r.SunAntennaTemp + Tsys) / Tsys);
-  if (!(Tsys > 0) || !std::isfinite(r.SunYFactor)) throw ESunNoise(SunNoiseTexts::NoValidYFactor);
+  const TNoiseYFactor y = DiscNoiseYFactor(r.SunFlux, DiscSolidAngle(SunDiameterDeg), Beam);
+  r.SunAntennaTemp = y.AntennaTemp;
+  r.SunYFactor = y.YFactorDb;
+  if (!(Beam.TsysK > 0) || !std::isfinite(r.SunYFactor))
+    throw ESunNoise(SunNoiseTexts::NoValidYFactor);
   return r;
 }

@@ -11,11 +11,15 @@
 //                (0..6) in the 10 characters from 8 + 10 k
 // Whole lines are read whatever their length; a field that lies past the end of its line is
 // blank. A blank value field is a missing reading (-1, the list's own mark). A value field
-// that holds anything but a number is refused with the line named.
+// that holds anything but a number is refused with the line named, and so is a data line
+// whose columns do not line up: a text that crosses a field's edge (where a blank or the
+// line's end must be), a tab or another control character.
 
 #include <array>
+#include <optional>
 #include <vector>
 
+#include "NoiseSources.h"
 #include "System.h"
 
 constexpr int kFluxRows = 9;
@@ -68,6 +72,13 @@ TSunFluxList ParseSunFluxList(const String& Text);
 // ESunFluxFormat.
 void CheckReceivedSunFluxList(const String& Text);
 
+// The day of a list's date line ("2025 Feb 21", blanks around and between the parts), as days
+// since 1 January 1970; none when the text is no such date.
+std::optional<Int64> SunFluxListDay(const String& DateText);
+// Whether a list of that day is of today or yesterday at the instant (seconds since 1970, UTC:
+// the observatories' days are UTC days).
+bool IsRecentSunFluxList(Int64 ListDay, double NowUnixSeconds);
+
 struct TSunNoise {
   double SunFlux = 0;         // Jy
   double SunAntennaTemp = 0;  // K
@@ -75,12 +86,12 @@ struct TSunNoise {
 };
 
 // Fits the natural cubic spline through the usable readings, evaluates it at FrequencyMHz and
-// derives antenna temperature (Ae / 2760 x flux) and Y-factor (10 log10((Ta + Tsys) / Tsys)).
+// derives antenna temperature and Y-factor of the Sun's disc in the beam (DiscNoiseYFactor).
 // Raises ESunNoise, with the text to show, when fewer than three readings are usable, when
 // the flux at that frequency is not positive (an extrapolation below zero) or when the
 // Y-factor is not a finite number (no positive system temperature).
 TSunNoise ComputeSunNoise(const std::vector<double>& PointMHz, const std::vector<double>& PointSfu,
-                          double FrequencyMHz, double EffectiveAperture, double Tsys);
+                          double FrequencyMHz, const TAntennaBeam& Beam);
 
 namespace SunNoiseTexts {
 inline constexpr const char* FtpError =

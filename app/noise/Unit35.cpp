@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <optional>
 
 #include "Dialogs.h"
 #include "InputNumbers.h"
@@ -62,6 +63,17 @@ bool ReadFluxList(String& Bytes) {
   return false;
 }
 
+// The line above the flux grid once a list is shown: its day and where it comes from, and
+// whether it is today's or yesterday's.
+String ListCaption(const String& Date, bool DayKnown, bool Recent) {
+  const String date = Trim(Date);
+  const String of = !DayKnown ? "Sun flux data of an unknown date (" + QuotedText(date) +
+                                    "), NOT of today or yesterday, "
+                    : Recent ? "Sun flux data of " + date + ", "
+                             : "Sun flux data of " + date + ", NOT of today or yesterday, ";
+  return of + "downloaded from :  " + SunFluxListAddress() + ListMissingMark;
+}
+
 void ShowFluxList(TStringGrid* Grid, const TSunFluxList& L) {
   Grid->SetCells(0, 0, L.Date);
   for (int f = 0; f < kFluxHeaderFields; ++f) {
@@ -90,8 +102,7 @@ TForm35::TForm35(TComponent* AOwner) : TForm(AOwner) {
   Button1->SetEnabled(true);
   Button5->SetEnabled(false);
   SetMeasurementEntry(false);
-  Label1->SetCaption("Sun flux data downloaded from :  " + SunFluxListAddress() +
-                     "  ( -1 stands for  data not available )");
+  Label1->SetCaption(String(ListSource) + SunFluxListAddress() + ListMissingMark);
   const bool listOnFile = FileExists(kSunFluxListFile);
   Button4->SetEnabled(listOnFile);
   if (listOnFile) Button4->SetCaption(CalculateOnFile);
@@ -149,6 +160,10 @@ void TForm35::Calculate() {
     for (size_t k = 0; k < kObservatories; ++k) SunFluxTable[r][k] = list.Table[r][k];
   if (list.UsableReadings() < kFewReadings) ShowMessage(SunNoiseTexts::FewReadings);
   ShowFluxList(StringGrid1, list);
+  // Which day the figures are of, and whether that is today's or yesterday's list.
+  const std::optional<Int64> day = SunFluxListDay(list.Date);
+  const bool recent = day && IsRecentSunFluxList(*day, CurrentUnixTime());
+  Label1->SetCaption(ListCaption(list.Date, day.has_value(), recent));
   if (list.AllMissing()) {
     ShowMessage(SunNoiseTexts::NotUpdated);
     return;
@@ -156,8 +171,7 @@ void TForm35::Calculate() {
   const double f = MainWindow->Receiver.Frequency;
   TSunNoise r;
   try {
-    r = ComputeSunNoise(list.PointMHz, list.PointSfu, f, MainWindow->Figures.EffectiveAperture,
-                        MainWindow->Figures.Tsys);
+    r = ComputeSunNoise(list.PointMHz, list.PointSfu, f, AntennaBeamOf(MainWindow->Figures));
   } catch (const ESunNoise& e) {
     ShowMessage(e.Message);
     return;
@@ -168,6 +182,8 @@ void TForm35::Calculate() {
   Edit1->SetText(FormatFloat("###0", f));
   Edit2->SetText(FormatFloat("###0", SunFlux));
   Edit3->SetText(FormatFloat("###0.00", SunYFactor));
+  FResultsListDate = Trim(list.Date);
+  FResultsListDay = day;
   FResultsValid = true;
   SetMeasurementEntry(true);
 }
@@ -299,6 +315,11 @@ void TForm35::Button5Click(TObject* Sender) {
     ShowMessage(AboveExpected);
     return;
   }
+  // An old list gives the expected values of another day: the user decides, told so.
+  if (!(FResultsListDay && IsRecentSunFluxList(*FResultsListDay, CurrentUnixTime())) &&
+      MessageBox(OldListQuestion(FResultsListDate), OldListTitle, MB_YESNO | MB_DEFBUTTON2) !=
+          IDYES)
+    return;
   const TDateTime now = Now();
   const TNoiseLines record = NewNoiseRecord(
       FStoredRecords + 1, DateToStr(now), TimeToStr(now), MainWindow->Receiver.Frequency,
@@ -320,6 +341,8 @@ void TForm35::Button5Click(TObject* Sender) {
     LoadNoiseDatabase();
   }
   StringGrid2->SetRow(NoiseRecordCount + 1);
+  // An open plot shows the new record too.
+  NoisePlot().RedrawShownSeries();
 }
 
 void TForm35::Button6Click(TObject* Sender) {
@@ -334,6 +357,7 @@ void TForm35::Button6Click(TObject* Sender) {
     ShowMessage(e.Message);
   }
   LoadNoiseDatabase();
+  NoisePlot().RedrawShownSeries();
 }
 
 void TForm35::Button7Click(TObject* Sender) {

@@ -5,6 +5,7 @@
 // their results and asks the user.
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "FTPClient.h"
@@ -87,6 +88,9 @@ private:
   // Tells the damaged records of the database listed, as its reading found them.
   void TellProblems();
   bool FResultsValid = false;
+  // The list the valid results come from: its date line and its day (none when unreadable).
+  String FResultsListDate;
+  std::optional<Int64> FResultsListDay;
   THideMainScreen HideMain;
   int FStoredRecords = 0;           // records in the file listed, damaged ones included
   std::vector<int> FListedNumbers;  // the "#" of every listed record, in grid order
@@ -142,6 +146,15 @@ inline constexpr const char* ConfirmUpdate =
 inline constexpr const char* ConfirmUpdateTitle = "Pls confirm";
 inline constexpr const char* Exported = "Data saved in the working folder as :    ";
 inline constexpr const char* NoDatabase = "Noise data base file ( NoiseMeasurements.txt) not found";
+inline constexpr const char* ListSource = "Sun flux data downloaded from :  ";
+inline constexpr const char* ListMissingMark = "  ( -1 stands for  data not available )";
+inline constexpr const char* OldListTitle = "Old sun flux list";
+inline String OldListQuestion(const String& ListDate) {
+  return "The expected sun noise comes from the sun flux list of " +
+         (ListDate.empty() ? String("an unknown date") : QuotedText(ListDate)) +
+         ", not of today or yesterday: it may differ from today's sun.\n"
+         "Save the measurement with it anyway?";
+}
 inline constexpr const char* DamagedRecords =
     "Some records of NoiseMeasurements.txt are damaged. They are not listed and are kept in the "
     "file as they are:";

@@ -44,13 +44,14 @@ std::array<TForm36::TSourceFields, 6> TForm36::SourceFields() const {
 }
 
 void TForm36::Button1Click(TObject* Sender) {
-  const double ae = MainWindow->Figures.EffectiveAperture, tsys = MainWindow->Figures.Tsys;
+  const TAntennaBeam beam = AntennaBeamOf(MainWindow->Figures);
 
   Moon = ComputeMoonNoise(*CurveFit1, MainWindow->MoonAge, MainWindow->MoonDistance,
                           MainWindow->Figures.Wavelength);
   if (Moon.DistanceKnown) {
     Edit17->SetText(FormatFloat(kFluxPattern, Moon.FluxJy));
-    Edit24->SetText(FormatFloat(kYFactorPattern, NoiseYFactor(Moon.FluxJy, ae, tsys).YFactorDb));
+    Edit24->SetText(
+        FormatFloat(kYFactorPattern, DiscNoiseYFactor(Moon.FluxJy, Moon.SolidAngle, beam).YFactorDb));
   } else {
     Edit17->SetText("");
     Edit24->SetText("");
@@ -59,12 +60,16 @@ void TForm36::Button1Click(TObject* Sender) {
   Edit5->SetText(FormatFloat(kAgePattern, MainWindow->MoonAge));
   Edit7->SetText(FormatFloat(kTemperaturePattern, Moon.SurfaceTemp));
 
+  // A source whose table does not reach the frequency has no value there.
   const auto fields = SourceFields();
   for (std::size_t i = 0; i < RadioSources.size(); ++i) {
-    const double flux = SourceFluxJy(RadioSources[i], MainWindow->Receiver.Frequency);
-    fields[i].Flux->SetText(FormatFloat(kFluxPattern, flux));
+    const std::optional<double> flux =
+        SourceFluxJy(RadioSources[i], MainWindow->Receiver.Frequency);
+    fields[i].Flux->SetText(flux ? FormatFloat(kFluxPattern, *flux) : String(NoSourceValueText));
     fields[i].YFactor->SetText(
-        FormatFloat(kYFactorPattern, NoiseYFactor(flux, ae, tsys).YFactorDb));
+        flux ? FormatFloat(kYFactorPattern, NoiseYFactor(*flux, beam.EffectiveAperture, beam.TsysK)
+                                                .YFactorDb)
+             : String(NoSourceValueText));
   }
 }
 

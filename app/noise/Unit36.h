@@ -54,3 +54,6 @@ private:
 };
 
 extern TForm36* Form36;
+
+// What a source's two fields show where its table does not reach the working frequency.
+inline constexpr const char* NoSourceValueText = "no data";

@@ -195,6 +195,7 @@ void TForm53::ActivateLayer(int Layer) {
 }
 
 void TForm53::PlotSeries(const TSeries& S) {
+  ForgetPointer();
   ActivateLayer(S.Layer);
   ZOdoza1->ClearGraf();
   ZOdoza1->SetDataCol(S.Color);
@@ -228,6 +229,7 @@ void TForm53::Button6Click(TObject*) { PlotSeries(SeriesTable()[2]); }
 void TForm53::Button7Click(TObject*) { PlotSeries(SeriesTable()[3]); }
 
 void TForm53::Button8Click(TObject*) {
+  ForgetPointer();
   ActivateLayer(kBothLayer);
   ZOdoza1->ClearGraf();
   Double lo = kNoMinDb, hi = 0;
@@ -270,6 +272,15 @@ void TForm53::ClearReadOut() {
   for (TEdit* e : {Edit1, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) e->SetText("");
 }
 
+// The chart is drawn anew (another series, the samples of another load, a reset): what the
+// read-out showed belongs to the old drawing, so it and the cross hair go until the pointer
+// moves over the new one.
+void TForm53::ForgetPointer() {
+  const TCrossHair* ch = ZOdoza1->GetCrossHair1();
+  if (ch->PosX() != 0 || ch->PosY() != 0) PlaceCrossHair(0, 0);
+  ClearReadOut();
+}
+
 // With AutoRedraw on, a cross-hair change repaints all data (12 ms for 50,000 samples) before
 // the cross hairs are drawn over the cached data area. Every drawing of this window leaves that
 // cache current and free of cross hairs (ShowLayer, ClearGraf, Repaint), so the cross-hair
@@ -288,9 +299,7 @@ void TForm53::ZOdoza1MouseMoveInChart(TObject*, bool InChart, TShiftState, Doubl
   const Double nearest = std::isfinite(rMousePosX) ? std::floor(rMousePosX + 0.5) : 0;
   const bool onSample = InChart && shown && nearest >= 1 && nearest <= SampleTotal();
   if (!onSample) {
-    const TCrossHair* ch = ZOdoza1->GetCrossHair1();
-    if (ch->PosX() != 0 || ch->PosY() != 0) PlaceCrossHair(0, 0);
-    ClearReadOut();
+    ForgetPointer();
     return;
   }
   PlaceCrossHair(rMousePosX, rMousePosY);
@@ -313,12 +322,17 @@ void TForm53::ZOdoza1MouseMoveInChart(TObject*, bool InChart, TShiftState, Doubl
 }
 
 // Every control back to its start-up bounds and font: integer scaling by 4/3 and 3/4 does not
-// return exactly to where it started.
+// return exactly to where it started. The zoom sizes the window, never moves it: it keeps its
+// place on the screen (where the user or the screen's room put it).
 void TForm53::ZoomBy(int Step) {
   ZoomLevel += Step;
+  const int left = Left(), top = Top();
   if (ZoomLevel == 0) {
     for (const TBounds& b : FStartBounds) {
-      b.Control->SetBounds(b.Left, b.Top, b.Width, b.Height);
+      if (b.Control == this)
+        SetBounds(left, top, b.Width, b.Height);
+      else
+        b.Control->SetBounds(b.Left, b.Top, b.Width, b.Height);
       if (b.Control->Font()->Size() != b.FontSize) b.Control->Font()->SetSize(b.FontSize);
     }
     return;
@@ -327,6 +341,7 @@ void TForm53::ZoomBy(int Step) {
     ScaleBy(kZoomIn, kZoomOut);
   else
     ScaleBy(kZoomOut, kZoomIn);
+  SetBounds(left, top, Width(), Height());
 }
 
 void TForm53::Button2Click(TObject*) {
@@ -342,6 +357,7 @@ void TForm53::UndoZoom() {
 }
 
 void TForm53::Button9Click(TObject*) {
+  ForgetPointer();
   ZOdoza1->ClearGraf();
   ZOdoza1->Hide();
   ClearFlags();
@@ -357,6 +373,7 @@ void TForm53::Button9Click(TObject*) {
 }
 
 void TForm53::Button1Click(TObject*) {
+  ForgetPointer();
   ZOdoza1->GetScalePropsY1()->SetCaption("");
   ZOdoza1->GetScalePropsX1()->SetCaption("");
   Label6->SetCaption("");

@@ -70,6 +70,7 @@ private:
   void PlotSeries(const TSeries& S);
   void ClearFlags();
   void ClearReadOut();
+  void ForgetPointer();
   void ShowOneValueField(const String& Name, const String& Unit);
   void ZoomBy(int Step);
   void RememberStartSize(TControl* C);

@@ -575,21 +575,30 @@ TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
   EXPECT_EQ(fs::file_size(dir.path() / "NoiseMeasurements.txt"), limit + 1);
 }
 
-TEST(NoiseGrid, CellTextsAreCutOrPaddedAsShown) {
+// Every number a cell shows is its line's value rounded to the places shown, with no blanks
+// around it (the old cut showed 34.567, 12.34 and 10.2 with a blank).
+TEST(NoiseGrid, CellTextsAreRoundedNeverCut) {
   TNoiseRecord r = ParseNoiseDatabase(Text({Record(1)})).Records.at(0);
   const auto t = NoiseGridTexts(r);
-  EXPECT_EQ(t[nlGain], "34.567");
-  EXPECT_EQ(t[nlTsys], "120   ");
-  EXPECT_EQ(t[nlFlux], "2345680");
-  EXPECT_EQ(t[nlExpected], "12.34");
-  EXPECT_EQ(t[nlMeasured], "10.2 ");
+  EXPECT_EQ(t[nlGain], "34.568");  // line "34.5678"
+  EXPECT_EQ(t[nlTsys], "120");
+  EXPECT_EQ(t[nlFlux], "2345680");  // line "2.34568e+06"
+  EXPECT_EQ(t[nlExpected], "12.35");  // line "12.3457"
+  EXPECT_EQ(t[nlMeasured], "10.2");
+  EXPECT_EQ(t[nlDelta], "2.146");  // line "2.14568"
   EXPECT_EQ(t[nlFrequency], "1420");
   auto zero = Record(2);
   zero[nlFlux] = "0";
   zero[nlGain] = "";
+  zero[nlDelta] = "4.02289e-05";
+  zero[nlExpected] = "10.387";
+  zero[nlMeasured] = "1675.12";
   const auto z = NoiseGridTexts(ParseNoiseDatabase(Text({zero})).Records.at(0));
-  EXPECT_EQ(z[nlFlux], "");  // "#######" of 0
-  EXPECT_EQ(z[nlGain], "");
+  EXPECT_EQ(z[nlFlux], "0");
+  EXPECT_EQ(z[nlGain], "");  // an empty line stays empty
+  EXPECT_EQ(z[nlDelta], "4.023e-05");
+  EXPECT_EQ(z[nlExpected], "10.39");
+  EXPECT_EQ(z[nlMeasured], "1675");
 }
 
 TEST(NoiseCsv, HeaderUnitsAndRowsAsShown) {
@@ -600,8 +609,8 @@ TEST(NoiseCsv, HeaderUnitsAndRowsAsShown) {
       NoiseCsv({a, b}),
       "#,Date,Hour,Frequency,Antenna Gain,Tsys,SFU,Expected Noise,Measured Noise,Delta,Comments\r\n"
       ",,,( Mhz ),( dB ),( K ),( Jy ),( dB ),( dB ),( dB ),\r\n"
-      "1,2026-12-08,10:11:00,1420,34.567,120   ,2345680,12.34,10.2 ,2.145,clear sky\r\n"
-      "2,2026-12-08,10:12:00,1420,34.567,120   ,2345680,12.34,9.5  ,2.845,\"rain, "
+      "1,2026-12-08,10:11:00,1420,34.568,120,2345680,12.35,10.2,2.146,clear sky\r\n"
+      "2,2026-12-08,10:12:00,1420,34.568,120,2345680,12.35,9.5,2.846,\"rain, "
       "\"\"heavy\"\"\"\r\n");
   EXPECT_EQ(NoiseCsvName(2026, 12, 8), "120826.csv");
   EXPECT_EQ(NoiseCsvName(2027, 1, 1), "010127.csv");

@@ -4,13 +4,16 @@
 #include "NoiseSources.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
 #include "DOV_math2.h"
+#include "ReceiverFigures.h"
 
 namespace {
 
@@ -83,21 +86,23 @@ TEST(NoiseSources, SourceFluxAndYFactorAtTwoFrequencies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " at " << c.frequency);
-    const double flux = SourceFluxJy(Source(c.source), c.frequency);
+    const double flux = SourceFluxJy(Source(c.source), c.frequency).value();
     EXPECT_NEAR(flux, c.flux, 1e-9 * c.flux);
     EXPECT_NEAR(NoiseYFactor(flux, kAe, kTsys).YFactorDb, c.yDb, 1e-12);
   }
 }
 
-TEST(NoiseSources, OutsideATableTheFluxIsZero) {
+// Beyond a source's table nothing is known of its flux: no value, never a flux of 0.
+TEST(NoiseSources, OutsideATableNoFluxIsKnown) {
   EXPECT_EQ(SourceFluxJy(Source("Cassiopeia A"), 1420), 1676);
   for (const char* name : {"Cassiopeia A", "Cygnus A", "Taurus A", "Virgo A", "Sagittarius A"})
-    EXPECT_EQ(SourceFluxJy(Source(name), 245), 0) << name;
-  EXPECT_GT(SourceFluxJy(Source("3C273"), 245), 0);
-  EXPECT_EQ(SourceFluxJy(Source("3C273"), 9000), 0);
+    EXPECT_EQ(SourceFluxJy(Source(name), 245), std::nullopt) << name;
+  EXPECT_GT(SourceFluxJy(Source("3C273"), 245).value(), 0);
+  EXPECT_EQ(SourceFluxJy(Source("3C273"), 9000), std::nullopt);
+  EXPECT_EQ(SourceFluxJy(Source("3C273"), 10368), std::nullopt);
   EXPECT_EQ(SourceFluxJy(Source("Sagittarius A"), 21100), 1164);  // the last point
-  EXPECT_EQ(SourceFluxJy(Source("Cygnus A"), 85001), 0);
-  EXPECT_EQ(SourceFluxJy(Source("Cygnus A"), std::nan("")), 0);
+  EXPECT_EQ(SourceFluxJy(Source("Cygnus A"), 85001), std::nullopt);
+  EXPECT_EQ(SourceFluxJy(Source("Cygnus A"), std::nan("")), std::nullopt);
   EXPECT_EQ(NoiseYFactor(0, kAe, kTsys).YFactorDb, 0);
 }
 
@@ -116,7 +121,7 @@ TEST(NoiseSources, TheFluxFollowsEveryTable) {
       constexpr int Steps = 64;
       for (int i = 1; i < Steps; ++i) {
         const double f = p.FrequencyMHz + (q.FrequencyMHz - p.FrequencyMHz) * i / Steps;
-        const double flux = SourceFluxJy(s, f);
+        const double flux = SourceFluxJy(s, f).value();
         EXPECT_GE(flux, lo) << s.Name << " at " << f;
         EXPECT_LE(flux, hi) << s.Name << " at " << f;
         EXPECT_GE(direction * (flux - previous), 0) << s.Name << " at " << f;
@@ -191,4 +196,123 @@ TEST(NoiseSources, MoonWithoutADistanceHasNoFlux) {
     EXPECT_EQ(m.FluxJy, 0) << d;
     EXPECT_EQ(m.SurfaceTemp, 240) << d;  // the temperature does not need it
   }
+}
+
+// ---- sources of finite size in the beam ------------------------------------------------------
+
+namespace {
+
+// The beam of a dish as the main window works it out.
+TAntennaBeam DishBeam(double Diameter, double Efficiency, double FrequencyMHz, double Tsys) {
+  TReceiverInputs in;
+  in.DishDiameter = Diameter;
+  in.DishEfficiency = Efficiency;
+  in.Frequency = FrequencyMHz;
+  TAntennaBeam b = AntennaBeamOf(ComputeReceiverFigures(in));
+  b.TsysK = Tsys;
+  return b;
+}
+
+// Rayleigh-Jeans with the program's 2k = 2.76e-23: the flux (Jy) of a disc of brightness
+// temperature Tb (K) and solid angle Omega (sr) at the wavelength (m).
+double DiscFlux(double Tb, double Omega, double WavelengthM) {
+  return 2760 * Tb * Omega / (WavelengthM * WavelengthM);
+}
+
+}  // namespace
+
+// The Sun (0.533 degrees across) in three real systems. A beam much wider than the Sun sees
+// it as the point it was taken for, within 0.05 dB; the 10 m dish's beam of 0.20 degrees sees
+// the middle of the disc only: 344 sfu at 10368 MHz is a brightness temperature of 15 353 K,
+// of which the beam takes in 11 119 K (24.79 dB over 37 K), not the 53 812 K (31.63 dB) of a
+// point source.
+TEST(NoiseSources, TheSunsDiscInTheBeam) {
+  const struct {
+    const char* what;
+    TAntennaBeam beam;
+    double fluxJy, pointDb, discDb, tolerance;
+  } cases[] = {
+      {"3 m dish at 1296 MHz", DishBeam(3, 0.5, 1296, 60), 1.3e6, 14.58350413533351,
+       14.569365971161597, 1e-9},
+      {"1.2 m dish at 2320 MHz", DishBeam(1.2, 0.6, 2320, 80), 1.6e6, 7.719387872430916,
+       7.713146058982014, 1e-9},
+      {"10 m dish at 10368 MHz", DishBeam(10, 0.55, 10368, 37), 3.44e6, 31.629784900544983,
+       24.793021874591812, 1e-9},
+  };
+  const double sun = DiscSolidAngle(SunDiameterDeg);
+  EXPECT_NEAR(sun, 6.7967146e-05, 1e-12);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(NoiseYFactor(c.fluxJy, c.beam.EffectiveAperture, c.beam.TsysK).YFactorDb,
+                c.pointDb, c.tolerance);
+    const TNoiseYFactor disc = DiscNoiseYFactor(c.fluxJy, sun, c.beam);
+    EXPECT_NEAR(disc.YFactorDb, c.discDb, c.tolerance);
+    EXPECT_LE(disc.AntennaTemp, c.fluxJy * c.beam.WavelengthM * c.beam.WavelengthM / (2760 * sun));
+    if (c.beam.HpbwDeg > 5) {
+      EXPECT_LT(c.pointDb - disc.YFactorDb, 0.05);
+    }
+  }
+}
+
+// The Moon at 10368 MHz in the 10 m dish: its surface at 192.6 K cannot give the 568 K of a
+// point source of its flux. Another antenna (no dish, so no beam width: the Gaussian beam its
+// gain implies) is held to the same bound, and a system whose beam was never worked out takes
+// the disc as a point.
+TEST(NoiseSources, TheMoonNeverAboveItsSurfaceTemperature) {
+  TCurveFit fit(nullptr);
+  const TAntennaBeam dish = DishBeam(10, 0.55, 10368, 37);
+  const TMoonNoise m = ComputeMoonNoise(fit, 3.51f, 384400, dish.WavelengthM);
+  EXPECT_NEAR(m.SurfaceTemp, 192.6, 0.2);
+  EXPECT_GT(NoiseYFactor(m.FluxJy, dish.EffectiveAperture, 37).AntennaTemp, 560);
+  EXPECT_LE(DiscNoiseYFactor(m.FluxJy, m.SolidAngle, dish).AntennaTemp, m.SurfaceTemp * 1.000001);
+  EXPECT_GT(DiscNoiseYFactor(m.FluxJy, m.SolidAngle, dish).AntennaTemp, 0.5 * m.SurfaceTemp);
+
+  // 60 dBi at 10368 MHz: Ae = G lambda^2 / (4 pi) = 67 m2, a beam solid angle of a fifth of
+  // the Moon's.
+  const double lambda = 300.0 / 10368;
+  const TAntennaBeam other{1e6 * lambda * lambda / (4 * 3.14), lambda, 0, 37};
+  const TNoiseYFactor o = DiscNoiseYFactor(m.FluxJy, m.SolidAngle, other);
+  EXPECT_LE(o.AntennaTemp, m.SurfaceTemp * 1.000001);
+  EXPECT_GT(o.AntennaTemp, 0.99 * m.SurfaceTemp);
+
+  const TNoiseYFactor unknown = DiscNoiseYFactor(m.FluxJy, m.SolidAngle, {10, 0, 0, 100});
+  EXPECT_EQ(unknown.AntennaTemp, NoiseYFactor(m.FluxJy, 10, 100).AntennaTemp);
+}
+
+// Any dish or other antenna, efficiency and frequency, and any disc: the antenna temperature
+// lies between the point-source value scaled by the beam's response at the disc's edge
+// (exp(-4 ln 2 (d / 2)^2 / theta^2): every part of the disc is seen at least that well) and
+// the point-source value, and never above the disc's brightness temperature.
+RC_GTEST_PROP(NoiseSources, ADiscGivesBetweenItsEdgeResponseAndItsBrightness, ()) {
+  const double f = *rc::gen::inRange(30, 30000);
+  const double tsys = *rc::gen::inRange(10, 3000);
+  const double tb = std::pow(10.0, *rc::gen::inRange(10, 70) / 10.0);  // 10 K .. 10 MK
+  const double diameterDeg = *rc::gen::inRange(5, 3000) / 1000.0;
+  const bool dishAntenna = *rc::gen::arbitrary<bool>();
+  TReceiverInputs in;
+  in.Frequency = f;
+  in.DishAntenna = dishAntenna;
+  in.DishDiameter = *rc::gen::inRange(30, 10000) / 100.0;  // 0.3 .. 100 m
+  in.DishEfficiency = *rc::gen::inRange(5, 101) / 100.0;
+  in.AntennaGain = *rc::gen::inRange(0, 70);
+  const TReceiverFigures fig = ComputeReceiverFigures(in);
+  TAntennaBeam beam = AntennaBeamOf(fig);
+  beam.TsysK = tsys;
+
+  const double lambda = 300.0 / f;
+  const double d = diameterDeg * std::numbers::pi / 180;
+  const double omega = std::numbers::pi / 4 * d * d;
+  const double flux = DiscFlux(tb, omega, lambda);
+  const double point = fig.EffectiveAperture / 2760 * flux;
+  // The beam's half-power width: the dish's, or for another antenna the Gaussian beam of solid
+  // angle lambda^2 / Ae.
+  const double theta = dishAntenna ? fig.Hpbw * std::numbers::pi / 180
+                                   : std::sqrt(4 * std::numbers::ln2 / std::numbers::pi * lambda *
+                                               lambda / fig.EffectiveAperture);
+  const double edge = std::exp(-4 * std::numbers::ln2 * (d / 2) * (d / 2) / (theta * theta));
+
+  const TNoiseYFactor y = DiscNoiseYFactor(flux, omega, beam);
+  RC_ASSERT(y.AntennaTemp <= std::min(point, tb) * (1 + 1e-12));
+  RC_ASSERT(y.AntennaTemp >= std::min(point * edge, tb) * (1 - 1e-12));
+  RC_ASSERT(std::fabs(y.YFactorDb - 10 * std::log10((y.AntennaTemp + tsys) / tsys)) < 1e-9);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include <rapidcheck/gtest.h>
 
 #include "PeakMemory.h"
 #include "SunFluxList.h"
@@ -44,6 +48,10 @@ void SetField(std::string& Line, int k, const std::string& Text) {
   f.resize(10, ' ');
   Line.replace(static_cast<size_t>(8 + 10 * k), 10, f);
 }
+
+// A receiving system of that aperture (m2) and Tsys (K) whose beam was never worked out: the
+// Sun is then taken as a point source.
+TAntennaBeam Point(double Aperture, double Tsys) { return {Aperture, 0, 0, Tsys}; }
 
 }  // namespace
 
@@ -212,7 +220,7 @@ TEST(SunFluxList, RefusesWhatIsNotAList) {
 // A flat 100 sfu at every frequency: 1e6 Jy; Ae 2.76 m2 gives Ta = 1000 K; with Tsys 100 K
 // the Y-factor is 10 log10(11).
 TEST(SunNoise, FromAFlatSpectrumByHand) {
-  const TSunNoise n = ComputeSunNoise({245, 410, 610}, {100, 100, 100}, 1296, 2.76, 100);
+  const TSunNoise n = ComputeSunNoise({245, 410, 610}, {100, 100, 100}, 1296, Point(2.76, 100));
   EXPECT_DOUBLE_EQ(n.SunFlux, 1e6);
   EXPECT_DOUBLE_EQ(n.SunAntennaTemp, 1000);
   EXPECT_NEAR(n.SunYFactor, 10.413926851582250, 1e-12);
@@ -221,12 +229,12 @@ TEST(SunNoise, FromAFlatSpectrumByHand) {
 // On a reading's own frequency the spline gives the reading: 132 sfu at 1415 MHz.
 TEST(SunNoise, OnTheRealListAtAReadingsFrequency) {
   const TSunFluxList L = ParseSunFluxList(RealList());
-  const TSunNoise n = ComputeSunNoise(L.PointMHz, L.PointSfu, 1415, 10, 100);
+  const TSunNoise n = ComputeSunNoise(L.PointMHz, L.PointSfu, 1415, Point(10, 100));
   EXPECT_DOUBLE_EQ(n.SunFlux, 1.32e6);
   EXPECT_NEAR(n.SunAntennaTemp, 4782.608695652174, 1e-9);
   EXPECT_NEAR(n.SunYFactor, 16.88651920243865, 1e-12);
   // Between readings it lies between its neighbours.
-  const double at1296 = ComputeSunNoise(L.PointMHz, L.PointSfu, 1296, 10, 100).SunFlux;
+  const double at1296 = ComputeSunNoise(L.PointMHz, L.PointSfu, 1296, Point(10, 100)).SunFlux;
   EXPECT_GT(at1296, 0.77e6);
   EXPECT_LT(at1296, 1.32e6);
 }
@@ -258,7 +266,7 @@ TEST(SunNoise, RefusesWhatHasNoValidResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      ComputeSunNoise(c.x, c.y, c.f, 2.76, c.tsys);
+      ComputeSunNoise(c.x, c.y, c.f, Point(2.76, c.tsys));
       ADD_FAILURE() << "computed";
     } catch (const ESunNoise& e) {
       EXPECT_EQ(e.Message, c.message);
@@ -268,9 +276,231 @@ TEST(SunNoise, RefusesWhatHasNoValidResult) {
 
 // Outside the usable rows (245 MHz missing) the value follows the spline's straight end.
 TEST(SunNoise, ExtrapolatesBelowTheFirstUsableReading) {
-  const TSunNoise n = ComputeSunNoise({410, 610, 1415}, {46, 77, 132}, 300, 2.76, 100);
-  const TSunNoise m = ComputeSunNoise({410, 610, 1415}, {46, 77, 132}, 355, 2.76, 100);
+  const TSunNoise n = ComputeSunNoise({410, 610, 1415}, {46, 77, 132}, 300, Point(2.76, 100));
+  const TSunNoise m = ComputeSunNoise({410, 610, 1415}, {46, 77, 132}, 355, Point(2.76, 100));
   // Equal steps in frequency, equal steps in flux: a line.
   EXPECT_NEAR(n.SunFlux - m.SunFlux, m.SunFlux - 460000, 1e-6);
   EXPECT_LT(n.SunFlux, 460000);
+}
+
+// ---- columns that do not line up -------------------------------------------------------------
+
+namespace {
+
+// The days of the real week list, each as its date line and nine data lines, put into the
+// layout of the FTP file in place of the day read.
+std::vector<std::vector<std::string>> RealDays() {
+  const auto week =
+      Lines(testsupport::ReadFileBytes(testsupport::TestDataDir() / "noaa_rstn" /
+                                       "swpc_7day_solar_radio_flux_2025-02-22_excerpt.txt"));
+  std::vector<std::vector<std::string>> days;
+  for (size_t i = 0; i + kFluxRows < week.size(); ++i)
+    if (week[i].rfind("2025 ", 0) == 0) days.emplace_back(week.begin() + i, week.begin() + i + 10);
+  return days;
+}
+
+std::string WithDay(const std::vector<std::string>& Day) {
+  auto L = Lines(RealList());
+  for (size_t i = 0; i <= kFluxRows; ++i) L[26 + i] = Day[i];
+  return Join(L);
+}
+
+// The runs of characters other than blanks of a line: where each starts and its text.
+std::vector<std::pair<size_t, std::string>> Words(const std::string& Line) {
+  std::vector<std::pair<size_t, std::string>> w;
+  for (size_t at = 0; (at = Line.find_first_not_of(' ', at)) != std::string::npos;) {
+    const size_t end = std::min(Line.find(' ', at), Line.size());
+    w.emplace_back(at, Line.substr(at, end - at));
+    at = end;
+  }
+  return w;
+}
+
+}  // namespace
+
+TEST(SunFluxList, RefusesColumnsThatDoNotLineUpNamingTheLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* detail;  // nullptr: read as the real list
+  };
+  const Case cases[] = {
+      // 12-character columns, Learmonth's missing: the lines of two-digit numbers happen to
+      // fall inside the fields, but "127" of Sag Hill at 1415 MHz lies across the edge of
+      // observatories 2 and 3.
+      {"12-character columns",
+       EditedData([](std::string& l, int) {
+         const auto w = Words(l);
+         std::string n(90, ' ');
+         n.replace(6 - w[0].second.size(), w[0].second.size(), w[0].second);
+         for (size_t k = 2; k < w.size(); ++k)
+           n.replace(18 + 12 * (k - 2) - w[k].second.size(), w[k].second.size(), w[k].second);
+         l = n;
+       }),
+       "Line 31: the columns do not line up: '127' crosses the edge between observatories 2 and "
+       "3."},
+      {"tabs between the columns",
+       EditedData([](std::string& l, int r) {
+         if (r == 4) l = "  2695\t181\t182\t213\t-1\t-1\t200\t-1";
+       }),
+       "Line 32 holds a tab or another control character: its columns cannot be told apart."},
+      {"the label across the first edge",
+       EditedData([](std::string& l, int r) {
+         if (r == 8) l = "    15400" + l.substr(9);
+       }),
+       "Line 36: the columns do not line up: '15400' crosses the edge between the frequency "
+       "label and observatory 1."},
+      {"a last reading wider than its field", EditedData([](std::string& l, int r) {
+         if (r == 0) l = l.substr(0, 74) + " 23456";
+       }),
+       "Line 28: the columns do not line up: '23456' crosses the edge between observatory 7 and "
+       "what follows it."},
+      // The message quotes a page-long text as every message does: its start, marked cut.
+      {"a page of digits", EditedData([](std::string& l, int r) {
+         if (r == 0) l = "   245 " + std::string(5000, '7');
+       }),
+       "Line 28: the columns do not line up: '7777777777777777777777777777777777777777...' "
+       "crosses the edge between the frequency label and observatory 1."},
+      // Shifted within the fields, the numbers still lie in them.
+      {"shifted one to the right", EditedData([](std::string& l, int) { l = " " + l; }),
+       nullptr},
+      {"shifted four to the left",
+       EditedData([](std::string& l, int) {
+         const auto w = Words(l);
+         std::string n(80, ' ');
+         n.replace(1, w[0].second.size(), w[0].second);
+         for (size_t k = 1; k < w.size(); ++k) n.replace(8 + 10 * (k - 1), w[k].second.size(), w[k].second);
+         l = n;
+       }),
+       nullptr},
+  };
+  const TSunFluxList real = ParseSunFluxList(RealList());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.detail == nullptr) {
+      EXPECT_EQ(ParseSunFluxList(c.text).Table, real.Table);
+      continue;
+    }
+    try {
+      ParseSunFluxList(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ESunFluxFormat& e) {
+      EXPECT_EQ(e.Message, std::string(SunNoiseTexts::BadFormat) + "\n" + c.detail);
+    }
+  }
+}
+
+// Every day of the real lists laid out again: columns of other widths and places, left or right
+// aligned, observatories left out, or tabs between the columns. The list is read as the numbers
+// its columns show (a field holding one whole number reads it, an empty one is missing), or, where
+// a number lies across a field's edge, two lie in one field, or a tab leaves the places unknown,
+// it is refused.
+RC_GTEST_PROP(SunFluxList, ReadsTheNumbersTheColumnsShowOrRefuses, ()) {
+  static const auto days = RealDays();
+  const auto& day = *rc::gen::elementOf(days);
+  const bool tabs = *rc::gen::weightedElement<bool>({{1, true}, {5, false}});
+  // Mostly near the real layout (label ending at 6, numbers ending at 15 + 10 k), so that
+  // layouts that line up and layouts that do not both come often.
+  const int labelEnd = *rc::gen::weightedOneOf<int>({{3, rc::gen::inRange(4, 9)}, {1, rc::gen::inRange(3, 13)}});
+  const int firstEnd = *rc::gen::weightedOneOf<int>({{3, rc::gen::inRange(12, 19)}, {1, rc::gen::inRange(9, 24)}});
+  const int width = *rc::gen::weightedOneOf<int>({{2, rc::gen::just(10)}, {1, rc::gen::inRange(3, 15)}});
+  const bool right = *rc::gen::weightedElement<bool>({{3, true}, {1, false}});
+  const auto kept = *rc::gen::container<std::vector<bool>>(
+      kObservatories, rc::gen::weightedElement<bool>({{5, true}, {1, false}}));
+  // A missing observatory's column is left out, or stays as blanks.
+  const bool leftOut = *rc::gen::arbitrary<bool>();
+  std::vector<std::string> data(kFluxRows);
+  for (int r = 0; r < kFluxRows; ++r) {
+    const auto w = Words(day[static_cast<size_t>(r) + 1]);
+    RC_ASSERT(w.size() == 1 + kObservatories);
+    std::string line;
+    if (tabs) {
+      line = w[0].second;
+      for (int k = 0; k < kObservatories; ++k)
+        if (kept[static_cast<size_t>(k)]) line += "\t" + w[static_cast<size_t>(k) + 1].second;
+    } else {
+      line.assign(200, ' ');
+      const int labelStart = std::max(0, labelEnd - static_cast<int>(w[0].second.size()));
+      line.replace(static_cast<size_t>(labelStart), w[0].second.size(), w[0].second);
+      int column = 0;
+      for (int k = 0; k < kObservatories; ++k) {
+        const int end = firstEnd + width * column;
+        if (!leftOut || kept[static_cast<size_t>(k)]) ++column;
+        if (!kept[static_cast<size_t>(k)]) continue;
+        const std::string& t = w[static_cast<size_t>(k) + 1].second;
+        const int start = right ? end - static_cast<int>(t.size()) : end - width + 1;
+        line.replace(static_cast<size_t>(std::max(start, labelStart + 6)), t.size(), t);
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+    }
+    data[static_cast<size_t>(r)] = line;
+  }
+  auto L = Lines(WithDay(day));
+  for (int r = 0; r < kFluxRows; ++r) L[27 + static_cast<size_t>(r)] = data[static_cast<size_t>(r)];
+  const std::string text = Join(L);
+
+  // What the columns show: each field [8 + 10 k, 18 + 10 k) holds whole words or none.
+  bool linesUp = !tabs;
+  std::array<std::array<float, kObservatories>, kFluxRows> shown{};
+  for (int r = 0; r < kFluxRows && linesUp; ++r) {
+    std::array<int, kObservatories> words{};
+    shown[static_cast<size_t>(r)].fill(-1.0F);
+    for (const auto& [at, word] : Words(data[static_cast<size_t>(r)])) {
+      const size_t end = at + word.size();
+      for (size_t edge = 8; edge <= 78; edge += 10)
+        if (at < edge && edge < end) linesUp = false;
+      if (at < 8 || at >= 78) continue;
+      const size_t k = (at - 8) / 10;
+      char* stop = nullptr;
+      const double v = std::strtod(word.c_str(), &stop);
+      if (++words[k] > 1 || *stop != '\0') linesUp = false;
+      shown[static_cast<size_t>(r)][k] = static_cast<float>(v);
+    }
+  }
+  RC_TAG(tabs ? "tabs" : linesUp ? "lines up" : "does not line up");
+  try {
+    const TSunFluxList list = ParseSunFluxList(text);
+    RC_ASSERT(linesUp);
+    RC_ASSERT(list.Table == shown);
+  } catch (const ESunFluxFormat&) {
+    RC_ASSERT(!linesUp);
+  }
+}
+
+// ---- the list's day --------------------------------------------------------------------------
+
+TEST(SunFluxList, TheDateLineGivesTheListsDay) {
+  const struct {
+    const char* text;
+    std::optional<Int64> day;  // days since 1970-01-01
+  } cases[] = {
+      {"2025 Feb 21", 20140},
+      {"  2025  feb 21   ", 20140},
+      {"2024 Feb 29", 19782},
+      {"1970 JAN 1", 0},
+      {"2025 Feb 29", std::nullopt},
+      {"2025 Fev 21", std::nullopt},
+      {"2025-02-21", std::nullopt},
+      {"21 Feb 2025", std::nullopt},
+      {"2025 Feb 21 extra", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SunFluxListDay(c.text), c.day) << c.text;
+}
+
+TEST(SunFluxList, AListIsRecentOnItsDayAndTheNext) {
+  const double day20140 = 20140.0 * 86400;  // 2025-02-21 00:00 UTC
+  const struct {
+    double now;
+    bool recent;
+  } cases[] = {
+      {day20140, true},
+      {day20140 + 86399.9, true},
+      {day20140 + 86400, true},           // the next day
+      {day20140 + 2 * 86400 - 0.5, true},
+      {day20140 + 2 * 86400, false},      // two days later
+      {day20140 - 1, false},              // a list dated after today
+      {day20140 + 650.0 * 86400, false},  // 21 months
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRecentSunFluxList(20140, c.now), c.recent) << c.now;
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "NetConfig.h"
 #include "SunFluxDownload.h"
@@ -17,6 +19,27 @@ namespace {
 
 const fs::path kRealList =
     testsupport::TestDataDir() / "noaa_rstn" / "rad_txt_layout_assembled_2025-02-20_21.txt";
+
+// The list with its data lines (28-36) laid out in 12-character columns and the first
+// observatory's left out.
+std::string WideColumns(const std::string& List) {
+  std::istringstream in(List);
+  std::string out;
+  int no = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (++no >= 28 && no <= 36) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      std::string n(90, ' ');
+      n.replace(6 - w[0].size(), w[0].size(), w[0]);
+      for (size_t k = 2; k < w.size(); ++k) n.replace(18 + 12 * (k - 2) - w[k].size(), w[k].size(), w[k]);
+      line = n;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
 
 // A loopback server holding /pub/lists/radio/rad.txt, and the configuration pointed at it.
 class SunFluxDownloadTest : public ::testing::Test {
@@ -102,7 +125,10 @@ TEST_F(SunFluxDownloadTest, AFailedTransferKeepsTheOlderList) {
       {"empty", serve(""), "It has 0 lines, 36 are needed."},
       {"an error page", serve("<html><body><h1>503 Service Unavailable</h1></body></html>\r\n"),
        "It has 1 lines, 36 are needed."},
-      {"junk", serve(junk), "is not a flux value"},
+      {"junk", serve(junk), "the columns do not line up"},
+      // The real list with 12-character columns, Learmonth's left out: refused by its line.
+      {"columns that do not line up", serve(WideColumns(real)),
+       "Line 31: the columns do not line up: '127' crosses"},
   };
   Client.ReadTimeout = 1000;
   Client.MinimumRate = 1000;

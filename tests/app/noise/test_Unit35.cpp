@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CaptionFit.h"
 #include "Dialogs.h"
 #include "NetConfig.h"
 #include "NoiseDatabase.h"
@@ -31,6 +32,14 @@ using noisetest::ProgramEnded;
 
 const fs::path kRealList =
     testsupport::TestDataDir() / "noaa_rstn" / "rad_txt_layout_assembled_2025-02-20_21.txt";
+
+// The real list dated Day (its date line, line 27, replaced): the clock stands at 2026 Dec 08.
+std::string ListOf(const std::string& Day) {
+  std::string list = testsupport::ReadFileBytes(kRealList);
+  size_t at = 0;
+  for (int line = 1; line < 27; ++line) at = list.find('\n', at) + 1;
+  return list.replace(at, list.find('\n', at) - at, Day);
+}
 
 // Counts what the sun-noise window asks of the plot window.
 struct TCountingPlot : TNoisePlotLink {
@@ -80,9 +89,9 @@ protected:
     for (const auto& b : dialogs->Boxes()) t.push_back(b.Text);
     return t;
   }
-  // A successful calculation on the real list, then the measured value typed.
+  // A successful calculation on the real list as today's, then the measured value typed.
   void CalculateAndType(const std::string& Measured, const std::string& Comment = "") {
-    ListOnFile(testsupport::ReadFileBytes(kRealList));
+    ListOnFile(ListOf("2026 Dec 08"));
     Form35->Button4Click(Form35->Button4);
     Form35->Edit4->SetText(Measured);
     Form35->Edit5->SetText(Comment);
@@ -159,6 +168,10 @@ TEST_F(SunNoiseWindowTest, AFailedDownloadSaysSoAndCalculatesOnTheOlderList) {
   EXPECT_EQ(dir.read("SunFlowNoaa.txt"), testsupport::ReadFileBytes(kRealList));
   EXPECT_EQ(Form35->Button3->Caption(), "Download latest sun flow data and calculate sun noise ");
   EXPECT_EQ(Form35->Edit3->Text(), "16.89");
+  // The figures are of that list, and the window says which day it is of.
+  EXPECT_EQ(Form35->Label1->Caption(),
+            "Sun flux data of 2025 Feb 21, NOT of today or yesterday, downloaded from :  "
+            "127.0.0.1/pub/lists/radio/rad.txt  ( -1 stands for  data not available )");
 }
 
 // Without a list it can read, the window says why and closes; a list far beyond any genuine
@@ -253,12 +266,13 @@ TEST_F(SunNoiseWindowTest, MeasurementsAreSavedDeletedAndExported) {
   EXPECT_EQ(Column(1), (std::vector<std::string>{"2026-12-08", "2026-12-08", "2026-12-08"}));
   EXPECT_EQ(Column(2)[0], "10:15:00");
   EXPECT_EQ(Column(6)[0], "1320000");
-  EXPECT_EQ(Column(7)[0], "16.88");
-  EXPECT_EQ(Column(8), (std::vector<std::string>{"10.2 ", "11   ", "12.5 "}));
+  EXPECT_EQ(Column(7)[0], "16.89");  // 16.8865 rounded, not cut
+  EXPECT_EQ(Column(8), (std::vector<std::string>{"10.2", "11", "12.5"}));
   EXPECT_EQ(Column(10), (std::vector<std::string>{"clear, calm", "pasted ", "after rain"}));
   EXPECT_FLOAT_EQ(Form35->SampleFlux[1], 1320.0F);
   EXPECT_FLOAT_EQ(Form35->SampleMeasured[3], 12.5F);
   EXPECT_EQ(Form35->StringGrid2->RowCount(), 7);
+  EXPECT_EQ(Redrawn, 3);  // an open plot shows each record saved
 
   // Delete row 2, keep the change.
   Form35->Edit6->SetText("2");
@@ -268,17 +282,17 @@ TEST_F(SunNoiseWindowTest, MeasurementsAreSavedDeletedAndExported) {
   EXPECT_EQ(dialogs->Boxes()[0].Title, "Pls confirm");
   EXPECT_EQ(dialogs->Boxes()[0].DefaultButton, IDNO);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(Column(8), (std::vector<std::string>{"10.2 ", "12.5 "}));
+  EXPECT_EQ(Column(8), (std::vector<std::string>{"10.2", "12.5"}));
   EXPECT_TRUE(fs::exists(dir.path() / "OLD_NoiseMeasurements.txt"));
   EXPECT_EQ(Opened, 2);
-  EXPECT_EQ(Redrawn, 2);
+  EXPECT_EQ(Redrawn, 5);
 
   // Delete row 1, then think better of it.
   dialogs->Clear();
   Form35->Edit6->SetText("1");
   dialogs->Answer(IDNO);
   Form35->Button7Click(Form35->Button7);
-  EXPECT_EQ(Column(8), (std::vector<std::string>{"10.2 ", "12.5 "}));
+  EXPECT_EQ(Column(8), (std::vector<std::string>{"10.2", "12.5"}));
   EXPECT_FALSE(fs::exists(dir.path() / "OLD_NoiseMeasurements.txt"));
 
   // Export: named after today's date, the grid texts as shown.
@@ -290,8 +304,8 @@ TEST_F(SunNoiseWindowTest, MeasurementsAreSavedDeletedAndExported) {
   EXPECT_EQ(
       csv.substr(0, csv.find("\r\n")),
       "#,Date,Hour,Frequency,Antenna Gain,Tsys,SFU,Expected Noise,Measured Noise,Delta,Comments");
-  EXPECT_NE(csv.find("\r\n1,2026-12-08,10:15:00,1415,30.5  ,100   ,1320000,16.88,10.2 "
-                     ",6.686,\"clear, calm\"\r\n"),
+  EXPECT_NE(csv.find("\r\n1,2026-12-08,10:15:00,1415,30.5,100,1320000,16.89,10.2"
+                     ",6.687,\"clear, calm\"\r\n"),
             std::string::npos)
       << csv;
 
@@ -322,7 +336,7 @@ TEST_F(SunNoiseWindowTest, SaveChecksTheMeasuredValue) {
   dialogs->Clear();
   Save("3.25");  // equal is accepted: delta 0
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
-  EXPECT_EQ(Column(9), std::vector<std::string>{"0    "});
+  EXPECT_EQ(Column(9), std::vector<std::string>{"0"});
 
   // A write that fails keeps the database and says so.
   SetNoiseFileFaultForTesting([](const String& Step) { return Step == "write"; });
@@ -344,6 +358,63 @@ TEST_F(SunNoiseWindowTest, SaveChecksTheMeasuredValue) {
   Form35->Button5Click(Form35->Button5);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{CalculateFirst});
   EXPECT_EQ(NoiseRecordCount, 1);
+}
+
+// The line above the flux grid names the list's day, and says when it is not of today or
+// yesterday; a measurement is then saved only when the user says so, told why (No is the
+// default). A list of today or yesterday is used without a word.
+TEST_F(SunNoiseWindowTest, AnOldListIsNamedAndAskedAboutBeforeASave) {
+  const std::string from = "downloaded from :  127.0.0.1/pub/lists/radio/rad.txt"
+                           "  ( -1 stands for  data not available )";
+  const std::string old = std::string(OldListQuestion("2025 Feb 21"));
+  const struct {
+    const char* what;
+    std::string list;
+    std::string caption;
+    std::vector<int> answers;  // to the question, if asked
+    std::vector<std::string> boxes;
+    int saved;
+  } cases[] = {
+      {"today's", ListOf("2026 Dec 08"), "Sun flux data of 2026 Dec 08, " + from, {}, {}, 1},
+      {"yesterday's", ListOf("2026 Dec 07"), "Sun flux data of 2026 Dec 07, " + from, {}, {}, 1},
+      {"21 months old, not saved", ListOf("2025 Feb 21"),
+       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from, {IDNO}, {old}, 0},
+      {"21 months old, saved", ListOf("2025 Feb 21"),
+       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from, {IDYES}, {old}, 1},
+      {"tomorrow's", ListOf("2026 Dec 09"),
+       "Sun flux data of 2026 Dec 09, NOT of today or yesterday, " + from, {IDNO},
+       {std::string(OldListQuestion("2026 Dec 09"))}, 0},
+      {"no date", ListOf("Sunday"),
+       "Sun flux data of an unknown date ('Sunday'), NOT of today or yesterday, " + from, {IDNO},
+       {std::string(OldListQuestion("Sunday"))}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    ListOnFile(c.list);
+    Form35->Button4Click(Form35->Button4);
+    EXPECT_EQ(Form35->Label1->Caption(), c.caption);
+    dialogs->Clear();
+    for (int a : c.answers) dialogs->Answer(a);
+    const int before = NoiseRecordCount;
+    Save("10");
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    if (!c.boxes.empty()) {
+      EXPECT_EQ(dialogs->Boxes()[0].Title, OldListTitle);
+      EXPECT_EQ(dialogs->Boxes()[0].DefaultButton, IDNO);
+    }
+    EXPECT_EQ(NoiseRecordCount - before, c.saved);
+    TearDown();
+    SetUp();
+  }
+  // The longest caption, with the real server's name, lies within the window above the grid.
+  NetConfig().FtpHost = "ftp.swpc.noaa.gov";
+  Start();
+  ListOnFile(ListOf("Sunday, 21 Feb 2025x"));
+  Form35->Button4Click(Form35->Button4);
+  EXPECT_LE(Form35->Label1->Left() +
+                testsupport::TextWidthIn(Form35->Label1, Form35->Label1->Caption()),
+            Form35->StringGrid1->Left() + Form35->StringGrid1->Width());
 }
 
 TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {

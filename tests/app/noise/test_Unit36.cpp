@@ -5,8 +5,10 @@
 #include <map>
 #include <string>
 
+#include "CaptionFit.h"
 #include "Dialogs.h"
 #include "NetConfig.h"
+#include "ReceiverFigures.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TimeZone.h"
@@ -104,20 +106,44 @@ TEST_F(YFactorWindowTest, OpenedFromTheSunNoiseWindowShowsEveryObject) {
   EXPECT_FLOAT_EQ(Form36->Moon.SurfaceTemp, 242.4f);
 }
 
+// Beyond a source's table its two fields say that no value is known there, never a flux of 0.
 TEST_F(YFactorWindowTest, FrequenciesOutsideTheTables) {
+  const auto none = std::make_pair(std::string("no data"), std::string("no data"));
   SetFrequency(245);
   ShowYFactors();
   auto shown = Shown();
   for (const char* name : {"Cassiopeia A", "Cygnus A", "Taurus A", "Virgo A", "Sagittarius A"})
-    EXPECT_EQ(shown.at(name), std::make_pair(std::string("0"), std::string("0.00"))) << name;
-  EXPECT_NE(shown.at("3C273").first, "0");
+    EXPECT_EQ(shown.at(name), none) << name;
+  EXPECT_NE(shown.at("3C273").first, "no data");
 
-  SetFrequency(9000);
+  for (const double f : {9000.0, 10368.0}) {
+    SetFrequency(f);
+    ShowYFactors();
+    shown = Shown();
+    EXPECT_EQ(shown.at("3C273"), none) << f;
+    EXPECT_NE(shown.at("Cygnus A").first, "no data") << f;
+  }
+  EXPECT_EQ(shown.at("Virgo A").first, "41");
+  EXPECT_EQ(testsupport::CaptionsTooWide(Form36, true), std::vector<std::string>{});
+}
+
+// The Moon in the beam of a 10 m dish at 10368 MHz: its disc is wider than the beam, so the
+// antenna takes in at most the surface's own temperature, not the 568 K of a point source.
+TEST_F(YFactorWindowTest, TheMoonsDiscInANarrowBeam) {
+  TReceiverInputs in;
+  in.Frequency = 10368;
+  in.DishDiameter = 10;
+  in.DishEfficiency = 0.55;
+  Form1->Figures = ComputeReceiverFigures(in);
+  Form1->Figures.Tsys = 37;
+  Form1->Receiver.Frequency = 10368;
+  Form1->MoonAge = 3.51f;  // v = 0.052: 192.6 K
   ShowYFactors();
-  shown = Shown();
-  EXPECT_EQ(shown.at("3C273"), std::make_pair(std::string("0"), std::string("0.00")));
-  EXPECT_EQ(shown.at("Cygnus A").first, "186");
-  EXPECT_EQ(shown.at("Virgo A").first, "46");
+  EXPECT_EQ(Form36->Edit7->Text(), "192.6");
+  // Ta <= 192.6 K over 37 K: at most 10 log10(229.6 / 37) = 7.93 dB (a point source: 12.1 dB).
+  const double y = StrToFloat(Form36->Edit24->Text());
+  EXPECT_LE(y, 7.93);
+  EXPECT_GT(y, 6.0);
 }
 
 TEST_F(YFactorWindowTest, MoonModelAtAndAroundThreeCentimetres) {

@@ -75,6 +75,7 @@ protected:
     Form1->Figures.AntennaGain = kGain;
   }
   void TearDown() override {
+    SetClockForTesting(nullptr);
     delete Form53;
     Form53 = nullptr;
     delete Form35;
@@ -89,7 +90,7 @@ protected:
     String text;
     for (const TDay& d : ReadSevenDays()) {
       if (d.Sfu.size() < 3) continue;
-      const TSunNoise s = ComputeSunNoise(d.MHz, d.Sfu, kWorkingMHz, kAperture, kTsys);
+      const TSunNoise s = ComputeSunNoise(d.MHz, d.Sfu, kWorkingMHz, {kAperture, 0, 0, kTsys});
       ++k;
       const float measured = static_cast<float>(s.SunYFactor - 0.25 * k);
       for (const auto& l : NewNoiseRecord(k, d.Date, "12:00:00", kWorkingMHz, kGain, kTsys,
@@ -106,6 +107,15 @@ protected:
                                           30, 90, 1e6, Expected[k], Measured[k], "c"))
         text += l + "\r\n";
     dir.write("NoiseMeasurements.txt", text);
+  }
+  // The clock at 8 December 2026 and the real flux list on file as that day's, so that a
+  // measurement can be saved without a question.
+  void TodaysListOnFile() {
+    SetClockForTesting([] { return DateTimeToUnix(EncodeDateTime(2026, 12, 8, 10, 15, 0, 0)); });
+    std::string list = testsupport::ReadFileBytes(testsupport::TestDataDir() / "noaa_rstn" /
+                                                  "rad_txt_layout_assembled_2025-02-20_21.txt");
+    list.replace(list.find("2025 Feb 21"), 11, "2026 Dec 08");
+    dir.write("SunFlowNoaa.txt", list);
   }
   void Open() {
     Form35 = new TForm35(nullptr);
@@ -356,6 +366,8 @@ TEST_F(PlotWindowTest, OneCrossHairAfterEachRedraw) {
 TEST_F(PlotWindowTest, ZoomAndResetRestoreTheExactSize) {
   WriteRealDatabase();
   Open();
+  // Where the user moved the window: the zoom and Reset size it and never move it.
+  Form53->SetBounds(137, 91, Form53->Width(), Form53->Height());
   const int w = Form53->Width(), h = Form53->Height();
   const TRect chart = Form53->ZOdoza1->BoundsRect();
   const int font = Form53->Font()->Size();
@@ -367,8 +379,12 @@ TEST_F(PlotWindowTest, ZoomAndResetRestoreTheExactSize) {
   Form53->Button2Click(nullptr);  // a third "+" does nothing
   EXPECT_EQ(Form53->ZoomLevel, -2);
   EXPECT_EQ(Form53->Width(), big);
+  EXPECT_EQ(Form53->Left(), 137);
+  EXPECT_EQ(Form53->Top(), 91);
   Form53->Button9Click(nullptr);
   EXPECT_EQ(Form53->ZoomLevel, 0);
+  EXPECT_EQ(Form53->Left(), 137);
+  EXPECT_EQ(Form53->Top(), 91);
   EXPECT_EQ(Form53->Width(), w);
   EXPECT_EQ(Form53->Height(), h);
   EXPECT_EQ(Form53->ZOdoza1->BoundsRect(), chart);
@@ -513,6 +529,82 @@ TEST_F(PlotWindowTest, EdgeDatabases) {
     Form53->ZOdoza1MouseMoveInChart(nullptr, true, 0, 1, 1);
     EXPECT_EQ(Form53->Edit1->Text(), "");
   }
+}
+
+// Whatever draws the chart anew (another series, a save, a deletion, deleting all, Reset,
+// "Plot " again), the read-out keeps nothing of the old drawing: it is empty until the pointer
+// moves, and then names the sample under it with the shown series' value of the samples now
+// loaded.
+TEST_F(PlotWindowTest, TheReadOutShowsTheSampleUnderThePointerOrNothing) {
+  TodaysListOnFile();
+  WriteRecords({1, 2, 3, 4}, {5, 6, 7, 8});
+  Open();
+  Form35->Button4Click(Form35->Button4);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"Sun Flow", [] { Form53->Button4Click(nullptr); }},
+      {"Sun Noise expected", [] { Form53->Button5Click(nullptr); }},
+      {"Delta", [] { Form53->Button7Click(nullptr); }},
+      {"expected vs measured", [] { Form53->Button8Click(nullptr); }},
+      {"a save", [] {
+         Form35->Edit4->SetText("0.5");
+         Form35->Button5Click(Form35->Button5);
+       }},
+      {"a deletion of the sample read", [this] {
+         Form35->Edit6->SetText("2");
+         dialogs->Answer(IDYES);
+         Form35->Button7Click(Form35->Button7);
+       }},
+      {"Reset", [] { Form53->Button9Click(nullptr); }},
+      {"Plot", [] { Form35->Button10Click(Form35->Button10); }},
+      {"Delete All Data", [this] {
+         dialogs->Answer(IDYES);
+         Form35->Button6Click(Form35->Button6);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TForm35& f = *Form35;
+    const auto shown = [] {
+      return Form53->FluxShown || Form53->ExpectedShown || Form53->MeasuredShown ||
+             Form53->DeltaShown || Form53->BothShown;
+    };
+    Form53->ZOdoza1MouseMoveInChart(nullptr, true, 0, 2, 1);
+    ASSERT_EQ(Form53->Edit1->Text(), shown() ? "2" : "");
+    c.act();
+    EXPECT_EQ(ReadOut(), std::vector<String>(9));
+    EXPECT_EQ(Form53->ZOdoza1->GetCrossHair1()->PosX(), 0);
+    Form53->ZOdoza1MouseMoveInChart(nullptr, true, 0, 2, 1);
+    if (!shown() || f.SampleCount <= 2) {
+      EXPECT_EQ(ReadOut(), std::vector<String>(9));
+      continue;
+    }
+    const std::vector<float>& v = Form53->FluxShown       ? f.SampleFlux
+                                  : Form53->MeasuredShown ? f.SampleMeasured
+                                  : Form53->DeltaShown    ? f.SampleDelta
+                                                          : f.SampleExpected;
+    EXPECT_EQ(Form53->Edit1->Text(), "2");
+    EXPECT_EQ(Form53->Edit9->Text(), FormatFloat("#0.00", v[2]));
+    EXPECT_EQ(Form53->Edit8->Text(), f.SampleComment[2]);
+  }
+  EXPECT_EQ(Form35->SampleCount, 1);  // all deleted at the end
+}
+
+// An open plot shows a record as soon as it is saved.
+TEST_F(PlotWindowTest, ASaveRedrawsTheOpenPlot) {
+  TodaysListOnFile();
+  const int n = WriteRealDatabase();
+  Open();
+  Form53->Button7Click(nullptr);  // delta
+  EXPECT_EQ(Form53->ZOdoza1->NumItems(), 1 + 2 * n);
+  Form35->Button4Click(Form35->Button4);
+  Form35->Edit4->SetText("1");
+  Form35->Button5Click(Form35->Button5);
+  EXPECT_EQ(Form35->SampleCount, n + 2);
+  EXPECT_TRUE(Form53->DeltaShown);
+  EXPECT_EQ(Form53->ZOdoza1->NumItems(), 1 + 2 * (n + 1));
 }
 
 TEST_F(PlotWindowTest, DeletionRedrawsAndCloseClears) {
