@@ -231,12 +231,63 @@ TEST(TDataTableCSVImport, TextFieldsBecomeIdentifiersOfTheirColumn) {
   EXPECT_EQ(t.NumericData->GetVal(1, 2), 2);
   EXPECT_EQ(t.NumericData->GetVal(1, 3), 1);
   EXPECT_EQ(t.NumericData->GetVal(1, 4), 2);
-  // Column 2 turned nominal by one text; its numbers stay numbers, unrounded underneath.
-  EXPECT_EQ(t.MScaleType(2), stNominal);
+  // Beside numbers "n/a" is a missing value: the column keeps its numbers and its scale.
+  EXPECT_EQ(t.MScaleType(2), stInterval);
   EXPECT_EQ(t.NumericData->GetVal(2, 1), 1.5);
-  EXPECT_EQ(t.Elem(2, 1), 2.0);
-  EXPECT_EQ(t.NumericData->GetVal(2, 3), 1);  // "n/a" is ordinal 1 of column 2
+  EXPECT_EQ(t.CellState(2, 3), csNoNumber);
   EXPECT_EQ(t.NumericData->GetVal(2, 4), 3);
+}
+
+// The marks of a missing value that others write, and the infinities earlier exports wrote,
+// in a column of numbers; beside other text a mark is an identifier like that text, in the
+// order of the rows, and a quoted mark is always text.
+TEST(TDataTableCSVImport, MissingValueMarksKeepTheColumnsNumbers) {
+  struct Case {
+    const char* name;
+    std::string column;  // the column's fields, one a line
+    TMScaleType scale;
+    std::vector<std::string> cells;  // a number, "?" for no number, else the identifier
+  };
+  const Case cases[] = {
+      {"every mark", "1\nNA\nn/a\nN/A\n-\n?\nnull\n#N/A\n NULL \nnan\n3.7\n", stInterval,
+       {"1", "?", "?", "?", "?", "?", "?", "?", "?", "?", "3.7"}},
+      {"infinities", "Inf\n+inf\n-INF\n2\n", stInterval, {"inf", "inf", "-inf", "2"}},
+      {"text after marks", "NA\n1\n-\nlow\nNA\n", stNominal, {"NA", "1", "-", "low", "NA"}},
+      {"text before marks", "low\nnull\n2.5\n", stNominal, {"low", "null", "2.5"}},
+      {"quoted mark", "\"NA\"\n1\n", stNominal, {"NA", "1"}},
+      {"nan stays no number beside text", "low\nNaN\n", stNominal, {"low", "?"}},
+  };
+  for (const auto& k : cases) {
+    TempDir dir;
+    TDataTable t(nullptr);
+    ASSERT_EQ(Import(t, dir, k.column, csvSemicolon, false, false), 0) << k.name;
+    ASSERT_EQ(t.NrOfColumns(), 1) << k.name;
+    ASSERT_EQ(t.NrOfRows(), static_cast<Integer>(k.cells.size())) << k.name;
+    EXPECT_EQ(t.MScaleType(1), k.scale) << k.name;
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+      const std::string& want = k.cells[static_cast<std::size_t>(r - 1)];
+      double v;
+      if (want == "?") {
+        EXPECT_EQ(t.CellState(1, r), csNoNumber) << k.name << " row " << r;
+      } else if (want == "inf" || want == "-inf") {
+        EXPECT_EQ(t.CellState(1, r), 0) << k.name << " row " << r;
+        EXPECT_EQ(t.NumericData->GetVal(1, r), want == "inf" ? HUGE_VAL : -HUGE_VAL) << k.name;
+      } else if (ReadNumberField(want, v)) {
+        EXPECT_EQ(t.CellState(1, r), 0) << k.name << " row " << r;
+        EXPECT_EQ(t.NumericData->GetVal(1, r), v) << k.name << " row " << r;
+      } else {
+        EXPECT_EQ(t.CellState(1, r), 0) << k.name << " row " << r;
+        EXPECT_EQ(t.GetElemNominal(1, r), want) << k.name << " row " << r;
+      }
+    }
+  }
+  // The identifiers take their slots in the order of the rows.
+  TempDir dir;
+  TDataTable t(nullptr);
+  ASSERT_EQ(Import(t, dir, "NA\n1\n-\nlow\nNA\n", csvSemicolon, false, false), 0);
+  EXPECT_EQ(t.NominalID(1, 1), "NA");
+  EXPECT_EQ(t.NominalID(1, 2), "-");
+  EXPECT_EQ(t.NominalID(1, 3), "low");
 }
 
 TEST(TDataTableCSVImport, NumbersAcceptDotOrCommaAndExponents) {
@@ -818,6 +869,10 @@ TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
         EXPECT_TRUE(t.IsEmpty(1, r)) << s;
       } else if (s == "nan") {
         EXPECT_EQ(t.CellState(1, r), csNoNumber) << s;
+      } else if (const String inf = LowerCase(Trim(s)); inf == "inf" || inf == "+inf" || inf == "-inf") {
+        // Earlier exports wrote the infinities so: numbers, also beside text.
+        EXPECT_EQ(t.NumericData->GetVal(1, r), inf[0] == '-' ? -HUGE_VAL : HUGE_VAL) << s;
+        EXPECT_EQ(t.CellState(1, r), 0) << s;
       } else if (FieldIsNumber(s, sep, want)) {
         const double got = t.NumericData->GetVal(1, r);
         EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
@@ -966,9 +1021,50 @@ TEST(TDataTableCSVExport, CellKindsAndQuoting) {
       "exported\r\n"
       ";;plain;\"with;semicolon\";\"say \"\"x\"\"\";C-4\r\n"
       "R-1;0;     12346;\"a;b\"; 0.0001230;Ordinal-3\r\n"
-      "\"r;2\";0;NAN;q\"\"t;     0.000;Ordinal-2\r\n"
+      "\"r;2\";0;NAN;\"q\"\"t\";     0.000;Ordinal-2\r\n"
       "R-3;-7;;Nominal-0;     0.000;Ordinal-0\r\n";
   EXPECT_EQ(dir.read("out.csv"), want);
+}
+
+// Names and identifiers come back as themselves, whatever quotes, delimiters and marks they
+// hold; an identifier that would come back as a number or as a cell without one is refused.
+TEST(TDataTableCSVExport, EveryTextReadsBackAsItself) {
+  TempDir dir;
+  const String texts[] = {"a\"b", "\"abc", "abc\"", "\"", "a;b", ";", "\";\"", "NA", "-",
+                          " n/a ", "x", "  ", "#N/A", "a,b"};
+  for (const TCSVDelimiters d : {csvSemicolon, csvComma}) {
+    for (const String& text : texts) {
+      TDataTable t(nullptr);
+      t.Resize(3, 2);
+      t.SetColName(2, text);
+      t.SetRowName(2, text);
+      t.SetMScaleType(2, stNominal);
+      t.SetElemNominal(2, 1, text);
+      t.SetElemNominal(2, 2, "other");
+      t.SetElem(3, 1, 1.5);
+      ASSERT_EQ(t.ExportAsCSV("q.csv", 6, d, true, true), "") << text;
+      TDataTable back(nullptr);
+      ASSERT_EQ(back.ImportFromCSV("q.csv", d, true, true), 0) << text;
+      ASSERT_EQ(back.NrOfColumns(), 3) << text << "\n" << dir.read("q.csv");
+      ASSERT_EQ(back.NrOfRows(), 2) << text << "\n" << dir.read("q.csv");
+      EXPECT_EQ(back.ColName(2), text);
+      EXPECT_EQ(back.RowName(2), text);
+      EXPECT_EQ(back.GetElemNominal(2, 1), text) << dir.read("q.csv");
+      EXPECT_EQ(back.GetElemNominal(2, 2), "other");
+      EXPECT_EQ(back.Elem(3, 1), 1.5) << text;
+    }
+  }
+  for (const char* text : {"12", " 1e3", "NAN", "-inf", "Inf"}) {
+    TDataTable t(nullptr);
+    t.Resize(1, 2);
+    t.SetMScaleType(1, stNominal);
+    t.SetElemNominal(1, 2, "a");
+    t.SetElemNominal(1, 1, text);
+    EXPECT_EQ(t.ExportAsCSV("q.csv", 6, csvSemicolon, false, false),
+              "Cannot write the identifier 2 of column 1: it reads back as a number or a cell "
+              "without one")
+        << text;
+  }
 }
 
 TEST(TDataTableCSVExport, ProgressEveryStepRows) {
