@@ -250,6 +250,14 @@ public:
   double GetElem(Integer ACol, Integer ARow) const;
   void SetElem(Integer ACol, Integer ARow, double Value);
   double Elem(Integer ACol, Integer ARow) const { return GetElem(ACol, ARow); }
+  // In a nominal or ordinal column a cell holds the ordinal of its identifier, or a number
+  // where the CSV import read one beside the column's texts (HoldsNumber): Elem gives the
+  // ordinal rounded and the number as it is, ElemNominal the identifier and the number's
+  // shortest digits (cut to ten characters), and the writers write the number. SetElem keeps
+  // what the cell holds; SetElemNominal makes it an identifier.
+  bool HoldsNumber(Integer ACol, Integer ARow) const;
+  // Makes the cell one that holds a number (true) or an ordinal; nothing outside the table.
+  void SetHoldsNumber(Integer ACol, Integer ARow, bool Number);
   TNominalIDStr GetElemNominal(Integer ACol, Integer ARow) const;
   void SetElemNominal(Integer ACol, Integer ARow, const TNominalIDStr& Value);
   TNominalIDStr ElemNominal(Integer ACol, Integer ARow) const { return GetElemNominal(ACol, ARow); }
@@ -404,6 +412,10 @@ private:
   std::vector<Integer> FColAtt;
   std::vector<TVTypeSpec> FVType;
   TCellStates FCState;  // [column][row], 0-based
+  // 1 where a cell of a nominal or ordinal column holds a number (HoldsNumber), 0-based.
+  TCellStates FNumberCells;
+  // The value, state and kind of a cell copied to another (the editors' moves).
+  void MoveCell(Integer c1, Integer r1, Integer c2, Integer r2);
   std::vector<TDTNameStr> FColName;
   std::vector<TDTNameStr> FRowName;
   Integer FNrOfCols = 0;

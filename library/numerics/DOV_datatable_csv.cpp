@@ -488,6 +488,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   const Integer lines = count;
   Resize(1, 1);
   SetMScaleType(1, stInterval);
+  SetHoldsNumber(1, 1, false);
   if (watched)
     Reserve(width, rows);
   else
@@ -543,10 +544,14 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       result = -1;  // no identifier slot left: the cell keeps what it held
     return k;
   };
-  auto markAsText = [&](Integer c) {
+  // The numbers of a column with text are numbers beside its identifiers (HoldsNumber): those
+  // above its first text (cells never written hold the number 0) are marked when it comes.
+  auto markAsText = [&](Integer c, Integer r) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
     if (texted.size() <= i) texted.resize(i + 1, 0);
     texted[i] = 1;
+    for (Integer above = 1; above < r && above <= FNrOfRows; ++above)
+      if (GetCellState(c, above) == 0) SetHoldsNumber(c, above, true);
     if (pending.size() <= i) return;
     TPendingMarks marks = std::move(pending[i]);
     for (const auto& [r, t] : marks.Cells)
@@ -560,6 +565,10 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     while (t < marks.Texts.size() && marks.Texts[t] != Text) ++t;
     if (t == marks.Texts.size()) marks.Texts.emplace_back(Text);
     marks.Cells.emplace_back(r, static_cast<std::uint16_t>(t));
+  };
+  auto storeNumber = [&](Integer c, Integer r, double v) {
+    store(c, r, v);
+    if (hasText(c)) SetHoldsNumber(c, r, true);
   };
   Integer l = 0;
   String name;
@@ -593,19 +602,19 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
         continue;
       }
       if (ReadNumberField(field, v)) {
-        store(c, r, v);
+        storeNumber(c, r, v);
         continue;
       }
       const TFieldMark mark = MarkOfField(field, fields.WasQuoted());
       if (mark == TFieldMark::NoNumber) {
         SetCellState(c, r, csNoNumber);
       } else if (mark == TFieldMark::PlusInfinity || mark == TFieldMark::MinusInfinity) {
-        store(c, r, mark == TFieldMark::PlusInfinity ? HUGE_VAL : -HUGE_VAL);
+        storeNumber(c, r, mark == TFieldMark::PlusInfinity ? HUGE_VAL : -HUGE_VAL);
       } else if (mark == TFieldMark::Missing && !hasText(c)) {
         SetCellState(c, r, csNoNumber);
         keepMark(c, r, field);
       } else {
-        if (!hasText(c)) markAsText(c);
+        if (!hasText(c)) markAsText(c, r);
         name.assign(field);
         identify(c, r, name);
       }
@@ -620,11 +629,11 @@ namespace {
 
 // A name or a cell text as a CSV field: as it is where the import reads it back as itself, else
 // in double quotes with each double quote doubled: where it holds the delimiter or a double
-// quote (a field that begins with one is quoted text), or where it would read as the mark of
-// a missing value.
+// quote (a field that begins with one is quoted text), where it would read as the mark of a
+// missing value, or where it begins with the byte-order mark (the first field of the file).
 String QuoteField(const String& Text, char D) {
   if (Text.find(D) == String::npos && Text.find('"') == String::npos &&
-      MarkOfField(Text, false) != TFieldMark::Missing)
+      MarkOfField(Text, false) != TFieldMark::Missing && !Text.starts_with("\xEF\xBB\xBF"))
     return Text;
   return "\"" + ReplaceStringInString(Text, "\"", "\"\"", true) + "\"";
 }
@@ -653,6 +662,10 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
   if (FNrOfRows == 0 && !IncludeColHeaders)
     return "Cannot write a table without rows unless its column names are written";
   const String lineBreak = ": it holds a line break or character 26";
+  auto notFinite = [](Integer c, Integer r) {
+    return "Cannot write cell (column " + IntToStr(c) + ", row " + IntToStr(r) +
+           "): its value is not a finite number";
+  };
   if (IncludeComment && breaks(FComment)) return "Cannot write the comment" + lineBreak;
   for (Integer c = 1; IncludeColHeaders && c <= FNrOfCols; ++c)
     if (breaks(GetColName(c))) return "Cannot write the name of column " + IntToStr(c) + lineBreak;
@@ -664,9 +677,13 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
         if (breaks(GetNominalID(c, k)))
           return "Cannot write the identifier " + IntToStr(k) + " of column " + IntToStr(c) +
                  lineBreak;
-      // An identifier a cell shows has to read back as the text it is.
+      // An identifier a cell shows has to read back as the text it is, and a number as one.
       for (Integer r = 1; r <= FNrOfRows; ++r) {
         if (!GetIsNumber(c, r)) continue;
+        if (HoldsNumber(c, r)) {
+          if (!std::isfinite(NumericData->GetVal(c, r))) return notFinite(c, r);
+          continue;
+        }
         const double k = std::nearbyint(NumericData->GetVal(c, r));
         if (k >= 1 && k <= MaxNominalIDs && ReadsAsNoText(GetNominalID(c, static_cast<Integer>(k))))
           return "Cannot write the identifier " + IntToStr(static_cast<Integer>(k)) +
@@ -675,9 +692,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
       continue;
     }
     for (Integer r = 1; r <= FNrOfRows; ++r)
-      if (!std::isfinite(NumericData->GetVal(c, r)) && GetIsNumber(c, r))
-        return "Cannot write cell (column " + IntToStr(c) + ", row " + IntToStr(r) +
-               "): its value is not a finite number";
+      if (!std::isfinite(NumericData->GetVal(c, r)) && GetIsNumber(c, r)) return notFinite(c, r);
   }
   TTextFile f(FName);
   try {
@@ -716,7 +731,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
         const TMScaleType scale = GetMScaleType(c);
         const double v = NumericData->GetVal(c, r);
         String text;
-        if (IsCategorial(scale)) {
+        if (IsCategorial(scale) && !HoldsNumber(c, r)) {
           const double k = std::nearbyint(v);
           String id;
           if (k >= 1 && k <= MaxNominalIDs) id = GetNominalID(c, static_cast<Integer>(k));

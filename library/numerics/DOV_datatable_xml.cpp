@@ -104,6 +104,9 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
       if (v == 0 && !std::signbit(v) && state == 0) continue;  // the reader starts from +0
       doc += "<cell col=\"" + IntToStr(c) + "\" row=\"" + IntToStr(r) + "\"";
       if (state != 0) doc += " state=\"" + IntToStr(state) + "\"";
+      // A number beside the identifiers of its column.
+      if (T.HoldsNumber(c, r) && (T.GetMScaleType(c) == stNominal || T.GetMScaleType(c) == stOrdinal))
+        doc += " kind=\"number\"";
       // In the run-time's form where that holds the value, else in its shortest exact digits.
       String text = TableFloatText(v, 12, Precision);
       if (text.empty()) {
@@ -230,6 +233,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       // writer's) takes no memory for the cells the document leaves out.
       NumericData->Fill(StrToInt(Default));
       FCState.Fill(0);
+      FNumberCells.Fill(0);
       readInner(kInDataCells);
       return 0;
     }
@@ -251,6 +255,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
         NumericData->ColumnPtr(c)[r - 1] = v;
         FCState[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)] =
             static_cast<Byte>(state);
+        SetHoldsNumber(c, r, ScanForXMLAttrib(Attribs, "kind") == "number");
       }
       return 0;
     }
