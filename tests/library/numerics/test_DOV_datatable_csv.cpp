@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <malloc.h>
 
@@ -18,6 +19,7 @@
 
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
+#include "DOV_stringl.h"
 #include "NumberFields.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -288,6 +290,142 @@ TEST(TDataTableCSVImport, MissingValueMarksKeepTheColumnsNumbers) {
   EXPECT_EQ(t.NominalID(1, 1), "NA");
   EXPECT_EQ(t.NominalID(1, 2), "-");
   EXPECT_EQ(t.NominalID(1, 3), "low");
+}
+
+namespace {
+
+// A field of a generated column and what it stands for.
+struct TGenField {
+  enum Kind { Number, Mark, Infinity, Empty, Text } kind = Number;
+  double value = 0;  // a number's value, an infinity's sign
+  std::string text;  // as written in the file (a mark or text: unquoted)
+  bool quoted = false;
+};
+
+bool FoldedEqual(const String& a, const String& b) { return LowerCase(a) == LowerCase(b); }
+
+// The table read holds what the generator wrote: every number as itself (also beside text,
+// where no identifier of the column reads as it), every infinity, every empty field; a mark
+// is a cell without a number unless the column holds other text (an identifier then), and
+// the text is the identifier it names.
+void RequireColumnsAsWritten(const TDataTable& t, const std::vector<std::vector<TGenField>>& cols) {
+  RC_ASSERT(t.NrOfColumns() == static_cast<Integer>(cols.size()));
+  RC_ASSERT(t.NrOfRows() == static_cast<Integer>(cols[0].size()));
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+    const auto& col = cols[static_cast<std::size_t>(c - 1)];
+    const bool text = std::any_of(col.begin(), col.end(), [](const TGenField& f) {
+      return f.kind == TGenField::Text || (f.kind == TGenField::Mark && f.quoted);
+    });
+    RC_ASSERT(t.MScaleType(c) == (text ? stNominal : stInterval));
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+      const TGenField& f = col[static_cast<std::size_t>(r - 1)];
+      switch (f.kind) {
+        case TGenField::Number:
+        case TGenField::Infinity: {
+          RC_ASSERT(t.CellState(c, r) == 0);
+          const double got = t.Elem(c, r);
+          RC_ASSERT(std::memcmp(&got, &f.value, sizeof got) == 0);
+          for (Integer k = 1; text && k <= MaxNominalIDs; ++k)
+            if (!t.NominalID(c, k).empty())
+              RC_ASSERT(!FoldedEqual(t.ElemNominal(c, r), t.NominalID(c, k)));
+          break;
+        }
+        case TGenField::Empty: RC_ASSERT(t.CellState(c, r) == csEmpty); break;
+        case TGenField::Mark:
+          if (!text) {
+            RC_ASSERT(t.CellState(c, r) == csNoNumber);
+            break;
+          }
+          [[fallthrough]];
+        case TGenField::Text:
+          RC_ASSERT(t.CellState(c, r) == 0);
+          RC_ASSERT(FoldedEqual(t.ElemNominal(c, r), f.text));
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Columns as others write them, numbers beside the marks of a missing value, infinities,
+// empty fields and text, in any mix: each field reads as what it stands for, and the table's
+// export reads back as the same table (one that holds an infinity is refused, naming it).
+RC_GTEST_PROP(TDataTableCSVMarks, NumbersStayThemselvesBesideMarksAndText, ()) {
+  static const std::vector<std::string> kMarks = {"NA", "na", "N/A", "n/a", "-", "?",
+                                                  "null", "NULL", "#N/A", " NA "};
+  static const std::vector<std::string> kTexts = {"low", "J0002+6216", "a b", "x;y", "Ab",
+                                                  "ab", "1.5 mm", "\xC3\xA9", "  ", "say \"hi\""};
+  const int nc = *rc::gen::inRange(1, 12);
+  const int nr = *rc::gen::inRange(1, 40);
+  std::vector<std::vector<TGenField>> cols(static_cast<std::size_t>(nc));
+  for (auto& col : cols) {
+    // The kinds this column may hold besides numbers.
+    const int kinds = *rc::gen::inRange(0, 16);
+    std::vector<TGenField::Kind> allowed = {TGenField::Number, TGenField::Number};
+    if (kinds & 1) allowed.push_back(TGenField::Mark);
+    if (kinds & 2) allowed.push_back(TGenField::Text);
+    if (kinds & 4) allowed.push_back(TGenField::Empty);
+    if ((kinds & 8) && *rc::gen::inRange(0, 4) == 0) allowed.push_back(TGenField::Infinity);
+    for (int r = 0; r < nr; ++r) {
+      TGenField f;
+      f.kind = *rc::gen::elementOf(allowed);
+      switch (f.kind) {
+        case TGenField::Number:
+          f.value = *rc::gen::oneOf(
+              rc::gen::map(rc::gen::inRange(0, 12), [](int k) { return k / 2.0; }),
+              rc::gen::element(3.7, -0.0, 150.0, 151.0, 1e300, 4.9e-324),
+              rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
+                double v;
+                std::memcpy(&v, &bits, sizeof v);
+                return std::isfinite(v) ? v : 1.0;
+              }));
+          f.text = RoundTripFloatText(f.value);
+          break;
+        case TGenField::Mark:
+          f.text = *rc::gen::elementOf(kMarks);
+          f.quoted = *rc::gen::inRange(0, 5) == 0;
+          break;
+        case TGenField::Infinity:
+          f.value = *rc::gen::element(HUGE_VAL, -HUGE_VAL);
+          f.text = f.value > 0 ? *rc::gen::element<std::string>("Inf", "+inf", "INF")
+                               : *rc::gen::element<std::string>("-Inf", "-INF");
+          break;
+        case TGenField::Empty: break;
+        case TGenField::Text: f.text = *rc::gen::elementOf(kTexts); break;
+      }
+      col.push_back(f);
+    }
+  }
+  std::string file;
+  for (int c = 1; c <= nc; ++c) file += (c > 1 ? ";c" : "c") + std::to_string(c);
+  file += "\n";
+  for (int r = 0; r < nr; ++r) {
+    for (int c = 0; c < nc; ++c) {
+      const TGenField& f = cols[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      if (c > 0) file += ';';
+      const bool quote = f.quoted || f.text.find_first_of(";\"") != std::string::npos;
+      file += quote ? "\"" + ReplaceStringInString(f.text, "\"", "\"\"", false) + "\"" : f.text;
+    }
+    file += "\n";
+  }
+  TempDir dir;
+  TDataTable t(nullptr);
+  RC_ASSERT(Import(t, dir, file, csvSemicolon) == 0);
+  RequireColumnsAsWritten(t, cols);
+
+  const String failure = t.ExportAsCSV((dir.path() / "out.csv").string(), 17, csvSemicolon, true, false);
+  bool infinite = false;
+  for (const auto& col : cols)
+    for (const TGenField& f : col) infinite = infinite || f.kind == TGenField::Infinity;
+  if (infinite) {
+    RC_ASSERT(failure.find("not a finite number") != String::npos);
+    return;
+  }
+  RC_ASSERT(failure.empty());
+  TDataTable back(nullptr);
+  RC_ASSERT(back.ImportFromCSV((dir.path() / "out.csv").string(), csvSemicolon, true, false) == 0);
+  RequireColumnsAsWritten(back, cols);
 }
 
 TEST(TDataTableCSVImport, NumbersAcceptDotOrCommaAndExponents) {
