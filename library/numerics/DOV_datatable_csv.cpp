@@ -277,15 +277,16 @@ TFieldMark MarkOfField(std::string_view Field, bool Quoted) {
 // The delimiter among ";", ",", ":" and tab under which the lines split into a steady number of
 // fields that read as the file's numbers. For each candidate, the lines of its most frequent
 // number of fields (two or more; the first 1000 lines tell) count first, then, in those lines,
-// the fields that read as numbers less the other fields that hold text: a decimal comma split
-// off makes texts of the semicolon's fields ("5;2"), and quoted text is one field under every
-// candidate. Then the delimiter outside quotes that occurs most often, then the first.
+// the fields that read as numbers less the unquoted texts that hold another candidate: a
+// decimal comma taken for the delimiter leaves the semicolons in texts ("5;2"), and quoted
+// text is one field under every candidate. Then the delimiter that occurs most often outside
+// quotes, then the first.
 char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
   constexpr int Candidates = 4;
   constexpr Integer SampleLines = 1000;
   struct TShape {
     Integer Lines = 0;
-    Int64 Figures = 0;  // number fields less text fields
+    Int64 Figures = 0;  // number fields less joined texts
   };
   // Per candidate: the shape of each number of fields met, and its occurrences.
   std::vector<std::unordered_map<Integer, TShape>> shapes(Candidates);
@@ -303,7 +304,7 @@ char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
         ++n;
         if (ReadNumberField(field, v))
           ++figures;
-        else if (!field.empty() && MarkOfField(field, fields.WasQuoted()) == TFieldMark::None)
+        else if (!fields.WasQuoted() && field.find_first_of(";,:\t") != std::string_view::npos)
           --figures;
       }
       seen[d] += n - 1;

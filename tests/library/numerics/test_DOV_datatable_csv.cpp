@@ -171,19 +171,101 @@ TEST(TDataTableCSVImport, DelimiterDetection) {
       {"tabs", "a\tb\tc\n1\t2\t3\n", 3},
       {"colons", "a:b\n1:2\n", 2},
       {"no delimiter at all", "alpha beta\ngamma\n", 1},
+      {"decimal commas with semicolons", "x;y\n1,5;2,5\n3,5;4,5\n", 2},
+      {"decimal commas, no names", "1,5;2,5\n3,5;4,5\n", 2},
+      {"decimal commas beside text", "abc:1,5\ndef:2,25\n", 2},
+      {"quoted commas do not count", "\"a,b,c\";\"d,e\"\n1;2\n", 2},
+      {"a title line above", "Catalogue Version: 1.66\n#;NAME;P0\n1;J0002;0,1\n2;J0006;0,7\n", 3},
   };
   for (const auto& k : cases) {
     TempDir dir;
     TDataTable t(nullptr);
     Import(t, dir, k.bytes, csvUnknown, false, false);
     EXPECT_EQ(t.NrOfColumns(), k.columns) << k.name;
-    EXPECT_EQ(t.NrOfRows(), 2) << k.name;
+    EXPECT_EQ(t.NrOfRows(), static_cast<Integer>(std::count(k.bytes.begin(), k.bytes.end(), '\n')))
+        << k.name;
   }
   TempDir dir;
   TDataTable t(nullptr);
   Import(t, dir, "alpha beta\ngamma\n", csvUnknown, false, false);
   EXPECT_EQ(t.GetElemNominal(1, 1), "alpha beta");
   EXPECT_EQ(t.GetElemNominal(1, 2), "gamma");
+}
+
+// Files of numbers, with a dot or a decimal comma, text, empty fields and names that hold the
+// other candidates in quotes, with any of the four delimiters: detected, the file reads as
+// written with its delimiter named.
+RC_GTEST_PROP(TDataTableCSVDelimiter, LinesSplitWhereTheirFieldsReadAsNumbers, ()) {
+  const char d = *rc::gen::element(';', ',', ':', '\t');
+  const char decimal = d == ',' ? '.' : *rc::gen::element('.', ',');
+  const int nc = *rc::gen::inRange(2, 9);
+  const int nr = *rc::gen::inRange(1, 30);
+  const bool names = *rc::gen::arbitrary<bool>();
+  // Each field as written and as the generator meant it: a number's value, else its text.
+  struct TField {
+    std::string text;
+    bool number = false;
+    double value = 0;
+  };
+  auto quoted = [](const std::string& s) {
+    return s.find_first_of(";,:\t\"") == std::string::npos
+               ? s
+               : "\"" + ReplaceStringInString(s, "\"", "\"\"", false) + "\"";
+  };
+  std::vector<std::string> nameTexts;
+  std::vector<std::vector<TField>> rowsOf;
+  std::string file;
+  if (names) {
+    for (int c = 0; c < nc; ++c) {
+      nameTexts.push_back(*rc::gen::element<std::string>("x", "flux, 400 MHz", "P0 (s)", "a;b",
+                                                          "t:1", "say \"x\"", "DM") +
+                          std::to_string(c));
+      file += (c > 0 ? std::string(1, d) : "") + quoted(nameTexts.back());
+    }
+    file += "\n";
+  }
+  for (int r = 0; r < nr; ++r) {
+    std::vector<TField> row;
+    for (int c = 0; c < nc; ++c) {
+      TField f;
+      const int kind = *rc::gen::inRange(0, 10);
+      if (kind == 0) {
+        f.text = *rc::gen::element<std::string>("J0002+6216", "low", "a, b", "", "12:30 h");
+      } else {
+        std::string digits = std::to_string(*rc::gen::inRange(0, 100000));
+        if (kind > 3) digits += "." + std::to_string(*rc::gen::inRange(0, 1000));
+        if (kind == 9) digits += "E" + std::to_string(*rc::gen::inRange(-300, 300));
+        if (*rc::gen::inRange(0, 4) == 0) digits = "-" + digits;
+        f.number = true;
+        f.value = std::strtod(digits.c_str(), nullptr);
+        std::replace(digits.begin(), digits.end(), '.', decimal);
+        f.text = digits;
+      }
+      file += (c > 0 ? std::string(1, d) : "") + (f.number ? f.text : quoted(f.text));
+      row.push_back(f);
+    }
+    file += "\n";
+    rowsOf.push_back(row);
+  }
+  TempDir dir;
+  for (const TCSVDelimiters read : {csvUnknown, ResolveCSVDelimiter(d)}) {
+    TDataTable t(nullptr);
+    RC_ASSERT(Import(t, dir, file, read, names, false) == 0);
+    RC_ASSERT(t.NrOfColumns() == nc);
+    RC_ASSERT(t.NrOfRows() == nr);
+    for (int c = 1; c <= nc; ++c) {
+      if (names) RC_ASSERT(t.ColName(c) == nameTexts[static_cast<std::size_t>(c - 1)]);
+      for (int r = 1; r <= nr; ++r) {
+        const TField& f = rowsOf[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+        if (f.number)
+          RC_ASSERT(t.Elem(c, r) == f.value);
+        else if (f.text.empty())
+          RC_ASSERT(t.IsEmpty(c, r));
+        else
+          RC_ASSERT(t.ElemNominal(c, r) == f.text.substr(0, 10));
+      }
+    }
+  }
 }
 
 TEST(TDataTableCSVImport, QuotedFields) {
