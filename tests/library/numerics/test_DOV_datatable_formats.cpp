@@ -835,16 +835,24 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
 
 namespace {
 
-// Names of any script and character: blanks and tabs anywhere, quotes, the delimiters, the
-// empty name's and the cells' marks; now and then a line break, which no writer can put on
-// its line (the writer then refuses the table, naming what it cannot write).
+// Texts of any script and character: blanks and tabs anywhere, quotes, the delimiters, the
+// cells' and the missing values' marks, numbers, ">", the byte-order mark, any code point;
+// now and then a line break, which no writer can put on its line (the writer then refuses the
+// table, naming what it cannot write).
 rc::Gen<String> GenText(bool lineBreaks, int pieces) {
   static const std::vector<String> kPieces = {
       "a", "Z", "7", " ", "  ", "\t", "\"", "\"\"", "ü", "–", "日本", "😀", ",", ";", ":",
-      "(.;#;.)", "<", "=", "NAN", "###", "(", ")", "\x01", "\x7F", "C-1", "-0.5"};
+      "(.;#;.)", "<", ">", "=", "NAN", "NA", "-", "?", "12", "Inf", "###", "(", ")", "\x01",
+      "\x7F", "C-1", "-0.5", "\xEF\xBB\xBF"};
+  const auto piece = rc::gen::oneOf(
+      rc::gen::elementOf(kPieces),
+      rc::gen::map(rc::gen::inRange<std::uint32_t>(1, 0x110000), [](std::uint32_t cp) {
+        String s;
+        utf8::AppendChar(s, cp >= 0xD800 && cp <= 0xDFFF ? cp - 0x800 : cp);
+        return s;
+      }));
   return rc::gen::map(
-      rc::gen::pair(rc::gen::container<std::vector<String>>(
-                        static_cast<std::size_t>(pieces), rc::gen::elementOf(kPieces)),
+      rc::gen::pair(rc::gen::container<std::vector<String>>(static_cast<std::size_t>(pieces), piece),
                     rc::gen::inRange(0, lineBreaks ? 40 : 1)),
       [](const std::pair<std::vector<String>, int>& p) {
         // The line break goes between two pieces: a name is text, never half a character.
@@ -859,40 +867,73 @@ rc::Gen<String> GenText(bool lineBreaks, int pieces) {
       });
 }
 
-rc::Gen<double> GenValue() {
+// Any double; with Infinities now and then an infinity, which no writer writes in a number cell.
+rc::Gen<double> GenValue(bool Infinities) {
   return rc::gen::oneOf(
       rc::gen::element(0.0, -0.0, 1.5, -2.25, 1e300, -1.7976931348623157e308, 4.9e-324,
-                       2.2250738585072014e-308, 0.1, 123456789.125),
+                       2.2250738585072014e-308, 0.1, 123456789.125, 1.0, 2.0, 3.5),
       rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
         double v;
         std::memcpy(&v, &bits, sizeof v);
         return std::isfinite(v) ? v : 0.0;
+      }),
+      rc::gen::map(rc::gen::inRange(0, 30), [Infinities](int k) {
+        return Infinities && k == 0   ? HUGE_VAL
+               : Infinities && k == 1 ? -HUGE_VAL
+                                      : static_cast<double>(k % 4);
       }));
 }
 
-// A table the library can hold, any cell state among them. CSV keeps numbers, empty cells and
-// cells without a number of numeric columns, and names: Csv gives a table of only those.
-std::unique_ptr<TDataTable> GenTable(bool Csv) {
+// A text the CSV import reads as a number or a cell without one, however quoted.
+bool ReadsAsNumberOrNone(const String& s) {
+  double v;
+  const String m = LowerCase(Trim(s));
+  return ReadNumberField(s, v) || m == "nan" || m == "inf" || m == "+inf" || m == "-inf";
+}
+
+enum TFormat { kAsc, kCsv, kXml };
+
+// A table the library can hold, of tens of columns and rows, any cell state among them; in a
+// nominal or ordinal column a cell holds an identifier's ordinal or a number (HoldsNumber).
+// CSV keeps names, numbers, empty cells, cells without a number and the identifiers cells
+// show: Csv gives a table of interval and nominal columns whose cells show identifiers that
+// are there.
+std::unique_ptr<TDataTable> GenTable(TFormat Format) {
+  const bool Csv = Format == kCsv;
   auto t = std::make_unique<TDataTable>(nullptr);
-  const int cols = *rc::gen::inRange(Csv ? 1 : 0, 4);
-  const int rows = *rc::gen::inRange(0, 4);
+  const int cols = *rc::gen::inRange(Csv ? 1 : 0, 25);
+  const int rows = *rc::gen::inRange(0, 41);
+  // One table in four may hold what a writer refuses: line breaks, infinities, identifiers
+  // that the writer's reader would not read back.
+  const bool breaks = *rc::gen::inRange(0, 4) == 0;
+  const bool infinities = breaks && *rc::gen::arbitrary<bool>();
   t->Resize(cols, rows);
   for (int c = 1; c <= cols; ++c) {
-    t->SetColName(c, *GenText(true, *rc::gen::inRange(0, 5)));
-    if (!Csv) {
-      const auto type = static_cast<TMScaleType>(*rc::gen::inRange(0, 5));
-      t->SetMScaleType(c, type);
-      if (type == stNominal || type == stOrdinal)
-        for (int k = 1; k <= 3; ++k)
-          t->SetNominalID(c, k, *rc::gen::map(GenText(false, *rc::gen::inRange(0, 3)), [](String s) {
-            std::erase(s, '>');
-            return s;
-          }));
-    }
+    t->SetColName(c, *GenText(breaks, *rc::gen::inRange(0, 5)));
+    const auto type = Csv ? *rc::gen::element(stInterval, stInterval, stNominal)
+                          : static_cast<TMScaleType>(*rc::gen::inRange(0, 5));
+    t->SetMScaleType(c, type);
+    std::vector<Integer> shown;  // the ordinals a cell may show
+    if (type == stNominal || type == stOrdinal)
+      for (int k = 1; k <= 3; ++k) {
+        t->SetNominalID(c, k, *rc::gen::suchThat(GenText(breaks, *rc::gen::inRange(Csv ? 1 : 0, 3)),
+                                                 [&](const String& id) {
+                                                   return breaks || Format == kXml ||
+                                                          (Csv ? !ReadsAsNumberOrNone(id)
+                                                               : id.find('>') == String::npos);
+                                                 }));
+        if (!Csv || !t->GetNominalID(c, k).empty()) shown.push_back(k);
+      }
     for (int r = 1; r <= rows; ++r) {
-      t->NumericData->SetVal(c, r, *GenValue());
+      const bool identifier = !shown.empty() && *rc::gen::arbitrary<bool>();
+      if (identifier) {
+        t->NumericData->SetVal(c, r, *rc::gen::elementOf(shown));
+      } else {
+        t->NumericData->SetVal(c, r, *GenValue(infinities));
+        if (!shown.empty()) t->SetHoldsNumber(c, r, true);
+      }
       if (Csv)
-        t->SetCellState(c, r, *rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty));
+        t->SetCellState(c, r, *rc::gen::element<Byte>(0, 0, 0, csNoNumber, csEmpty));
       else
         t->SetCellState(c, r, *rc::gen::oneOf(rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty,
                                                                       csImputed),
@@ -900,7 +941,7 @@ std::unique_ptr<TDataTable> GenTable(bool Csv) {
     }
   }
   for (int r = 1; r <= rows; ++r) {
-    t->SetRowName(r, *GenText(true, *rc::gen::inRange(0, 5)));
+    t->SetRowName(r, *GenText(breaks, *rc::gen::inRange(0, 5)));
     if (!Csv)
       t->SetRowAttrib(r, *rc::gen::oneOf(rc::gen::arbitrary<Integer>(),
                                          rc::gen::element(std::numeric_limits<Integer>::min(),
@@ -910,17 +951,59 @@ std::unique_ptr<TDataTable> GenTable(bool Csv) {
   return t;
 }
 
-bool HoldsLineBreak(const String& s) { return s.find_first_of("\r\n") != String::npos; }
+bool HoldsLineBreak(const String& s) { return s.find_first_of(String("\r\n\x1A", 3)) != String::npos; }
 
-// What the writers cannot write, named in their message.
-String Unwritable(const TDataTable& t, bool Csv, bool ColNames, bool RowNames) {
-  if (Csv && t.NrOfRows() == 0 && !ColNames) return "a table without rows";
-  for (Integer c = 1; c <= t.NrOfColumns(); ++c)
-    if ((!Csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
-      return "the name of column " + IntToStr(c);
-  for (Integer r = 1; r <= t.NrOfRows(); ++r)
-    if ((!Csv || RowNames) && HoldsLineBreak(t.GetRowName(r))) return "the name of row " + IntToStr(r);
-  return "";
+bool Categorial(const TDataTable& t, Integer c) {
+  return t.GetMScaleType(c) == stNominal || t.GetMScaleType(c) == stOrdinal;
+}
+
+// The cell shows the identifier of its ordinal (a number cell of a nominal or ordinal column
+// that holds no number).
+bool ShowsIdentifier(const TDataTable& t, Integer c, Integer r) {
+  return t.GetIsNumber(c, r) && Categorial(t, c) && !t.HoldsNumber(c, r);
+}
+
+// Everything a writer of the format cannot write, as its message names it; empty when it
+// writes the table.
+std::vector<String> Unwritable(const TDataTable& t, TFormat Format, bool ColNames, bool RowNames) {
+  std::vector<String> what;
+  const bool csv = Format == kCsv;
+  if (csv && t.NrOfRows() == 0 && !ColNames) what.push_back("a table without rows");
+  // The ASC writer makes the comment's line ends blanks.
+  if (Format == kAsc && t.Comment().find('\x1A') != String::npos) what.push_back("the comment");
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+    if (Format != kXml && (!csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
+      what.push_back("the name of column " + IntToStr(c));
+    for (Integer k = 1; Format != kXml && k <= MaxNominalIDs; ++k) {
+      const String id = t.GetNominalID(c, k);
+      if (HoldsLineBreak(id) || (Format == kAsc && id.find('>') != String::npos))
+        what.push_back("the identifier " + IntToStr(k) + " of column " + IntToStr(c));
+    }
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+      if (!t.GetIsNumber(c, r)) continue;
+      if (csv && ShowsIdentifier(t, c, r)) {
+        const double k = std::nearbyint(t.NumericData->GetVal(c, r));
+        if (ReadsAsNumberOrNone(t.GetNominalID(c, static_cast<Integer>(k))))
+          what.push_back("the identifier " + IntToStr(static_cast<Integer>(k)) + " of column " +
+                         IntToStr(c));
+      } else if (!std::isfinite(t.GetElem(c, r))) {
+        what.push_back("cell (column " + IntToStr(c) + ", row " + IntToStr(r) + ")");
+      }
+    }
+  }
+  for (Integer r = 1; Format != kXml && r <= t.NrOfRows(); ++r)
+    if ((!csv || RowNames) && HoldsLineBreak(t.GetRowName(r)))
+      what.push_back("the name of row " + IntToStr(r));
+  return what;
+}
+
+// The writer refused, naming one of the things it cannot write, exactly where there are any.
+void RequireRefusalAsDue(const String& Failure, const std::vector<String>& Unwritable) {
+  RC_TAG(Failure.empty() ? String("written") : Failure.substr(0, 28));
+  RC_ASSERT(Failure.empty() == Unwritable.empty());
+  if (Failure.empty()) return;
+  RC_ASSERT(std::any_of(Unwritable.begin(), Unwritable.end(),
+                        [&](const String& w) { return Failure.find(w) != String::npos; }));
 }
 
 // The same cell: the bits of its state the format keeps, and a number's value bit for bit.
@@ -941,7 +1024,10 @@ void RequireSameAscTable(const TDataTable& a, const TDataTable& b, bool Comment)
     RC_ASSERT(b.GetColName(c) == a.GetColName(c));
     RC_ASSERT(b.GetMScaleType(c) == a.GetMScaleType(c));
     for (Integer k = 1; k <= 3; ++k) RC_ASSERT(b.GetNominalID(c, k) == a.GetNominalID(c, k));
-    for (Integer r = 1; r <= a.NrOfRows(); ++r) RC_ASSERT(SameCell(a, b, c, r, 0xFF));
+    for (Integer r = 1; r <= a.NrOfRows(); ++r) {
+      RC_ASSERT(SameCell(a, b, c, r, 0xFF));
+      if (a.GetIsNumber(c, r)) RC_ASSERT(b.GetElemNominal(c, r) == a.GetElemNominal(c, r));
+    }
   }
   for (Integer r = 1; r <= a.NrOfRows(); ++r) {
     RC_ASSERT(b.GetRowName(r) == a.GetRowName(r));
@@ -968,30 +1054,38 @@ String AsUtf16(const String& s, bool BigEndian) {
 // two-byte characters), reads back through every reader of its format as the table written:
 // ASC from the file, the open text file and the stream writer, through ImportASC and a merge
 // (ReadFromASC) from a file, a stream and the clipboard; CSV with each delimiter (also
-// detected) and headers through the file and the bytes. A table holding what a writer cannot
-// write is refused with a message naming it.
+// detected where no other candidate occurs) and headers through the file and the bytes. A
+// table holding what a writer cannot write is refused with a message naming it.
 RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
   TempDir dir;
   const String file = (dir.path() / "t.asc").string();
-  const int format = *rc::gen::inRange(0, 3);  // ASC, CSV, XML
-  const bool csv = format == 1;
-  auto t = GenTable(csv);
-  if (format == 2) {
+  const auto format = static_cast<TFormat>(*rc::gen::inRange(0, 3));
+  const bool csv = format == kCsv;
+  auto t = GenTable(format);
+  if (format == kXml) {
     // XML: the file, the open text file and the stream writers, each read by the file, the
     // open text file, the stream and the string readers, with LF line ends too.
+    const std::vector<String> unwritable = Unwritable(*t, kXml, true, true);
     const int writer = *rc::gen::inRange(0, 3);
-    if (writer == 0) {
-      t->SaveAsXMLFile(file, 17, "T");
-    } else if (writer == 1) {
-      TTextFile f(file);
-      f.Rewrite();
-      t->WriteToOpenXMLFile(f, true, 17, "T");
-      f.CloseFile();
-    } else {
-      TStringStream s("");
-      t->WriteToXMLStream(s, true, 17, "T");
-      dir.write("t.asc", s.DataString());
+    String failure;
+    try {
+      if (writer == 0) {
+        t->SaveAsXMLFile(file, 17, "T");
+      } else if (writer == 1) {
+        TTextFile f(file);
+        f.Rewrite();
+        t->WriteToOpenXMLFile(f, true, 17, "T");
+        f.CloseFile();
+      } else {
+        TStringStream s("");
+        t->WriteToXMLStream(s, true, 17, "T");
+        dir.write("t.asc", s.DataString());
+      }
+    } catch (const ESDLDataTableError& e) {
+      failure = e.Message;
     }
+    RequireRefusalAsDue(failure, unwritable);
+    if (!failure.empty()) return;
     const String written = dir.read("t.asc");
     for (const String& text : {written, WithLfOnly(written)}) {
       dir.write("r.xml", text);
@@ -1020,7 +1114,7 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     return;
   }
   const bool colNames = *rc::gen::arbitrary<bool>(), rowNames = *rc::gen::arbitrary<bool>();
-  const String unwritable = Unwritable(*t, csv, colNames, rowNames);
+  const std::vector<String> unwritable = Unwritable(*t, format, colNames, rowNames);
   std::vector<String> texts;
   if (!csv) {
     const int writer = *rc::gen::inRange(0, 3);
@@ -1039,11 +1133,8 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
       failure = t->ExportAsASC(s, 17);
       if (failure.empty()) texts.push_back(s.DataString());
     }
-    if (!unwritable.empty()) {
-      RC_ASSERT(failure.find(unwritable) != String::npos);
-      return;
-    }
-    RC_ASSERT(failure.empty());
+    RequireRefusalAsDue(failure, unwritable);
+    if (!failure.empty()) return;
     texts.push_back(WithLfOnly(texts[0]));
     texts.push_back("\xEF\xBB\xBF" + texts[1]);
     String clip;
@@ -1084,19 +1175,21 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     char Kept;
   } separator(*rc::gen::element('.', ','));
   const String failure = t->ExportAsCSV(file, 17, delimiter, colNames, rowNames);
-  if (!unwritable.empty()) {
-    RC_ASSERT(failure.find(unwritable) != String::npos);
-    return;
-  }
-  RC_ASSERT(failure.empty());
+  RequireRefusalAsDue(failure, unwritable);
+  if (!failure.empty()) return;
   const String text = dir.read("t.asc");
-  // The delimiter is detected where it is the candidate the text holds most often.
-  bool detectable = true;
+  // The delimiter is detected where every line holds two fields or more and no other candidate
+  // occurs.
+  bool detectable = t->NrOfColumns() + (rowNames ? 1 : 0) >= 2;
   for (int d = 1; d < 5; ++d)
-    if (d != delimiter &&
-        std::count(text.begin(), text.end(), CSVDelimiters[d]) >=
-            std::count(text.begin(), text.end(), CSVDelimiters[delimiter]))
-      detectable = false;
+    if (d != delimiter && text.find(CSVDelimiters[d]) != String::npos) detectable = false;
+  // A column comes back nominal where a cell shows an identifier, else interval.
+  std::vector<TMScaleType> scales;
+  for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
+    bool shows = false;
+    for (Integer r = 1; r <= t->NrOfRows(); ++r) shows = shows || ShowsIdentifier(*t, c, r);
+    scales.push_back(shows ? stNominal : stInterval);
+  }
   for (const String& bytes : {text, WithLfOnly(text), "\xEF\xBB\xBF" + text, AsUtf16(text, false),
                               AsUtf16(WithLfOnly(text), true)}) {
     for (const TCSVDelimiters read : {delimiter, csvUnknown}) {
@@ -1112,9 +1205,14 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
         RC_ASSERT(back.NrOfRows() == t->NrOfRows());
         for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
           if (colNames) RC_ASSERT(back.GetColName(c) == t->GetColName(c));
-          RC_ASSERT(back.GetMScaleType(c) == stInterval);
-          for (Integer r = 1; r <= t->NrOfRows(); ++r)
-            RC_ASSERT(SameCell(*t, back, c, r, csNoNumber | csEmpty));
+          RC_ASSERT(back.GetMScaleType(c) == scales[static_cast<std::size_t>(c - 1)]);
+          for (Integer r = 1; r <= t->NrOfRows(); ++r) {
+            // Identifiers are found ignoring the case of A-Z.
+            if (ShowsIdentifier(*t, c, r))
+              RC_ASSERT(LowerCase(back.GetElemNominal(c, r)) == LowerCase(t->GetElemNominal(c, r)));
+            else
+              RC_ASSERT(SameCell(*t, back, c, r, csNoNumber | csEmpty));
+          }
         }
         for (Integer r = 1; rowNames && r <= t->NrOfRows(); ++r)
           RC_ASSERT(back.GetRowName(r) == t->GetRowName(r));
