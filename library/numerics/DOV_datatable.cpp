@@ -232,7 +232,8 @@ long double TDataTable::StorageBytes(Integer NrCols, Integer NrRows) {
   // The value block keeps at least one column and one row.
   const long double nc = std::max<Integer>(NrCols, 1);
   const long double nr = std::max<Integer>(NrRows, 1);
-  return nc * nr * (sizeof(double) + sizeof(Byte)) +
+  // A cell: its value, its state and whether it holds a number beside identifiers.
+  return nc * nr * (sizeof(double) + 2 * sizeof(Byte)) +
          nc * (sizeof(TVTypeSpec) + sizeof(TDTNameStr) + sizeof(std::vector<Byte>) +
                sizeof(Integer)) +
          nr * (sizeof(TDTNameStr) + sizeof(Integer));

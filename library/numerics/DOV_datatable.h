@@ -38,30 +38,49 @@ inline constexpr int MaxNominalIDLength = 10;
 inline constexpr int MaxNominalIDs = 150;
 
 // The identifier slots of one column: IDs[k - 1] is the identifier of ordinal k (k up to
-// MaxNominalIDs), and a slot is free while it is empty. Only the slots up to the highest one
-// written take memory, so the columns of a wide table that hold numbers cost next to nothing.
+// MaxNominalIDs), and a slot is free while it is empty. Only the slots that hold an identifier
+// take memory (kept in the order of their numbers), whatever their numbers: the columns of a
+// wide table that hold numbers cost next to nothing, and an identifier at slot 150 no more
+// than one at slot 1.
 class TNominalIDSlots {
 public:
+  // The memory one identifier held takes (its text is short enough to need no more).
+  static constexpr std::size_t SlotBytes = sizeof(std::pair<std::size_t, TNominalIDStr>);
+
   const TNominalIDStr& operator[](std::size_t i) const {
-    return i < FIDs.size() ? FIDs[i] : FreeSlot();
+    const auto it = Find(i);
+    return it != FIDs.end() && it->first == i ? it->second : FreeSlot();
   }
-  // Writes slot i; an empty ID frees it and takes no memory for a slot beyond those held.
+  // Writes slot i; an empty ID frees it and its memory.
   void Set(std::size_t i, const TNominalIDStr& ID) {
-    if (i >= FIDs.size()) {
-      if (ID.empty()) return;
-      FIDs.resize(i + 1);
+    const auto it = Find(i);
+    if (it != FIDs.end() && it->first == i) {
+      if (ID.empty())
+        FIDs.erase(it);
+      else
+        it->second = ID;
+      return;
     }
-    FIDs[i] = ID;
+    if (!ID.empty()) FIDs.emplace(it, i, ID);
   }
   // Frees every slot and the memory they took.
-  void Clear() { std::vector<TNominalIDStr>().swap(FIDs); }
+  void Clear() { std::vector<std::pair<std::size_t, TNominalIDStr>>().swap(FIDs); }
 
 private:
+  using TSlots = std::vector<std::pair<std::size_t, TNominalIDStr>>;
+  TSlots::const_iterator Find(std::size_t i) const {
+    return std::lower_bound(FIDs.begin(), FIDs.end(), i,
+                            [](const auto& slot, std::size_t k) { return slot.first < k; });
+  }
+  TSlots::iterator Find(std::size_t i) {
+    return std::lower_bound(FIDs.begin(), FIDs.end(), i,
+                            [](const auto& slot, std::size_t k) { return slot.first < k; });
+  }
   static const TNominalIDStr& FreeSlot() {
     static const TNominalIDStr none;
     return none;
   }
-  std::vector<TNominalIDStr> FIDs;
+  TSlots FIDs;
 };
 
 // Scale type and identifiers of one column.
@@ -425,6 +444,12 @@ private:
   Integer FRoomRows = 0;
   bool FSortIncludeHd = false;
   unsigned FXmlSectionsRead = 0;  // the sections of the XML document being read (1 << tag)
+  // What the XML document being read made the reader allocate besides the table's storage
+  // (StorageBytes): the comment, names beyond their fixed size, identifiers.
+  long double FXmlAllocated = 0;
+  // Whether the document may make the reader take Bytes more (the table's storage and all it
+  // allocated within MaxXmlDocumentBytes); counted when so.
+  bool XmlMayAllocate(long double Bytes);
   bool FExtMatAssigned = false;
 
   // ==== formats, statistics and editing (DOV_datatable_xml/_asc/_stats/_edit.cpp) ==========

@@ -831,6 +831,127 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   }
 }
 
+// A document made of sections of any size: a comment, the size, names under defaults of any
+// length, cells, and the scale types of many columns with identifiers at any slot; XML read
+// from a stream, a string, an open text file and a named file, or the same table's ASC text
+// from a file and a stream. The reader refuses it (taking next to no memory) or reads it; what
+// the reading takes is then a small multiple of what the document holds (its bytes, the
+// table it announces, the default names in every name) and never beyond what a document may
+// cost.
+RC_GTEST_PROP(DataTableDocuments, CostAtMostWhatTheyHoldWithinTheBound, ()) {
+  const int form = *rc::gen::inRange(0, 6);  // XML: stream, string, open file, file; ASC: file, stream
+  const bool asc = form >= 4;
+  // Small, wide (many columns, few rows) or long (XML: few columns, millions of rows).
+  const int shape = *rc::gen::inRange(0, asc ? 2 : 3);
+  const Integer cols =
+      shape == 0   ? *rc::gen::inRange<Integer>(0, 40)
+      : shape == 1 ? (*rc::gen::inRange(0, 8) == 0 ? 200000 : *rc::gen::inRange<Integer>(1000, 30000))
+                   : *rc::gen::inRange<Integer>(1, 3);
+  const Integer rows =
+      shape == 0   ? *rc::gen::inRange<Integer>(0, 40)
+      : shape == 1 ? *rc::gen::inRange<Integer>(0, 3)
+                   : *rc::gen::oneOf(rc::gen::inRange<Integer>(100000, 3000000),
+                                     rc::gen::just<Integer>(11900000));
+  const std::size_t colDefault = *rc::gen::inRange<std::size_t>(0, 51);
+  const std::size_t rowDefault = *rc::gen::inRange<std::size_t>(0, 51);
+  // The columns that get a scale type, and the slots of their identifiers.
+  const Integer typed = *rc::gen::arbitrary<bool>() ? cols : std::min<Integer>(cols, *rc::gen::inRange<Integer>(0, 20));
+  const int slot = *rc::gen::oneOf(rc::gen::inRange(1, 151), rc::gen::just(150));
+  const int perColumn = *rc::gen::inRange(1, 3);
+  const std::string comment(*rc::gen::inRange<std::size_t>(0, 100000), 'c');
+
+  std::string doc;
+  if (!asc) {
+    TDataTable one(nullptr);
+    TStringStream out("");
+    one.WriteToXMLStream(out, true, 3, "T");
+    const std::string written = out.DataString();
+    doc = written.substr(0, written.find("<comment>"));
+    doc += "<comment>" + comment + "</comment>\r\n";
+    doc += "<size cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\" />\r\n";
+    doc += "<colnames default=\"" + std::string(colDefault, 'n') + "\">\r\n";
+    if (cols > 0) doc += "<col ix=\"1\">first</col>\r\n";
+    doc += "</colnames>\r\n<rownames default=\"" + std::string(rowDefault, 'r') + "\">\r\n";
+    if (rows > 0) doc += "<row ix=\"" + std::to_string(rows) + "\">last</row>\r\n";
+    doc += "</rownames>\r\n<datacells default=\"0\">\r\n";
+    if (cols > 0 && rows > 0) doc += "<cell col=\"1\" row=\"1\">2.5</cell>\r\n";
+    doc += "</datacells>\r\n";
+    for (Integer c = 1; c <= typed; ++c) {
+      doc += "<vardef col=\"" + std::to_string(c) + "\" type=\"nominal\">";
+      for (int k = 0; k < perColumn; ++k)
+        doc += "<idf ix=\"" + std::to_string(slot - k) + "\">x</idf>";
+      doc += "</vardef>\r\n";
+    }
+    doc += "</datatable>\r\n";
+  } else {
+    doc = comment + "\r\n" + std::to_string(cols) + "\t;nr. of columns\r\n" +
+          std::to_string(rows) + "\t;nr. of rows\r\n" +
+          "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, nominal variables\r\n";
+    for (Integer c = 1; c <= cols; ++c) doc += "\tn";
+    doc += "\r\n";
+    for (Integer r = 1; r <= rows; ++r) {
+      doc += "0\tr";
+      for (Integer c = 1; c <= cols; ++c) doc += "\t1";
+      doc += "\r\n";
+    }
+    doc += "<VARTYPES>\r\n";
+    for (Integer c = 1; c <= typed; ++c) {
+      doc += std::to_string(c) + " Nominal ";
+      for (int k = 0; k < perColumn; ++k) doc += "<" + std::to_string(slot - k) + "=x>";
+      doc += "\r\n";
+    }
+    doc += "</VARTYPES>\r\n";
+  }
+  TempDir dir;
+  const String name = dir.write("t.doc", doc).string();
+
+  TDataTable t(nullptr);
+  t.Resize(2, 2);
+  bool ok = false;
+  peak_memory::TPeakAbove peak;
+  switch (form) {
+    case 0: {
+      TStringStream in(doc);
+      ok = t.ReadFromXMLStream(in, "T");
+      break;
+    }
+    case 1: {
+      Integer at = 1;
+      ok = t.ReadFromXMLString(doc, at, "T");
+      break;
+    }
+    case 2: {
+      TTextFile in(name);
+      in.Reset();
+      ok = t.ReadFromOpenXMLFile(in, "T");
+      break;
+    }
+    case 3: ok = t.LoadFromXMLFile(name, "T"); break;
+    case 4: ok = t.ImportASC(name) == 0; break;
+    default: {
+      TStringStream in(doc);
+      ok = t.ImportASC(in) == 0;
+    }
+  }
+  const double bytes = static_cast<double>(peak.Bytes());
+  constexpr double kMiB = 1 << 20;
+  RC_TAG(ok ? "read" : "refused", asc ? "ASC" : "XML", shape);
+  if (!peak.Measured()) return;
+  if (!ok) {
+    RC_ASSERT(bytes < 16 * kMiB);
+    return;
+  }
+  RC_ASSERT(t.NrOfColumns() == cols);
+  RC_ASSERT(t.NrOfRows() == rows);
+  if (typed > 0) RC_ASSERT(t.GetNominalID(typed, slot) == "x");
+  const double holds = static_cast<double>(doc.size()) +
+                       static_cast<double>(TDataTable::StorageBytes(cols, rows)) +
+                       static_cast<double>(cols) * static_cast<double>(colDefault) +
+                       static_cast<double>(rows) * static_cast<double>(rowDefault);
+  RC_ASSERT(bytes <= 4 * holds + 16 * kMiB);
+  RC_ASSERT(bytes <= static_cast<double>(MaxXmlDocumentBytes) + 16 * kMiB);
+}
+
 // ---- every table comes back as written ---------------------------------------------------
 
 namespace {
