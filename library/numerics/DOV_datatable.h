@@ -253,8 +253,8 @@ public:
   // A size whose arrays would exceed the memory the process can have raises
   // ESDLDataTableError ("not enough memory on heap") before anything is allocated.
   void Resize(Integer NrCols, Integer NrRows);
-  // The bytes a table of that size takes (values, cell states, names, attributes and scale
-  // types together; the value block keeps at least one column and one row), in floating point,
+  // The bytes a table of that size takes (values, cell states and kinds, names, attributes and
+  // scale types together; the value block keeps at least one column and one row), in floating point,
   // so that any 32-bit sizes are weighed.
   static long double StorageBytes(Integer NrCols, Integer NrRows);
   // Whether a table of that size fits in the memory the process can have (StorageBytes).
@@ -374,12 +374,17 @@ public:
   String CRCofCellStates() const;
 
   // ---- CSV -------------------------------------------------------------------------------
-  // Reads a delimited text file into the table (csvUnknown: detect the delimiter among ";",
-  // ",", ":" and tab). 0, or -1 when a text field could not be stored as a nominal identifier
-  // of its column. A field is a number where it is a finite one as a whole (ReadNumberField);
-  // "NAN" (any case) is a cell without a number, an empty field an empty cell, anything else
-  // text. UTF-8 (with or without its byte-order mark), 8-bit text, and two- and four-byte
-  // characters behind their byte-order mark are read.
+  // Reads a delimited text file into the table (csvUnknown: the delimiter among ";", ",", ":"
+  // and tab under which the lines split into a steady number of fields that read as numbers).
+  // 0, or -1 when a text field could not be stored as a nominal identifier of its column. A
+  // field is a number where it is a finite one as a whole (ReadNumberField), or an infinity
+  // as earlier exports wrote it ("Inf", "+Inf", "-Inf", any case); "NAN" (any case) is a cell
+  // without a number, an empty field an empty cell. The marks of a missing value others write
+  // ("NA", "N/A", "-", "?", "null", "#N/A", any case, unquoted) are cells without a number in
+  // a column that holds no other text; any other text (a quoted mark too) makes its column
+  // nominal, its texts and marks the column's identifiers in the order of their rows, and its
+  // numbers numbers beside them (HoldsNumber). UTF-8 (with or without its byte-order mark),
+  // 8-bit text, and two- and four-byte characters behind their byte-order mark are read.
   Integer ImportFromCSV(const String& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                         bool IncludeRowHeaders);
   // The same from the bytes of a file the caller has read already (all of them, byte-order
@@ -387,12 +392,15 @@ public:
   Integer ImportFromCSVBytes(std::string_view Bytes, TCSVDelimiters Delimiter,
                              bool IncludeColHeaders, bool IncludeRowHeaders);
   // Writes the table as UTF-8; the result is empty, or the message of the failure: a number
-  // cell of a numeric column whose value is not finite, a written text (name, identifier,
-  // comment) with a line break or character 26, a table without columns, or without rows
-  // when the column names are not written (nothing is written then), or the file that
-  // cannot be created. Without row attributes and comment, ImportFromCSV with the same
+  // cell whose value is not finite (in a nominal or ordinal column: one that holds a number),
+  // a written text (name, identifier, comment) with a line break or character 26, an
+  // identifier a cell shows that would read back as a number or a cell without one ("12",
+  // "NAN", "Inf"), a table without columns, or without rows when the column names are not
+  // written (nothing is written then), or the file that cannot be created. A field is quoted
+  // where it would not read back as itself (a delimiter or a double quote in it, a mark of a
+  // missing value). Without row attributes and comment, ImportFromCSV with the same
   // delimiter and headers reads the file back as the same names, cell states (number, "NAN",
-  // empty) and values, to the precision written.
+  // empty), values (to the precision written) and identifiers the cells show.
   String ExportAsCSV(const String& FName, Integer Precision, TCSVDelimiters Delimiter,
                      bool IncludeColHeaders, bool IncludeRowHeaders,
                      bool IncludeRowAttributes = false, bool IncludeComment = false);
@@ -468,7 +476,10 @@ public:
   // (LoadFromXMLFile: false), OnChange bound again first. A size whose table would take more
   // than a document may cost (StorageBytes above MaxXmlDocumentBytes, DOV_matrix_xml.h) or
   // more memory than there is ends the reading before anything is allocated (false; the table
-  // keeps its size). Time and memory are linear in the document plus the table it announces.
+  // keeps its size); so does a comment, a default name copied into every name, a name or an
+  // identifier that would take the table and what the reading took besides beyond
+  // MaxXmlDocumentBytes. A cell of a nominal or ordinal column that holds a number carries
+  // kind="number". Time and memory are linear in the document plus the table it announces.
   void WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                         const String& DataID);
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,
@@ -491,7 +502,8 @@ public:
   // value is written so that ImportASC reads it back (TableFloatText), an imputed one in
   // parentheses; names in quotes where they hold blanks or tabs; the states the cells' texts do
   // not tell (marks, ...) in a block of their own after the table, "c r state" a line between
-  // <CELLSTATES> and </CELLSTATES>, which only such a table has (a fifth flag TRUE on the flags
+  // <CELLSTATES> and </CELLSTATES> ("c r state number" for a cell of a nominal or ordinal
+  // column that holds a number), which only such a table has (a fifth flag TRUE on the flags
   // line announces it). The comment's line ends become
   // blanks, in the table too. All forms write the same UTF-8 text, which every reader takes
   // back as the same table (values to the precision written; the format holds no column
