@@ -499,8 +499,8 @@ double TDataTable::GetElem(Integer ACol, Integer ARow) const {
 }
 
 bool TDataTable::HoldsNumber(Integer ACol, Integer ARow) const {
-  return InsideCell(ACol, ARow) &&
-         FNumberCells.Get(static_cast<std::size_t>(ACol - 1), static_cast<std::size_t>(ARow - 1)) != 0;
+  return InsideCell(ACol, ARow) && FNumberCells.Get(static_cast<std::size_t>(ACol - 1),
+                                                    static_cast<std::size_t>(ARow - 1)) != 0;
 }
 
 void TDataTable::SetHoldsNumber(Integer ACol, Integer ARow, bool Number) {

@@ -254,8 +254,8 @@ public:
   // ESDLDataTableError ("not enough memory on heap") before anything is allocated.
   void Resize(Integer NrCols, Integer NrRows);
   // The bytes a table of that size takes (values, cell states and kinds, names, attributes and
-  // scale types together; the value block keeps at least one column and one row), in floating point,
-  // so that any 32-bit sizes are weighed.
+  // scale types together; the value block keeps at least one column and one row), in floating
+  // point, so that any 32-bit sizes are weighed.
   static long double StorageBytes(Integer NrCols, Integer NrRows);
   // Whether a table of that size fits in the memory the process can have (StorageBytes).
   static bool SizeFitsInMemory(Integer NrCols, Integer NrRows);

@@ -297,8 +297,7 @@ bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
     Integer state = -1;
     const Integer n = Tokenize(Trim(Line), " ", parts);
     if ((n != 3 && (n != 4 || parts[3] != kNumberCell)) || !TryStrToInt(parts[0], e.Column) ||
-        !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 ||
-        state > 255)
+        !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 || state > 255)
       return false;
     e.State = static_cast<Byte>(state);
     e.Number = n == 4;

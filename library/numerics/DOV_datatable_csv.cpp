@@ -324,10 +324,9 @@ char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
   TShape bestShape = steadiest(0);
   for (int d = 1; d < Candidates; ++d) {
     const TShape s = steadiest(d);
-    const bool better =
-        s.Lines != bestShape.Lines     ? s.Lines > bestShape.Lines
-        : s.Figures != bestShape.Figures ? s.Figures > bestShape.Figures
-                                         : seen[d] > seen[best];
+    const bool better = s.Lines != bestShape.Lines       ? s.Lines > bestShape.Lines
+                        : s.Figures != bestShape.Figures ? s.Figures > bestShape.Figures
+                                                         : seen[d] > seen[best];
     if (better) {
       best = d;
       bestShape = s;

@@ -288,8 +288,8 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, Integer SourceColLo, Integer
     std::vector<TCell> block;
     for (Integer c = SourceColLo; c <= SourceColHi; ++c)
       for (Integer r = SourceRowLo; r <= SourceRowHi; ++r)
-        block.push_back({ExtTab->GetElem(c, r), ExtTab->GetCellState(c, r),
-                         ExtTab->HoldsNumber(c, r)});
+        block.push_back(
+            {ExtTab->GetElem(c, r), ExtTab->GetCellState(c, r), ExtTab->HoldsNumber(c, r)});
     std::size_t i = 0;
     for (Integer c = SourceColLo; c <= SourceColHi; ++c)
       for (Integer r = SourceRowLo; r <= SourceRowHi; ++r, ++i) {

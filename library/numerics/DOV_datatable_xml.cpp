@@ -105,7 +105,8 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
       doc += "<cell col=\"" + IntToStr(c) + "\" row=\"" + IntToStr(r) + "\"";
       if (state != 0) doc += " state=\"" + IntToStr(state) + "\"";
       // A number beside the identifiers of its column.
-      if (T.HoldsNumber(c, r) && (T.GetMScaleType(c) == stNominal || T.GetMScaleType(c) == stOrdinal))
+      if (T.HoldsNumber(c, r) &&
+          (T.GetMScaleType(c) == stNominal || T.GetMScaleType(c) == stOrdinal))
         doc += " kind=\"number\"";
       // In the run-time's form where that holds the value, else in its shortest exact digits.
       String text = TableFloatText(v, 12, Precision);
@@ -248,8 +249,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
         String n = utf8::CutBytes(TextOfContents(Contents), MaxDTNameLength);
         if (!XmlMayAllocate(HeldTextBytes(n))) return -1;
         (cols ? FColName : FRowName)[i] = std::move(n);
-      }
-      else if (Context == (cols ? kInColAttrib : kInRowAttrib))
+      } else if (Context == (cols ? kInColAttrib : kInRowAttrib))
         (cols ? FColAtt : FRowAtt)[i] = StrToInt(Contents);
       return 0;
     }

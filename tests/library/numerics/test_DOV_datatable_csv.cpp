@@ -218,7 +218,7 @@ RC_GTEST_PROP(TDataTableCSVDelimiter, LinesSplitWhereTheirFieldsReadAsNumbers, (
   if (names) {
     for (int c = 0; c < nc; ++c) {
       nameTexts.push_back(*rc::gen::element<std::string>("x", "flux, 400 MHz", "P0 (s)", "a;b",
-                                                          "t:1", "say \"x\"", "DM") +
+                                                         "t:1", "say \"x\"", "DM") +
                           std::to_string(c));
       file += (c > 0 ? std::string(1, d) : "") + quoted(nameTexts.back());
     }
@@ -333,7 +333,9 @@ TEST(TDataTableCSVImport, MissingValueMarksKeepTheColumnsNumbers) {
     std::vector<std::string> cells;  // a number, "?" for no number, else the identifier
   };
   const Case cases[] = {
-      {"every mark", "1\nNA\nn/a\nN/A\n-\n?\nnull\n#N/A\n NULL \nnan\n3.7\n", stInterval,
+      {"every mark",
+       "1\nNA\nn/a\nN/A\n-\n?\nnull\n#N/A\n NULL \nnan\n3.7\n",
+       stInterval,
        {"1", "?", "?", "?", "?", "?", "?", "?", "?", "?", "3.7"}},
       {"infinities", "Inf\n+inf\n-INF\n2\n", stInterval, {"inf", "inf", "-inf", "2"}},
       {"text after marks", "NA\n1\n-\nlow\nNA\n", stNominal, {"NA", "1", "-", "low", "NA"}},
@@ -434,10 +436,10 @@ void RequireColumnsAsWritten(const TDataTable& t, const std::vector<std::vector<
 // empty fields and text, in any mix: each field reads as what it stands for, and the table's
 // export reads back as the same table (one that holds an infinity is refused, naming it).
 RC_GTEST_PROP(TDataTableCSVMarks, NumbersStayThemselvesBesideMarksAndText, ()) {
-  static const std::vector<std::string> kMarks = {"NA", "na", "N/A", "n/a", "-", "?",
-                                                  "null", "NULL", "#N/A", " NA "};
-  static const std::vector<std::string> kTexts = {"low", "J0002+6216", "a b", "x;y", "Ab",
-                                                  "ab", "1.5 mm", "\xC3\xA9", "  ", "say \"hi\""};
+  static const std::vector<std::string> kMarks = {"NA", "na",   "N/A",  "n/a",  "-",
+                                                  "?",  "null", "NULL", "#N/A", " NA "};
+  static const std::vector<std::string> kTexts = {
+      "low", "J0002+6216", "a b", "x;y", "Ab", "ab", "1.5 mm", "\xC3\xA9", "  ", "say \"hi\""};
   const int nc = *rc::gen::inRange(1, 12);
   const int nr = *rc::gen::inRange(1, 40);
   std::vector<std::vector<TGenField>> cols(static_cast<std::size_t>(nc));
@@ -496,7 +498,8 @@ RC_GTEST_PROP(TDataTableCSVMarks, NumbersStayThemselvesBesideMarksAndText, ()) {
   RC_ASSERT(Import(t, dir, file, csvSemicolon) == 0);
   RequireColumnsAsWritten(t, cols);
 
-  const String failure = t.ExportAsCSV((dir.path() / "out.csv").string(), 17, csvSemicolon, true, false);
+  const String failure =
+      t.ExportAsCSV((dir.path() / "out.csv").string(), 17, csvSemicolon, true, false);
   bool infinite = false;
   for (const auto& col : cols)
     for (const TGenField& f : col) infinite = infinite || f.kind == TGenField::Infinity;
@@ -1089,7 +1092,8 @@ TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
         EXPECT_TRUE(t.IsEmpty(1, r)) << s;
       } else if (s == "nan") {
         EXPECT_EQ(t.CellState(1, r), csNoNumber) << s;
-      } else if (const String inf = LowerCase(Trim(s)); inf == "inf" || inf == "+inf" || inf == "-inf") {
+      } else if (const String inf = LowerCase(Trim(s));
+                 inf == "inf" || inf == "+inf" || inf == "-inf") {
         // Earlier exports wrote the infinities so: numbers, also beside text.
         EXPECT_EQ(t.NumericData->GetVal(1, r), inf[0] == '-' ? -HUGE_VAL : HUGE_VAL) << s;
         EXPECT_EQ(t.CellState(1, r), 0) << s;
@@ -1250,8 +1254,8 @@ TEST(TDataTableCSVExport, CellKindsAndQuoting) {
 // hold; an identifier that would come back as a number or as a cell without one is refused.
 TEST(TDataTableCSVExport, EveryTextReadsBackAsItself) {
   TempDir dir;
-  const String texts[] = {"a\"b", "\"abc", "abc\"", "\"", "a;b", ";", "\";\"", "NA", "-",
-                          " n/a ", "x", "  ", "#N/A", "a,b"};
+  const String texts[] = {"a\"b", "\"abc", "abc\"", "\"", "a;b", ";",    "\";\"",
+                          "NA",   "-",     " n/a ", "x",  "  ",  "#N/A", "a,b"};
   for (const TCSVDelimiters d : {csvSemicolon, csvComma}) {
     for (const String& text : texts) {
       TDataTable t(nullptr);

@@ -247,20 +247,32 @@ TEST(DataTableEdit, NumbersBesideIdentifiersFollowTheirCells) {
   };
   const std::vector<String> column = {"four", "3.7", "3.5"};
   const Case cases[] = {
-      {"insert row", [](TDataTable& t) { t.InsertRow(1); }, {{"", "four", "3.7", "3.5"}, {"", "four", "3.7", "3.5"}}},
+      {"insert row",
+       [](TDataTable& t) { t.InsertRow(1); },
+       {{"", "four", "3.7", "3.5"}, {"", "four", "3.7", "3.5"}}},
       {"remove row", [](TDataTable& t) { t.RemoveRow(1); }, {{"3.7", "3.5"}, {"3.7", "3.5"}}},
       {"insert column", [](TDataTable& t) { t.InsertColumn(1); }, {{"", "", ""}, column, column}},
       {"remove column", [](TDataTable& t) { t.RemoveColumn(1); }, {column}},
-      {"exchange rows", [](TDataTable& t) { t.ExchangeRows(1, 2); }, {{"3.7", "four", "3.5"}, {"3.7", "four", "3.5"}}},
-      {"mirror rows", [](TDataTable& t) { t.MirrorRows(); }, {{"3.5", "3.7", "four"}, {"3.5", "3.7", "four"}}},
-      {"sort rows", [](TDataTable& t) { t.SortRows(1, true, 1, 1, 2, 3, false); }, {{"3.5", "3.7", "four"}, {"3.5", "3.7", "four"}}},
-      {"copy a block", [](TDataTable& t) { t.CopyFrom(&t, 1, 2, 1, 3, 2, 1); }, {column, {"3.7", "3.5", "3.5"}}},
-      {"copy the contents", [](TDataTable& t) {
+      {"exchange rows",
+       [](TDataTable& t) { t.ExchangeRows(1, 2); },
+       {{"3.7", "four", "3.5"}, {"3.7", "four", "3.5"}}},
+      {"mirror rows",
+       [](TDataTable& t) { t.MirrorRows(); },
+       {{"3.5", "3.7", "four"}, {"3.5", "3.7", "four"}}},
+      {"sort rows",
+       [](TDataTable& t) { t.SortRows(1, true, 1, 1, 2, 3, false); },
+       {{"3.5", "3.7", "four"}, {"3.5", "3.7", "four"}}},
+      {"copy a block",
+       [](TDataTable& t) { t.CopyFrom(&t, 1, 2, 1, 3, 2, 1); },
+       {column, {"3.7", "3.5", "3.5"}}},
+      {"copy the contents",
+       [](TDataTable& t) {
          TDataTable other(nullptr);
          other.CopyContentsFrom(&t);
          t.Resize(1, 1);
          t.CopyContentsFrom(&other);
-       }, {column, column}},
+       },
+       {column, column}},
   };
   for (const Case& k : cases) {
     auto t = make();

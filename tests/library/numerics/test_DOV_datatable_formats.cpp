@@ -839,23 +839,26 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
 // table it announces, the default names in every name) and never beyond what a document may
 // cost.
 RC_GTEST_PROP(DataTableDocuments, CostAtMostWhatTheyHoldWithinTheBound, ()) {
-  const int form = *rc::gen::inRange(0, 6);  // XML: stream, string, open file, file; ASC: file, stream
+  const int form =
+      *rc::gen::inRange(0, 6);  // XML: stream, string, open file, file; ASC: file, stream
   const bool asc = form >= 4;
   // Small, wide (many columns, few rows) or long (XML: few columns, millions of rows).
   const int shape = *rc::gen::inRange(0, asc ? 2 : 3);
   const Integer cols =
-      shape == 0   ? *rc::gen::inRange<Integer>(0, 40)
-      : shape == 1 ? (*rc::gen::inRange(0, 8) == 0 ? 200000 : *rc::gen::inRange<Integer>(1000, 30000))
-                   : *rc::gen::inRange<Integer>(1, 3);
-  const Integer rows =
-      shape == 0   ? *rc::gen::inRange<Integer>(0, 40)
-      : shape == 1 ? *rc::gen::inRange<Integer>(0, 3)
-                   : *rc::gen::oneOf(rc::gen::inRange<Integer>(100000, 3000000),
-                                     rc::gen::just<Integer>(11900000));
+      shape == 0 ? *rc::gen::inRange<Integer>(0, 40)
+      : shape == 1
+          ? (*rc::gen::inRange(0, 8) == 0 ? 200000 : *rc::gen::inRange<Integer>(1000, 30000))
+          : *rc::gen::inRange<Integer>(1, 3);
+  const Integer rows = shape == 0   ? *rc::gen::inRange<Integer>(0, 40)
+                       : shape == 1 ? *rc::gen::inRange<Integer>(0, 3)
+                                    : *rc::gen::oneOf(rc::gen::inRange<Integer>(100000, 3000000),
+                                                      rc::gen::just<Integer>(11900000));
   const std::size_t colDefault = *rc::gen::inRange<std::size_t>(0, 51);
   const std::size_t rowDefault = *rc::gen::inRange<std::size_t>(0, 51);
   // The columns that get a scale type, and the slots of their identifiers.
-  const Integer typed = *rc::gen::arbitrary<bool>() ? cols : std::min<Integer>(cols, *rc::gen::inRange<Integer>(0, 20));
+  const Integer typed = *rc::gen::arbitrary<bool>()
+                            ? cols
+                            : std::min<Integer>(cols, *rc::gen::inRange<Integer>(0, 20));
   const int slot = *rc::gen::oneOf(rc::gen::inRange(1, 151), rc::gen::just(150));
   const int perColumn = *rc::gen::inRange(1, 3);
   const std::string comment(*rc::gen::inRange<std::size_t>(0, 100000), 'c');
@@ -868,7 +871,8 @@ RC_GTEST_PROP(DataTableDocuments, CostAtMostWhatTheyHoldWithinTheBound, ()) {
     const std::string written = out.DataString();
     doc = written.substr(0, written.find("<comment>"));
     doc += "<comment>" + comment + "</comment>\r\n";
-    doc += "<size cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\" />\r\n";
+    doc +=
+        "<size cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\" />\r\n";
     doc += "<colnames default=\"" + std::string(colDefault, 'n') + "\">\r\n";
     if (cols > 0) doc += "<col ix=\"1\">first</col>\r\n";
     doc += "</colnames>\r\n<rownames default=\"" + std::string(rowDefault, 'r') + "\">\r\n";
@@ -884,8 +888,8 @@ RC_GTEST_PROP(DataTableDocuments, CostAtMostWhatTheyHoldWithinTheBound, ()) {
     }
     doc += "</datatable>\r\n";
   } else {
-    doc = comment + "\r\n" + std::to_string(cols) + "\t;nr. of columns\r\n" +
-          std::to_string(rows) + "\t;nr. of rows\r\n" +
+    doc = comment + "\r\n" + std::to_string(cols) + "\t;nr. of columns\r\n" + std::to_string(rows) +
+          "\t;nr. of rows\r\n" +
           "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, nominal variables\r\n";
     for (Integer c = 1; c <= cols; ++c) doc += "\tn";
     doc += "\r\n";
@@ -962,9 +966,9 @@ namespace {
 // table, naming what it cannot write).
 rc::Gen<String> GenText(bool lineBreaks, int pieces) {
   static const std::vector<String> kPieces = {
-      "a", "Z", "7", " ", "  ", "\t", "\"", "\"\"", "ü", "–", "日本", "😀", ",", ";", ":",
-      "(.;#;.)", "<", ">", "=", "NAN", "NA", "-", "?", "12", "Inf", "###", "(", ")", "\x01",
-      "\x7F", "C-1", "-0.5", "\xEF\xBB\xBF"};
+      "a", "Z",  "7",   " ",   "  ",      "\t", "\"",   "\"\"", "ü",   "–",    "日本",
+      "😀", ",",  ";",   ":",   "(.;#;.)", "<",  ">",    "=",    "NAN", "NA",   "-",
+      "?", "12", "Inf", "###", "(",       ")",  "\x01", "\x7F", "C-1", "-0.5", "\xEF\xBB\xBF"};
   const auto piece = rc::gen::oneOf(
       rc::gen::elementOf(kPieces),
       rc::gen::map(rc::gen::inRange<std::uint32_t>(1, 0x110000), [](std::uint32_t cp) {
@@ -972,20 +976,21 @@ rc::Gen<String> GenText(bool lineBreaks, int pieces) {
         utf8::AppendChar(s, cp >= 0xD800 && cp <= 0xDFFF ? cp - 0x800 : cp);
         return s;
       }));
-  return rc::gen::map(
-      rc::gen::pair(rc::gen::container<std::vector<String>>(static_cast<std::size_t>(pieces), piece),
-                    rc::gen::inRange(0, lineBreaks ? 40 : 1)),
-      [](const std::pair<std::vector<String>, int>& p) {
-        // The line break goes between two pieces: a name is text, never half a character.
-        String s;
-        for (std::size_t i = 0; i < p.first.size(); ++i) {
-          if (p.second == 1 && i == p.first.size() / 2) s += "\n";
-          s += p.first[i];
-        }
-        if (p.second == 1 && p.first.empty()) s += "\n";
-        if (p.second == 2) s += "\r";
-        return s;
-      });
+  return rc::gen::map(rc::gen::pair(rc::gen::container<std::vector<String>>(
+                                        static_cast<std::size_t>(pieces), piece),
+                                    rc::gen::inRange(0, lineBreaks ? 40 : 1)),
+                      [](const std::pair<std::vector<String>, int>& p) {
+                        // The line break goes between two pieces: a name is text, never half a
+                        // character.
+                        String s;
+                        for (std::size_t i = 0; i < p.first.size(); ++i) {
+                          if (p.second == 1 && i == p.first.size() / 2) s += "\n";
+                          s += p.first[i];
+                        }
+                        if (p.second == 1 && p.first.empty()) s += "\n";
+                        if (p.second == 2) s += "\r";
+                        return s;
+                      });
 }
 
 // Any double; with Infinities now and then an infinity, which no writer writes in a number cell.
@@ -993,11 +998,12 @@ rc::Gen<double> GenValue(bool Infinities) {
   return rc::gen::oneOf(
       rc::gen::element(0.0, -0.0, 1.5, -2.25, 1e300, -1.7976931348623157e308, 4.9e-324,
                        2.2250738585072014e-308, 0.1, 123456789.125, 1.0, 2.0, 3.5),
-      rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return std::isfinite(v) ? v : 0.0;
-      }),
+      rc::gen::map(rc::gen::arbitrary<std::uint64_t>(),
+                   [](std::uint64_t bits) {
+                     double v;
+                     std::memcpy(&v, &bits, sizeof v);
+                     return std::isfinite(v) ? v : 0.0;
+                   }),
       rc::gen::map(rc::gen::inRange(0, 30), [Infinities](int k) {
         return Infinities && k == 0   ? HUGE_VAL
                : Infinities && k == 1 ? -HUGE_VAL
@@ -1037,12 +1043,13 @@ std::unique_ptr<TDataTable> GenTable(TFormat Format) {
     std::vector<Integer> shown;  // the ordinals a cell may show
     if (type == stNominal || type == stOrdinal)
       for (int k = 1; k <= 3; ++k) {
-        t->SetNominalID(c, k, *rc::gen::suchThat(GenText(breaks, *rc::gen::inRange(Csv ? 1 : 0, 3)),
-                                                 [&](const String& id) {
-                                                   return breaks || Format == kXml ||
-                                                          (Csv ? !ReadsAsNumberOrNone(id)
-                                                               : id.find('>') == String::npos);
-                                                 }));
+        t->SetNominalID(
+            c, k,
+            *rc::gen::suchThat(
+                GenText(breaks, *rc::gen::inRange(Csv ? 1 : 0, 3)), [&](const String& id) {
+                  return breaks || Format == kXml ||
+                         (Csv ? !ReadsAsNumberOrNone(id) : id.find('>') == String::npos);
+                }));
         if (!Csv || !t->GetNominalID(c, k).empty()) shown.push_back(k);
       }
     for (int r = 1; r <= rows; ++r) {
@@ -1072,7 +1079,9 @@ std::unique_ptr<TDataTable> GenTable(TFormat Format) {
   return t;
 }
 
-bool HoldsLineBreak(const String& s) { return s.find_first_of(String("\r\n\x1A", 3)) != String::npos; }
+bool HoldsLineBreak(const String& s) {
+  return s.find_first_of(String("\r\n\x1A", 3)) != String::npos;
+}
 
 bool Categorial(const TDataTable& t, Integer c) {
   return t.GetMScaleType(c) == stNominal || t.GetMScaleType(c) == stOrdinal;
