@@ -758,6 +758,57 @@ rc::Gen<Integer> ReadableOrHostile(int ReadableBits) {
 
 }  // namespace
 
+namespace {
+
+// The document (also in the file Name) read by form: the XML stream, string, open text file
+// and file readers (0 to 3), the ASC file and stream imports (4, 5).
+bool ReadDocument(TDataTable& t, int Form, const std::string& Doc, const String& Name) {
+  switch (Form) {
+    case 0: {
+      TStringStream in(Doc);
+      return t.ReadFromXMLStream(in, "T");
+    }
+    case 1: {
+      Integer at = 1;
+      return t.ReadFromXMLString(Doc, at, "T");
+    }
+    case 2: {
+      TTextFile in(Name);
+      in.Reset();
+      return t.ReadFromOpenXMLFile(in, "T");
+    }
+    case 3: return t.LoadFromXMLFile(Name, "T");
+    case 4: return t.ImportASC(Name) == 0;
+    default: {
+      TStringStream in(Doc);
+      return t.ImportASC(in) == 0;
+    }
+  }
+}
+
+// A 2 x 2 table after reading the document by form, and the memory the reading took.
+struct TMeasuredReading {
+  std::unique_ptr<TDataTable> Table;
+  bool Ok = false;
+  bool Measured = false;
+  double Bytes = 0;
+};
+
+TMeasuredReading ReadMeasured(int Form, const std::string& Doc) {
+  TempDir dir;
+  const String name = dir.write("t.doc", Doc).string();
+  TMeasuredReading reading;
+  reading.Table = std::make_unique<TDataTable>(nullptr);
+  reading.Table->Resize(2, 2);
+  peak_memory::TPeakAbove peak;
+  reading.Ok = ReadDocument(*reading.Table, Form, Doc, name);
+  reading.Bytes = static_cast<double>(peak.Bytes());
+  reading.Measured = peak.Measured();
+  return reading;
+}
+
+}  // namespace
+
 // A tiny document may announce any table. Its reader refuses (false, the table as it was, next
 // to no memory taken) or reads it: then the table has the size announced, its getters work, and
 // it took no more memory than a small multiple of the announced values and never more than a
@@ -779,39 +830,16 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   const std::string size = "cols=\"1\" rows=\"1\"";
   doc.replace(doc.find(size), size.size(),
               "cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\"");
-  TempDir dir;
-  const String name = dir.write("t.xml", doc).string();
-
-  TDataTable t(nullptr);
-  t.Resize(2, 2);
-  bool ok = false;
-  peak_memory::TPeakAbove peak;
-  switch (form) {
-    case 0: {
-      TStringStream in(doc);
-      ok = t.ReadFromXMLStream(in, "T");
-      break;
-    }
-    case 1: {
-      Integer at = 1;
-      ok = t.ReadFromXMLString(doc, at, "T");
-      break;
-    }
-    case 2: {
-      TTextFile in(name);
-      in.Reset();
-      ok = t.ReadFromOpenXMLFile(in, "T");
-      break;
-    }
-    default: ok = t.LoadFromXMLFile(name, "T");
-  }
-  const double bytes = static_cast<double>(peak.Bytes());
+  const TMeasuredReading reading = ReadMeasured(form, doc);
+  const TDataTable& t = *reading.Table;
+  const bool ok = reading.Ok;
+  const double bytes = reading.Bytes;
   constexpr double kMiB = 1 << 20;
   RC_TAG(ok ? "read" : "refused");
   if (!ok) {
     RC_ASSERT(t.NrOfColumns() == 2);
     RC_ASSERT(t.NrOfRows() == 2);
-    if (peak.Measured()) RC_ASSERT(bytes < 16 * kMiB);
+    if (reading.Measured) RC_ASSERT(bytes < 16 * kMiB);
     return;
   }
   const Integer nc = std::max<Integer>(cols, 0), nr = std::max<Integer>(rows, 0);
@@ -823,7 +851,7 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   RC_ASSERT(t.GetColName(nc) == (nc == 1 ? one.GetColName(1) : String()));
   RC_ASSERT(t.GetRowName(nr) == (nr == 1 ? one.GetRowName(1) : String()));
   RC_ASSERT(t.GetRowAttrib(nr) == 0);
-  if (peak.Measured()) {
+  if (reading.Measured) {
     const double values = static_cast<double>(std::max<Integer>(nc, 1)) *
                           static_cast<double>(std::max<Integer>(nr, 1)) * sizeof(double);
     RC_ASSERT(bytes <= 16 * values + 16 * kMiB);
@@ -906,41 +934,13 @@ RC_GTEST_PROP(DataTableDocuments, CostAtMostWhatTheyHoldWithinTheBound, ()) {
     }
     doc += "</VARTYPES>\r\n";
   }
-  TempDir dir;
-  const String name = dir.write("t.doc", doc).string();
-
-  TDataTable t(nullptr);
-  t.Resize(2, 2);
-  bool ok = false;
-  peak_memory::TPeakAbove peak;
-  switch (form) {
-    case 0: {
-      TStringStream in(doc);
-      ok = t.ReadFromXMLStream(in, "T");
-      break;
-    }
-    case 1: {
-      Integer at = 1;
-      ok = t.ReadFromXMLString(doc, at, "T");
-      break;
-    }
-    case 2: {
-      TTextFile in(name);
-      in.Reset();
-      ok = t.ReadFromOpenXMLFile(in, "T");
-      break;
-    }
-    case 3: ok = t.LoadFromXMLFile(name, "T"); break;
-    case 4: ok = t.ImportASC(name) == 0; break;
-    default: {
-      TStringStream in(doc);
-      ok = t.ImportASC(in) == 0;
-    }
-  }
-  const double bytes = static_cast<double>(peak.Bytes());
+  const TMeasuredReading reading = ReadMeasured(form, doc);
+  const TDataTable& t = *reading.Table;
+  const bool ok = reading.Ok;
+  const double bytes = reading.Bytes;
   constexpr double kMiB = 1 << 20;
   RC_TAG(ok ? "read" : "refused", asc ? "ASC" : "XML", shape);
-  if (!peak.Measured()) return;
+  if (!reading.Measured) return;
   if (!ok) {
     RC_ASSERT(bytes < 16 * kMiB);
     return;
