@@ -544,14 +544,10 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       result = -1;  // no identifier slot left: the cell keeps what it held
     return k;
   };
-  // The numbers of a column with text are numbers beside its identifiers (HoldsNumber): those
-  // above its first text (cells never written hold the number 0) are marked when it comes.
-  auto markAsText = [&](Integer c, Integer r) {
+  auto markAsText = [&](Integer c) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
     if (texted.size() <= i) texted.resize(i + 1, 0);
     texted[i] = 1;
-    for (Integer above = 1; above < r && above <= FNrOfRows; ++above)
-      if (GetCellState(c, above) == 0) SetHoldsNumber(c, above, true);
     if (pending.size() <= i) return;
     TPendingMarks marks = std::move(pending[i]);
     for (const auto& [r, t] : marks.Cells)
@@ -566,9 +562,11 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     if (t == marks.Texts.size()) marks.Texts.emplace_back(Text);
     marks.Cells.emplace_back(r, static_cast<std::uint16_t>(t));
   };
+  // Every number field is marked a number (HoldsNumber), so that a column that turns nominal
+  // later keeps its numbers beside its identifiers; cells never written hold the number 0.
   auto storeNumber = [&](Integer c, Integer r, double v) {
     store(c, r, v);
-    if (hasText(c)) SetHoldsNumber(c, r, true);
+    SetHoldsNumber(c, r, true);
   };
   Integer l = 0;
   String name;
@@ -614,7 +612,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
         SetCellState(c, r, csNoNumber);
         keepMark(c, r, field);
       } else {
-        if (!hasText(c)) markAsText(c, r);
+        if (!hasText(c)) markAsText(c);
         name.assign(field);
         identify(c, r, name);
       }
