@@ -220,6 +220,7 @@ void TDataTable::PrepareArrays(Integer Nc, Integer Nr, TArrays& A) const {
 
 void TDataTable::CommitArrays(TArrays& A) noexcept {
   FCState.Resize(A.ColName.size(), A.RowName.size());
+  FNumberCells.Resize(A.ColName.size(), A.RowName.size());
   FColName.swap(A.ColName);
   FRowName.swap(A.RowName);
   FRowAtt.swap(A.RowAtt);
@@ -231,7 +232,8 @@ long double TDataTable::StorageBytes(Integer NrCols, Integer NrRows) {
   // The value block keeps at least one column and one row.
   const long double nc = std::max<Integer>(NrCols, 1);
   const long double nr = std::max<Integer>(NrRows, 1);
-  return nc * nr * (sizeof(double) + sizeof(Byte)) +
+  // A cell: its value, its state and whether it holds a number beside identifiers.
+  return nc * nr * (sizeof(double) + 2 * sizeof(Byte)) +
          nc * (sizeof(TVTypeSpec) + sizeof(TDTNameStr) + sizeof(std::vector<Byte>) +
                sizeof(Integer)) +
          nr * (sizeof(TDTNameStr) + sizeof(Integer));
@@ -318,6 +320,7 @@ void TDataTable::ResizeColumns(Integer NrCols) {
   }
   ResizeValues(NrCols, FNrOfRows);
   FCState.Resize(nc, FCState.Rows());
+  FNumberCells.Resize(nc, FNumberCells.Rows());
   FColName.insert(FColName.end(), std::make_move_iterator(names.begin()),
                   std::make_move_iterator(names.end()));
   FColAtt.resize(nc, 0);
@@ -349,6 +352,7 @@ void TDataTable::ResizeRows(Integer NrRows) {
     throw;
   }
   FCState.Resize(FCState.size(), nr);
+  FNumberCells.Resize(FNumberCells.size(), nr);
   FRowAtt.resize(nr, 0);
 }
 
@@ -406,6 +410,7 @@ void TDataTable::Clear() {
     FVType[static_cast<std::size_t>(c)] = TVTypeSpec();
   }
   FCState.Fill(0);
+  FNumberCells.Fill(0);
   for (Integer r = 0; r < FNrOfRows; ++r) {
     FRowName[static_cast<std::size_t>(r)] = DefaultName("R-", r + 1);
     FRowAtt[static_cast<std::size_t>(r)] = 0;
@@ -487,9 +492,25 @@ void TDataTable::MakeValidRowRange(Integer& Low, Integer& High) const {
 double TDataTable::GetElem(Integer ACol, Integer ARow) const {
   if (!InsideCell(ACol, ARow)) return 0.0;
   const double v = NumericData->GetVal(ACol, ARow);
-  if (IsCategorial(FVType[static_cast<std::size_t>(ACol - 1)].MScaleType))
+  if (IsCategorial(FVType[static_cast<std::size_t>(ACol - 1)].MScaleType) &&
+      !HoldsNumber(ACol, ARow))
     return std::nearbyint(v);  // halves to the even neighbour
   return v;
+}
+
+bool TDataTable::HoldsNumber(Integer ACol, Integer ARow) const {
+  return InsideCell(ACol, ARow) && FNumberCells.Get(static_cast<std::size_t>(ACol - 1),
+                                                    static_cast<std::size_t>(ARow - 1)) != 0;
+}
+
+void TDataTable::SetHoldsNumber(Integer ACol, Integer ARow, bool Number) {
+  if (!InsideCell(ACol, ARow)) return;
+  try {
+    FNumberCells.Set(static_cast<std::size_t>(ACol - 1), static_cast<std::size_t>(ARow - 1),
+                     Number ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
 }
 
 void TDataTable::SetElem(Integer ACol, Integer ARow, double Value) {
@@ -502,6 +523,8 @@ TNominalIDStr TDataTable::GetElemNominal(Integer ACol, Integer ARow) const {
   if (!InsideCell(ACol, ARow)) return TNominalIDStr();
   const TVTypeSpec& spec = FVType[static_cast<std::size_t>(ACol - 1)];
   if (!IsCategorial(spec.MScaleType)) return TNominalIDStr();
+  if (HoldsNumber(ACol, ARow))
+    return utf8::CutBytes(RoundTripFloatText(NumericData->GetVal(ACol, ARow)), MaxNominalIDLength);
   const double k = std::nearbyint(NumericData->GetVal(ACol, ARow));
   if (k >= 1 && k <= MaxNominalIDs) return spec.IDs[static_cast<std::size_t>(k) - 1];
   String text;
@@ -528,6 +551,7 @@ void TDataTable::SetElemNominal(Integer ACol, Integer ARow, const TNominalIDStr&
           ComponentErrorMessage(this, "number of available nominal values exceeded"));
     spec.IDs.Set(static_cast<std::size_t>(k - 1), utf8::CutBytes(Value, MaxNominalIDLength));
   }
+  SetHoldsNumber(ACol, ARow, false);
   NumericData->SetVal(ACol, ARow, k);
 }
 
@@ -827,15 +851,33 @@ void TDataTable::ExchangeDuringSort(TObject*, Byte ExchgWhat, Integer index1, In
 
 // ---- bulk cell states --------------------------------------------------------------------
 
-void TDataTable::ExchangeCellStates(std::size_t c1, std::size_t r1, std::size_t c2,
-                                    std::size_t r2) {
-  const Byte a = FCState.Get(c1, r1), b = FCState.Get(c2, r2);
+namespace {
+// Exchanges two cells of the states; std::bad_alloc with nothing changed.
+void ExchangeStateCells(TCellStates& S, std::size_t c1, std::size_t r1, std::size_t c2,
+                        std::size_t r2) {
+  const Byte a = S.Get(c1, r1), b = S.Get(c2, r2);
   if (a == b) return;
   try {
-    FCState.Set(c1, r1, b);
-    FCState.Set(c2, r2, a);
+    S.Set(c1, r1, b);
+    S.Set(c2, r2, a);
   } catch (const std::bad_alloc&) {
-    FCState.Set(c1, r1, a);  // its band holds a state already: nothing to allocate
+    S.Set(c1, r1, a);  // its band holds a state already: nothing to allocate
+    throw;
+  }
+}
+}  // namespace
+
+void TDataTable::ExchangeCellStates(std::size_t c1, std::size_t r1, std::size_t c2,
+                                    std::size_t r2) {
+  try {
+    ExchangeStateCells(FCState, c1, r1, c2, r2);
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
+  try {
+    ExchangeStateCells(FNumberCells, c1, r1, c2, r2);
+  } catch (const std::bad_alloc&) {
+    ExchangeStateCells(FCState, c1, r1, c2, r2);  // back: both bands are there now
     RaiseNoMemory();
   }
 }

@@ -38,30 +38,49 @@ inline constexpr int MaxNominalIDLength = 10;
 inline constexpr int MaxNominalIDs = 150;
 
 // The identifier slots of one column: IDs[k - 1] is the identifier of ordinal k (k up to
-// MaxNominalIDs), and a slot is free while it is empty. Only the slots up to the highest one
-// written take memory, so the columns of a wide table that hold numbers cost next to nothing.
+// MaxNominalIDs), and a slot is free while it is empty. Only the slots that hold an identifier
+// take memory (kept in the order of their numbers), whatever their numbers: the columns of a
+// wide table that hold numbers cost next to nothing, and an identifier at slot 150 no more
+// than one at slot 1.
 class TNominalIDSlots {
 public:
+  // The memory one identifier held takes (its text is short enough to need no more).
+  static constexpr std::size_t SlotBytes = sizeof(std::pair<std::size_t, TNominalIDStr>);
+
   const TNominalIDStr& operator[](std::size_t i) const {
-    return i < FIDs.size() ? FIDs[i] : FreeSlot();
+    const auto it = Find(i);
+    return it != FIDs.end() && it->first == i ? it->second : FreeSlot();
   }
-  // Writes slot i; an empty ID frees it and takes no memory for a slot beyond those held.
+  // Writes slot i; an empty ID frees it and its memory.
   void Set(std::size_t i, const TNominalIDStr& ID) {
-    if (i >= FIDs.size()) {
-      if (ID.empty()) return;
-      FIDs.resize(i + 1);
+    const auto it = Find(i);
+    if (it != FIDs.end() && it->first == i) {
+      if (ID.empty())
+        FIDs.erase(it);
+      else
+        it->second = ID;
+      return;
     }
-    FIDs[i] = ID;
+    if (!ID.empty()) FIDs.emplace(it, i, ID);
   }
   // Frees every slot and the memory they took.
-  void Clear() { std::vector<TNominalIDStr>().swap(FIDs); }
+  void Clear() { std::vector<std::pair<std::size_t, TNominalIDStr>>().swap(FIDs); }
 
 private:
+  using TSlots = std::vector<std::pair<std::size_t, TNominalIDStr>>;
+  TSlots::const_iterator Find(std::size_t i) const {
+    return std::lower_bound(FIDs.begin(), FIDs.end(), i,
+                            [](const auto& slot, std::size_t k) { return slot.first < k; });
+  }
+  TSlots::iterator Find(std::size_t i) {
+    return std::lower_bound(FIDs.begin(), FIDs.end(), i,
+                            [](const auto& slot, std::size_t k) { return slot.first < k; });
+  }
   static const TNominalIDStr& FreeSlot() {
     static const TNominalIDStr none;
     return none;
   }
-  std::vector<TNominalIDStr> FIDs;
+  TSlots FIDs;
 };
 
 // Scale type and identifiers of one column.
@@ -234,9 +253,9 @@ public:
   // A size whose arrays would exceed the memory the process can have raises
   // ESDLDataTableError ("not enough memory on heap") before anything is allocated.
   void Resize(Integer NrCols, Integer NrRows);
-  // The bytes a table of that size takes (values, cell states, names, attributes and scale
-  // types together; the value block keeps at least one column and one row), in floating point,
-  // so that any 32-bit sizes are weighed.
+  // The bytes a table of that size takes (values, cell states and kinds, names, attributes and
+  // scale types together; the value block keeps at least one column and one row), in floating
+  // point, so that any 32-bit sizes are weighed.
   static long double StorageBytes(Integer NrCols, Integer NrRows);
   // Whether a table of that size fits in the memory the process can have (StorageBytes).
   static bool SizeFitsInMemory(Integer NrCols, Integer NrRows);
@@ -250,6 +269,14 @@ public:
   double GetElem(Integer ACol, Integer ARow) const;
   void SetElem(Integer ACol, Integer ARow, double Value);
   double Elem(Integer ACol, Integer ARow) const { return GetElem(ACol, ARow); }
+  // In a nominal or ordinal column a cell holds the ordinal of its identifier, or a number
+  // where the CSV import read one beside the column's texts (HoldsNumber): Elem gives the
+  // ordinal rounded and the number as it is, ElemNominal the identifier and the number's
+  // shortest digits (cut to ten characters), and the writers write the number. SetElem keeps
+  // what the cell holds; SetElemNominal makes it an identifier.
+  bool HoldsNumber(Integer ACol, Integer ARow) const;
+  // Makes the cell one that holds a number (true) or an ordinal; nothing outside the table.
+  void SetHoldsNumber(Integer ACol, Integer ARow, bool Number);
   TNominalIDStr GetElemNominal(Integer ACol, Integer ARow) const;
   void SetElemNominal(Integer ACol, Integer ARow, const TNominalIDStr& Value);
   TNominalIDStr ElemNominal(Integer ACol, Integer ARow) const { return GetElemNominal(ACol, ARow); }
@@ -347,12 +374,17 @@ public:
   String CRCofCellStates() const;
 
   // ---- CSV -------------------------------------------------------------------------------
-  // Reads a delimited text file into the table (csvUnknown: detect the delimiter among ";",
-  // ",", ":" and tab). 0, or -1 when a text field could not be stored as a nominal identifier
-  // of its column. A field is a number where it is a finite one as a whole (ReadNumberField);
-  // "NAN" (any case) is a cell without a number, an empty field an empty cell, anything else
-  // text. UTF-8 (with or without its byte-order mark), 8-bit text, and two- and four-byte
-  // characters behind their byte-order mark are read.
+  // Reads a delimited text file into the table (csvUnknown: the delimiter among ";", ",", ":"
+  // and tab under which the lines split into a steady number of fields that read as numbers).
+  // 0, or -1 when a text field could not be stored as a nominal identifier of its column. A
+  // field is a number where it is a finite one as a whole (ReadNumberField), or an infinity
+  // as earlier exports wrote it ("Inf", "+Inf", "-Inf", any case); "NAN" (any case) is a cell
+  // without a number, an empty field an empty cell. The marks of a missing value others write
+  // ("NA", "N/A", "-", "?", "null", "#N/A", any case, unquoted) are cells without a number in
+  // a column that holds no other text; any other text (a quoted mark too) makes its column
+  // nominal, its texts and marks the column's identifiers in the order of their rows, and its
+  // numbers numbers beside them (HoldsNumber). UTF-8 (with or without its byte-order mark),
+  // 8-bit text, and two- and four-byte characters behind their byte-order mark are read.
   Integer ImportFromCSV(const String& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                         bool IncludeRowHeaders);
   // The same from the bytes of a file the caller has read already (all of them, byte-order
@@ -360,12 +392,15 @@ public:
   Integer ImportFromCSVBytes(std::string_view Bytes, TCSVDelimiters Delimiter,
                              bool IncludeColHeaders, bool IncludeRowHeaders);
   // Writes the table as UTF-8; the result is empty, or the message of the failure: a number
-  // cell of a numeric column whose value is not finite, a written text (name, identifier,
-  // comment) with a line break or character 26, a table without columns, or without rows
-  // when the column names are not written (nothing is written then), or the file that
-  // cannot be created. Without row attributes and comment, ImportFromCSV with the same
+  // cell whose value is not finite (in a nominal or ordinal column: one that holds a number),
+  // a written text (name, identifier, comment) with a line break or character 26, an
+  // identifier a cell shows that would read back as a number or a cell without one ("12",
+  // "NAN", "Inf"), a table without columns, or without rows when the column names are not
+  // written (nothing is written then), or the file that cannot be created. A field is quoted
+  // where it would not read back as itself (a delimiter or a double quote in it, a mark of a
+  // missing value). Without row attributes and comment, ImportFromCSV with the same
   // delimiter and headers reads the file back as the same names, cell states (number, "NAN",
-  // empty) and values, to the precision written.
+  // empty), values (to the precision written) and identifiers the cells show.
   String ExportAsCSV(const String& FName, Integer Precision, TCSVDelimiters Delimiter,
                      bool IncludeColHeaders, bool IncludeRowHeaders,
                      bool IncludeRowAttributes = false, bool IncludeComment = false);
@@ -404,6 +439,10 @@ private:
   std::vector<Integer> FColAtt;
   std::vector<TVTypeSpec> FVType;
   TCellStates FCState;  // [column][row], 0-based
+  // 1 where a cell of a nominal or ordinal column holds a number (HoldsNumber), 0-based.
+  TCellStates FNumberCells;
+  // The value, state and kind of a cell copied to another (the editors' moves).
+  void MoveCell(Integer c1, Integer r1, Integer c2, Integer r2);
   std::vector<TDTNameStr> FColName;
   std::vector<TDTNameStr> FRowName;
   Integer FNrOfCols = 0;
@@ -413,6 +452,12 @@ private:
   Integer FRoomRows = 0;
   bool FSortIncludeHd = false;
   unsigned FXmlSectionsRead = 0;  // the sections of the XML document being read (1 << tag)
+  // What the XML document being read made the reader allocate besides the table's storage
+  // (StorageBytes): the comment, names beyond their fixed size, identifiers.
+  long double FXmlAllocated = 0;
+  // Whether the document may make the reader take Bytes more (the table's storage and all it
+  // allocated within MaxXmlDocumentBytes); counted when so.
+  bool XmlMayAllocate(long double Bytes);
   bool FExtMatAssigned = false;
 
   // ==== formats, statistics and editing (DOV_datatable_xml/_asc/_stats/_edit.cpp) ==========
@@ -431,7 +476,10 @@ public:
   // (LoadFromXMLFile: false), OnChange bound again first. A size whose table would take more
   // than a document may cost (StorageBytes above MaxXmlDocumentBytes, DOV_matrix_xml.h) or
   // more memory than there is ends the reading before anything is allocated (false; the table
-  // keeps its size). Time and memory are linear in the document plus the table it announces.
+  // keeps its size); so does a comment, a default name copied into every name, a name or an
+  // identifier that would take the table and what the reading took besides beyond
+  // MaxXmlDocumentBytes. A cell of a nominal or ordinal column that holds a number carries
+  // kind="number". Time and memory are linear in the document plus the table it announces.
   void WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                         const String& DataID);
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,
@@ -454,7 +502,8 @@ public:
   // value is written so that ImportASC reads it back (TableFloatText), an imputed one in
   // parentheses; names in quotes where they hold blanks or tabs; the states the cells' texts do
   // not tell (marks, ...) in a block of their own after the table, "c r state" a line between
-  // <CELLSTATES> and </CELLSTATES>, which only such a table has (a fifth flag TRUE on the flags
+  // <CELLSTATES> and </CELLSTATES> ("c r state number" for a cell of a nominal or ordinal
+  // column that holds a number), which only such a table has (a fifth flag TRUE on the flags
   // line announces it). The comment's line ends become
   // blanks, in the table too. All forms write the same UTF-8 text, which every reader takes
   // back as the same table (values to the precision written; the format holds no column

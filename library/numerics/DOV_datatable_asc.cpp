@@ -78,10 +78,14 @@ Byte StateOfCellText(Byte State) {
   return State & csImputed;
 }
 
+// "c r state", and " number" behind where a cell of a nominal or ordinal column holds a number
+// (HoldsNumber).
 struct TStateEntry {
   Integer Column = 0, Row = 0;
   Byte State = 0;
+  bool Number = false;
 };
+constexpr const char* kNumberCell = "number";
 
 // One entry of the nominal-variables block: "c Type <k=id>...".
 struct TBlockEntry {
@@ -291,11 +295,12 @@ bool ReadStateBlock(Source& Src, std::vector<TStateEntry>& Entries) {
   auto parse = [](const String& Line, TStateEntry& e) {
     TStrArray parts;
     Integer state = -1;
-    if (Tokenize(Trim(Line), " ", parts) != 3 || !TryStrToInt(parts[0], e.Column) ||
-        !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 ||
-        state > 255)
+    const Integer n = Tokenize(Trim(Line), " ", parts);
+    if ((n != 3 && (n != 4 || parts[3] != kNumberCell)) || !TryStrToInt(parts[0], e.Column) ||
+        !TryStrToInt(parts[1], e.Row) || !TryStrToInt(parts[2], state) || state < 0 || state > 255)
       return false;
     e.State = static_cast<Byte>(state);
+    e.Number = n == 4;
     return true;
   };
   return ReadBlockLines(Src, kStatesStart, kStatesEnd, false, parse, Entries);
@@ -334,9 +339,13 @@ String TDataTable::ASCText(const String& Comment, Integer Precision, String& Fai
   // A fifth flag announces the block of the states the cells' texts do not tell.
   String states;
   for (Integer r = 1; r <= FNrOfRows; ++r)
-    for (Integer c = 1; c <= FNrOfCols; ++c)
-      if (const Byte s = GetCellState(c, r); s != StateOfCellText(s))
-        states += IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(s) + "\r\n";
+    for (Integer c = 1; c <= FNrOfCols; ++c) {
+      const Byte s = GetCellState(c, r);
+      const bool number = HoldsNumber(c, r) && IsCategorial(GetMScaleType(c));
+      if (s != StateOfCellText(s) || number)
+        states += IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(s) +
+                  (number ? String(" ") + kNumberCell : String()) + "\r\n";
+    }
   t += String("TRUE TRUE TRUE ") + (anyCategory ? "TRUE" : "FALSE") +
        (states.empty() ? "" : " TRUE") + kTab +
        ";row attributes, column names, row names, nominal variables" +
@@ -494,7 +503,8 @@ Integer ImportBody(
     const std::function<void(Integer, Integer)>& Prepare,
     const std::function<void(const std::vector<String>&, const std::vector<String>&,
                              const std::vector<Integer>&, const std::vector<std::vector<Byte>>&,
-                             Integer)>& Commit) {
+                             Integer)>& Commit,
+    std::vector<TStateEntry>& Numbers) {
   Prepare(h.Cols, h.Rows);
   std::vector<String> colNames(static_cast<std::size_t>(h.Cols)),
       rowNames(static_cast<std::size_t>(h.Rows));
@@ -512,8 +522,10 @@ Integer ImportBody(
   std::vector<TStateEntry> cellStates;
   if (status == 0 && h.CellStates && !ReadStateBlock(Src, cellStates)) status = kBlockNotWhole;
   for (const TStateEntry& e : cellStates)
-    if (e.Column >= 1 && e.Column <= h.Cols && e.Row >= 1 && e.Row <= rowsBegun)
+    if (e.Column >= 1 && e.Column <= h.Cols && e.Row >= 1 && e.Row <= rowsBegun) {
       states[static_cast<std::size_t>(e.Column - 1)][static_cast<std::size_t>(e.Row - 1)] = e.State;
+      if (e.Number) Numbers.push_back(e);
+    }
   Commit(colNames, rowNames, rowAtts, states, rowsBegun);
   for (const TBlockEntry& e : entries) {
     if (e.Type == stInterval) continue;
@@ -553,6 +565,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
     THeader h;
     status = ReadHeaderOfASC(Src, h.Comment, h.Cols, h.Rows, h.RowAttribs, h.ColNames, h.RowNames,
                              h.NominalVars, &h.CellStates);
+    std::vector<TStateEntry> numbers;  // the cells of categorial columns that hold numbers
     if (status == 0) {
       auto prepare = [this](Integer Cols, Integer Rows) {
         // An external matrix belongs to its caller: the import neither resizes nor overwrites
@@ -569,6 +582,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
         }
         Resize(Cols, Rows);
         NumericData->Fill(0.0);
+        FNumberCells.Fill(0);
         for (auto& t : FVType) t = TVTypeSpec();
         std::fill(FColAtt.begin(), FColAtt.end(), 0);
       };
@@ -599,7 +613,8 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
         if (perRow > 0 && h.Rows * perRow > room)
           h.Rows = static_cast<Integer>(std::min<Int64>(h.Rows, room / perRow + 1));
         FComment = h.Comment;
-        const Integer read = ImportBody(*this, source, h, FVNState, FVNName, prepare, commit);
+        const Integer read =
+            ImportBody(*this, source, h, FVNState, FVNName, prepare, commit, numbers);
         return read == 0 && h.Rows < promised ? (h.RowAttribs ? -5 : -6) : read;
       };
       if constexpr (std::is_same_v<Origin, const String>) {
@@ -613,6 +628,7 @@ Integer TDataTable::ImportASCFrom(Origin& Src) {
         status = body(source, Src.Size() - Src.Position());
       }
     }
+    for (const TStateEntry& e : numbers) SetHoldsNumber(e.Column, e.Row, true);
   } catch (...) {
     finish();
     throw;
@@ -721,6 +737,7 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
               const auto r = static_cast<std::size_t>(tr0 + i - 1);
               NumericData->ColumnPtr(static_cast<Integer>(c + 1))[r] = v;
               setState(c, r, state);
+              SetHoldsNumber(static_cast<Integer>(c + 1), static_cast<Integer>(r + 1), false);
             }
           }
         }
@@ -733,9 +750,12 @@ Integer TDataTable::ReadFromASCFrom(Origin& Src, Integer PosX, Integer PosY, boo
         if (status == 0 && h.CellStates && !ReadStateBlock(S, cellStates))
           status = kBlockNotWhole;
         for (const TStateEntry& e : cellStates)
-          if (e.Column <= h.Cols && e.Row <= h.Rows && inCol(e.Column) && inRow(e.Row))
+          if (e.Column <= h.Cols && e.Row <= h.Rows && inCol(e.Column) && inRow(e.Row)) {
             setState(static_cast<std::size_t>(tc0 + e.Column - 1),
                      static_cast<std::size_t>(tr0 + e.Row - 1), e.State);
+            SetHoldsNumber(static_cast<Integer>(tc0 + e.Column), static_cast<Integer>(tr0 + e.Row),
+                           e.Number);
+          }
         if (ReplaceIDs && blockWhole) {
           // The target columns of the block that lie inside the table.
           const Int64 first = std::max<Int64>(1, 1 - tc0);

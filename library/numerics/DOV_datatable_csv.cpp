@@ -151,20 +151,6 @@ void ForEachLine(std::string_view Text, TTextfileType FileType, bool StripMark, 
   }
 }
 
-// The candidate that occurs most often in the text (the first of equals).
-char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
-  Integer seen[256] = {};
-  ForEachLine(Text, FileType, true, [&](std::string_view line) {
-    for (const char ch : line) ++seen[static_cast<unsigned char>(ch)];
-  });
-  int best = 1;  // CSVDelimiters[0] is no delimiter
-  for (int d = 2; d < 5; ++d)
-    if (seen[static_cast<unsigned char>(CSVDelimiters[d])] >
-        seen[static_cast<unsigned char>(CSVDelimiters[best])])
-      best = d;
-  return CSVDelimiters[best];
-}
-
 // ---- fields --------------------------------------------------------------------------------
 
 // The fields of a line, read as though the delimiter D followed the line's last byte. A field
@@ -180,7 +166,8 @@ public:
   bool Next(std::string_view& Field) {
     const std::size_t len = FLine.size();
     if (FPos > len) return false;
-    if (FPos < len && FLine[FPos] == '"') {
+    FWasQuoted = FPos < len && FLine[FPos] == '"';
+    if (FWasQuoted) {
       FQuoted.clear();
       std::size_t i = FPos + 1;
       while (i <= len) {
@@ -209,6 +196,9 @@ public:
     return true;
   }
 
+  // Whether the field Next gave last began with a double quote.
+  bool WasQuoted() const { return FWasQuoted; }
+
   // The number of fields of the line.
   static Integer Count(std::string_view Line, char D) {
     if (Line.find('"') == std::string_view::npos) return CountByte(Line, D) + 1;
@@ -225,14 +215,98 @@ private:
   char FD;
   std::size_t FPos = 0;
   String FQuoted;
+  bool FWasQuoted = false;
 };
 
 // ---- numbers -------------------------------------------------------------------------------
 
-// The export's mark of a cell without a number, in any case.
-bool IsNoNumberMark(std::string_view Field) {
-  return Field.size() == 3 && (Field[0] | 0x20) == 'n' && (Field[1] | 0x20) == 'a' &&
-         (Field[2] | 0x20) == 'n';
+// What a field of a column of numbers tells, besides a number: the export's "NAN" (in any
+// case, also quoted, as the writers of others quote every field), an infinity as earlier
+// versions of the export wrote it ("Inf", "+Inf", "-Inf", in any case), or the marks of a
+// missing value others write ("NA", "N/A", "-", "?", "null", "#N/A", in any case; unquoted:
+// a quoted one is the text). Blanks and control characters around the field do not count, as
+// for a number.
+enum class TFieldMark { None, NoNumber, Missing, PlusInfinity, MinusInfinity };
+
+TFieldMark MarkOfField(std::string_view Field, bool Quoted) {
+  auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
+  while (!Field.empty() && blank(Field.front())) Field.remove_prefix(1);
+  while (!Field.empty() && blank(Field.back())) Field.remove_suffix(1);
+  if (Field.empty() || Field.size() > 4) return TFieldMark::None;
+  char low[4];
+  for (std::size_t i = 0; i < Field.size(); ++i)
+    low[i] = static_cast<char>(LowerCaseChar(Field[i]));
+  const std::string_view f(low, Field.size());
+  if (f == "nan") return TFieldMark::NoNumber;
+  if (f == "inf" || f == "+inf") return TFieldMark::PlusInfinity;
+  if (f == "-inf") return TFieldMark::MinusInfinity;
+  if (Quoted) return TFieldMark::None;
+  for (const std::string_view m : {"na", "n/a", "-", "?", "null", "#n/a"})
+    if (f == m) return TFieldMark::Missing;
+  return TFieldMark::None;
+}
+
+// ---- the delimiter -------------------------------------------------------------------------
+
+// The delimiter among ";", ",", ":" and tab under which the lines split into a steady number of
+// fields that read as the file's numbers. For each candidate, the lines of its most frequent
+// number of fields (two or more; the first 1000 lines tell) count first, then, in those lines,
+// the fields that read as numbers less the unquoted texts that hold another candidate: a
+// decimal comma taken for the delimiter leaves the semicolons in texts ("5;2"), and quoted
+// text is one field under every candidate. Then the delimiter that occurs most often outside
+// quotes, then the first.
+char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
+  constexpr int Candidates = 4;
+  constexpr Integer SampleLines = 1000;
+  struct TShape {
+    Integer Lines = 0;
+    Int64 Figures = 0;  // number fields less joined texts
+  };
+  // Per candidate: the shape of each number of fields met, and its occurrences.
+  std::vector<std::unordered_map<Integer, TShape>> shapes(Candidates);
+  Int64 seen[Candidates] = {};
+  Integer lines = 0;
+  ForEachLine(Text, FileType, true, [&](std::string_view line) {
+    if (++lines > SampleLines) return;
+    for (int d = 0; d < Candidates; ++d) {
+      TCSVFields fields(line, CSVDelimiters[d + 1]);
+      std::string_view field;
+      Integer n = 0;
+      Int64 figures = 0;
+      double v;
+      while (fields.Next(field)) {
+        ++n;
+        if (ReadNumberField(field, v))
+          ++figures;
+        else if (!fields.WasQuoted() && field.find_first_of(";,:\t") != std::string_view::npos)
+          --figures;
+      }
+      seen[d] += n - 1;
+      TShape& s = shapes[static_cast<std::size_t>(d)][n];
+      ++s.Lines;
+      s.Figures += figures;
+    }
+  });
+  auto steadiest = [&](int d) {
+    TShape best;
+    for (const auto& [n, s] : shapes[static_cast<std::size_t>(d)])
+      if (n >= 2 && (s.Lines > best.Lines || (s.Lines == best.Lines && s.Figures > best.Figures)))
+        best = s;
+    return best;
+  };
+  int best = 0;
+  TShape bestShape = steadiest(0);
+  for (int d = 1; d < Candidates; ++d) {
+    const TShape s = steadiest(d);
+    const bool better = s.Lines != bestShape.Lines       ? s.Lines > bestShape.Lines
+                        : s.Figures != bestShape.Figures ? s.Figures > bestShape.Figures
+                                                         : seen[d] > seen[best];
+    if (better) {
+      best = d;
+      bestShape = s;
+    }
+  }
+  return CSVDelimiters[best + 1];
 }
 
 // ---- identifiers ---------------------------------------------------------------------------
@@ -388,6 +462,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   const Integer lines = count;
   Resize(1, 1);
   SetMScaleType(1, stInterval);
+  SetHoldsNumber(1, 1, false);
   if (watched)
     Reserve(width, rows);
   else
@@ -423,6 +498,50 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     }
     return k;
   };
+  // A missing-value mark is a cell without a number while its column holds no other text; the
+  // marks met so far are kept by column, and when other text comes they become the column's
+  // identifiers, in the order of their rows, before that text.
+  struct TPendingMarks {
+    std::vector<std::pair<Integer, std::uint16_t>> Cells;  // row, index into Texts
+    std::vector<String> Texts;                             // as written, each once
+  };
+  std::vector<TPendingMarks> pending;
+  std::vector<char> texted;  // by column: other text met, the marks are identifiers
+  auto hasText = [&texted](Integer c) {
+    return static_cast<std::size_t>(c) <= texted.size() && texted[static_cast<std::size_t>(c - 1)];
+  };
+  auto identify = [&](Integer c, Integer r, const String& Text) {
+    const Integer k = addIdentifier(c, Text);  // cut to ten characters there
+    if (k != 0)
+      store(c, r, k);
+    else
+      result = -1;  // no identifier slot left: the cell keeps what it held
+    return k;
+  };
+  auto markAsText = [&](Integer c) {
+    const std::size_t i = static_cast<std::size_t>(c - 1);
+    if (texted.size() <= i) texted.resize(i + 1, 0);
+    texted[i] = 1;
+    if (pending.size() <= i) return;
+    TPendingMarks marks = std::move(pending[i]);
+    for (const auto& [r, t] : marks.Cells)
+      if (identify(c, r, marks.Texts[t]) != 0) SetCellState(c, r, 0);
+  };
+  auto keepMark = [&](Integer c, Integer r, std::string_view Text) {
+    const std::size_t i = static_cast<std::size_t>(c - 1);
+    if (pending.size() <= i) pending.resize(i + 1);
+    TPendingMarks& marks = pending[i];
+    std::size_t t = 0;
+    while (t < marks.Texts.size() && marks.Texts[t] != Text) ++t;
+    if (t == marks.Texts.size()) marks.Texts.emplace_back(Text);
+    marks.Cells.emplace_back(r, static_cast<std::uint16_t>(t));
+  };
+  // Every number field is marked a number (HoldsNumber), so that a column that turns nominal
+  // later keeps its numbers beside its identifiers; cells never written hold the number 0.
+  auto storeNumber = [&](Integer c, Integer r, double v) {
+    store(c, r, v);
+    SetHoldsNumber(c, r, true);
+  };
   Integer l = 0;
   String name;
   ForEachLine(text, fileType, true, [&](std::string_view line) {
@@ -443,22 +562,33 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       if (l == 1 && IncludeColHeaders) {
         name.assign(field);
         SetColName(c, name);
-      } else if (m == 1 && IncludeRowHeaders) {
+        continue;
+      }
+      if (m == 1 && IncludeRowHeaders) {
         name.assign(field);
         SetRowName(r, name);
-      } else if (field.empty()) {
+        continue;
+      }
+      if (field.empty()) {
         SetCellState(c, r, csEmpty);
-      } else if (ReadNumberField(field, v)) {
-        store(c, r, v);
-      } else if (IsNoNumberMark(field)) {
+        continue;
+      }
+      if (ReadNumberField(field, v)) {
+        storeNumber(c, r, v);
+        continue;
+      }
+      const TFieldMark mark = MarkOfField(field, fields.WasQuoted());
+      if (mark == TFieldMark::NoNumber) {
         SetCellState(c, r, csNoNumber);
+      } else if (mark == TFieldMark::PlusInfinity || mark == TFieldMark::MinusInfinity) {
+        storeNumber(c, r, mark == TFieldMark::PlusInfinity ? HUGE_VAL : -HUGE_VAL);
+      } else if (mark == TFieldMark::Missing && !hasText(c)) {
+        SetCellState(c, r, csNoNumber);
+        keepMark(c, r, field);
       } else {
+        if (!hasText(c)) markAsText(c);
         name.assign(field);
-        const Integer k = addIdentifier(c, name);  // cut to ten characters there
-        if (k != 0)
-          store(c, r, k);
-        else
-          result = -1;  // no identifier slot left: the cell keeps what it held
+        identify(c, r, name);
       }
     }
   });
@@ -469,18 +599,23 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
 
 namespace {
 
-// A name or a cell text as a CSV field: double quotes doubled, and the whole in double
-// quotes when it then holds the delimiter (or, for names, a double quote).
-String QuoteName(const String& Name, char D) {
-  String t = ReplaceStringInString(Name, "\"", "\"\"", false);
-  if (t.find(D) != String::npos || t.find('"') != String::npos) t = "\"" + t + "\"";
-  return t;
+// A name or a cell text as a CSV field: as it is where the import reads it back as itself, else
+// in double quotes with each double quote doubled: where it holds the delimiter or a double
+// quote (a field that begins with one is quoted text), where it would read as the mark of a
+// missing value, or where it begins with the byte-order mark (the first field of the file).
+String QuoteField(const String& Text, char D) {
+  if (Text.find(D) == String::npos && Text.find('"') == String::npos &&
+      MarkOfField(Text, false) != TFieldMark::Missing && !Text.starts_with("\xEF\xBB\xBF"))
+    return Text;
+  return "\"" + ReplaceStringInString(Text, "\"", "\"\"", true) + "\"";
 }
 
-String QuoteCell(const String& Text, char D) {
-  String t = ReplaceStringInString(Text, "\"", "\"\"", false);
-  if (t.find(D) != String::npos) t = "\"" + t + "\"";
-  return t;
+// Whether the import reads the text of an identifier as a number or a cell without one,
+// however it is quoted.
+bool ReadsAsNoText(const String& Text) {
+  double v;
+  const TFieldMark mark = MarkOfField(Text, true);
+  return ReadNumberField(Text, v) || (mark != TFieldMark::None && mark != TFieldMark::Missing);
 }
 
 }  // namespace
@@ -499,6 +634,10 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
   if (FNrOfRows == 0 && !IncludeColHeaders)
     return "Cannot write a table without rows unless its column names are written";
   const String lineBreak = ": it holds a line break or character 26";
+  auto notFinite = [](Integer c, Integer r) {
+    return "Cannot write cell (column " + IntToStr(c) + ", row " + IntToStr(r) +
+           "): its value is not a finite number";
+  };
   if (IncludeComment && breaks(FComment)) return "Cannot write the comment" + lineBreak;
   for (Integer c = 1; IncludeColHeaders && c <= FNrOfCols; ++c)
     if (breaks(GetColName(c))) return "Cannot write the name of column " + IntToStr(c) + lineBreak;
@@ -510,12 +649,22 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
         if (breaks(GetNominalID(c, k)))
           return "Cannot write the identifier " + IntToStr(k) + " of column " + IntToStr(c) +
                  lineBreak;
+      // An identifier a cell shows has to read back as the text it is, and a number as one.
+      for (Integer r = 1; r <= FNrOfRows; ++r) {
+        if (!GetIsNumber(c, r)) continue;
+        if (HoldsNumber(c, r)) {
+          if (!std::isfinite(NumericData->GetVal(c, r))) return notFinite(c, r);
+          continue;
+        }
+        const double k = std::nearbyint(NumericData->GetVal(c, r));
+        if (k >= 1 && k <= MaxNominalIDs && ReadsAsNoText(GetNominalID(c, static_cast<Integer>(k))))
+          return "Cannot write the identifier " + IntToStr(static_cast<Integer>(k)) +
+                 " of column " + IntToStr(c) + ": it reads back as a number or a cell without one";
+      }
       continue;
     }
     for (Integer r = 1; r <= FNrOfRows; ++r)
-      if (!std::isfinite(NumericData->GetVal(c, r)) && GetIsNumber(c, r))
-        return "Cannot write cell (column " + IntToStr(c) + ", row " + IntToStr(r) +
-               "): its value is not a finite number";
+      if (!std::isfinite(NumericData->GetVal(c, r)) && GetIsNumber(c, r)) return notFinite(c, r);
   }
   TTextFile f(FName);
   try {
@@ -532,7 +681,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
     if (IncludeRowAttributes) line += delim;
     for (Integer c = 1; c <= FNrOfCols; ++c) {
       if (c > 1) line += delim;
-      line += QuoteName(GetColName(c), delim);
+      line += QuoteField(GetColName(c), delim);
     }
     f.WriteLn(line);
   }
@@ -541,7 +690,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
     if (r % step == 0) PercDone(this, static_cast<Integer>(std::nearbyint(100.0 * r / FNrOfRows)));
     line.clear();
     if (IncludeRowHeaders) {
-      line += QuoteName(GetRowName(r), delim);
+      line += QuoteField(GetRowName(r), delim);
       line += delim;
     }
     if (IncludeRowAttributes) {
@@ -554,7 +703,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
         const TMScaleType scale = GetMScaleType(c);
         const double v = NumericData->GetVal(c, r);
         String text;
-        if (IsCategorial(scale)) {
+        if (IsCategorial(scale) && !HoldsNumber(c, r)) {
           const double k = std::nearbyint(v);
           String id;
           if (k >= 1 && k <= MaxNominalIDs) id = GetNominalID(c, static_cast<Integer>(k));
@@ -572,7 +721,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
           const String digits = TableFloatText(v, SigDigStr(v, Precision + 6, Precision), false);
           text = ReplaceCharInString(digits, '.', FormatSettings.DecimalSeparator);
         }
-        line += QuoteCell(text, delim);
+        line += QuoteField(text, delim);
       } else if (!GetIsEmpty(c, r)) {
         line += "NAN";
       }

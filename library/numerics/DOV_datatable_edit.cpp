@@ -43,6 +43,13 @@ private:
 
 // ---- inserting and removing ----------------------------------------------------------------
 
+// The value, state and kind of cell (c1, r1) copied to (c2, r2).
+void TDataTable::MoveCell(Integer c1, Integer r1, Integer c2, Integer r2) {
+  SetElem(c2, r2, NumericData->GetVal(c1, r1));
+  SetCellState(c2, r2, GetCellState(c1, r1));
+  SetHoldsNumber(c2, r2, HoldsNumber(c1, r1));
+}
+
 void TDataTable::InsertRow(Integer ix) {
   if (ix < 1 || ix > FNrOfRows + 1) return;
   {
@@ -52,8 +59,7 @@ void TDataTable::InsertRow(Integer ix) {
       SetRowAttrib(r, GetRowAttrib(r - 1));
       SetRowName(r, GetRowName(r - 1));
       for (Integer c = 1; c <= FNrOfCols; ++c) {
-        SetElem(c, r, GetElem(c, r - 1));
-        SetCellState(c, r, GetCellState(c, r - 1));
+        MoveCell(c, r - 1, c, r);
       }
     }
     SetRowAttrib(ix, 0);
@@ -61,6 +67,7 @@ void TDataTable::InsertRow(Integer ix) {
     for (Integer c = 1; c <= FNrOfCols; ++c) {
       SetElem(c, ix, 0);
       SetCellState(c, ix, 0);
+      SetHoldsNumber(c, ix, false);
     }
   }
   ChangedSetup();
@@ -74,8 +81,7 @@ void TDataTable::RemoveRow(Integer ix) {
       SetRowAttrib(r, GetRowAttrib(r + 1));
       SetRowName(r, GetRowName(r + 1));
       for (Integer c = 1; c <= FNrOfCols; ++c) {
-        SetElem(c, r, GetElem(c, r + 1));
-        SetCellState(c, r, GetCellState(c, r + 1));
+        MoveCell(c, r + 1, c, r);
       }
     }
     SetNrRows(FNrOfRows - 1);
@@ -94,8 +100,7 @@ void TDataTable::InsertColumn(Integer ix) {
       SetMScaleType(c, GetMScaleType(c - 1));
       for (Integer k = 1; k <= MaxNominalIDs; ++k) SetNominalID(c, k, GetNominalID(c - 1, k));
       for (Integer r = 1; r <= FNrOfRows; ++r) {
-        SetElem(c, r, GetElem(c - 1, r));
-        SetCellState(c, r, GetCellState(c - 1, r));
+        MoveCell(c - 1, r, c, r);
       }
     }
     SetColAttrib(ix, 0);
@@ -105,6 +110,7 @@ void TDataTable::InsertColumn(Integer ix) {
     for (Integer r = 1; r <= FNrOfRows; ++r) {
       SetElem(ix, r, 0);
       SetCellState(ix, r, 0);
+      SetHoldsNumber(ix, r, false);
     }
   }
   ChangedSetup();
@@ -122,8 +128,7 @@ void TDataTable::RemoveColumn(Integer ix) {
       if (IsCategorial(t))
         for (Integer k = 1; k <= MaxNominalIDs; ++k) SetNominalID(c, k, GetNominalID(c + 1, k));
       for (Integer r = 1; r <= FNrOfRows; ++r) {
-        SetElem(c, r, GetElem(c + 1, r));
-        SetCellState(c, r, GetCellState(c + 1, r));
+        MoveCell(c + 1, r, c, r);
       }
     }
     SetNrCols(FNrOfCols - 1);
@@ -149,6 +154,9 @@ void TDataTable::ExchangeColumns(Integer c1, Integer c2) {
       const Byte s = GetCellState(c1, r);
       SetCellState(c1, r, GetCellState(c2, r));
       SetCellState(c2, r, s);
+      const bool n = HoldsNumber(c1, r);
+      SetHoldsNumber(c1, r, HoldsNumber(c2, r));
+      SetHoldsNumber(c2, r, n);
     }
   }
   ChangedData();
@@ -173,6 +181,9 @@ void TDataTable::ExchangeRows(Integer r1, Integer r2) {
       const Byte s = GetCellState(c, r1);
       SetCellState(c, r1, GetCellState(c, r2));
       SetCellState(c, r2, s);
+      const bool n = HoldsNumber(c, r1);
+      SetHoldsNumber(c, r1, HoldsNumber(c, r2));
+      SetHoldsNumber(c, r2, n);
     }
   }
   ChangedData();
@@ -230,9 +241,11 @@ void TDataTable::CopyContentsFrom(TDataTable* ExtTab) {
       FRowAtt[static_cast<std::size_t>(r - 1)] = ExtTab->GetRowAttrib(r);
     }
     for (Integer c = 1; c <= FNrOfCols; ++c)
-      for (Integer r = 1; r <= FNrOfRows; ++r)
+      for (Integer r = 1; r <= FNrOfRows; ++r) {
         FCState[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)] =
             ExtTab->GetCellState(c, r);
+        SetHoldsNumber(c, r, ExtTab->HoldsNumber(c, r));
+      }
   }
   ChangedData();
   ChangedCellStates();
@@ -267,18 +280,25 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, Integer SourceColLo, Integer
     if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
     if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
     // Read the block first: the source may be this table itself.
-    std::vector<std::pair<double, Byte>> block;
+    struct TCell {
+      double Value;
+      Byte State;
+      bool Number;
+    };
+    std::vector<TCell> block;
     for (Integer c = SourceColLo; c <= SourceColHi; ++c)
       for (Integer r = SourceRowLo; r <= SourceRowHi; ++r)
-        block.emplace_back(ExtTab->GetElem(c, r), ExtTab->GetCellState(c, r));
+        block.push_back(
+            {ExtTab->GetElem(c, r), ExtTab->GetCellState(c, r), ExtTab->HoldsNumber(c, r)});
     std::size_t i = 0;
     for (Integer c = SourceColLo; c <= SourceColHi; ++c)
       for (Integer r = SourceRowLo; r <= SourceRowHi; ++r, ++i) {
         const Int64 dc = Int64{DestCol} + c - SourceColLo, dr = Int64{DestRow} + r - SourceRowLo;
         if (dc < 1 || dc > FNrOfCols || dr < 1 || dr > FNrOfRows) continue;
-        NumericData->SetVal(static_cast<Integer>(dc), static_cast<Integer>(dr), block[i].first);
+        NumericData->SetVal(static_cast<Integer>(dc), static_cast<Integer>(dr), block[i].Value);
         FCState[static_cast<std::size_t>(dc - 1)][static_cast<std::size_t>(dr - 1)] =
-            block[i].second;
+            block[i].State;
+        SetHoldsNumber(static_cast<Integer>(dc), static_cast<Integer>(dr), block[i].Number);
       }
   }
   ChangedData();
@@ -318,6 +338,7 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
         FRowAtt[static_cast<std::size_t>(s - 1)] = temp.GetRowAttrib(j);
         FCState[static_cast<std::size_t>(q - 1)][static_cast<std::size_t>(s - 1)] =
             temp.GetCellState(k, j);
+        SetHoldsNumber(q, s, temp.HoldsNumber(k, j));
       }
   }
   ChangedData();

@@ -104,6 +104,10 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
       if (v == 0 && !std::signbit(v) && state == 0) continue;  // the reader starts from +0
       doc += "<cell col=\"" + IntToStr(c) + "\" row=\"" + IntToStr(r) + "\"";
       if (state != 0) doc += " state=\"" + IntToStr(state) + "\"";
+      // A number beside the identifiers of its column.
+      if (T.HoldsNumber(c, r) &&
+          (T.GetMScaleType(c) == stNominal || T.GetMScaleType(c) == stOrdinal))
+        doc += " kind=\"number\"";
       // In the run-time's form where that holds the value, else in its shortest exact digits.
       String text = TableFloatText(v, 12, Precision);
       if (text.empty()) {
@@ -162,6 +166,21 @@ void TDataTable::SaveAsXMLFile(const String& FName, Integer Precision, const Str
 
 // ---- reading -------------------------------------------------------------------------------
 
+namespace {
+// The memory a text takes beyond its string (none while it fits in the string itself), with the
+// allocator's own share.
+long double HeldTextBytes(const String& Text) {
+  return Text.size() <= String().capacity() ? 0.0L : static_cast<long double>(Text.size()) + 17;
+}
+}  // namespace
+
+bool TDataTable::XmlMayAllocate(long double Bytes) {
+  if (StorageBytes(FNrOfCols, FNrOfRows) + FXmlAllocated + Bytes > MaxXmlDocumentBytes)
+    return false;
+  FXmlAllocated += Bytes;
+  return true;
+}
+
 Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const String& Contents,
                                   const String& Default, Integer Context) {
   auto readInner = [&](Integer inner) {
@@ -186,12 +205,16 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
   switch (xmlTag) {
     case xmlDataTableId: return 0;
     case xmlDataTableEndId: return 1;
-    case xmlComment: FComment = TextOfContents(Contents); return 0;
+    case xmlComment:
+      if (!XmlMayAllocate(static_cast<long double>(Contents.size()))) return -1;
+      FComment = TextOfContents(Contents);
+      return 0;
     case xmlSize: {
       const Integer cols = IntAttr(Attribs, "cols"), rows = IntAttr(Attribs, "rows");
       // The table announced is weighed whole (its values and what every row and column
       // keeps) before anything is allocated: a few bytes must not ask for gigabytes.
-      if (StorageBytes(cols, rows) > MaxXmlDocumentBytes || !SizeFitsInMemory(cols, rows))
+      if (StorageBytes(cols, rows) + FXmlAllocated > MaxXmlDocumentBytes ||
+          !SizeFitsInMemory(cols, rows))
         return -1;
       Resize(cols, rows);
       return 0;
@@ -201,6 +224,9 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       const bool cols = xmlTag == xmlColNames;
       auto& names = cols ? FColName : FRowName;
       const String d = utf8::CutBytes(Default, MaxDTNameLength);
+      // The default goes into every name: beyond the size a name holds in itself, each copy
+      // takes memory of its own.
+      if (!XmlMayAllocate(static_cast<long double>(names.size()) * HeldTextBytes(d))) return -1;
       for (auto& n : names) n = d;
       readInner(cols ? kInColNames : kInRowNames);
       return 0;
@@ -219,9 +245,11 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       const Integer ix = IntAttr(Attribs, "ix");
       if (!(cols ? InsideCol(ix) : InsideRow(ix))) return 0;  // nothing outside the table
       const std::size_t i = static_cast<std::size_t>(ix - 1);
-      if (Context == (cols ? kInColNames : kInRowNames))
-        (cols ? FColName : FRowName)[i] = utf8::CutBytes(TextOfContents(Contents), MaxDTNameLength);
-      else if (Context == (cols ? kInColAttrib : kInRowAttrib))
+      if (Context == (cols ? kInColNames : kInRowNames)) {
+        String n = utf8::CutBytes(TextOfContents(Contents), MaxDTNameLength);
+        if (!XmlMayAllocate(HeldTextBytes(n))) return -1;
+        (cols ? FColName : FRowName)[i] = std::move(n);
+      } else if (Context == (cols ? kInColAttrib : kInRowAttrib))
         (cols ? FColAtt : FRowAtt)[i] = StrToInt(Contents);
       return 0;
     }
@@ -230,6 +258,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       // writer's) takes no memory for the cells the document leaves out.
       NumericData->Fill(StrToInt(Default));
       FCState.Fill(0);
+      FNumberCells.Fill(0);
       readInner(kInDataCells);
       return 0;
     }
@@ -251,6 +280,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
         NumericData->ColumnPtr(c)[r - 1] = v;
         FCState[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)] =
             static_cast<Byte>(state);
+        SetHoldsNumber(c, r, ScanForXMLAttrib(Attribs, "kind") == "number");
       }
       return 0;
     }
@@ -271,7 +301,10 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       return 0;
     }
     case xmlVarIdentifier:
-      if (Context > 0) SetNominalID(Context, IntAttr(Attribs, "ix"), TextOfContents(Contents));
+      if (Context > 0) {
+        if (!XmlMayAllocate(TNominalIDSlots::SlotBytes)) return -1;
+        SetNominalID(Context, IntAttr(Attribs, "ix"), TextOfContents(Contents));
+      }
       return 0;
     default: return -1;
   }
@@ -284,6 +317,7 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
     // The table's own change event waits for the end; it comes back on every path.
     dov_matrix::TSilentEvent<TNotifyEvent> silent(OnChange);
     FXmlSectionsRead = 0;
+    FXmlAllocated = 0;
     String attribs, contents;
     try {
       do {

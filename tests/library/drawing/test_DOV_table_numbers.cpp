@@ -58,9 +58,14 @@ void CheckEveryReader(const String& text, const testsupport::TempDir& dir) {
     const Integer status = t.ImportFromCSVBytes(text + "\n", csvSemicolon, false, false);
     FormatSettings.DecimalSeparator = kept;
     RC_ASSERT(status == 0);
+    const String infinity = LowerCase(Trim(text));
     if (NumberInForm(text, {".,", system, true}, want)) {
       RC_ASSERT(t.GetCellState(1, 1) == 0);
       RC_ASSERT(SameBits(t.NumericData->GetVal(1, 1), want));
+    } else if (infinity == "inf" || infinity == "+inf" || infinity == "-inf") {
+      // The infinities earlier exports wrote read as themselves.
+      RC_ASSERT(t.GetCellState(1, 1) == 0);
+      RC_ASSERT(t.NumericData->GetVal(1, 1) == (infinity[0] == '-' ? -HUGE_VAL : HUGE_VAL));
     } else {
       RC_ASSERT(!t.IsNumber(1, 1) || t.GetMScaleType(1) == stNominal);
     }

@@ -336,6 +336,36 @@ TEST(TDataTableModel, NominalColumnsReadRoundedValues) {
   EXPECT_EQ(t.Elem(1, 1), 2.5);
 }
 
+// A cell of a nominal column that holds a number gives that number, never an identifier's
+// ordinal or text; SetElemNominal makes it an identifier again, SetElem keeps its kind.
+TEST(TDataTableModel, NumbersBesideIdentifiersStayNumbers) {
+  TDataTable t(nullptr);
+  t.Resize(1, 3);
+  t.SetMScaleType(1, stNominal);
+  t.SetElemNominal(1, 1, "NA");
+  t.SetElem(1, 2, 1);
+  t.SetHoldsNumber(1, 2, true);
+  t.SetElem(1, 3, 3.7);
+  t.SetHoldsNumber(1, 3, true);
+  EXPECT_EQ(t.Elem(1, 1), 1);
+  EXPECT_EQ(t.ElemNominal(1, 1), "NA");
+  EXPECT_EQ(t.Elem(1, 2), 1);
+  EXPECT_EQ(t.ElemNominal(1, 2), "1");
+  EXPECT_EQ(t.Elem(1, 3), 3.7);
+  EXPECT_EQ(t.ElemNominal(1, 3), "3.7");
+  t.SetElem(1, 3, 2.5);
+  EXPECT_TRUE(t.HoldsNumber(1, 3));
+  EXPECT_EQ(t.Elem(1, 3), 2.5);
+  t.SetElemNominal(1, 3, "NA");
+  EXPECT_FALSE(t.HoldsNumber(1, 3));
+  EXPECT_EQ(t.Elem(1, 3), 1);
+  EXPECT_FALSE(t.HoldsNumber(0, 1));
+  EXPECT_FALSE(t.HoldsNumber(1, 4));
+  t.SetHoldsNumber(2, 1, true);  // outside: nothing
+  t.Clear();
+  EXPECT_FALSE(t.HoldsNumber(1, 2));
+}
+
 TEST(TDataTableModel, ElementAsNominalText) {
   TDataTable t(nullptr);
   t.Resize(1, 4);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <malloc.h>
 
@@ -18,6 +19,7 @@
 
 #include "DOV_datatable.h"
 #include "DOV_math1.h"
+#include "DOV_stringl.h"
 #include "NumberFields.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -169,19 +171,101 @@ TEST(TDataTableCSVImport, DelimiterDetection) {
       {"tabs", "a\tb\tc\n1\t2\t3\n", 3},
       {"colons", "a:b\n1:2\n", 2},
       {"no delimiter at all", "alpha beta\ngamma\n", 1},
+      {"decimal commas with semicolons", "x;y\n1,5;2,5\n3,5;4,5\n", 2},
+      {"decimal commas, no names", "1,5;2,5\n3,5;4,5\n", 2},
+      {"decimal commas beside text", "abc:1,5\ndef:2,25\n", 2},
+      {"quoted commas do not count", "\"a,b,c\";\"d,e\"\n1;2\n", 2},
+      {"a title line above", "Catalogue Version: 1.66\n#;NAME;P0\n1;J0002;0,1\n2;J0006;0,7\n", 3},
   };
   for (const auto& k : cases) {
     TempDir dir;
     TDataTable t(nullptr);
     Import(t, dir, k.bytes, csvUnknown, false, false);
     EXPECT_EQ(t.NrOfColumns(), k.columns) << k.name;
-    EXPECT_EQ(t.NrOfRows(), 2) << k.name;
+    EXPECT_EQ(t.NrOfRows(), static_cast<Integer>(std::count(k.bytes.begin(), k.bytes.end(), '\n')))
+        << k.name;
   }
   TempDir dir;
   TDataTable t(nullptr);
   Import(t, dir, "alpha beta\ngamma\n", csvUnknown, false, false);
   EXPECT_EQ(t.GetElemNominal(1, 1), "alpha beta");
   EXPECT_EQ(t.GetElemNominal(1, 2), "gamma");
+}
+
+// Files of numbers, with a dot or a decimal comma, text, empty fields and names that hold the
+// other candidates in quotes, with any of the four delimiters: detected, the file reads as
+// written with its delimiter named.
+RC_GTEST_PROP(TDataTableCSVDelimiter, LinesSplitWhereTheirFieldsReadAsNumbers, ()) {
+  const char d = *rc::gen::element(';', ',', ':', '\t');
+  const char decimal = d == ',' ? '.' : *rc::gen::element('.', ',');
+  const int nc = *rc::gen::inRange(2, 9);
+  const int nr = *rc::gen::inRange(1, 30);
+  const bool names = *rc::gen::arbitrary<bool>();
+  // Each field as written and as the generator meant it: a number's value, else its text.
+  struct TField {
+    std::string text;
+    bool number = false;
+    double value = 0;
+  };
+  auto quoted = [](const std::string& s) {
+    return s.find_first_of(";,:\t\"") == std::string::npos
+               ? s
+               : "\"" + ReplaceStringInString(s, "\"", "\"\"", false) + "\"";
+  };
+  std::vector<std::string> nameTexts;
+  std::vector<std::vector<TField>> rowsOf;
+  std::string file;
+  if (names) {
+    for (int c = 0; c < nc; ++c) {
+      nameTexts.push_back(*rc::gen::element<std::string>("x", "flux, 400 MHz", "P0 (s)", "a;b",
+                                                         "t:1", "say \"x\"", "DM") +
+                          std::to_string(c));
+      file += (c > 0 ? std::string(1, d) : "") + quoted(nameTexts.back());
+    }
+    file += "\n";
+  }
+  for (int r = 0; r < nr; ++r) {
+    std::vector<TField> row;
+    for (int c = 0; c < nc; ++c) {
+      TField f;
+      const int kind = *rc::gen::inRange(0, 10);
+      if (kind == 0) {
+        f.text = *rc::gen::element<std::string>("J0002+6216", "low", "a, b", "", "12:30 h");
+      } else {
+        std::string digits = std::to_string(*rc::gen::inRange(0, 100000));
+        if (kind > 3) digits += "." + std::to_string(*rc::gen::inRange(0, 1000));
+        if (kind == 9) digits += "E" + std::to_string(*rc::gen::inRange(-300, 300));
+        if (*rc::gen::inRange(0, 4) == 0) digits = "-" + digits;
+        f.number = true;
+        f.value = std::strtod(digits.c_str(), nullptr);
+        std::replace(digits.begin(), digits.end(), '.', decimal);
+        f.text = digits;
+      }
+      file += (c > 0 ? std::string(1, d) : "") + (f.number ? f.text : quoted(f.text));
+      row.push_back(f);
+    }
+    file += "\n";
+    rowsOf.push_back(row);
+  }
+  TempDir dir;
+  for (const TCSVDelimiters read : {csvUnknown, ResolveCSVDelimiter(d)}) {
+    TDataTable t(nullptr);
+    RC_ASSERT(Import(t, dir, file, read, names, false) == 0);
+    RC_ASSERT(t.NrOfColumns() == nc);
+    RC_ASSERT(t.NrOfRows() == nr);
+    for (int c = 1; c <= nc; ++c) {
+      if (names) RC_ASSERT(t.ColName(c) == nameTexts[static_cast<std::size_t>(c - 1)]);
+      for (int r = 1; r <= nr; ++r) {
+        const TField& f = rowsOf[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+        if (f.number)
+          RC_ASSERT(t.Elem(c, r) == f.value);
+        else if (f.text.empty())
+          RC_ASSERT(t.IsEmpty(c, r));
+        else
+          RC_ASSERT(t.ElemNominal(c, r) == f.text.substr(0, 10));
+      }
+    }
+  }
 }
 
 TEST(TDataTableCSVImport, QuotedFields) {
@@ -231,12 +315,202 @@ TEST(TDataTableCSVImport, TextFieldsBecomeIdentifiersOfTheirColumn) {
   EXPECT_EQ(t.NumericData->GetVal(1, 2), 2);
   EXPECT_EQ(t.NumericData->GetVal(1, 3), 1);
   EXPECT_EQ(t.NumericData->GetVal(1, 4), 2);
-  // Column 2 turned nominal by one text; its numbers stay numbers, unrounded underneath.
-  EXPECT_EQ(t.MScaleType(2), stNominal);
+  // Beside numbers "n/a" is a missing value: the column keeps its numbers and its scale.
+  EXPECT_EQ(t.MScaleType(2), stInterval);
   EXPECT_EQ(t.NumericData->GetVal(2, 1), 1.5);
-  EXPECT_EQ(t.Elem(2, 1), 2.0);
-  EXPECT_EQ(t.NumericData->GetVal(2, 3), 1);  // "n/a" is ordinal 1 of column 2
+  EXPECT_EQ(t.CellState(2, 3), csNoNumber);
   EXPECT_EQ(t.NumericData->GetVal(2, 4), 3);
+}
+
+// The marks of a missing value that others write, and the infinities earlier exports wrote,
+// in a column of numbers; beside other text a mark is an identifier like that text, in the
+// order of the rows, and a quoted mark is always text.
+TEST(TDataTableCSVImport, MissingValueMarksKeepTheColumnsNumbers) {
+  struct Case {
+    const char* name;
+    std::string column;  // the column's fields, one a line
+    TMScaleType scale;
+    std::vector<std::string> cells;  // a number, "?" for no number, else the identifier
+  };
+  const Case cases[] = {
+      {"every mark",
+       "1\nNA\nn/a\nN/A\n-\n?\nnull\n#N/A\n NULL \nnan\n3.7\n",
+       stInterval,
+       {"1", "?", "?", "?", "?", "?", "?", "?", "?", "?", "3.7"}},
+      {"infinities", "Inf\n+inf\n-INF\n2\n", stInterval, {"inf", "inf", "-inf", "2"}},
+      {"text after marks", "NA\n1\n-\nlow\nNA\n", stNominal, {"NA", "1", "-", "low", "NA"}},
+      {"text before marks", "low\nnull\n2.5\n", stNominal, {"low", "null", "2.5"}},
+      {"quoted mark", "\"NA\"\n1\n", stNominal, {"NA", "1"}},
+      {"nan stays no number beside text", "low\nNaN\n", stNominal, {"low", "?"}},
+  };
+  for (const auto& k : cases) {
+    TempDir dir;
+    TDataTable t(nullptr);
+    ASSERT_EQ(Import(t, dir, k.column, csvSemicolon, false, false), 0) << k.name;
+    ASSERT_EQ(t.NrOfColumns(), 1) << k.name;
+    ASSERT_EQ(t.NrOfRows(), static_cast<Integer>(k.cells.size())) << k.name;
+    EXPECT_EQ(t.MScaleType(1), k.scale) << k.name;
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+      const std::string& want = k.cells[static_cast<std::size_t>(r - 1)];
+      double v;
+      if (want == "?") {
+        EXPECT_EQ(t.CellState(1, r), csNoNumber) << k.name << " row " << r;
+      } else if (want == "inf" || want == "-inf") {
+        EXPECT_EQ(t.CellState(1, r), 0) << k.name << " row " << r;
+        EXPECT_EQ(t.NumericData->GetVal(1, r), want == "inf" ? HUGE_VAL : -HUGE_VAL) << k.name;
+      } else if (ReadNumberField(want, v)) {
+        EXPECT_EQ(t.CellState(1, r), 0) << k.name << " row " << r;
+        EXPECT_EQ(t.NumericData->GetVal(1, r), v) << k.name << " row " << r;
+      } else {
+        EXPECT_EQ(t.CellState(1, r), 0) << k.name << " row " << r;
+        EXPECT_EQ(t.GetElemNominal(1, r), want) << k.name << " row " << r;
+      }
+    }
+  }
+  // The identifiers take their slots in the order of the rows.
+  TempDir dir;
+  TDataTable t(nullptr);
+  ASSERT_EQ(Import(t, dir, "NA\n1\n-\nlow\nNA\n", csvSemicolon, false, false), 0);
+  EXPECT_EQ(t.NominalID(1, 1), "NA");
+  EXPECT_EQ(t.NominalID(1, 2), "-");
+  EXPECT_EQ(t.NominalID(1, 3), "low");
+}
+
+namespace {
+
+// A field of a generated column and what it stands for.
+struct TGenField {
+  enum Kind { Number, Mark, Infinity, Empty, Text } kind = Number;
+  double value = 0;  // a number's value, an infinity's sign
+  std::string text;  // as written in the file (a mark or text: unquoted)
+  bool quoted = false;
+};
+
+bool FoldedEqual(const String& a, const String& b) { return LowerCase(a) == LowerCase(b); }
+
+// The table read holds what the generator wrote: every number as itself (also beside text,
+// where no identifier of the column reads as it), every infinity, every empty field; a mark
+// is a cell without a number unless the column holds other text (an identifier then), and
+// the text is the identifier it names.
+void RequireColumnsAsWritten(const TDataTable& t, const std::vector<std::vector<TGenField>>& cols) {
+  RC_ASSERT(t.NrOfColumns() == static_cast<Integer>(cols.size()));
+  RC_ASSERT(t.NrOfRows() == static_cast<Integer>(cols[0].size()));
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+    const auto& col = cols[static_cast<std::size_t>(c - 1)];
+    const bool text = std::any_of(col.begin(), col.end(), [](const TGenField& f) {
+      return f.kind == TGenField::Text || (f.kind == TGenField::Mark && f.quoted);
+    });
+    RC_ASSERT(t.MScaleType(c) == (text ? stNominal : stInterval));
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+      const TGenField& f = col[static_cast<std::size_t>(r - 1)];
+      switch (f.kind) {
+        case TGenField::Number:
+        case TGenField::Infinity: {
+          RC_ASSERT(t.CellState(c, r) == 0);
+          const double got = t.Elem(c, r);
+          RC_ASSERT(std::memcmp(&got, &f.value, sizeof got) == 0);
+          for (Integer k = 1; text && k <= MaxNominalIDs; ++k)
+            if (!t.NominalID(c, k).empty())
+              RC_ASSERT(!FoldedEqual(t.ElemNominal(c, r), t.NominalID(c, k)));
+          break;
+        }
+        case TGenField::Empty: RC_ASSERT(t.CellState(c, r) == csEmpty); break;
+        case TGenField::Mark:
+          if (!text) {
+            RC_ASSERT(t.CellState(c, r) == csNoNumber);
+            break;
+          }
+          [[fallthrough]];
+        case TGenField::Text:
+          RC_ASSERT(t.CellState(c, r) == 0);
+          RC_ASSERT(FoldedEqual(t.ElemNominal(c, r), f.text));
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Columns as others write them, numbers beside the marks of a missing value, infinities,
+// empty fields and text, in any mix: each field reads as what it stands for, and the table's
+// export reads back as the same table (one that holds an infinity is refused, naming it).
+RC_GTEST_PROP(TDataTableCSVMarks, NumbersStayThemselvesBesideMarksAndText, ()) {
+  static const std::vector<std::string> kMarks = {"NA", "na",   "N/A",  "n/a",  "-",
+                                                  "?",  "null", "NULL", "#N/A", " NA "};
+  static const std::vector<std::string> kTexts = {
+      "low", "J0002+6216", "a b", "x;y", "Ab", "ab", "1.5 mm", "\xC3\xA9", "  ", "say \"hi\""};
+  const int nc = *rc::gen::inRange(1, 12);
+  const int nr = *rc::gen::inRange(1, 40);
+  std::vector<std::vector<TGenField>> cols(static_cast<std::size_t>(nc));
+  for (auto& col : cols) {
+    // The kinds this column may hold besides numbers.
+    const int kinds = *rc::gen::inRange(0, 16);
+    std::vector<TGenField::Kind> allowed = {TGenField::Number, TGenField::Number};
+    if (kinds & 1) allowed.push_back(TGenField::Mark);
+    if (kinds & 2) allowed.push_back(TGenField::Text);
+    if (kinds & 4) allowed.push_back(TGenField::Empty);
+    if ((kinds & 8) && *rc::gen::inRange(0, 4) == 0) allowed.push_back(TGenField::Infinity);
+    for (int r = 0; r < nr; ++r) {
+      TGenField f;
+      f.kind = *rc::gen::elementOf(allowed);
+      switch (f.kind) {
+        case TGenField::Number:
+          f.value = *rc::gen::oneOf(
+              rc::gen::map(rc::gen::inRange(0, 12), [](int k) { return k / 2.0; }),
+              rc::gen::element(3.7, -0.0, 150.0, 151.0, 1e300, 4.9e-324),
+              rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
+                double v;
+                std::memcpy(&v, &bits, sizeof v);
+                return std::isfinite(v) ? v : 1.0;
+              }));
+          f.text = RoundTripFloatText(f.value);
+          break;
+        case TGenField::Mark:
+          f.text = *rc::gen::elementOf(kMarks);
+          f.quoted = *rc::gen::inRange(0, 5) == 0;
+          break;
+        case TGenField::Infinity:
+          f.value = *rc::gen::element(HUGE_VAL, -HUGE_VAL);
+          f.text = f.value > 0 ? *rc::gen::element<std::string>("Inf", "+inf", "INF")
+                               : *rc::gen::element<std::string>("-Inf", "-INF");
+          break;
+        case TGenField::Empty: break;
+        case TGenField::Text: f.text = *rc::gen::elementOf(kTexts); break;
+      }
+      col.push_back(f);
+    }
+  }
+  std::string file;
+  for (int c = 1; c <= nc; ++c) file += (c > 1 ? ";c" : "c") + std::to_string(c);
+  file += "\n";
+  for (int r = 0; r < nr; ++r) {
+    for (int c = 0; c < nc; ++c) {
+      const TGenField& f = cols[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      if (c > 0) file += ';';
+      const bool quote = f.quoted || f.text.find_first_of(";\"") != std::string::npos;
+      file += quote ? "\"" + ReplaceStringInString(f.text, "\"", "\"\"", false) + "\"" : f.text;
+    }
+    file += "\n";
+  }
+  TempDir dir;
+  TDataTable t(nullptr);
+  RC_ASSERT(Import(t, dir, file, csvSemicolon) == 0);
+  RequireColumnsAsWritten(t, cols);
+
+  const String failure =
+      t.ExportAsCSV((dir.path() / "out.csv").string(), 17, csvSemicolon, true, false);
+  bool infinite = false;
+  for (const auto& col : cols)
+    for (const TGenField& f : col) infinite = infinite || f.kind == TGenField::Infinity;
+  if (infinite) {
+    RC_ASSERT(failure.find("not a finite number") != String::npos);
+    return;
+  }
+  RC_ASSERT(failure.empty());
+  TDataTable back(nullptr);
+  RC_ASSERT(back.ImportFromCSV((dir.path() / "out.csv").string(), csvSemicolon, true, false) == 0);
+  RequireColumnsAsWritten(back, cols);
 }
 
 TEST(TDataTableCSVImport, NumbersAcceptDotOrCommaAndExponents) {
@@ -818,6 +1092,11 @@ TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
         EXPECT_TRUE(t.IsEmpty(1, r)) << s;
       } else if (s == "nan") {
         EXPECT_EQ(t.CellState(1, r), csNoNumber) << s;
+      } else if (const String inf = LowerCase(Trim(s));
+                 inf == "inf" || inf == "+inf" || inf == "-inf") {
+        // Earlier exports wrote the infinities so: numbers, also beside text.
+        EXPECT_EQ(t.NumericData->GetVal(1, r), inf[0] == '-' ? -HUGE_VAL : HUGE_VAL) << s;
+        EXPECT_EQ(t.CellState(1, r), 0) << s;
       } else if (FieldIsNumber(s, sep, want)) {
         const double got = t.NumericData->GetVal(1, r);
         EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
@@ -966,9 +1245,50 @@ TEST(TDataTableCSVExport, CellKindsAndQuoting) {
       "exported\r\n"
       ";;plain;\"with;semicolon\";\"say \"\"x\"\"\";C-4\r\n"
       "R-1;0;     12346;\"a;b\"; 0.0001230;Ordinal-3\r\n"
-      "\"r;2\";0;NAN;q\"\"t;     0.000;Ordinal-2\r\n"
+      "\"r;2\";0;NAN;\"q\"\"t\";     0.000;Ordinal-2\r\n"
       "R-3;-7;;Nominal-0;     0.000;Ordinal-0\r\n";
   EXPECT_EQ(dir.read("out.csv"), want);
+}
+
+// Names and identifiers come back as themselves, whatever quotes, delimiters and marks they
+// hold; an identifier that would come back as a number or as a cell without one is refused.
+TEST(TDataTableCSVExport, EveryTextReadsBackAsItself) {
+  TempDir dir;
+  const String texts[] = {"a\"b", "\"abc", "abc\"", "\"", "a;b", ";",    "\";\"",
+                          "NA",   "-",     " n/a ", "x",  "  ",  "#N/A", "a,b"};
+  for (const TCSVDelimiters d : {csvSemicolon, csvComma}) {
+    for (const String& text : texts) {
+      TDataTable t(nullptr);
+      t.Resize(3, 2);
+      t.SetColName(2, text);
+      t.SetRowName(2, text);
+      t.SetMScaleType(2, stNominal);
+      t.SetElemNominal(2, 1, text);
+      t.SetElemNominal(2, 2, "other");
+      t.SetElem(3, 1, 1.5);
+      ASSERT_EQ(t.ExportAsCSV("q.csv", 6, d, true, true), "") << text;
+      TDataTable back(nullptr);
+      ASSERT_EQ(back.ImportFromCSV("q.csv", d, true, true), 0) << text;
+      ASSERT_EQ(back.NrOfColumns(), 3) << text << "\n" << dir.read("q.csv");
+      ASSERT_EQ(back.NrOfRows(), 2) << text << "\n" << dir.read("q.csv");
+      EXPECT_EQ(back.ColName(2), text);
+      EXPECT_EQ(back.RowName(2), text);
+      EXPECT_EQ(back.GetElemNominal(2, 1), text) << dir.read("q.csv");
+      EXPECT_EQ(back.GetElemNominal(2, 2), "other");
+      EXPECT_EQ(back.Elem(3, 1), 1.5) << text;
+    }
+  }
+  for (const char* text : {"12", " 1e3", "NAN", "-inf", "Inf"}) {
+    TDataTable t(nullptr);
+    t.Resize(1, 2);
+    t.SetMScaleType(1, stNominal);
+    t.SetElemNominal(1, 2, "a");
+    t.SetElemNominal(1, 1, text);
+    EXPECT_EQ(t.ExportAsCSV("q.csv", 6, csvSemicolon, false, false),
+              "Cannot write the identifier 2 of column 1: it reads back as a number or a cell "
+              "without one")
+        << text;
+  }
 }
 
 TEST(TDataTableCSVExport, ProgressEveryStepRows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -219,6 +220,80 @@ TEST(DataTableEdit, InsertAndRemove) {
   EXPECT_EQ(t.GetColName(1), "");
   t.RemoveColumn(1);
   EXPECT_EQ(t.GetNominalID(1, 1), "x");
+}
+
+// Every edit moves a cell's number beside identifiers with its value and state: the numbers
+// of a nominal column (3.7 beside the identifier at ordinal 4) are never read as ordinals.
+TEST(DataTableEdit, NumbersBesideIdentifiersFollowTheirCells) {
+  auto make = [] {
+    auto t = std::make_unique<TDataTable>(nullptr);
+    t->Resize(2, 3);
+    for (Integer c = 1; c <= 2; ++c) {
+      t->SetMScaleType(c, stNominal);
+      t->SetNominalID(c, 4, "four");
+      t->SetElem(c, 1, 4);  // the identifier
+      t->SetElem(c, 2, 3.7);
+      t->SetHoldsNumber(c, 2, true);
+      t->SetElem(c, 3, 3.5);
+      t->SetHoldsNumber(c, 3, true);
+    }
+    return t;
+  };
+  // What each cell should read after the edit: an identifier's text, or a number.
+  struct Case {
+    const char* name;
+    std::function<void(TDataTable&)> edit;
+    std::vector<std::vector<String>> cells;  // by column, then row
+  };
+  const std::vector<String> column = {"four", "3.7", "3.5"};
+  const Case cases[] = {
+      {"insert row",
+       [](TDataTable& t) { t.InsertRow(1); },
+       {{"", "four", "3.7", "3.5"}, {"", "four", "3.7", "3.5"}}},
+      {"remove row", [](TDataTable& t) { t.RemoveRow(1); }, {{"3.7", "3.5"}, {"3.7", "3.5"}}},
+      {"insert column", [](TDataTable& t) { t.InsertColumn(1); }, {{"", "", ""}, column, column}},
+      {"remove column", [](TDataTable& t) { t.RemoveColumn(1); }, {column}},
+      {"exchange rows",
+       [](TDataTable& t) { t.ExchangeRows(1, 2); },
+       {{"3.7", "four", "3.5"}, {"3.7", "four", "3.5"}}},
+      {"mirror rows",
+       [](TDataTable& t) { t.MirrorRows(); },
+       {{"3.5", "3.7", "four"}, {"3.5", "3.7", "four"}}},
+      {"sort rows",
+       [](TDataTable& t) { t.SortRows(1, true, 1, 1, 2, 3, false); },
+       {{"3.5", "3.7", "four"}, {"3.5", "3.7", "four"}}},
+      {"copy a block",
+       [](TDataTable& t) { t.CopyFrom(&t, 1, 2, 1, 3, 2, 1); },
+       {column, {"3.7", "3.5", "3.5"}}},
+      {"copy the contents",
+       [](TDataTable& t) {
+         TDataTable other(nullptr);
+         other.CopyContentsFrom(&t);
+         t.Resize(1, 1);
+         t.CopyContentsFrom(&other);
+       },
+       {column, column}},
+  };
+  for (const Case& k : cases) {
+    auto t = make();
+    k.edit(*t);
+    ASSERT_EQ(t->NrOfColumns(), static_cast<Integer>(k.cells.size())) << k.name;
+    for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
+      const auto& want = k.cells[static_cast<std::size_t>(c - 1)];
+      ASSERT_EQ(t->NrOfRows(), static_cast<Integer>(want.size())) << k.name;
+      for (Integer r = 1; r <= t->NrOfRows(); ++r) {
+        const String& w = want[static_cast<std::size_t>(r - 1)];
+        if (w == "3.7" || w == "3.5") {
+          EXPECT_EQ(t->Elem(c, r), std::stod(w)) << k.name << " " << c << "," << r;
+        } else if (!w.empty()) {
+          EXPECT_FALSE(t->HoldsNumber(c, r)) << k.name << " " << c << "," << r;
+          EXPECT_EQ(t->ElemNominal(c, r), w) << k.name << " " << c << "," << r;
+        } else {
+          EXPECT_FALSE(t->HoldsNumber(c, r)) << k.name << " " << c << "," << r;
+        }
+      }
+    }
+  }
 }
 
 TEST(DataTableEdit, ExchangeAndMirror) {

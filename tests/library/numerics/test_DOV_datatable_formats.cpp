@@ -758,6 +758,57 @@ rc::Gen<Integer> ReadableOrHostile(int ReadableBits) {
 
 }  // namespace
 
+namespace {
+
+// The document (also in the file Name) read by form: the XML stream, string, open text file
+// and file readers (0 to 3), the ASC file and stream imports (4, 5).
+bool ReadDocument(TDataTable& t, int Form, const std::string& Doc, const String& Name) {
+  switch (Form) {
+    case 0: {
+      TStringStream in(Doc);
+      return t.ReadFromXMLStream(in, "T");
+    }
+    case 1: {
+      Integer at = 1;
+      return t.ReadFromXMLString(Doc, at, "T");
+    }
+    case 2: {
+      TTextFile in(Name);
+      in.Reset();
+      return t.ReadFromOpenXMLFile(in, "T");
+    }
+    case 3: return t.LoadFromXMLFile(Name, "T");
+    case 4: return t.ImportASC(Name) == 0;
+    default: {
+      TStringStream in(Doc);
+      return t.ImportASC(in) == 0;
+    }
+  }
+}
+
+// A 2 x 2 table after reading the document by form, and the memory the reading took.
+struct TMeasuredReading {
+  std::unique_ptr<TDataTable> Table;
+  bool Ok = false;
+  bool Measured = false;
+  double Bytes = 0;
+};
+
+TMeasuredReading ReadMeasured(int Form, const std::string& Doc) {
+  TempDir dir;
+  const String name = dir.write("t.doc", Doc).string();
+  TMeasuredReading reading;
+  reading.Table = std::make_unique<TDataTable>(nullptr);
+  reading.Table->Resize(2, 2);
+  peak_memory::TPeakAbove peak;
+  reading.Ok = ReadDocument(*reading.Table, Form, Doc, name);
+  reading.Bytes = static_cast<double>(peak.Bytes());
+  reading.Measured = peak.Measured();
+  return reading;
+}
+
+}  // namespace
+
 // A tiny document may announce any table. Its reader refuses (false, the table as it was, next
 // to no memory taken) or reads it: then the table has the size announced, its getters work, and
 // it took no more memory than a small multiple of the announced values and never more than a
@@ -779,39 +830,16 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   const std::string size = "cols=\"1\" rows=\"1\"";
   doc.replace(doc.find(size), size.size(),
               "cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\"");
-  TempDir dir;
-  const String name = dir.write("t.xml", doc).string();
-
-  TDataTable t(nullptr);
-  t.Resize(2, 2);
-  bool ok = false;
-  peak_memory::TPeakAbove peak;
-  switch (form) {
-    case 0: {
-      TStringStream in(doc);
-      ok = t.ReadFromXMLStream(in, "T");
-      break;
-    }
-    case 1: {
-      Integer at = 1;
-      ok = t.ReadFromXMLString(doc, at, "T");
-      break;
-    }
-    case 2: {
-      TTextFile in(name);
-      in.Reset();
-      ok = t.ReadFromOpenXMLFile(in, "T");
-      break;
-    }
-    default: ok = t.LoadFromXMLFile(name, "T");
-  }
-  const double bytes = static_cast<double>(peak.Bytes());
+  const TMeasuredReading reading = ReadMeasured(form, doc);
+  const TDataTable& t = *reading.Table;
+  const bool ok = reading.Ok;
+  const double bytes = reading.Bytes;
   constexpr double kMiB = 1 << 20;
   RC_TAG(ok ? "read" : "refused");
   if (!ok) {
     RC_ASSERT(t.NrOfColumns() == 2);
     RC_ASSERT(t.NrOfRows() == 2);
-    if (peak.Measured()) RC_ASSERT(bytes < 16 * kMiB);
+    if (reading.Measured) RC_ASSERT(bytes < 16 * kMiB);
     return;
   }
   const Integer nc = std::max<Integer>(cols, 0), nr = std::max<Integer>(rows, 0);
@@ -823,7 +851,7 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   RC_ASSERT(t.GetColName(nc) == (nc == 1 ? one.GetColName(1) : String()));
   RC_ASSERT(t.GetRowName(nr) == (nr == 1 ? one.GetRowName(1) : String()));
   RC_ASSERT(t.GetRowAttrib(nr) == 0);
-  if (peak.Measured()) {
+  if (reading.Measured) {
     const double values = static_cast<double>(std::max<Integer>(nc, 1)) *
                           static_cast<double>(std::max<Integer>(nr, 1)) * sizeof(double);
     RC_ASSERT(bytes <= 16 * values + 16 * kMiB);
@@ -831,68 +859,209 @@ RC_GTEST_PROP(DataTableXml, ATinyDocumentCostsAtMostTheTableItAnnounces, ()) {
   }
 }
 
+// A document made of sections of any size: a comment, the size, names under defaults of any
+// length, cells, and the scale types of many columns with identifiers at any slot; XML read
+// from a stream, a string, an open text file and a named file, or the same table's ASC text
+// from a file and a stream. The reader refuses it (taking next to no memory) or reads it; what
+// the reading takes is then a small multiple of what the document holds (its bytes, the
+// table it announces, the default names in every name) and never beyond what a document may
+// cost.
+RC_GTEST_PROP(DataTableDocuments, CostAtMostWhatTheyHoldWithinTheBound, ()) {
+  const int form =
+      *rc::gen::inRange(0, 6);  // XML: stream, string, open file, file; ASC: file, stream
+  const bool asc = form >= 4;
+  // Small, wide (many columns, few rows) or long (XML: few columns, millions of rows).
+  const int shape = *rc::gen::inRange(0, asc ? 2 : 3);
+  const Integer cols =
+      shape == 0 ? *rc::gen::inRange<Integer>(0, 40)
+      : shape == 1
+          ? (*rc::gen::inRange(0, 8) == 0 ? 200000 : *rc::gen::inRange<Integer>(1000, 30000))
+          : *rc::gen::inRange<Integer>(1, 3);
+  const Integer rows = shape == 0   ? *rc::gen::inRange<Integer>(0, 40)
+                       : shape == 1 ? *rc::gen::inRange<Integer>(0, 3)
+                                    : *rc::gen::oneOf(rc::gen::inRange<Integer>(100000, 3000000),
+                                                      rc::gen::just<Integer>(11900000));
+  const std::size_t colDefault = *rc::gen::inRange<std::size_t>(0, 51);
+  const std::size_t rowDefault = *rc::gen::inRange<std::size_t>(0, 51);
+  // The columns that get a scale type, and the slots of their identifiers.
+  const Integer typed = *rc::gen::arbitrary<bool>()
+                            ? cols
+                            : std::min<Integer>(cols, *rc::gen::inRange<Integer>(0, 20));
+  const int slot = *rc::gen::oneOf(rc::gen::inRange(1, 151), rc::gen::just(150));
+  const int perColumn = *rc::gen::inRange(1, 3);
+  const std::string comment(*rc::gen::inRange<std::size_t>(0, 100000), 'c');
+
+  std::string doc;
+  if (!asc) {
+    TDataTable one(nullptr);
+    TStringStream out("");
+    one.WriteToXMLStream(out, true, 3, "T");
+    const std::string written = out.DataString();
+    doc = written.substr(0, written.find("<comment>"));
+    doc += "<comment>" + comment + "</comment>\r\n";
+    doc +=
+        "<size cols=\"" + std::to_string(cols) + "\" rows=\"" + std::to_string(rows) + "\" />\r\n";
+    doc += "<colnames default=\"" + std::string(colDefault, 'n') + "\">\r\n";
+    if (cols > 0) doc += "<col ix=\"1\">first</col>\r\n";
+    doc += "</colnames>\r\n<rownames default=\"" + std::string(rowDefault, 'r') + "\">\r\n";
+    if (rows > 0) doc += "<row ix=\"" + std::to_string(rows) + "\">last</row>\r\n";
+    doc += "</rownames>\r\n<datacells default=\"0\">\r\n";
+    if (cols > 0 && rows > 0) doc += "<cell col=\"1\" row=\"1\">2.5</cell>\r\n";
+    doc += "</datacells>\r\n";
+    for (Integer c = 1; c <= typed; ++c) {
+      doc += "<vardef col=\"" + std::to_string(c) + "\" type=\"nominal\">";
+      for (int k = 0; k < perColumn; ++k)
+        doc += "<idf ix=\"" + std::to_string(slot - k) + "\">x</idf>";
+      doc += "</vardef>\r\n";
+    }
+    doc += "</datatable>\r\n";
+  } else {
+    doc = comment + "\r\n" + std::to_string(cols) + "\t;nr. of columns\r\n" + std::to_string(rows) +
+          "\t;nr. of rows\r\n" +
+          "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, nominal variables\r\n";
+    for (Integer c = 1; c <= cols; ++c) doc += "\tn";
+    doc += "\r\n";
+    for (Integer r = 1; r <= rows; ++r) {
+      doc += "0\tr";
+      for (Integer c = 1; c <= cols; ++c) doc += "\t1";
+      doc += "\r\n";
+    }
+    doc += "<VARTYPES>\r\n";
+    for (Integer c = 1; c <= typed; ++c) {
+      doc += std::to_string(c) + " Nominal ";
+      for (int k = 0; k < perColumn; ++k) doc += "<" + std::to_string(slot - k) + "=x>";
+      doc += "\r\n";
+    }
+    doc += "</VARTYPES>\r\n";
+  }
+  const TMeasuredReading reading = ReadMeasured(form, doc);
+  const TDataTable& t = *reading.Table;
+  const bool ok = reading.Ok;
+  const double bytes = reading.Bytes;
+  constexpr double kMiB = 1 << 20;
+  RC_TAG(ok ? "read" : "refused", asc ? "ASC" : "XML", shape);
+  if (!reading.Measured) return;
+  if (!ok) {
+    RC_ASSERT(bytes < 16 * kMiB);
+    return;
+  }
+  RC_ASSERT(t.NrOfColumns() == cols);
+  RC_ASSERT(t.NrOfRows() == rows);
+  if (typed > 0) RC_ASSERT(t.GetNominalID(typed, slot) == "x");
+  const double holds = static_cast<double>(doc.size()) +
+                       static_cast<double>(TDataTable::StorageBytes(cols, rows)) +
+                       static_cast<double>(cols) * static_cast<double>(colDefault) +
+                       static_cast<double>(rows) * static_cast<double>(rowDefault);
+  RC_ASSERT(bytes <= 4 * holds + 16 * kMiB);
+  RC_ASSERT(bytes <= static_cast<double>(MaxXmlDocumentBytes) + 16 * kMiB);
+}
+
 // ---- every table comes back as written ---------------------------------------------------
 
 namespace {
 
-// Names of any script and character: blanks and tabs anywhere, quotes, the delimiters, the
-// empty name's and the cells' marks; now and then a line break, which no writer can put on
-// its line (the writer then refuses the table, naming what it cannot write).
+// Texts of any script and character: blanks and tabs anywhere, quotes, the delimiters, the
+// cells' and the missing values' marks, numbers, ">", the byte-order mark, any code point;
+// now and then a line break, which no writer can put on its line (the writer then refuses the
+// table, naming what it cannot write).
 rc::Gen<String> GenText(bool lineBreaks, int pieces) {
   static const std::vector<String> kPieces = {
-      "a", "Z", "7", " ", "  ", "\t", "\"", "\"\"", "ü", "–", "日本", "😀", ",", ";", ":",
-      "(.;#;.)", "<", "=", "NAN", "###", "(", ")", "\x01", "\x7F", "C-1", "-0.5"};
-  return rc::gen::map(
-      rc::gen::pair(rc::gen::container<std::vector<String>>(
-                        static_cast<std::size_t>(pieces), rc::gen::elementOf(kPieces)),
-                    rc::gen::inRange(0, lineBreaks ? 40 : 1)),
-      [](const std::pair<std::vector<String>, int>& p) {
-        // The line break goes between two pieces: a name is text, never half a character.
+      "a", "Z",  "7",   " ",   "  ",      "\t", "\"",   "\"\"", "ü",   "–",    "日本",
+      "😀", ",",  ";",   ":",   "(.;#;.)", "<",  ">",    "=",    "NAN", "NA",   "-",
+      "?", "12", "Inf", "###", "(",       ")",  "\x01", "\x7F", "C-1", "-0.5", "\xEF\xBB\xBF"};
+  const auto piece = rc::gen::oneOf(
+      rc::gen::elementOf(kPieces),
+      rc::gen::map(rc::gen::inRange<std::uint32_t>(1, 0x110000), [](std::uint32_t cp) {
         String s;
-        for (std::size_t i = 0; i < p.first.size(); ++i) {
-          if (p.second == 1 && i == p.first.size() / 2) s += "\n";
-          s += p.first[i];
-        }
-        if (p.second == 1 && p.first.empty()) s += "\n";
-        if (p.second == 2) s += "\r";
+        utf8::AppendChar(s, cp >= 0xD800 && cp <= 0xDFFF ? cp - 0x800 : cp);
         return s;
-      });
+      }));
+  return rc::gen::map(rc::gen::pair(rc::gen::container<std::vector<String>>(
+                                        static_cast<std::size_t>(pieces), piece),
+                                    rc::gen::inRange(0, lineBreaks ? 40 : 1)),
+                      [](const std::pair<std::vector<String>, int>& p) {
+                        // The line break goes between two pieces: a name is text, never half a
+                        // character.
+                        String s;
+                        for (std::size_t i = 0; i < p.first.size(); ++i) {
+                          if (p.second == 1 && i == p.first.size() / 2) s += "\n";
+                          s += p.first[i];
+                        }
+                        if (p.second == 1 && p.first.empty()) s += "\n";
+                        if (p.second == 2) s += "\r";
+                        return s;
+                      });
 }
 
-rc::Gen<double> GenValue() {
+// Any double; with Infinities now and then an infinity, which no writer writes in a number cell.
+rc::Gen<double> GenValue(bool Infinities) {
   return rc::gen::oneOf(
       rc::gen::element(0.0, -0.0, 1.5, -2.25, 1e300, -1.7976931348623157e308, 4.9e-324,
-                       2.2250738585072014e-308, 0.1, 123456789.125),
-      rc::gen::map(rc::gen::arbitrary<std::uint64_t>(), [](std::uint64_t bits) {
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return std::isfinite(v) ? v : 0.0;
+                       2.2250738585072014e-308, 0.1, 123456789.125, 1.0, 2.0, 3.5),
+      rc::gen::map(rc::gen::arbitrary<std::uint64_t>(),
+                   [](std::uint64_t bits) {
+                     double v;
+                     std::memcpy(&v, &bits, sizeof v);
+                     return std::isfinite(v) ? v : 0.0;
+                   }),
+      rc::gen::map(rc::gen::inRange(0, 30), [Infinities](int k) {
+        return Infinities && k == 0   ? HUGE_VAL
+               : Infinities && k == 1 ? -HUGE_VAL
+                                      : static_cast<double>(k % 4);
       }));
 }
 
-// A table the library can hold, any cell state among them. CSV keeps numbers, empty cells and
-// cells without a number of numeric columns, and names: Csv gives a table of only those.
-std::unique_ptr<TDataTable> GenTable(bool Csv) {
+// A text the CSV import reads as a number or a cell without one, however quoted.
+bool ReadsAsNumberOrNone(const String& s) {
+  double v;
+  const String m = LowerCase(Trim(s));
+  return ReadNumberField(s, v) || m == "nan" || m == "inf" || m == "+inf" || m == "-inf";
+}
+
+enum TFormat { kAsc, kCsv, kXml };
+
+// A table the library can hold, of tens of columns and rows, any cell state among them; in a
+// nominal or ordinal column a cell holds an identifier's ordinal or a number (HoldsNumber).
+// CSV keeps names, numbers, empty cells, cells without a number and the identifiers cells
+// show: Csv gives a table of interval and nominal columns whose cells show identifiers that
+// are there.
+std::unique_ptr<TDataTable> GenTable(TFormat Format) {
+  const bool Csv = Format == kCsv;
   auto t = std::make_unique<TDataTable>(nullptr);
-  const int cols = *rc::gen::inRange(Csv ? 1 : 0, 4);
-  const int rows = *rc::gen::inRange(0, 4);
+  const int cols = *rc::gen::inRange(Csv ? 1 : 0, 25);
+  const int rows = *rc::gen::inRange(0, 41);
+  // One table in four may hold what a writer refuses: line breaks, infinities, identifiers
+  // that the writer's reader would not read back.
+  const bool breaks = *rc::gen::inRange(0, 4) == 0;
+  const bool infinities = breaks && *rc::gen::arbitrary<bool>();
   t->Resize(cols, rows);
   for (int c = 1; c <= cols; ++c) {
-    t->SetColName(c, *GenText(true, *rc::gen::inRange(0, 5)));
-    if (!Csv) {
-      const auto type = static_cast<TMScaleType>(*rc::gen::inRange(0, 5));
-      t->SetMScaleType(c, type);
-      if (type == stNominal || type == stOrdinal)
-        for (int k = 1; k <= 3; ++k)
-          t->SetNominalID(c, k, *rc::gen::map(GenText(false, *rc::gen::inRange(0, 3)), [](String s) {
-            std::erase(s, '>');
-            return s;
-          }));
-    }
+    t->SetColName(c, *GenText(breaks, *rc::gen::inRange(0, 5)));
+    const auto type = Csv ? *rc::gen::element(stInterval, stInterval, stNominal)
+                          : static_cast<TMScaleType>(*rc::gen::inRange(0, 5));
+    t->SetMScaleType(c, type);
+    std::vector<Integer> shown;  // the ordinals a cell may show
+    if (type == stNominal || type == stOrdinal)
+      for (int k = 1; k <= 3; ++k) {
+        t->SetNominalID(
+            c, k,
+            *rc::gen::suchThat(
+                GenText(breaks, *rc::gen::inRange(Csv ? 1 : 0, 3)), [&](const String& id) {
+                  return breaks || Format == kXml ||
+                         (Csv ? !ReadsAsNumberOrNone(id) : id.find('>') == String::npos);
+                }));
+        if (!Csv || !t->GetNominalID(c, k).empty()) shown.push_back(k);
+      }
     for (int r = 1; r <= rows; ++r) {
-      t->NumericData->SetVal(c, r, *GenValue());
+      const bool identifier = !shown.empty() && *rc::gen::arbitrary<bool>();
+      if (identifier) {
+        t->NumericData->SetVal(c, r, *rc::gen::elementOf(shown));
+      } else {
+        t->NumericData->SetVal(c, r, *GenValue(infinities));
+        if (!shown.empty()) t->SetHoldsNumber(c, r, true);
+      }
       if (Csv)
-        t->SetCellState(c, r, *rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty));
+        t->SetCellState(c, r, *rc::gen::element<Byte>(0, 0, 0, csNoNumber, csEmpty));
       else
         t->SetCellState(c, r, *rc::gen::oneOf(rc::gen::element<Byte>(0, 0, csNoNumber, csEmpty,
                                                                       csImputed),
@@ -900,7 +1069,7 @@ std::unique_ptr<TDataTable> GenTable(bool Csv) {
     }
   }
   for (int r = 1; r <= rows; ++r) {
-    t->SetRowName(r, *GenText(true, *rc::gen::inRange(0, 5)));
+    t->SetRowName(r, *GenText(breaks, *rc::gen::inRange(0, 5)));
     if (!Csv)
       t->SetRowAttrib(r, *rc::gen::oneOf(rc::gen::arbitrary<Integer>(),
                                          rc::gen::element(std::numeric_limits<Integer>::min(),
@@ -910,17 +1079,61 @@ std::unique_ptr<TDataTable> GenTable(bool Csv) {
   return t;
 }
 
-bool HoldsLineBreak(const String& s) { return s.find_first_of("\r\n") != String::npos; }
+bool HoldsLineBreak(const String& s) {
+  return s.find_first_of(String("\r\n\x1A", 3)) != String::npos;
+}
 
-// What the writers cannot write, named in their message.
-String Unwritable(const TDataTable& t, bool Csv, bool ColNames, bool RowNames) {
-  if (Csv && t.NrOfRows() == 0 && !ColNames) return "a table without rows";
-  for (Integer c = 1; c <= t.NrOfColumns(); ++c)
-    if ((!Csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
-      return "the name of column " + IntToStr(c);
-  for (Integer r = 1; r <= t.NrOfRows(); ++r)
-    if ((!Csv || RowNames) && HoldsLineBreak(t.GetRowName(r))) return "the name of row " + IntToStr(r);
-  return "";
+bool Categorial(const TDataTable& t, Integer c) {
+  return t.GetMScaleType(c) == stNominal || t.GetMScaleType(c) == stOrdinal;
+}
+
+// The cell shows the identifier of its ordinal (a number cell of a nominal or ordinal column
+// that holds no number).
+bool ShowsIdentifier(const TDataTable& t, Integer c, Integer r) {
+  return t.GetIsNumber(c, r) && Categorial(t, c) && !t.HoldsNumber(c, r);
+}
+
+// Everything a writer of the format cannot write, as its message names it; empty when it
+// writes the table.
+std::vector<String> Unwritable(const TDataTable& t, TFormat Format, bool ColNames, bool RowNames) {
+  std::vector<String> what;
+  const bool csv = Format == kCsv;
+  if (csv && t.NrOfRows() == 0 && !ColNames) what.push_back("a table without rows");
+  // The ASC writer makes the comment's line ends blanks.
+  if (Format == kAsc && t.Comment().find('\x1A') != String::npos) what.push_back("the comment");
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+    if (Format != kXml && (!csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
+      what.push_back("the name of column " + IntToStr(c));
+    for (Integer k = 1; Format != kXml && k <= MaxNominalIDs; ++k) {
+      const String id = t.GetNominalID(c, k);
+      if (HoldsLineBreak(id) || (Format == kAsc && id.find('>') != String::npos))
+        what.push_back("the identifier " + IntToStr(k) + " of column " + IntToStr(c));
+    }
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) {
+      if (!t.GetIsNumber(c, r)) continue;
+      if (csv && ShowsIdentifier(t, c, r)) {
+        const double k = std::nearbyint(t.NumericData->GetVal(c, r));
+        if (ReadsAsNumberOrNone(t.GetNominalID(c, static_cast<Integer>(k))))
+          what.push_back("the identifier " + IntToStr(static_cast<Integer>(k)) + " of column " +
+                         IntToStr(c));
+      } else if (!std::isfinite(t.GetElem(c, r))) {
+        what.push_back("cell (column " + IntToStr(c) + ", row " + IntToStr(r) + ")");
+      }
+    }
+  }
+  for (Integer r = 1; Format != kXml && r <= t.NrOfRows(); ++r)
+    if ((!csv || RowNames) && HoldsLineBreak(t.GetRowName(r)))
+      what.push_back("the name of row " + IntToStr(r));
+  return what;
+}
+
+// The writer refused, naming one of the things it cannot write, exactly where there are any.
+void RequireRefusalAsDue(const String& Failure, const std::vector<String>& Unwritable) {
+  RC_TAG(Failure.empty() ? String("written") : Failure.substr(0, 28));
+  RC_ASSERT(Failure.empty() == Unwritable.empty());
+  if (Failure.empty()) return;
+  RC_ASSERT(std::any_of(Unwritable.begin(), Unwritable.end(),
+                        [&](const String& w) { return Failure.find(w) != String::npos; }));
 }
 
 // The same cell: the bits of its state the format keeps, and a number's value bit for bit.
@@ -941,7 +1154,10 @@ void RequireSameAscTable(const TDataTable& a, const TDataTable& b, bool Comment)
     RC_ASSERT(b.GetColName(c) == a.GetColName(c));
     RC_ASSERT(b.GetMScaleType(c) == a.GetMScaleType(c));
     for (Integer k = 1; k <= 3; ++k) RC_ASSERT(b.GetNominalID(c, k) == a.GetNominalID(c, k));
-    for (Integer r = 1; r <= a.NrOfRows(); ++r) RC_ASSERT(SameCell(a, b, c, r, 0xFF));
+    for (Integer r = 1; r <= a.NrOfRows(); ++r) {
+      RC_ASSERT(SameCell(a, b, c, r, 0xFF));
+      if (a.GetIsNumber(c, r)) RC_ASSERT(b.GetElemNominal(c, r) == a.GetElemNominal(c, r));
+    }
   }
   for (Integer r = 1; r <= a.NrOfRows(); ++r) {
     RC_ASSERT(b.GetRowName(r) == a.GetRowName(r));
@@ -968,30 +1184,38 @@ String AsUtf16(const String& s, bool BigEndian) {
 // two-byte characters), reads back through every reader of its format as the table written:
 // ASC from the file, the open text file and the stream writer, through ImportASC and a merge
 // (ReadFromASC) from a file, a stream and the clipboard; CSV with each delimiter (also
-// detected) and headers through the file and the bytes. A table holding what a writer cannot
-// write is refused with a message naming it.
+// detected where no other candidate occurs) and headers through the file and the bytes. A
+// table holding what a writer cannot write is refused with a message naming it.
 RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
   TempDir dir;
   const String file = (dir.path() / "t.asc").string();
-  const int format = *rc::gen::inRange(0, 3);  // ASC, CSV, XML
-  const bool csv = format == 1;
-  auto t = GenTable(csv);
-  if (format == 2) {
+  const auto format = static_cast<TFormat>(*rc::gen::inRange(0, 3));
+  const bool csv = format == kCsv;
+  auto t = GenTable(format);
+  if (format == kXml) {
     // XML: the file, the open text file and the stream writers, each read by the file, the
     // open text file, the stream and the string readers, with LF line ends too.
+    const std::vector<String> unwritable = Unwritable(*t, kXml, true, true);
     const int writer = *rc::gen::inRange(0, 3);
-    if (writer == 0) {
-      t->SaveAsXMLFile(file, 17, "T");
-    } else if (writer == 1) {
-      TTextFile f(file);
-      f.Rewrite();
-      t->WriteToOpenXMLFile(f, true, 17, "T");
-      f.CloseFile();
-    } else {
-      TStringStream s("");
-      t->WriteToXMLStream(s, true, 17, "T");
-      dir.write("t.asc", s.DataString());
+    String failure;
+    try {
+      if (writer == 0) {
+        t->SaveAsXMLFile(file, 17, "T");
+      } else if (writer == 1) {
+        TTextFile f(file);
+        f.Rewrite();
+        t->WriteToOpenXMLFile(f, true, 17, "T");
+        f.CloseFile();
+      } else {
+        TStringStream s("");
+        t->WriteToXMLStream(s, true, 17, "T");
+        dir.write("t.asc", s.DataString());
+      }
+    } catch (const ESDLDataTableError& e) {
+      failure = e.Message;
     }
+    RequireRefusalAsDue(failure, unwritable);
+    if (!failure.empty()) return;
     const String written = dir.read("t.asc");
     for (const String& text : {written, WithLfOnly(written)}) {
       dir.write("r.xml", text);
@@ -1020,7 +1244,7 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     return;
   }
   const bool colNames = *rc::gen::arbitrary<bool>(), rowNames = *rc::gen::arbitrary<bool>();
-  const String unwritable = Unwritable(*t, csv, colNames, rowNames);
+  const std::vector<String> unwritable = Unwritable(*t, format, colNames, rowNames);
   std::vector<String> texts;
   if (!csv) {
     const int writer = *rc::gen::inRange(0, 3);
@@ -1039,11 +1263,8 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
       failure = t->ExportAsASC(s, 17);
       if (failure.empty()) texts.push_back(s.DataString());
     }
-    if (!unwritable.empty()) {
-      RC_ASSERT(failure.find(unwritable) != String::npos);
-      return;
-    }
-    RC_ASSERT(failure.empty());
+    RequireRefusalAsDue(failure, unwritable);
+    if (!failure.empty()) return;
     texts.push_back(WithLfOnly(texts[0]));
     texts.push_back("\xEF\xBB\xBF" + texts[1]);
     String clip;
@@ -1084,19 +1305,21 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     char Kept;
   } separator(*rc::gen::element('.', ','));
   const String failure = t->ExportAsCSV(file, 17, delimiter, colNames, rowNames);
-  if (!unwritable.empty()) {
-    RC_ASSERT(failure.find(unwritable) != String::npos);
-    return;
-  }
-  RC_ASSERT(failure.empty());
+  RequireRefusalAsDue(failure, unwritable);
+  if (!failure.empty()) return;
   const String text = dir.read("t.asc");
-  // The delimiter is detected where it is the candidate the text holds most often.
-  bool detectable = true;
+  // The delimiter is detected where every line holds two fields or more and no other candidate
+  // occurs.
+  bool detectable = t->NrOfColumns() + (rowNames ? 1 : 0) >= 2;
   for (int d = 1; d < 5; ++d)
-    if (d != delimiter &&
-        std::count(text.begin(), text.end(), CSVDelimiters[d]) >=
-            std::count(text.begin(), text.end(), CSVDelimiters[delimiter]))
-      detectable = false;
+    if (d != delimiter && text.find(CSVDelimiters[d]) != String::npos) detectable = false;
+  // A column comes back nominal where a cell shows an identifier, else interval.
+  std::vector<TMScaleType> scales;
+  for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
+    bool shows = false;
+    for (Integer r = 1; r <= t->NrOfRows(); ++r) shows = shows || ShowsIdentifier(*t, c, r);
+    scales.push_back(shows ? stNominal : stInterval);
+  }
   for (const String& bytes : {text, WithLfOnly(text), "\xEF\xBB\xBF" + text, AsUtf16(text, false),
                               AsUtf16(WithLfOnly(text), true)}) {
     for (const TCSVDelimiters read : {delimiter, csvUnknown}) {
@@ -1112,9 +1335,14 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
         RC_ASSERT(back.NrOfRows() == t->NrOfRows());
         for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
           if (colNames) RC_ASSERT(back.GetColName(c) == t->GetColName(c));
-          RC_ASSERT(back.GetMScaleType(c) == stInterval);
-          for (Integer r = 1; r <= t->NrOfRows(); ++r)
-            RC_ASSERT(SameCell(*t, back, c, r, csNoNumber | csEmpty));
+          RC_ASSERT(back.GetMScaleType(c) == scales[static_cast<std::size_t>(c - 1)]);
+          for (Integer r = 1; r <= t->NrOfRows(); ++r) {
+            // Identifiers are found ignoring the case of A-Z.
+            if (ShowsIdentifier(*t, c, r))
+              RC_ASSERT(LowerCase(back.GetElemNominal(c, r)) == LowerCase(t->GetElemNominal(c, r)));
+            else
+              RC_ASSERT(SameCell(*t, back, c, r, csNoNumber | csEmpty));
+          }
         }
         for (Integer r = 1; rowNames && r <= t->NrOfRows(); ++r)
           RC_ASSERT(back.GetRowName(r) == t->GetRowName(r));
