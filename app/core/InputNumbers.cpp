@@ -1,6 +1,7 @@
 #include "InputNumbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -183,4 +184,29 @@ String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& 
                           const TNumberRange& Range) {
   if (Check == TNumberCheck::NotANumber && DecimalCommaText(Text)) return UseDecimalPointText;
   return "ERROR: " + NumberTextMessage(Check, Text, What, Range);
+}
+
+bool TypedDecimalOf(double Value, TTypedDecimal& Decimal) {
+  if (!std::isfinite(Value)) return false;
+  TTypedDecimal d;
+  d.Negative = std::signbit(Value);
+  if (Value != 0) {
+    // "d.ddde+XX": the shortest digits that read back as the value, at most 17 of them.
+    char text[40];
+    const auto r = std::to_chars(text, text + sizeof text, std::fabs(Value),
+                                 std::chars_format::scientific);
+    int fraction = 0;
+    const char* p = text;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+      if (*p == '.') continue;
+      if (p > text) ++fraction;
+      d.Digits = d.Digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
+    d.Exponent = exponent - fraction;
+    for (; d.Digits % 10 == 0; d.Digits /= 10) ++d.Exponent;
+  }
+  Decimal = d;
+  return true;
 }

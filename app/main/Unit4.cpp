@@ -41,15 +41,36 @@ bool PartField(const TEdit* Field, const char* What, bool Typing, double& Value)
   return true;
 }
 
-// Degrees-minutes-seconds parts of a decimal value, by magnitude.
+// Degrees-minutes-seconds parts of a decimal value, by magnitude: those of the decimal the user
+// typed (TypedDecimalOf), worked out exactly, so that 52.1 is 52 6 0 and 51.4792 is 51 28 45.12,
+// with no digits beyond the decimal's own.
 struct TDmsParts {
   double Degrees, Minutes, Seconds;
 };
+using TWide = unsigned __int128;
+// Units x 10^Exponent, read as a typed number is.
+double DecimalValue(TWide Units, int Exponent) {
+  String digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(Units % 10)));
+    Units /= 10;
+  } while (Units != 0);
+  return NearestDoubleOfText((digits + "e" + std::to_string(Exponent)).c_str());
+}
 TDmsParts PartsOf(double Value) {
-  const double m = std::abs(Value);
-  const double degrees = std::trunc(m);
-  const double minutes = std::trunc((m - degrees) * 60);
-  return {degrees, minutes, ((m - degrees) * 60 - minutes) * 60};
+  TTypedDecimal d;
+  // A whole number of degrees, and a value too large for any position, has no minutes.
+  if (!TypedDecimalOf(Value, d) || d.Exponent >= 0) return {std::abs(Value), 0, 0};
+  // Seconds in units of 10^Exponent: at most 17 digits times 3600 (70 bits). Below 10^-30 a value
+  // is a few seconds' millionths at most: seconds only.
+  const TWide seconds = TWide{d.Digits} * 3600;
+  if (d.Exponent < -30) return {0, 0, DecimalValue(seconds, d.Exponent)};
+  TWide unit = 1;
+  for (int e = d.Exponent; e < 0; ++e) unit *= 10;
+  const TWide degrees = seconds / (3600 * unit);
+  const TWide minutes = seconds % (3600 * unit) / (60 * unit);
+  return {static_cast<double>(degrees), static_cast<double>(minutes),
+          DecimalValue(seconds % (60 * unit), d.Exponent)};
 }
 
 // The parts and letters of a record made to follow its decimal position, so that the record
@@ -190,7 +211,7 @@ void TForm4::Open() {
   Edit4->SetText(stored.Locator);
   Edit11->SetText(FormatFloat("#00.0000", stored.Latitude));
   Edit12->SetText(FormatFloat("#00.0000", stored.Longitude));
-  MainWindow->Location = stored;
+  FEntered = stored;
   Edit34->SetText(FormatFloat("00.0000", stored.Latitude));
   Edit38->SetText(FormatFloat("00.0000", stored.Longitude));
   UpdateComputedLocator();
@@ -214,7 +235,7 @@ void TForm4::RadioButton3Click(TObject* Sender) { ChooseGroup(3); }
 // ---- degrees, minutes, seconds -----------------------------------------------------------------
 
 void TForm4::UpdateComputedLocator() {
-  ComputedLocator = LatLonToLocator(MainWindow->Location.Latitude, MainWindow->Location.Longitude);
+  ComputedLocator = LatLonToLocator(FEntered.Latitude, FEntered.Longitude);
   Edit2->SetText(ComputedLocator);
 }
 
@@ -241,9 +262,9 @@ const char* TForm4::CoordinateFromParts(TLocationRecord& Candidate, bool Latitud
   return nullptr;
 }
 
-// A coordinate that CoordinateFromParts accepted becomes the position's, and is shown.
+// A coordinate that CoordinateFromParts accepted becomes the entered position's, and is shown.
 void TForm4::TakeCoordinate(const TLocationRecord& Candidate, bool Latitude) {
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   if (Latitude) {
     at.LatitudeDeg = Candidate.LatitudeDeg;
     at.LatitudeMin = Candidate.LatitudeMin;
@@ -262,8 +283,8 @@ void TForm4::TakeCoordinate(const TLocationRecord& Candidate, bool Latitude) {
   UpdateComputedLocator();
 }
 
-// A part typed (Typing) or left. A value that is refused is reported and never stored: the
-// record keeps the parts and the position they gave before.
+// A part typed (Typing) or left. A value that is refused is reported and never entered: the
+// entered position keeps the parts and the position they gave before.
 void TForm4::PartEntered(const TObject* Field, bool Typing) {
   if (FShowingStored) return;
   const auto part = std::find_if(std::begin(PartFields), std::end(PartFields),
@@ -272,7 +293,7 @@ void TForm4::PartEntered(const TObject* Field, bool Typing) {
   double value = 0;
   if (!PartField(this->*part->Field, part->What, Typing, value)) return;
   const bool latitude = part - std::begin(PartFields) < 3;
-  TLocationRecord candidate = MainWindow->Location;
+  TLocationRecord candidate = FEntered;
   candidate.*part->Part = value;
   if (const char* message = CoordinateFromParts(candidate, latitude)) return ShowMessage(message);
   TakeCoordinate(candidate, latitude);
@@ -289,18 +310,18 @@ void TForm4::PartFieldExit(TObject* Sender) { PartEntered(Sender, false); }
 void TForm4::Button23Click(TObject* Sender) {
   const String letter = Button23->Caption() == "S" ? "N" : "S";
   Button23->SetCaption(letter);
-  MainWindow->Location.NorthSouth = letter;
-  MainWindow->Location.Latitude = -MainWindow->Location.Latitude;
-  Edit34->SetText(FormatFloat("00.0000", MainWindow->Location.Latitude));
+  FEntered.NorthSouth = letter;
+  FEntered.Latitude = -FEntered.Latitude;
+  Edit34->SetText(FormatFloat("00.0000", FEntered.Latitude));
   UpdateComputedLocator();
 }
 
 void TForm4::Button24Click(TObject* Sender) {
   const String letter = Button24->Caption() == "W" ? "E" : "W";
   Button24->SetCaption(letter);
-  MainWindow->Location.EastWest = letter;
-  MainWindow->Location.Longitude = -MainWindow->Location.Longitude;
-  Edit38->SetText(FormatFloat("00.0000", MainWindow->Location.Longitude));
+  FEntered.EastWest = letter;
+  FEntered.Longitude = -FEntered.Longitude;
+  Edit38->SetText(FormatFloat("00.0000", FEntered.Longitude));
   UpdateComputedLocator();
 }
 
@@ -319,7 +340,7 @@ void TForm4::Edit11Change(TObject* Sender) {
   if (!DecimalField(Edit11, "Latitude", true, value)) return;
   // An out-of-range value is reported and never becomes the position.
   if (const char* message = RangeMessage(value, LatitudeLimits)) return ShowMessage(message);
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   at.Latitude = value;
   const TDmsParts p = PartsOf(value);
   const String letter = value < 0 ? "S" : "N";
@@ -337,7 +358,7 @@ void TForm4::Edit12Change(TObject* Sender) {
   double value = 0;
   if (!DecimalField(Edit12, "Longitude", true, value)) return;
   if (const char* message = RangeMessage(value, LongitudeLimits)) return ShowMessage(message);
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   at.Longitude = value;
   const TDmsParts p = PartsOf(value);
   const String letter = value < 0 ? "W" : "E";
@@ -349,7 +370,6 @@ void TForm4::Edit12Change(TObject* Sender) {
   Edit18->SetText(FormatFloat("00", p.Degrees));
   Edit17->SetText(FormatFloat("00", p.Minutes));
   Edit13->SetText(FormatFloat("00.0000", p.Seconds));
-  ConfirmedEastWest = at.EastWest;
 }
 
 // ---- confirm -----------------------------------------------------------------------------------
@@ -367,9 +387,19 @@ void TForm4::ConfirmCommon(TRadioButton* Group) {
   for (TWinControl* c : inputs) c->SetEnabled(false);
 }
 
+// The entered position, confirmed, becomes the observer's: the main window's record takes all
+// its notations and keeps its name.
+void TForm4::TakeEntered() {
+  TLocationRecord& at = MainWindow->Location;
+  const String name = at.Name;
+  at = FEntered;
+  at.Name = name;
+}
+
 // The record now holds one position in all its notations; the east/west letter it is saved
 // with is the one of that position.
 void TForm4::AfterConfirm() {
+  TakeEntered();
   ConfirmedEastWest = MainWindow->Location.EastWest;
   Enable({Edit1, Button2}, true);
 }
@@ -377,7 +407,7 @@ void TForm4::AfterConfirm() {
 void TForm4::Button4Click(TObject* Sender) {
   // The position confirmed is the one the six fields show: a field that holds a refused or
   // unfinished value stops the confirmation with its message.
-  TLocationRecord candidate = MainWindow->Location;
+  TLocationRecord candidate = FEntered;
   for (const TPartField& p : PartFields)
     PartField(this->*p.Field, p.What, false, candidate.*p.Part);
   for (bool latitude : {true, false})
@@ -385,7 +415,7 @@ void TForm4::Button4Click(TObject* Sender) {
   ConfirmCommon(RadioButton1);
   TakeCoordinate(candidate, true);
   TakeCoordinate(candidate, false);
-  MainWindow->Location.Locator = Edit2->Text();
+  FEntered.Locator = Edit2->Text();
   AfterConfirm();
 }
 
@@ -396,7 +426,7 @@ void TForm4::Button5Click(TObject* Sender) {
   double lon = 0;
   if (!LocatorToLatLon(Edit4->Text(), lat, lon)) return ShowMessage(LocationTexts::InvalidLocator);
   ConfirmCommon(RadioButton2);
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   at.Longitude = LocatorLongitude;
   at.Latitude = LocatorLatitude;
   at.Locator = Edit4->Text();
@@ -413,7 +443,7 @@ void TForm4::Button6Click(TObject* Sender) {
   if (const char* message = RangeMessage(lat, LatitudeLimits)) return ShowMessage(message);
   if (const char* message = RangeMessage(lon, LongitudeLimits)) return ShowMessage(message);
   ConfirmCommon(RadioButton3);
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   at.Longitude = lon;
   at.Latitude = lat;
   PartsFollowPosition(at);
@@ -425,16 +455,15 @@ void TForm4::Button6Click(TObject* Sender) {
 // ---- name, save, reset, choose -----------------------------------------------------------------
 
 void TForm4::Edit1Change(TObject* Sender) {
-  MainWindow->Location.Name = Edit1->Text();
-  if (LocationNameLength(MainWindow->Location.Name) >= 16) ShowMessage(LocationTexts::NameTooLong);
+  // The name becomes the location's when it is saved, not while it is typed.
+  if (LocationNameLength(Edit1->Text()) >= 16) ShowMessage(LocationTexts::NameTooLong);
 }
 
 void TForm4::Button2Click(TObject* Sender) {
   if (Edit1->Text() == LocationTexts::EnterLocation) return ShowMessage(LocationTexts::EnterName);
-  MainWindow->Location.Name = Edit1->Text();
   // A longer name would push the numbers out of the columns they are read from.
-  if (!LocationNameFits(MainWindow->Location.Name)) return ShowMessage(LocationTexts::NameTooLong);
-  MainWindow->Location.Name = PaddedLocationName(MainWindow->Location.Name);
+  if (!LocationNameFits(Edit1->Text())) return ShowMessage(LocationTexts::NameTooLong);
+  MainWindow->Location.Name = PaddedLocationName(Edit1->Text());
 
   String bytes;
   if (!ReadConfigBytes(bytes, true)) return;

@@ -6,6 +6,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -299,5 +300,43 @@ RC_GTEST_PROP(PastedNumbers, WhiteSpaceAroundATextIsNoPartOfItAndNoMessageBreaks
       int bare = 0;
       RC_ASSERT(wholeCheck == CheckWholeNumberText(typed.Core, bare));
     }
+  }
+}
+
+// ---- the decimal behind a value ---------------------------------------------------------------
+
+// The decimal a value was typed as: the shortest digits that read back as it, trailing zeros
+// dropped, with its sign; nothing for a value that is not finite.
+TEST(TypedDecimal, TheShortestDigitsThatReadBackAsTheValue) {
+  struct Case {
+    double value;
+    bool negative;
+    std::uint64_t digits;
+    int exponent;
+  };
+  const Case cases[] = {
+      {52.1, false, 521, -1},
+      {-0.1, true, 1, -1},
+      {1200, false, 12, 2},
+      {51.4792, false, 514792, -4},
+      {0.30000000000000004, false, 30000000000000004, -17},
+      {std::numeric_limits<double>::max(), false, 17976931348623157, 292},
+      {std::numeric_limits<double>::denorm_min(), false, 5, -324},
+      {0.0, false, 0, 0},
+      {-0.0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TTypedDecimal d;
+    ASSERT_TRUE(TypedDecimalOf(c.value, d));
+    EXPECT_EQ(d.Negative, c.negative);
+    EXPECT_EQ(d.Digits, c.digits);
+    EXPECT_EQ(d.Exponent, c.exponent);
+  }
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    TTypedDecimal d{true, 7, 3};
+    EXPECT_FALSE(TypedDecimalOf(v, d));
+    EXPECT_EQ(d.Digits, 7u);
   }
 }
