@@ -15,6 +15,7 @@ PKGS=(
   python3 python3-pyftpdlib python3-mpmath openssl ca-certificates locales tzdata
   xvfb xauth
   xdg-utils
+  libicu-dev
 )
 PKGS+=("$@")
 missing=()

@@ -70,8 +70,10 @@ bool DecimalCommaText(const String& Text);
 // it has at most QuotedTextChars characters, else its first QuotedTextChars characters marked
 // as cut ("'1,00000000...'"), so that a pasted page never makes a message box of its own size.
 // A character that a message cannot show (a line break, a tab, any control character, the line
-// and paragraph separators) is written as its C escape ("\n", "\r", "\t", "\x1B", "\u2028"):
-// a message never shows a raw line break.
+// and paragraph separators, and every invisible formatting character: direction marks and
+// overrides, joiners, zero-width blanks, a soft hyphen, ...) is written as its C escape ("\n",
+// "\r", "\t", "\x1B", "\u2028", "\u202E", "\U000E0041"): a message never shows a raw line
+// break, nor a text that reads otherwise than it was typed.
 inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
 
