@@ -433,6 +433,7 @@ void TForm::WindowResized(int AWidth, int AHeight) {
     FDesignedWidth = Width();
     FDesignedHeight = Height();
   }
+  if (RefitIntoArea(AWidth, AHeight)) return;
   int width = AWidth, height = AHeight;
   if (FContent != nullptr || AWidth < FDesignedWidth || AHeight < FDesignedHeight) {
     // Shown smaller than the program made it: the content keeps that size and scrolls in
@@ -449,6 +450,25 @@ void TForm::WindowResized(int AWidth, int AHeight) {
   if (FContent != nullptr) Widget(FContent)->setFixedSize(width, height);
   Realign();
   Resize();
+}
+
+bool TForm::RefitIntoArea(int AWidth, int AHeight) {
+  QWidget* w = Handle();
+  if (w == nullptr || !FShownOnce || !w->isVisible() || !WindowsAreFitted() ||
+      (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return false;
+  const QRect client(w->geometry().topLeft(), QSize(AWidth, AHeight));
+  const TWindowFit fit = FitWindow(client.size(), client.topLeft(), AvailableArea(), FrameOf(w), 0);
+  if (fit.Client == client) {
+    FRefusedRefit = TRect{};
+    return false;
+  }
+  // A window manager that keeps to its size is asked once: the size stays as it gave it.
+  const TRect seen{client.left(), client.top(), client.left() + AWidth, client.top() + AHeight};
+  if (FRefusedRefit == seen) return false;
+  FRefusedRefit = seen;
+  w->setGeometry(fit.Client);
+  return true;
 }
 
 void TForm::ScreenAreaChanged() {
