@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -511,6 +512,36 @@ TRect TForm::FrameRect() const {
   const QMargins m = WindowsAreFitted() ? FrameOf(w) : QMargins();
   return Rect(g.left() - m.left(), g.top() - m.top(), g.right() + 1 + m.right(),
               g.bottom() + 1 + m.bottom());
+}
+
+bool TForm::ClickForTesting(TControl* Control) {
+  QWidget* w = Handle();
+  QWidget* target = Control != nullptr ? Control->Handle() : nullptr;
+  if (w == nullptr || target == nullptr || !w->isVisible() || !w->isAncestorOf(target))
+    return false;
+  if (FScroller != nullptr)
+    static_cast<QScrollArea*>(Widget(FScroller))->ensureWidgetVisible(target, 0, 0);
+  // The part of the control its parents and the window leave shown, on the available area.
+  QRect shown = target->visibleRegion().boundingRect();
+  shown.moveTopLeft(target->mapTo(w, shown.topLeft()));
+  shown &= w->rect();
+  if (WindowsAreFitted()) {
+    const QRect area = AvailableArea();
+    shown &= QRect(w->mapFromGlobal(area.topLeft()), area.size());
+  }
+  if (shown.isEmpty()) return false;
+  const QPoint at = shown.center();
+  QWidget* hit = w->childAt(at);
+  if (hit == nullptr || (hit != target && !target->isAncestorOf(hit))) return false;
+  const QPoint local = hit->mapFrom(w, at);
+  const QPoint global = hit->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(hit, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(hit, &release);
+  return true;
 }
 
 void SetScreenAreaForTesting(const TRect& Area, const TRect& Frame) {

@@ -103,6 +103,12 @@ public:
   // The window as the screen has it, frame included (the frame as the window manager reports
   // it, or as SetScreenAreaForTesting gives it).
   TRect FrameRect() const;
+  // For tests: clicks Control (one of this window's) as a user does: the view scrolled to it
+  // where the content scrolls, then the mouse pressed and released through the window system in
+  // the middle of the part of it the window shows, on the available area. False, and nothing
+  // clicked, when no part of it is shown there (it lies beyond the content or off the screen),
+  // or another control covers that point.
+  bool ClickForTesting(TControl* Control);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;

@@ -3,6 +3,9 @@
 // the available area, keeps its designed size, and every part of its client can be reached
 // (shown, or scrolled to).
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "Forms.h"
@@ -47,7 +50,57 @@ void ExpectFittedAndReachable(TForm* F, const TRect& Area, int Width, int Height
   EXPECT_GE(shown.cy + range.cy, Height);
 }
 
+// Every control under Parent, at any depth, lies inside its parent's client, which the window's
+// scrolled view covers on any screen: none lies beyond the part of the window that can be shown.
+void ExpectEveryControlInside(const TWinControl* Parent, const std::string& Path) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    const TRect r = c->BoundsRect();
+    const TRect client = Rect(0, 0, Parent->ClientWidth(), Parent->ClientHeight());
+    EXPECT_TRUE(Inside(r, client)) << Path << c->Name() << " at " << Text(r) << " outside "
+                                   << Text(client);
+    if (const auto* inner = dynamic_cast<const TWinControl*>(c))
+      ExpectEveryControlInside(inner, Path + c->Name() + ".");
+  }
+}
+
+// The windows the program's descriptions define: the object each description file starts with.
+std::set<std::string> DescribedWindows() {
+  std::set<std::string> names;
+  const auto folder = testsupport::ShippedDataDir().parent_path() / "app" / "resources";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".form") continue;
+    std::ifstream in(entry.path());
+    std::string object, name;
+    in >> object >> name;  // "object Form35: TForm35"
+    if (object == "object" && !name.empty() && name.back() == ':') name.pop_back();
+    names.insert(name);
+  }
+  return names;
+}
+
 }  // namespace
+
+// Every window as its description builds it: each control lies inside the window (and inside
+// the control that holds it), so the scrolled view reaches it whatever the screen. Every
+// description of the program is checked.
+TEST(WindowsOnSmallScreens, EveryControlOfEveryWindowDescriptionLiesInsideItsWindow) {
+  testsupport::TempDir dir;
+  TScopedDialogScript dialogs;
+  CreateEveryWindowIn(dir);
+  std::set<std::string> checked;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    auto* f = dynamic_cast<TForm*>(Application->Components(i));
+    if (f == nullptr) continue;
+    checked.insert(f->Name());
+    ExpectEveryControlInside(f, f->Name() + ".");
+  }
+  const std::set<std::string> described = DescribedWindows();
+  EXPECT_GT(described.size(), 40u);
+  for (const std::string& name : described) EXPECT_EQ(checked.count(name), 1u) << name;
+  Application->DestroyComponents();
+  Form1 = nullptr;
+}
 
 TEST(WindowsOnSmallScreens, EveryWindowFitsTheAvailableAreaWithItsWholeClientReachable) {
   testsupport::TempDir dir;
