@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "DOV_utf8.h"
+
 TEST(TypedNumbers, UnfinishedTextsAndDecimalCommas) {
   struct Case {
     const char* text;
@@ -357,22 +359,8 @@ bool BreaksOrHides(char32_t C) {
 }
 
 std::string Utf8(char32_t C) {
-  std::string s;
-  if (C < 0x80) {
-    s += static_cast<char>(C);
-  } else if (C < 0x800) {
-    s += static_cast<char>(0xC0 | (C >> 6));
-    s += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    s += static_cast<char>(0xE0 | (C >> 12));
-    s += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (C >> 18));
-    s += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (C & 0x3F));
-  }
+  String s;
+  utf8::AppendChar(s, C);
   return s;
 }
 

@@ -1,7 +1,7 @@
 // Every window of the program on small screens with a window manager's frame and a panel, shown
 // there or caught by a change of the available area: the window, frame included, lies within
 // the available area, keeps its designed size, and every part of its client can be reached
-// (shown, or scrolled to).
+// (shown, or scrolled to); and every control of every window's description lies inside it.
 
 #include <filesystem>
 #include <fstream>
@@ -9,25 +9,13 @@
 #include <string>
 
 #include "Forms.h"
+#include "TestScreens.h"
 #include "support_mainwin.h"
 
 namespace {
 
-struct TScreenCase {
-  const char* Name;
-  TRect Area;   // the screen less its panels
-  TRect Frame;  // the frame's left, top, right and bottom widths
-};
-
-// Laptop screens with a panel at either edge and frames of common window managers, and a
-// netbook screen.
-const TScreenCase kScreens[] = {
-    {"1366x768, panel below, 30 px title", Rect(0, 0, 1366, 728), Rect(1, 30, 1, 1)},
-    {"1366x768, panel above, 37 px title", Rect(0, 32, 1366, 768), Rect(0, 37, 0, 0)},
-    {"1366x768, panels both, thick frame", Rect(0, 24, 1366, 744), Rect(4, 24, 4, 4)},
-    {"1280x720, panel below", Rect(0, 0, 1280, 680), Rect(1, 30, 1, 1)},
-    {"1024x600, panel left", Rect(48, 0, 1024, 600), Rect(1, 28, 1, 1)},
-};
+using testsupport::kSmallScreens;
+using testsupport::TScreenCase;
 
 bool Inside(const TRect& Inner, const TRect& Outer) {
   return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
@@ -107,7 +95,7 @@ TEST(WindowsOnSmallScreens, EveryWindowFitsTheAvailableAreaWithItsWholeClientRea
   TScopedDialogScript dialogs;
   CreateEveryWindowIn(dir);
 
-  for (const TScreenCase& screen : kScreens) {
+  for (const TScreenCase& screen : kSmallScreens) {
     SetScreenAreaForTesting(screen.Area, screen.Frame);
     for (int i = 0; i < Application->ComponentCount(); ++i) {
       auto* f = dynamic_cast<TForm*>(Application->Components(i));
@@ -140,7 +128,7 @@ TEST(WindowsOnSmallScreens, AShownWindowIsFittedAgainWhenTheAvailableAreaChanges
     SetScreenAreaForTesting(large.Area, large.Frame);
     f->Show();
     Application->ProcessMessages();
-    for (const TScreenCase& screen : kScreens) {
+    for (const TScreenCase& screen : kSmallScreens) {
       SCOPED_TRACE(std::string(screen.Name) + ": " + f->Name());
       SetScreenAreaForTesting(screen.Area, screen.Frame);
       Application->ProcessMessages();

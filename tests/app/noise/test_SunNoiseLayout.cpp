@@ -8,27 +8,12 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "SunFluxList.h"
+#include "TestScreens.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "Unit35.h"
 #include "Unit36.h"
 #include "support_noise.h"
-
-namespace {
-
-struct TScreenCase {
-  const char* Name;
-  TRect Area;   // the screen less its panels
-  TRect Frame;  // the frame's left, top, right and bottom widths
-};
-
-const TScreenCase kScreens[] = {
-    {"1920x1080, panel below", Rect(0, 0, 1920, 1040), Rect(1, 30, 1, 1)},
-    {"1366x768, panel below, 30 px title", Rect(0, 0, 1366, 728), Rect(1, 30, 1, 1)},
-    {"1024x600, panel left", Rect(48, 0, 1024, 600), Rect(1, 28, 1, 1)},
-};
-
-}  // namespace
 
 // Offline, with a list on file: "Calculate sun noise (with sun flow data on file)" is enabled,
 // and a click where the window shows it (scrolled to, on a small screen) calculates.
@@ -45,7 +30,7 @@ TEST(SunNoiseLayout, TheCalculationOnTheListOnFileCanBeClickedOnEveryScreen) {
   Form1->Edit4->SetText("1415");
   Form1->Figures.EffectiveAperture = 10;
   Form1->Figures.Tsys = 100;
-  for (const TScreenCase& screen : kScreens) {
+  for (const testsupport::TScreenCase& screen : testsupport::kSmallScreens) {
     SCOPED_TRACE(screen.Name);
     SetScreenAreaForTesting(screen.Area, screen.Frame);
     // Opened by "CALCULATE Noise Y-Factor" in the main window, as the user opens it.
