@@ -90,38 +90,52 @@ void PartsFollowPosition(TLocationRecord& At) {
 
 struct TAngleLimits {
   double Limit;
+  const char* Name;  // of the coordinate, which its messages begin with
   const char* Above;
   const char* Below;
 };
-constexpr TAngleLimits LatitudeLimits{90, LocationTexts::LatitudeAbove,
+constexpr TAngleLimits LatitudeLimits{90, "Latitude", LocationTexts::LatitudeAbove,
                                       LocationTexts::LatitudeBelow};
-constexpr TAngleLimits LongitudeLimits{180, LocationTexts::LongitudeAbove,
+constexpr TAngleLimits LongitudeLimits{180, "Longitude", LocationTexts::LongitudeAbove,
                                        LocationTexts::LongitudeBelow};
 
-// The range message for a latitude or longitude, or null when it is in range.
-const char* RangeMessage(double Value, const TAngleLimits& L) {
-  if (Value > L.Limit) return L.Above;
-  if (Value < -L.Limit) return L.Below;
-  return nullptr;
+// The range message for a latitude or longitude, naming it (or its Part: "Latitude degrees:
+// Must be <= 90"), or empty when it is in range.
+String RangeMessage(double Value, const TAngleLimits& L, const char* Part = "") {
+  const String what = String(L.Name) + Part + ": ";
+  if (Value > L.Limit) return what + L.Above;
+  if (Value < -L.Limit) return what + L.Below;
+  return String();
 }
 
-// The unsigned decimal value of degrees-minutes-seconds parts, or null when they are out of
-// range: then the message for the user, and nothing else. Degrees becomes its size. The
-// message follows the sign typed, the range the size with minutes and seconds.
-const char* DmsMagnitude(double& Degrees, double Minutes, double Seconds, const TAngleLimits& L,
-                         double& Magnitude) {
-  if (const char* message = RangeMessage(Degrees, L)) return message;
-  if (Minutes > 60 || Seconds > 60) return LocationTexts::MinutesAbove;
+// The message for a minutes or seconds part outside 0 .. 60, naming it, or empty.
+String PartMessage(double Value, const TAngleLimits& L, const char* Part) {
+  const String what = String(L.Name) + Part + ": ";
+  if (Value > 60) return what + LocationTexts::MinutesAbove;
   // A negative part would count against the degrees while the hemisphere button says where
   // the position lies: "-45 -30 0" must not become 44.5.
-  if (Minutes < 0 || Seconds < 0) return LocationTexts::MinutesBelow;
+  if (Value < 0) return what + LocationTexts::MinutesBelow;
+  return String();
+}
+
+// The unsigned decimal value of degrees-minutes-seconds parts, or the message for the user
+// when they are out of range (naming the part, or the coordinate when the parts together pass
+// its limit), and nothing else. Degrees becomes its size. The message follows the sign typed,
+// the range the size with minutes and seconds.
+String DmsMagnitude(double& Degrees, double Minutes, double Seconds, const TAngleLimits& L,
+                    double& Magnitude) {
+  String message = RangeMessage(Degrees, L, " degrees");
+  if (message.empty()) message = PartMessage(Minutes, L, " minutes");
+  if (message.empty()) message = PartMessage(Seconds, L, " seconds");
+  if (!message.empty()) return message;
   Magnitude = std::abs(Degrees) + Minutes / 60 + Seconds / 3600;
-  if (const char* message = RangeMessage(Degrees < 0 ? -Magnitude : Magnitude, L)) return message;
+  message = RangeMessage(Degrees < 0 ? -Magnitude : Magnitude, L);
+  if (!message.empty()) return message;
   Degrees = std::abs(Degrees);
   // The stored position takes a millionth of a degree more, but never beyond the pole or the
   // date line.
   Magnitude = std::min(Magnitude + 1e-6, L.Limit);
-  return nullptr;
+  return String();
 }
 
 // The configuration's bytes; false when it is missing or cannot be read, which the user is
@@ -242,24 +256,24 @@ void TForm4::UpdateComputedLocator() {
 // The parts carry no sign; the hemisphere button does. Taking the sign from it keeps a
 // southern or western position where it is when a part is edited, and a degree typed with a
 // minus is taken by its size: the letter on the button is what the record stores.
-// Null, with the coordinate's value and letter set in Candidate and its degrees made their
+// Empty, with the coordinate's value and letter set in Candidate and its degrees made their
 // size, when the parts are in range; otherwise the message, and Candidate's value unchanged.
-const char* TForm4::CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const {
+String TForm4::CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const {
   double m = 0;
   if (Latitude) {
-    if (const char* message = DmsMagnitude(Candidate.LatitudeDeg, Candidate.LatitudeMin,
-                                           Candidate.LatitudeSec, LatitudeLimits, m))
-      return message;
+    const String message = DmsMagnitude(Candidate.LatitudeDeg, Candidate.LatitudeMin,
+                                        Candidate.LatitudeSec, LatitudeLimits, m);
+    if (!message.empty()) return message;
     Candidate.NorthSouth = Button23->Caption() == "S" ? "S" : "N";
     Candidate.Latitude = Candidate.NorthSouth == "S" ? -m : m;
   } else {
-    if (const char* message = DmsMagnitude(Candidate.LongitudeDeg, Candidate.LongitudeMin,
-                                           Candidate.LongitudeSec, LongitudeLimits, m))
-      return message;
+    const String message = DmsMagnitude(Candidate.LongitudeDeg, Candidate.LongitudeMin,
+                                        Candidate.LongitudeSec, LongitudeLimits, m);
+    if (!message.empty()) return message;
     Candidate.EastWest = Button24->Caption() == "W" ? "W" : "E";
     Candidate.Longitude = Candidate.EastWest == "W" ? -m : m;
   }
-  return nullptr;
+  return String();
 }
 
 // A coordinate that CoordinateFromParts accepted becomes the entered position's, and is shown.
@@ -295,7 +309,8 @@ void TForm4::PartEntered(const TObject* Field, bool Typing) {
   const bool latitude = part - std::begin(PartFields) < 3;
   TLocationRecord candidate = FEntered;
   candidate.*part->Part = value;
-  if (const char* message = CoordinateFromParts(candidate, latitude)) return ShowMessage(message);
+  const String message = CoordinateFromParts(candidate, latitude);
+  if (!message.empty()) return ShowMessage(message);
   TakeCoordinate(candidate, latitude);
 }
 
@@ -339,7 +354,8 @@ void TForm4::Edit11Change(TObject* Sender) {
   double value = 0;
   if (!DecimalField(Edit11, "Latitude", true, value)) return;
   // An out-of-range value is reported and never becomes the position.
-  if (const char* message = RangeMessage(value, LatitudeLimits)) return ShowMessage(message);
+  const String message = RangeMessage(value, LatitudeLimits);
+  if (!message.empty()) return ShowMessage(message);
   TLocationRecord& at = FEntered;
   at.Latitude = value;
   const TDmsParts p = PartsOf(value);
@@ -357,7 +373,8 @@ void TForm4::Edit11Change(TObject* Sender) {
 void TForm4::Edit12Change(TObject* Sender) {
   double value = 0;
   if (!DecimalField(Edit12, "Longitude", true, value)) return;
-  if (const char* message = RangeMessage(value, LongitudeLimits)) return ShowMessage(message);
+  const String message = RangeMessage(value, LongitudeLimits);
+  if (!message.empty()) return ShowMessage(message);
   TLocationRecord& at = FEntered;
   at.Longitude = value;
   const TDmsParts p = PartsOf(value);
@@ -410,8 +427,10 @@ void TForm4::Button4Click(TObject* Sender) {
   TLocationRecord candidate = FEntered;
   for (const TPartField& p : PartFields)
     PartField(this->*p.Field, p.What, false, candidate.*p.Part);
-  for (bool latitude : {true, false})
-    if (const char* message = CoordinateFromParts(candidate, latitude)) return ShowMessage(message);
+  for (bool latitude : {true, false}) {
+    const String message = CoordinateFromParts(candidate, latitude);
+    if (!message.empty()) return ShowMessage(message);
+  }
   ConfirmCommon(RadioButton1);
   TakeCoordinate(candidate, true);
   TakeCoordinate(candidate, false);
@@ -440,8 +459,8 @@ void TForm4::Button6Click(TObject* Sender) {
   if (!DecimalField(Edit11, "Latitude", false, lat) ||
       !DecimalField(Edit12, "Longitude", false, lon))
     return;
-  if (const char* message = RangeMessage(lat, LatitudeLimits)) return ShowMessage(message);
-  if (const char* message = RangeMessage(lon, LongitudeLimits)) return ShowMessage(message);
+  for (const String& message : {RangeMessage(lat, LatitudeLimits), RangeMessage(lon, LongitudeLimits)})
+    if (!message.empty()) return ShowMessage(message);
   ConfirmCommon(RadioButton3);
   TLocationRecord& at = FEntered;
   at.Longitude = lon;

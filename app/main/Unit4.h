@@ -82,7 +82,7 @@ private:
   void ChooseGroup(int Group);
   void ConfirmCommon(TRadioButton* Group);
   void AfterConfirm();
-  const char* CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const;
+  String CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const;
   void TakeCoordinate(const TLocationRecord& Candidate, bool Latitude);
   void PartEntered(const TObject* Field, bool Typing);
   void UpdateComputedLocator();

@@ -126,7 +126,7 @@ TEST_F(LocationTest, OpeningKeepsTheStoredPosition) {
        {{2, "45.05"}, {4, "45"}, {5, "-3"}, {6, "0"}},
        "N",
        "E",
-       {"Must be >= 0"}},
+       {"Latitude minutes: Must be >= 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,23 +210,29 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   // A part that is no number is the conversion error naming the field.
   EXPECT_THROW(Type(Form4->Edit32, "3O"), EConvertError);
 
-  // Out of range: the message, nothing else.
+  // Out of range: the message naming the part, or the coordinate its parts pass the limit of,
+  // and nothing else.
   struct Case {
     TEdit* field;
     const char* text;
     const char* message;
   };
   for (const Case& c :
-       {Case{Form4->Edit31, "91", "Must be <= 90"}, Case{Form4->Edit31, "-91", "Must be >= -90"},
-        Case{Form4->Edit35, "181", "Must be <= 180"},
-        Case{Form4->Edit35, "-181", "Must be >= -180"}, Case{Form4->Edit32, "61", "Must be <=60"},
-        Case{Form4->Edit37, "60.5", "Must be <=60"},
+       {Case{Form4->Edit31, "91", "Latitude degrees: Must be <= 90"},
+        Case{Form4->Edit31, "-91", "Latitude degrees: Must be >= -90"},
+        Case{Form4->Edit35, "181", "Longitude degrees: Must be <= 180"},
+        Case{Form4->Edit35, "-181", "Longitude degrees: Must be >= -180"},
+        Case{Form4->Edit32, "61", "Latitude minutes: Must be <=60"},
+        Case{Form4->Edit37, "60.5", "Longitude seconds: Must be <=60"},
         // Within the limit in degrees, beyond it with the minutes and seconds.
-        Case{Form4->Edit31, "90", "Must be <= 90"}, Case{Form4->Edit31, "-90", "Must be >= -90"},
-        Case{Form4->Edit35, "180", "Must be <= 180"},
+        Case{Form4->Edit31, "90", "Latitude: Must be <= 90"},
+        Case{Form4->Edit31, "-90", "Latitude: Must be >= -90"},
+        Case{Form4->Edit35, "180", "Longitude: Must be <= 180"},
         // Minutes and seconds carry no sign: the hemisphere button does.
-        Case{Form4->Edit32, "-30", "Must be >= 0"}, Case{Form4->Edit33, "-1", "Must be >= 0"},
-        Case{Form4->Edit36, "-3", "Must be >= 0"}, Case{Form4->Edit37, "-7200", "Must be >= 0"}}) {
+        Case{Form4->Edit32, "-30", "Latitude minutes: Must be >= 0"},
+        Case{Form4->Edit33, "-1", "Latitude seconds: Must be >= 0"},
+        Case{Form4->Edit36, "-3", "Longitude minutes: Must be >= 0"},
+        Case{Form4->Edit37, "-7200", "Longitude seconds: Must be >= 0"}}) {
     SCOPED_TRACE(c.text);
     Type(Form4->Edit31, "45");
     Type(Form4->Edit32, "30");
@@ -243,7 +249,7 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   // Confirm takes the position the fields show: one that holds a refused value stops it.
   dialogs->Clear();
   Form4->Button4->Click();
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Must be >= 0"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Latitude seconds: Must be >= 0"});
   EXPECT_FALSE(Form4->Button2->Enabled());
   EXPECT_TRUE(Form4->Edit37->Enabled());
 
@@ -339,11 +345,12 @@ TEST_F(LocationTest, DecimalDegrees) {
   dialogs->Clear();
   Type(Form4->Edit11, "90.5");
   Type(Form4->Edit12, "-180.5");
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Must be <= 90", "Must be >= -180"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"Latitude: Must be <= 90", "Longitude: Must be >= -180"}));
   EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, 51.4792);
   EXPECT_DOUBLE_EQ(Form4->Entered().Longitude, -1.25);
   // Confirm uses the values: the fields still hold refused or unfinished ones.
-  for (const auto& [text, message] : {std::pair{"90.5", "Must be <= 90"},
+  for (const auto& [text, message] : {std::pair{"90.5", "Latitude: Must be <= 90"},
                                       {"-", "ERROR: Latitude: '-' is an incomplete number"},
                                       {" ", "ERROR: Latitude: the number is missing"},
                                       {"-31,5", DecimalText.c_str()}}) {
