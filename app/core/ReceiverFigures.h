@@ -36,7 +36,7 @@ double ThresholdOfItem(int ItemIndex, double Current);
 // dBi, the LNA's in dB) take any finite value.
 namespace InputRange {
 inline constexpr double Largest = std::numeric_limits<double>::max();
-inline constexpr TNumberRange DishDiameter{0, Largest, false};     // m
+inline constexpr TNumberRange DishDiameter = PositiveNumber;        // m
 inline constexpr TNumberRange DishEfficiency{0, 100, false};       // %
 inline constexpr TNumberRange SensitivityKs{0, 1, false};
 inline constexpr TNumberRange Frequency{0, Largest, false};        // MHz

@@ -60,16 +60,22 @@ constexpr std::array<const char*, cfFieldCount> InputCaptions = {
     "Receiver noise figure", "Integration time", "Integration bandwidth",   "T sky",
     "T spillover",           "T atmosphere"};
 
+// The place of an input field in the configuration's order; cfFieldCount for the receiver
+// bandwidth and any other field.
+int FieldIndex(const TForm1& Form, const TEdit* Field) {
+  const std::array<TEdit*, cfFieldCount> fields = Form.InputFields();
+  return static_cast<int>(std::find(fields.begin(), fields.end(), Field) - fields.begin());
+}
+
 // The name of an input field in messages: the caption of its row.
 String FieldName(const TEdit* Field) {
   const auto* form = dynamic_cast<const TForm1*>(Field->Owner());
   if (form == nullptr) return Field->Name();
   if (Field == form->Edit36) return "Receiver bandwidth";
-  const std::array<TEdit*, cfFieldCount> fields = form->InputFields();
-  const auto at = std::find(fields.begin(), fields.end(), Field);
-  if (at == fields.end()) return Field->Name();
-  if (at == fields.begin() && form->RadioButton4->Checked()) return "Antenna gain";
-  return InputCaptions[static_cast<size_t>(at - fields.begin())];
+  const int at = FieldIndex(*form, Field);
+  if (at == cfFieldCount) return Field->Name();
+  if (at == cfFirstInput && form->RadioButton4->Checked()) return "Antenna gain";
+  return InputCaptions[static_cast<size_t>(at)];
 }
 
 // The values each input field may hold, in the configuration's order (TConfigField); the first
@@ -80,13 +86,6 @@ constexpr std::array<TNumberRange, cfFieldCount> InputRanges = {
     InputRange::LineLoss,        InputRange::LineLoss,       InputRange::NoiseFigure,
     InputRange::IntegrationTime, InputRange::Bandwidth,      InputRange::Temperature,
     InputRange::Temperature,     InputRange::Temperature};
-
-// The place of an input field in the configuration's order; cfFieldCount for the receiver
-// bandwidth and any other field.
-int FieldIndex(const TForm1& Form, const TEdit* Field) {
-  const std::array<TEdit*, cfFieldCount> fields = Form.InputFields();
-  return static_cast<int>(std::find(fields.begin(), fields.end(), Field) - fields.begin());
-}
 
 // The values a field may hold; its check resets a value outside them.
 TNumberRange FieldRange(const TEdit* Field) {
