@@ -14,6 +14,8 @@ PKGS=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   python3 python3-pyftpdlib python3-mpmath openssl ca-certificates locales tzdata
   xvfb xauth
+  xdg-utils
+  libicu-dev
 )
 PKGS+=("$@")
 missing=()

@@ -2,45 +2,68 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "InputNumbers.h"
 #include "SysUtils.h"
 
 namespace {
 
-// Sizes of the four pairs in degrees. They are the decimal values the locators were always
-// computed with, not exact fractions: positions on a boundary fall where these put them.
-struct TPairStep {
-  double Longitude, Latitude;
-};
-constexpr TPairStep PairSteps[4] = {{20.0, 10.0},
-                                    {2.0, 1.0},
-                                    {0.0833333333333333, 0.0416666666666667},
-                                    {0.0083333333333333, 0.0041666666666667}};
-
-// The last index of each pair: fields A..R, squares 0..9, subsquares A..X, extended 0..9.
-constexpr int PairLast[4] = {17, 9, 23, 9};
+// The grid in extended squares, the finest cells a locator names: 1/120 degree of longitude by
+// 1/240 degree of latitude, 43200 of them each way. A cell's index holds the four pairs' symbols
+// as mixed-radix digits: fields A..R, squares 0..9, subsquares A..X, extended squares 0..9.
+constexpr int CellsPerDegreeLongitude = 120, CellsPerDegreeLatitude = 240;
+constexpr int CellsEachWay = 43200;
+constexpr int PairRadix[4] = {18, 10, 24, 10};
+constexpr int CellsPerSymbol[4] = {2400, 240, 10, 1};
 
 bool InRange(char C, char First, char Last) { return C >= First && C <= Last; }
+
+// The cell of a coordinate, counted from -Offset degrees in cells of 1/Scale degree: that of the
+// decimal the value was typed as (TypedDecimalOf), worked out exactly, so that a position typed
+// on a square's edge lies in the square that starts there. The edge of the grid (the pole, the
+// date line) and whatever lies beyond it stay in the last cell; below the grid, the first.
+int CellOf(double Value, int Offset, int Scale) {
+  if (!(Value > -Offset)) return 0;
+  if (Value >= Offset) return CellsEachWay - 1;
+  const __int128 origin = __int128{Offset} * Scale;  // the cell that starts at 0 degrees
+  // Closer to 0 than a millionth of a degree: within the cell on its side of 0.
+  if (std::fabs(Value) < 1e-6) return static_cast<int>(origin) - (Value < 0 ? 1 : 0);
+  TTypedDecimal d;
+  TypedDecimalOf(Value, d);
+  const __int128 digits = d.Negative ? -__int128(d.Digits) : __int128(d.Digits);
+  __int128 power = 1;
+  for (int e = 0; e < std::abs(d.Exponent); ++e) power *= 10;
+  // (Value + Offset) * Scale, rounded down: with Value = digits x 10^Exponent, at most 17 digits
+  // and an exponent no lower than -22, every product here stays far inside 128 bits. The sum is
+  // positive, so the division rounds down.
+  const __int128 cell = d.Exponent >= 0 ? (digits * power + Offset) * Scale
+                                        : (digits + Offset * power) * Scale / power;
+  return static_cast<int>(std::clamp<__int128>(cell, 0, CellsEachWay - 1));
+}
+
+// The first cell of the square a locator's symbols name, one way (Offset 0: longitude, the
+// even symbols; 1: latitude), for its first Pairs pairs.
+int FirstCellOf(const String& S, int Offset, int Pairs) {
+  const char first[4] = {'A', '0', 'A', '0'};
+  int cell = 0;
+  for (int pair = 0; pair < Pairs; ++pair)
+    cell += (S[static_cast<size_t>(2 * pair + Offset)] - first[pair]) * CellsPerSymbol[pair];
+  return cell;
+}
 
 }  // namespace
 
 String LatLonToLocator(double Latitude, double Longitude) {
+  if (std::isnan(Latitude) || std::isnan(Longitude)) return String();
+  const int lonCell = CellOf(Longitude, 180, CellsPerDegreeLongitude);
+  const int latCell = CellOf(Latitude, 90, CellsPerDegreeLatitude);
   String locator = "AA00AA00";
-  double lon = Longitude + 180.0;
-  double lat = Latitude + 90.0;
   for (int pair = 0; pair < 4; ++pair) {
-    const TPairStep& step = PairSteps[pair];
-    // Truncates toward zero; the pole and the date line (and a remainder the decimal steps
-    // leave a hair too large) stay in the last square of the pair, so every position gives a
-    // locator that reads back.
-    const int kLon = std::clamp(static_cast<int>(lon / step.Longitude), 0, PairLast[pair]);
-    locator[2 * pair] = static_cast<char>(locator[2 * pair] + kLon);
-    const int kLat = std::clamp(static_cast<int>(lat / step.Latitude), 0, PairLast[pair]);
-    locator[2 * pair + 1] = static_cast<char>(locator[2 * pair + 1] + kLat);
-    if (pair < 3) {
-      lon -= kLon * step.Longitude;
-      lat -= kLat * step.Latitude;
-    }
+    const auto at = static_cast<size_t>(2 * pair);
+    locator[at] = static_cast<char>(locator[at] + lonCell / CellsPerSymbol[pair] % PairRadix[pair]);
+    locator[at + 1] =
+        static_cast<char>(locator[at + 1] + latCell / CellsPerSymbol[pair] % PairRadix[pair]);
   }
   return locator;
 }
@@ -54,20 +77,10 @@ bool LocatorToLatLon(const String& Locator, double& Latitude, double& Longitude)
     return false;
   if (s.size() == 8 && (!InRange(s[6], '0', '9') || !InRange(s[7], '0', '9'))) return false;
 
-  double lon =
-      (s[0] - 'A') * 20.0 - 180.0 + (s[2] - '0') * 2.0 + (s[4] - 'A') * PairSteps[2].Longitude;
-  double lat =
-      (s[1] - 'A') * 10.0 - 90.0 + (s[3] - '0') * 1.0 + (s[5] - 'A') * PairSteps[2].Latitude;
-  const TPairStep& fine = PairSteps[3];
-  if (s.size() == 8) {
-    lon += (s[6] - '0') * fine.Longitude + fine.Longitude / 2;
-    lat += (s[7] - '0') * fine.Latitude + fine.Latitude / 2;
-  } else {
-    // The centre of a subsquare is the middle of its ten extended squares.
-    lon += 5 * fine.Longitude;
-    lat += 5 * fine.Latitude;
-  }
-  Latitude = lat;
-  Longitude = lon;
+  // The centre of the square in half cells: of the extended square, or of a subsquare's ten.
+  const int pairs = s.size() == 8 ? 4 : 3;
+  const int halves = pairs == 4 ? 1 : 10;
+  Longitude = (2.0 * FirstCellOf(s, 0, pairs) + halves) / (2 * CellsPerDegreeLongitude) - 180.0;
+  Latitude = (2.0 * FirstCellOf(s, 1, pairs) + halves) / (2 * CellsPerDegreeLatitude) - 90.0;
   return true;
 }

@@ -4,11 +4,16 @@
 
 #include "System.h"
 
-// The eight-character locator of a position in degrees (north and east positive). Nothing is
-// clamped: latitude +90 gives "S" (one past "R") as second letter.
+// The eight-character locator of a position in degrees (north and east positive): that of the
+// decimal position the user typed (the shortest digits that read back as each value), worked
+// out exactly, so that a position typed on a square's edge lies in the square that starts
+// there (52.1 N 5.2 E is "JO22OC44"). The pole and the date line, and anything beyond the grid,
+// take the grid's last square ("RR99XX99" at 90 N 180 E); anything below it, the first. A NaN
+// has no locator: the empty text.
 String LatLonToLocator(double Latitude, double Longitude);
 
 // The centre of the square a locator of 4, 6 or 8 characters names (any case; four characters
-// are read as the subsquare "IL" of that square). False, with the outputs untouched, for any
+// are read as the subsquare "IL" of that square); a locator of 8 characters reads back from its
+// centre. False, with the outputs untouched, for any
 // other length or a symbol out of range.
 bool LocatorToLatLon(const String& Locator, double& Latitude, double& Longitude);

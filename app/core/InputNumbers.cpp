@@ -1,8 +1,11 @@
 #include "InputNumbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "DOV_utf8.h"
 #include "SysUtils.h"
@@ -12,10 +15,29 @@ namespace {
 
 bool Digit(char C) { return C >= '0' && C <= '9'; }
 
-// A character a message cannot show as it is: it would break the message's line or show as
-// nothing (control characters, the line and paragraph separators).
+// The invisible formatting characters: every format character and every other one a text shows
+// as nothing (direction marks, embeddings, overrides and isolates, joiners, zero-width blanks,
+// the soft hyphen, the Arabic and Egyptian format marks, variation selectors, Hangul fillers,
+// tags and the code points kept for more of them), as Unicode 15 lists them.
+constexpr std::pair<char32_t, char32_t> InvisibleFormatting[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+    {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},
+    {0x202A, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0FFF}};
+
+// A character a message cannot show as it is: it would break the message's line (control
+// characters, the line and paragraph separators), or show as nothing while it turns the text
+// around it (a right-to-left override makes "42" read "24") or hides in it (a soft hyphen in
+// "12").
 bool Unshowable(char32_t C) {
-  return C < 0x20 || (C >= 0x7F && C <= 0x9F) || C == 0x2028 || C == 0x2029;
+  if (C < 0x20 || (C >= 0x7F && C <= 0x9F) || C == 0x2028 || C == 0x2029) return true;
+  const auto* after = std::upper_bound(
+      std::begin(InvisibleFormatting), std::end(InvisibleFormatting), C,
+      [](char32_t Value, const std::pair<char32_t, char32_t>& Run) { return Value < Run.first; });
+  return after != std::begin(InvisibleFormatting) && C <= (after - 1)->second;
 }
 
 // The text without the white space around it, which is no part of what was typed.
@@ -128,7 +150,10 @@ String QuotedText(const String& Text) {
       case '\t': quoted += "\\t"; break;
       default: {
         char code[16];
-        std::snprintf(code, sizeof code, c < 0x100 ? "\\x%02X" : "\\u%04X",
+        std::snprintf(code, sizeof code,
+                      c < 0x100     ? "\\x%02X"
+                      : c < 0x10000 ? "\\u%04X"
+                                    : "\\U%08X",
                       static_cast<unsigned>(c));
         quoted += code;
       }
@@ -183,4 +208,29 @@ String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& 
                           const TNumberRange& Range) {
   if (Check == TNumberCheck::NotANumber && DecimalCommaText(Text)) return UseDecimalPointText;
   return "ERROR: " + NumberTextMessage(Check, Text, What, Range);
+}
+
+bool TypedDecimalOf(double Value, TTypedDecimal& Decimal) {
+  if (!std::isfinite(Value)) return false;
+  TTypedDecimal d;
+  d.Negative = std::signbit(Value);
+  if (Value != 0) {
+    // "d.ddde+XX": the shortest digits that read back as the value, at most 17 of them.
+    char text[40];
+    const auto r = std::to_chars(text, text + sizeof text, std::fabs(Value),
+                                 std::chars_format::scientific);
+    int fraction = 0;
+    const char* p = text;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+      if (*p == '.') continue;
+      if (p > text) ++fraction;
+      d.Digits = d.Digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
+    d.Exponent = exponent - fraction;
+    for (; d.Digits % 10 == 0; d.Digits /= 10) ++d.Exponent;
+  }
+  Decimal = d;
+  return true;
 }

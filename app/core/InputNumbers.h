@@ -4,6 +4,7 @@
 // through it, so a text that one of them refuses is refused by every one: a text that is no
 // finite number of the program's range never reaches a computation or the file.
 
+#include <cstdint>
 #include <limits>
 
 #include "System.h"
@@ -69,8 +70,10 @@ bool DecimalCommaText(const String& Text);
 // it has at most QuotedTextChars characters, else its first QuotedTextChars characters marked
 // as cut ("'1,00000000...'"), so that a pasted page never makes a message box of its own size.
 // A character that a message cannot show (a line break, a tab, any control character, the line
-// and paragraph separators) is written as its C escape ("\n", "\r", "\t", "\x1B", "\u2028"):
-// a message never shows a raw line break.
+// and paragraph separators, and every invisible formatting character: direction marks and
+// overrides, joiners, zero-width blanks, a soft hyphen, ...) is written as its C escape ("\n",
+// "\r", "\t", "\x1B", "\u2028", "\u202E", "\U000E0041"): a message never shows a raw line
+// break, nor a text that reads otherwise than it was typed.
 inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
 
@@ -90,3 +93,16 @@ String NumberTextMessage(TNumberCheck Check, const String& Text, const String& W
 // diameter: 'abc' is not a number").
 String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& What,
                           const TNumberRange& Range = AnyFiniteNumber);
+
+// The decimal a user typed that reads as Value: the shortest digits that read back as it (the
+// text typed, for a text of at most 15 significant digits), |Value| = Digits x 10^Exponent with
+// Digits free of trailing zeros (0 for a zero, of either sign). Figures the user thinks of in
+// decimals (the square of a locator, the seconds of a position) are taken from it, never from
+// the binary value a hair beside it. False, with Decimal untouched, for a value that is not
+// finite.
+struct TTypedDecimal {
+  bool Negative = false;
+  std::uint64_t Digits = 0;
+  int Exponent = 0;
+};
+bool TypedDecimalOf(double Value, TTypedDecimal& Decimal);

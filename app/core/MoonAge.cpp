@@ -30,6 +30,10 @@ float JulianDayOfDate(int Year, int Month, int Day) {
 }
 
 float MoonAgeDays(float JulianDay) {
+  // Whole lunations are counted down to the one that began last, before the reference new moon
+  // as after it: the age never runs negative.
   const float lunations = (JulianDay - kReferenceNewMoonJD) / kSynodicMonthDays;
-  return (lunations - std::trunc(lunations)) * kSynodicMonthDays;
+  const float age = (lunations - std::floor(lunations)) * kSynodicMonthDays;
+  // A fraction a hair below 1 can round up to a whole month, which is the next new moon.
+  return age < kSynodicMonthDays ? age : 0.0f;
 }

@@ -6,8 +6,9 @@
 // century correction): 1 January 2000 is 2451544.5.
 float JulianDayOfDate(int Year, int Month, int Day);
 
-// The Moon's age in days at JulianDay: the time since a reference new moon, modulo the mean
-// synodic month. A mean figure: it runs up to about a day from the true phase (the true
+// The Moon's age in days at JulianDay: the time since the last new moon of the mean cycle
+// through a reference new moon, from 0 up to (not including) the mean synodic month, on either
+// side of the reference. A mean figure: it runs up to about a day from the true phase (the true
 // month varies, and the reference is the date of the new moon of 6 January 2000, not its
 // hour).
 float MoonAgeDays(float JulianDay);

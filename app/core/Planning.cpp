@@ -85,9 +85,13 @@ THorizonRead ReadHorizonFile(const String& FileName) {
       return result;
     }
     int value = 0;
-    if (CheckWholeNumberText(lines[n], value) != TNumberCheck::Valid) {
-      result.Problem = where + ": " + QuotedText(lines[n]) +
-                       " is not a whole number; the default radio horizon is used.";
+    const TNumberRange range = n <= HorizonSectors ? AnyFiniteNumber : MinimumElevationRange;
+    const TNumberCheck check = CheckWholeNumberText(lines[n], value, range);
+    if (check != TNumberCheck::Valid) {
+      result.Problem = (check == TNumberCheck::OutOfRange
+                            ? NumberTextMessage(check, lines[n], where, range)
+                            : where + ": " + QuotedText(lines[n]) + " is not a whole number") +
+                       "; the default radio horizon is used.";
       return result;
     }
     if (n <= HorizonSectors)

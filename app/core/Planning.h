@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "InputNumbers.h"
 #include "KestalState.h"
 #include "TimeBase.h"
 
@@ -19,6 +20,8 @@
 
 constexpr int HorizonSectors = 12;
 constexpr int HorizonFileLines = 2 * HorizonSectors + 1;
+// A sector's minimum elevation, in whole degrees: from the nadir to the zenith.
+inline constexpr TNumberRange MinimumElevationRange{-90, 90};
 
 // Twelve azimuth sectors, sector i (1..12) spanning Az[i-1] <= azimuth < Az[i], each with the
 // lowest elevation at which an object counts as above the local horizon. Limits are taken as

@@ -8,6 +8,7 @@
 // compare with earlier results depend on them.
 
 #include "DOV_matrix.h"
+#include "InputNumbers.h"
 
 // The two observing bands; both bounds are exclusive.
 enum class TPulsarBand { None, Band400, Band1400 };
@@ -26,6 +27,26 @@ int FluxColumnOfBand(TPulsarBand Band);
 // The S/N threshold chosen by item 0..4 of the threshold box ("> 6" ... "> 30"); any other
 // index keeps the current threshold.
 double ThresholdOfItem(int ItemIndex, double Current);
+
+// The values each input of the receiving system may take, as its field takes them (the units of
+// the fields; the efficiency in percent). Outside them a figure would be undefined or mean
+// nothing: a dish of no size, an efficiency of 0 or below or above 100 %, a sensitivity constant
+// outside (0, 1], no frequency, time or bandwidth, a noise figure or line loss below 0 dB (a
+// passive line or an amplifier adds noise), a temperature below 0 K. Gains (the antenna's in
+// dBi, the LNA's in dB) take any finite value.
+namespace InputRange {
+inline constexpr double Largest = std::numeric_limits<double>::max();
+inline constexpr TNumberRange DishDiameter = PositiveNumber;        // m
+inline constexpr TNumberRange DishEfficiency{0, 100, false};       // %
+inline constexpr TNumberRange SensitivityKs{0, 1, false};
+inline constexpr TNumberRange Frequency{0, Largest, false};        // MHz
+inline constexpr TNumberRange Gain = AnyFiniteNumber;              // dB, dBi
+inline constexpr TNumberRange NoiseFigure{0, Largest};             // dB
+inline constexpr TNumberRange LineLoss{0, Largest};                // dB
+inline constexpr TNumberRange IntegrationTime{0, Largest, false};  // s
+inline constexpr TNumberRange Bandwidth{0, Largest, false};        // kHz, Hz
+inline constexpr TNumberRange Temperature{0, Largest};             // K
+}  // namespace InputRange
 
 struct TReceiverInputs {
   bool DishAntenna = true;  // "Dish antenna" (else "Other antenna")

@@ -60,26 +60,58 @@ constexpr std::array<const char*, cfFieldCount> InputCaptions = {
     "Receiver noise figure", "Integration time", "Integration bandwidth",   "T sky",
     "T spillover",           "T atmosphere"};
 
+// The place of an input field in the configuration's order; cfFieldCount for the receiver
+// bandwidth and any other field.
+int FieldIndex(const TForm1& Form, const TEdit* Field) {
+  const std::array<TEdit*, cfFieldCount> fields = Form.InputFields();
+  return static_cast<int>(std::find(fields.begin(), fields.end(), Field) - fields.begin());
+}
+
 // The name of an input field in messages: the caption of its row.
 String FieldName(const TEdit* Field) {
   const auto* form = dynamic_cast<const TForm1*>(Field->Owner());
   if (form == nullptr) return Field->Name();
   if (Field == form->Edit36) return "Receiver bandwidth";
-  const std::array<TEdit*, cfFieldCount> fields = form->InputFields();
-  const auto at = std::find(fields.begin(), fields.end(), Field);
-  if (at == fields.end()) return Field->Name();
-  if (at == fields.begin() && form->RadioButton4->Checked()) return "Antenna gain";
-  return InputCaptions[static_cast<size_t>(at - fields.begin())];
+  const int at = FieldIndex(*form, Field);
+  if (at == cfFieldCount) return Field->Name();
+  if (at == cfFirstInput && form->RadioButton4->Checked()) return "Antenna gain";
+  return InputCaptions[static_cast<size_t>(at)];
 }
+
+// The values each input field may hold, in the configuration's order (TConfigField); the first
+// row's follow the antenna.
+constexpr std::array<TNumberRange, cfFieldCount> InputRanges = {
+    InputRange::DishDiameter,    InputRange::DishEfficiency, InputRange::SensitivityKs,
+    InputRange::Frequency,       InputRange::NoiseFigure,    InputRange::Gain,
+    InputRange::LineLoss,        InputRange::LineLoss,       InputRange::NoiseFigure,
+    InputRange::IntegrationTime, InputRange::Bandwidth,      InputRange::Temperature,
+    InputRange::Temperature,     InputRange::Temperature};
 
 // The values a field may hold; its check resets a value outside them.
 TNumberRange FieldRange(const TEdit* Field) {
   const auto* form = dynamic_cast<const TForm1*>(Field->Owner());
   if (form == nullptr) return AnyFiniteNumber;
-  if (Field == form->Edit1 && !form->RadioButton4->Checked()) return PositiveNumber;
-  if (Field == form->Edit2) return {AnyFiniteNumber.Low, 100};
-  if (Field == form->Edit3) return {AnyFiniteNumber.Low, 1};
-  return AnyFiniteNumber;
+  if (Field == form->Edit36) return InputRange::Bandwidth;
+  const int at = FieldIndex(*form, Field);
+  if (at == cfFieldCount) return AnyFiniteNumber;
+  if (at == cfFirstInput && form->RadioButton4->Checked()) return InputRange::Gain;
+  return InputRanges[static_cast<size_t>(at)];
+}
+
+// What a field takes again when a value outside its range is typed: its first-run text.
+String FieldDefault(const TEdit* Field) {
+  const auto* form = dynamic_cast<const TForm1*>(Field->Owner());
+  if (form == nullptr || Field == form->Edit36) return DefaultReceiverBandwidthText;
+  const int at = FieldIndex(*form, Field);
+  return at == cfFieldCount ? String() : String(DefaultFieldTexts[static_cast<size_t>(at)]);
+}
+
+// A text of zeros ("0", "0.", "0.00") in a field whose values start above 0: typing on makes it
+// one of them ("0.5"), so while it is typed it waits, as an unfinished number does.
+bool ZerosOnTheWay(const String& Text, const TNumberRange& Range) {
+  const String t = Trim(Text);
+  return !Range.LowIncluded && Range.Low == 0 && !t.empty() && t[0] == '0' &&
+         t.find_first_not_of("0.") == String::npos;
 }
 
 // The field's number for CALCULATE and SAVE; a text the field's check refuses raises
@@ -455,20 +487,14 @@ void TForm1::ValidateField(TEdit* Field) {
   }
   if (!FCatalogueMissing) Button3->SetEnabled(true);
   ResultsInvalidate();
-  if (Field == Edit2 && value > 100) {
-    Edit2->SetText("69");
-    ShowMessage(MainTexts::EfficiencyBound);
-  } else if (Field == Edit3 && value > 1) {
-    Edit3->SetText("1");
-    ShowMessage(MainTexts::KsBound);
-  } else if (Field == Edit3 && value <= 0) {
-    // A sensitivity constant of 0 or below makes every pulsar detectable.
-    Edit3->SetText("1");
-    ShowMessage(MainTexts::KsLowBound);
-  } else if (Field == Edit1 && !RadioButton4->Checked() && value <= 0) {
-    Edit1->SetText("5");
-    ShowMessage(MainTexts::DiameterBound);
-  }
+  // A value outside the field's range: the field names itself and its range, and takes its
+  // first-run value again.
+  const TNumberRange range = FieldRange(Field);
+  if (range.Contains(value) || ZerosOnTheWay(Field->Text(), range)) return;
+  const String message =
+      NumberFieldMessage(TNumberCheck::OutOfRange, Field->Text(), FieldName(Field), range);
+  Field->SetText(FieldDefault(Field));
+  ShowMessage(message);
 }
 
 void TForm1::Edit1Change(TObject* Sender) { ValidateField(Edit1); }

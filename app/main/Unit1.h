@@ -229,16 +229,12 @@ inline constexpr const char* NoInternet =
     "Internet connection not available. Program functions will be limited";
 inline constexpr const char* ConfirmReset = "Are you sure that you want to delete local settings ?";
 inline constexpr const char* ConfirmTitle = "Pls confirm";
-inline constexpr const char* EfficiencyBound = "ERROR: The value must be <=100";
-inline constexpr const char* KsBound = "ERROR: The value must be <=1";
 inline constexpr const char* OutsideBands =
     "Please note the Pulsar detectability analysis is performed only for following frequency "
     "intervals \n \n390Mhz-500Mhz and 1,000Mhz - 1,500Mhz ";
 inline constexpr const char* SunNoiseRange =
     "Please note that the Sun noise is only calculated in the interval 245Mhz - 15400Mhz that "
     "are the limits of NOAA RSTN \n(Radio Solar Telescope Network)";
-inline constexpr const char* DiameterBound = "ERROR: The value must be >0";
-inline constexpr const char* KsLowBound = DiameterBound;
 // A catalogue that is there but cannot be used: the reason, then how to get a new one.
 inline String CatalogueNotUsed(const String& Reason) {
   return "ERROR : The file ATNF.csv with Pulsars data could not be used.\n\n" + Reason +

@@ -6,8 +6,6 @@ TForm2* Form2 = nullptr;
 
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
   KESTAL_LOAD_PARTS("Unit2", KESTAL_UNIT2_PARTS);
-  // Only names, azimuths and elevations show; the Moon's extra boxes lie beyond the edge.
-  SetWidth(302);
   OnClose = [this](TObject*, TCloseAction&) { HideMain.Restore(Form1, Button2, Button1); };
 }
 

@@ -41,15 +41,36 @@ bool PartField(const TEdit* Field, const char* What, bool Typing, double& Value)
   return true;
 }
 
-// Degrees-minutes-seconds parts of a decimal value, by magnitude.
+// Degrees-minutes-seconds parts of a decimal value, by magnitude: those of the decimal the user
+// typed (TypedDecimalOf), worked out exactly, so that 52.1 is 52 6 0 and 51.4792 is 51 28 45.12,
+// with no digits beyond the decimal's own.
 struct TDmsParts {
   double Degrees, Minutes, Seconds;
 };
+using TWide = unsigned __int128;
+// Units x 10^Exponent, read as a typed number is.
+double DecimalValue(TWide Units, int Exponent) {
+  String digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(Units % 10)));
+    Units /= 10;
+  } while (Units != 0);
+  return NearestDoubleOfText((digits + "e" + std::to_string(Exponent)).c_str());
+}
 TDmsParts PartsOf(double Value) {
-  const double m = std::abs(Value);
-  const double degrees = std::trunc(m);
-  const double minutes = std::trunc((m - degrees) * 60);
-  return {degrees, minutes, ((m - degrees) * 60 - minutes) * 60};
+  TTypedDecimal d;
+  // A whole number of degrees, and a value too large for any position, has no minutes.
+  if (!TypedDecimalOf(Value, d) || d.Exponent >= 0) return {std::abs(Value), 0, 0};
+  // Seconds in units of 10^Exponent: at most 17 digits times 3600 (70 bits). Below 10^-30 a value
+  // is a few seconds' millionths at most: seconds only.
+  const TWide seconds = TWide{d.Digits} * 3600;
+  if (d.Exponent < -30) return {0, 0, DecimalValue(seconds, d.Exponent)};
+  TWide unit = 1;
+  for (int e = d.Exponent; e < 0; ++e) unit *= 10;
+  const TWide degrees = seconds / (3600 * unit);
+  const TWide minutes = seconds % (3600 * unit) / (60 * unit);
+  return {static_cast<double>(degrees), static_cast<double>(minutes),
+          DecimalValue(seconds % (60 * unit), d.Exponent)};
 }
 
 // The parts and letters of a record made to follow its decimal position, so that the record
@@ -69,38 +90,52 @@ void PartsFollowPosition(TLocationRecord& At) {
 
 struct TAngleLimits {
   double Limit;
+  const char* Name;  // of the coordinate, which its messages begin with
   const char* Above;
   const char* Below;
 };
-constexpr TAngleLimits LatitudeLimits{90, LocationTexts::LatitudeAbove,
+constexpr TAngleLimits LatitudeLimits{90, "Latitude", LocationTexts::LatitudeAbove,
                                       LocationTexts::LatitudeBelow};
-constexpr TAngleLimits LongitudeLimits{180, LocationTexts::LongitudeAbove,
+constexpr TAngleLimits LongitudeLimits{180, "Longitude", LocationTexts::LongitudeAbove,
                                        LocationTexts::LongitudeBelow};
 
-// The range message for a latitude or longitude, or null when it is in range.
-const char* RangeMessage(double Value, const TAngleLimits& L) {
-  if (Value > L.Limit) return L.Above;
-  if (Value < -L.Limit) return L.Below;
-  return nullptr;
+// The range message for a latitude or longitude, naming it (or its Part: "Latitude degrees:
+// Must be <= 90"), or empty when it is in range.
+String RangeMessage(double Value, const TAngleLimits& L, const char* Part = "") {
+  const String what = String(L.Name) + Part + ": ";
+  if (Value > L.Limit) return what + L.Above;
+  if (Value < -L.Limit) return what + L.Below;
+  return String();
 }
 
-// The unsigned decimal value of degrees-minutes-seconds parts, or null when they are out of
-// range: then the message for the user, and nothing else. Degrees becomes its size. The
-// message follows the sign typed, the range the size with minutes and seconds.
-const char* DmsMagnitude(double& Degrees, double Minutes, double Seconds, const TAngleLimits& L,
-                         double& Magnitude) {
-  if (const char* message = RangeMessage(Degrees, L)) return message;
-  if (Minutes > 60 || Seconds > 60) return LocationTexts::MinutesAbove;
+// The message for a minutes or seconds part outside 0 .. 60, naming it, or empty.
+String PartMessage(double Value, const TAngleLimits& L, const char* Part) {
+  const String what = String(L.Name) + Part + ": ";
+  if (Value > 60) return what + LocationTexts::MinutesAbove;
   // A negative part would count against the degrees while the hemisphere button says where
   // the position lies: "-45 -30 0" must not become 44.5.
-  if (Minutes < 0 || Seconds < 0) return LocationTexts::MinutesBelow;
+  if (Value < 0) return what + LocationTexts::MinutesBelow;
+  return String();
+}
+
+// The unsigned decimal value of degrees-minutes-seconds parts, or the message for the user
+// when they are out of range (naming the part, or the coordinate when the parts together pass
+// its limit), and nothing else. Degrees becomes its size. The message follows the sign typed,
+// the range the size with minutes and seconds.
+String DmsMagnitude(double& Degrees, double Minutes, double Seconds, const TAngleLimits& L,
+                    double& Magnitude) {
+  String message = RangeMessage(Degrees, L, " degrees");
+  if (message.empty()) message = PartMessage(Minutes, L, " minutes");
+  if (message.empty()) message = PartMessage(Seconds, L, " seconds");
+  if (!message.empty()) return message;
   Magnitude = std::abs(Degrees) + Minutes / 60 + Seconds / 3600;
-  if (const char* message = RangeMessage(Degrees < 0 ? -Magnitude : Magnitude, L)) return message;
+  message = RangeMessage(Degrees < 0 ? -Magnitude : Magnitude, L);
+  if (!message.empty()) return message;
   Degrees = std::abs(Degrees);
   // The stored position takes a millionth of a degree more, but never beyond the pole or the
   // date line.
   Magnitude = std::min(Magnitude + 1e-6, L.Limit);
-  return nullptr;
+  return String();
 }
 
 // The configuration's bytes; false when it is missing or cannot be read, which the user is
@@ -190,7 +225,7 @@ void TForm4::Open() {
   Edit4->SetText(stored.Locator);
   Edit11->SetText(FormatFloat("#00.0000", stored.Latitude));
   Edit12->SetText(FormatFloat("#00.0000", stored.Longitude));
-  MainWindow->Location = stored;
+  FEntered = stored;
   Edit34->SetText(FormatFloat("00.0000", stored.Latitude));
   Edit38->SetText(FormatFloat("00.0000", stored.Longitude));
   UpdateComputedLocator();
@@ -214,36 +249,36 @@ void TForm4::RadioButton3Click(TObject* Sender) { ChooseGroup(3); }
 // ---- degrees, minutes, seconds -----------------------------------------------------------------
 
 void TForm4::UpdateComputedLocator() {
-  ComputedLocator = LatLonToLocator(MainWindow->Location.Latitude, MainWindow->Location.Longitude);
+  ComputedLocator = LatLonToLocator(FEntered.Latitude, FEntered.Longitude);
   Edit2->SetText(ComputedLocator);
 }
 
 // The parts carry no sign; the hemisphere button does. Taking the sign from it keeps a
 // southern or western position where it is when a part is edited, and a degree typed with a
 // minus is taken by its size: the letter on the button is what the record stores.
-// Null, with the coordinate's value and letter set in Candidate and its degrees made their
+// Empty, with the coordinate's value and letter set in Candidate and its degrees made their
 // size, when the parts are in range; otherwise the message, and Candidate's value unchanged.
-const char* TForm4::CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const {
+String TForm4::CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const {
   double m = 0;
   if (Latitude) {
-    if (const char* message = DmsMagnitude(Candidate.LatitudeDeg, Candidate.LatitudeMin,
-                                           Candidate.LatitudeSec, LatitudeLimits, m))
-      return message;
+    const String message = DmsMagnitude(Candidate.LatitudeDeg, Candidate.LatitudeMin,
+                                        Candidate.LatitudeSec, LatitudeLimits, m);
+    if (!message.empty()) return message;
     Candidate.NorthSouth = Button23->Caption() == "S" ? "S" : "N";
     Candidate.Latitude = Candidate.NorthSouth == "S" ? -m : m;
   } else {
-    if (const char* message = DmsMagnitude(Candidate.LongitudeDeg, Candidate.LongitudeMin,
-                                           Candidate.LongitudeSec, LongitudeLimits, m))
-      return message;
+    const String message = DmsMagnitude(Candidate.LongitudeDeg, Candidate.LongitudeMin,
+                                        Candidate.LongitudeSec, LongitudeLimits, m);
+    if (!message.empty()) return message;
     Candidate.EastWest = Button24->Caption() == "W" ? "W" : "E";
     Candidate.Longitude = Candidate.EastWest == "W" ? -m : m;
   }
-  return nullptr;
+  return String();
 }
 
-// A coordinate that CoordinateFromParts accepted becomes the position's, and is shown.
+// A coordinate that CoordinateFromParts accepted becomes the entered position's, and is shown.
 void TForm4::TakeCoordinate(const TLocationRecord& Candidate, bool Latitude) {
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   if (Latitude) {
     at.LatitudeDeg = Candidate.LatitudeDeg;
     at.LatitudeMin = Candidate.LatitudeMin;
@@ -262,8 +297,8 @@ void TForm4::TakeCoordinate(const TLocationRecord& Candidate, bool Latitude) {
   UpdateComputedLocator();
 }
 
-// A part typed (Typing) or left. A value that is refused is reported and never stored: the
-// record keeps the parts and the position they gave before.
+// A part typed (Typing) or left. A value that is refused is reported and never entered: the
+// entered position keeps the parts and the position they gave before.
 void TForm4::PartEntered(const TObject* Field, bool Typing) {
   if (FShowingStored) return;
   const auto part = std::find_if(std::begin(PartFields), std::end(PartFields),
@@ -272,9 +307,10 @@ void TForm4::PartEntered(const TObject* Field, bool Typing) {
   double value = 0;
   if (!PartField(this->*part->Field, part->What, Typing, value)) return;
   const bool latitude = part - std::begin(PartFields) < 3;
-  TLocationRecord candidate = MainWindow->Location;
+  TLocationRecord candidate = FEntered;
   candidate.*part->Part = value;
-  if (const char* message = CoordinateFromParts(candidate, latitude)) return ShowMessage(message);
+  const String message = CoordinateFromParts(candidate, latitude);
+  if (!message.empty()) return ShowMessage(message);
   TakeCoordinate(candidate, latitude);
 }
 
@@ -289,18 +325,18 @@ void TForm4::PartFieldExit(TObject* Sender) { PartEntered(Sender, false); }
 void TForm4::Button23Click(TObject* Sender) {
   const String letter = Button23->Caption() == "S" ? "N" : "S";
   Button23->SetCaption(letter);
-  MainWindow->Location.NorthSouth = letter;
-  MainWindow->Location.Latitude = -MainWindow->Location.Latitude;
-  Edit34->SetText(FormatFloat("00.0000", MainWindow->Location.Latitude));
+  FEntered.NorthSouth = letter;
+  FEntered.Latitude = -FEntered.Latitude;
+  Edit34->SetText(FormatFloat("00.0000", FEntered.Latitude));
   UpdateComputedLocator();
 }
 
 void TForm4::Button24Click(TObject* Sender) {
   const String letter = Button24->Caption() == "W" ? "E" : "W";
   Button24->SetCaption(letter);
-  MainWindow->Location.EastWest = letter;
-  MainWindow->Location.Longitude = -MainWindow->Location.Longitude;
-  Edit38->SetText(FormatFloat("00.0000", MainWindow->Location.Longitude));
+  FEntered.EastWest = letter;
+  FEntered.Longitude = -FEntered.Longitude;
+  Edit38->SetText(FormatFloat("00.0000", FEntered.Longitude));
   UpdateComputedLocator();
 }
 
@@ -318,8 +354,9 @@ void TForm4::Edit11Change(TObject* Sender) {
   double value = 0;
   if (!DecimalField(Edit11, "Latitude", true, value)) return;
   // An out-of-range value is reported and never becomes the position.
-  if (const char* message = RangeMessage(value, LatitudeLimits)) return ShowMessage(message);
-  TLocationRecord& at = MainWindow->Location;
+  const String message = RangeMessage(value, LatitudeLimits);
+  if (!message.empty()) return ShowMessage(message);
+  TLocationRecord& at = FEntered;
   at.Latitude = value;
   const TDmsParts p = PartsOf(value);
   const String letter = value < 0 ? "S" : "N";
@@ -336,8 +373,9 @@ void TForm4::Edit11Change(TObject* Sender) {
 void TForm4::Edit12Change(TObject* Sender) {
   double value = 0;
   if (!DecimalField(Edit12, "Longitude", true, value)) return;
-  if (const char* message = RangeMessage(value, LongitudeLimits)) return ShowMessage(message);
-  TLocationRecord& at = MainWindow->Location;
+  const String message = RangeMessage(value, LongitudeLimits);
+  if (!message.empty()) return ShowMessage(message);
+  TLocationRecord& at = FEntered;
   at.Longitude = value;
   const TDmsParts p = PartsOf(value);
   const String letter = value < 0 ? "W" : "E";
@@ -349,7 +387,6 @@ void TForm4::Edit12Change(TObject* Sender) {
   Edit18->SetText(FormatFloat("00", p.Degrees));
   Edit17->SetText(FormatFloat("00", p.Minutes));
   Edit13->SetText(FormatFloat("00.0000", p.Seconds));
-  ConfirmedEastWest = at.EastWest;
 }
 
 // ---- confirm -----------------------------------------------------------------------------------
@@ -367,9 +404,19 @@ void TForm4::ConfirmCommon(TRadioButton* Group) {
   for (TWinControl* c : inputs) c->SetEnabled(false);
 }
 
+// The entered position, confirmed, becomes the observer's: the main window's record takes all
+// its notations and keeps its name.
+void TForm4::TakeEntered() {
+  TLocationRecord& at = MainWindow->Location;
+  const String name = at.Name;
+  at = FEntered;
+  at.Name = name;
+}
+
 // The record now holds one position in all its notations; the east/west letter it is saved
 // with is the one of that position.
 void TForm4::AfterConfirm() {
+  TakeEntered();
   ConfirmedEastWest = MainWindow->Location.EastWest;
   Enable({Edit1, Button2}, true);
 }
@@ -377,15 +424,17 @@ void TForm4::AfterConfirm() {
 void TForm4::Button4Click(TObject* Sender) {
   // The position confirmed is the one the six fields show: a field that holds a refused or
   // unfinished value stops the confirmation with its message.
-  TLocationRecord candidate = MainWindow->Location;
+  TLocationRecord candidate = FEntered;
   for (const TPartField& p : PartFields)
     PartField(this->*p.Field, p.What, false, candidate.*p.Part);
-  for (bool latitude : {true, false})
-    if (const char* message = CoordinateFromParts(candidate, latitude)) return ShowMessage(message);
+  for (bool latitude : {true, false}) {
+    const String message = CoordinateFromParts(candidate, latitude);
+    if (!message.empty()) return ShowMessage(message);
+  }
   ConfirmCommon(RadioButton1);
   TakeCoordinate(candidate, true);
   TakeCoordinate(candidate, false);
-  MainWindow->Location.Locator = Edit2->Text();
+  FEntered.Locator = Edit2->Text();
   AfterConfirm();
 }
 
@@ -396,7 +445,7 @@ void TForm4::Button5Click(TObject* Sender) {
   double lon = 0;
   if (!LocatorToLatLon(Edit4->Text(), lat, lon)) return ShowMessage(LocationTexts::InvalidLocator);
   ConfirmCommon(RadioButton2);
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   at.Longitude = LocatorLongitude;
   at.Latitude = LocatorLatitude;
   at.Locator = Edit4->Text();
@@ -410,10 +459,10 @@ void TForm4::Button6Click(TObject* Sender) {
   if (!DecimalField(Edit11, "Latitude", false, lat) ||
       !DecimalField(Edit12, "Longitude", false, lon))
     return;
-  if (const char* message = RangeMessage(lat, LatitudeLimits)) return ShowMessage(message);
-  if (const char* message = RangeMessage(lon, LongitudeLimits)) return ShowMessage(message);
+  for (const String& message : {RangeMessage(lat, LatitudeLimits), RangeMessage(lon, LongitudeLimits)})
+    if (!message.empty()) return ShowMessage(message);
   ConfirmCommon(RadioButton3);
-  TLocationRecord& at = MainWindow->Location;
+  TLocationRecord& at = FEntered;
   at.Longitude = lon;
   at.Latitude = lat;
   PartsFollowPosition(at);
@@ -425,16 +474,15 @@ void TForm4::Button6Click(TObject* Sender) {
 // ---- name, save, reset, choose -----------------------------------------------------------------
 
 void TForm4::Edit1Change(TObject* Sender) {
-  MainWindow->Location.Name = Edit1->Text();
-  if (LocationNameLength(MainWindow->Location.Name) >= 16) ShowMessage(LocationTexts::NameTooLong);
+  // The name becomes the location's when it is saved, not while it is typed.
+  if (LocationNameLength(Edit1->Text()) >= 16) ShowMessage(LocationTexts::NameTooLong);
 }
 
 void TForm4::Button2Click(TObject* Sender) {
   if (Edit1->Text() == LocationTexts::EnterLocation) return ShowMessage(LocationTexts::EnterName);
-  MainWindow->Location.Name = Edit1->Text();
   // A longer name would push the numbers out of the columns they are read from.
-  if (!LocationNameFits(MainWindow->Location.Name)) return ShowMessage(LocationTexts::NameTooLong);
-  MainWindow->Location.Name = PaddedLocationName(MainWindow->Location.Name);
+  if (!LocationNameFits(Edit1->Text())) return ShowMessage(LocationTexts::NameTooLong);
+  MainWindow->Location.Name = PaddedLocationName(Edit1->Text());
 
   String bytes;
   if (!ReadConfigBytes(bytes, true)) return;

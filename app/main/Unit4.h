@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "Forms.h"
+#include "LocationRecord.h"
 #include "StdCtrls.h"
-
-struct TLocationRecord;
 
 // The controls of the description and the handlers it names (FormParts.h).
 // clang-format off
@@ -47,6 +46,8 @@ public:
 
   // Opening from the main window's "SET Observation location".
   void Open();
+  // The position the fields hold, in all its notations: the observer's once it is confirmed.
+  const TLocationRecord& Entered() const { return FEntered; }
   // Fills the list from the configuration file; false when the file cannot be opened.
   // NameDamage: lines of the locations section that are no record are named in a message,
   // once as long as they stay the same.
@@ -81,11 +82,15 @@ private:
   void ChooseGroup(int Group);
   void ConfirmCommon(TRadioButton* Group);
   void AfterConfirm();
-  const char* CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const;
+  String CoordinateFromParts(TLocationRecord& Candidate, bool Latitude) const;
   void TakeCoordinate(const TLocationRecord& Candidate, bool Latitude);
   void PartEntered(const TObject* Field, bool Typing);
   void UpdateComputedLocator();
+  void TakeEntered();
   std::vector<String> FDamageNamed;
+  // The position the fields hold while it is typed. It becomes the observer's (the main
+  // window's, which the configuration stores) only when it is confirmed.
+  TLocationRecord FEntered;
   bool FShowingStored = false;  // opening fills the parts' fields
 };
 

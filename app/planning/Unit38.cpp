@@ -64,7 +64,8 @@ THorizonProfile TForm38::HorizonFromFields() const {
   for (size_t k = 0; k < HorizonSectors; ++k) {
     p.MinEl[k] =
         WholeNumberFromText(SectorMinimum[k]->Text(),
-                            "Minimum elevation of sector " + IntToStr(static_cast<Int64>(k + 1)));
+                            "Minimum elevation of sector " + IntToStr(static_cast<Int64>(k + 1)),
+                            MinimumElevationRange);
   }
   return p;
 }

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -433,6 +434,7 @@ void TForm::WindowResized(int AWidth, int AHeight) {
     FDesignedWidth = Width();
     FDesignedHeight = Height();
   }
+  if (RefitIntoArea(AWidth, AHeight)) return;
   int width = AWidth, height = AHeight;
   if (FContent != nullptr || AWidth < FDesignedWidth || AHeight < FDesignedHeight) {
     // Shown smaller than the program made it: the content keeps that size and scrolls in
@@ -449,6 +451,25 @@ void TForm::WindowResized(int AWidth, int AHeight) {
   if (FContent != nullptr) Widget(FContent)->setFixedSize(width, height);
   Realign();
   Resize();
+}
+
+bool TForm::RefitIntoArea(int AWidth, int AHeight) {
+  QWidget* w = Handle();
+  if (w == nullptr || !FShownOnce || !w->isVisible() || !WindowsAreFitted() ||
+      (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return false;
+  const QRect client(w->geometry().topLeft(), QSize(AWidth, AHeight));
+  const TWindowFit fit = FitWindow(client.size(), client.topLeft(), AvailableArea(), FrameOf(w), 0);
+  if (fit.Client == client) {
+    FRefusedRefit = TRect{};
+    return false;
+  }
+  // A window manager that keeps to its size is asked once: the size stays as it gave it.
+  const TRect seen{client.left(), client.top(), client.left() + AWidth, client.top() + AHeight};
+  if (FRefusedRefit == seen) return false;
+  FRefusedRefit = seen;
+  w->setGeometry(fit.Client);
+  return true;
 }
 
 void TForm::ScreenAreaChanged() {
@@ -491,6 +512,36 @@ TRect TForm::FrameRect() const {
   const QMargins m = WindowsAreFitted() ? FrameOf(w) : QMargins();
   return Rect(g.left() - m.left(), g.top() - m.top(), g.right() + 1 + m.right(),
               g.bottom() + 1 + m.bottom());
+}
+
+bool TForm::ClickForTesting(TControl* Control) {
+  QWidget* w = Handle();
+  QWidget* target = Control != nullptr ? Control->Handle() : nullptr;
+  if (w == nullptr || target == nullptr || !w->isVisible() || !w->isAncestorOf(target))
+    return false;
+  if (FScroller != nullptr)
+    static_cast<QScrollArea*>(Widget(FScroller))->ensureWidgetVisible(target, 0, 0);
+  // The part of the control its parents and the window leave shown, on the available area.
+  QRect shown = target->visibleRegion().boundingRect();
+  shown.moveTopLeft(target->mapTo(w, shown.topLeft()));
+  shown &= w->rect();
+  if (WindowsAreFitted()) {
+    const QRect area = AvailableArea();
+    shown &= QRect(w->mapFromGlobal(area.topLeft()), area.size());
+  }
+  if (shown.isEmpty()) return false;
+  const QPoint at = shown.center();
+  QWidget* hit = w->childAt(at);
+  if (hit == nullptr || (hit != target && !target->isAncestorOf(hit))) return false;
+  const QPoint local = hit->mapFrom(w, at);
+  const QPoint global = hit->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(hit, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(hit, &release);
+  return true;
 }
 
 void SetScreenAreaForTesting(const TRect& Area, const TRect& Frame) {

@@ -103,6 +103,12 @@ public:
   // The window as the screen has it, frame included (the frame as the window manager reports
   // it, or as SetScreenAreaForTesting gives it).
   TRect FrameRect() const;
+  // For tests: clicks Control (one of this window's) as a user does: the view scrolled to it
+  // where the content scrolls, then the mouse pressed and released through the window system in
+  // the middle of the part of it the window shows, on the available area. False, and nothing
+  // clicked, when no part of it is shown there (it lies beyond the content or off the screen),
+  // or another control covers that point.
+  bool ClickForTesting(TControl* Control);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -129,7 +135,9 @@ public:
   bool FramePending() const { return FFramePending; }
   // The window's client became Width x Height by another hand (the user or the window manager
   // resized it, or the fit to the screen did): the content keeps at least the size the program
-  // gave the window, and a window shown smaller than its content scrolls it.
+  // gave the window, and a window shown smaller than its content scrolls it. A window sized
+  // beyond the available area (larger than its room, or across its edge) is first brought back
+  // into it, at the size the room allows, so that its scroll bars lie on the screen.
   void WindowResized(int AWidth, int AHeight);
   // The screen's available area changed: a shown window is fitted to it again.
   void ScreenAreaChanged();
@@ -152,11 +160,17 @@ private:
   bool FixedSize() const;
   // Places the scrolled view over the whole client, Width x Height as the window shows it.
   void CoverClient(int AWidth, int AHeight);
+  // A shown window whose client Width x Height at its place leaves the available area is given
+  // the nearest place and size within it (true), once for each size the window manager sets.
+  bool RefitIntoArea(int AWidth, int AHeight);
   TNativeWidget* FScroller = nullptr;  // the scrolled view, once the content scrolls
   TNativeWidget* FContent = nullptr;   // the widget the controls sit on inside it
   bool FFramePending = false;          // shown, the window manager's frame not yet seen
   // The client size the program last gave the window: the content never gets smaller.
   int FDesignedWidth = 0, FDesignedHeight = 0;
+  // The client the last refit into the area started from: a window manager that sets it again
+  // keeps it.
+  TRect FRefusedRefit{};
   TPosition FPosition = poDefaultPosOnly;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TWindowState FWindowState = wsNormal;

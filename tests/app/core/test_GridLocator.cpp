@@ -2,8 +2,13 @@
 #include "GridLocator.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 TEST(GridLocator, PositionToLocator) {
   struct Case {
@@ -21,6 +26,18 @@ TEST(GridLocator, PositionToLocator) {
       {90.0, 0.0, "JR09AX09"},
       {90.0, 180.0, "RR99XX99"},
       {-90.0, 180.0, "RA90XA90"},
+      // Typed on a square's edge: the square that starts there, though the nearest double of
+      // the decimal lies a hair below the edge.
+      {52.1, 5.2, "JO22OC44"},
+      {51.5, -0.1, "IO91WM80"},
+      {-0.25, -0.5, "II99SS00"},
+      // Beyond the grid: its edge squares.
+      {1e300, -1e300, "AR09AX09"},
+      {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+       "RA90XA90"},
+      // Closer to 0 than a millionth of a degree: the square on its side of 0.
+      {-1e-300, 5e-324, "JI09AX09"},
+      {0.0, -0.0, "JJ00AA00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locator);
@@ -28,6 +45,12 @@ TEST(GridLocator, PositionToLocator) {
     double lat = 0, lon = 0;
     EXPECT_TRUE(LocatorToLatLon(c.locator, lat, lon));
   }
+}
+
+TEST(GridLocator, APositionThatIsNoNumberHasNoLocator) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(LatLonToLocator(nan, 5), "");
+  EXPECT_EQ(LatLonToLocator(52, nan), "");
 }
 
 TEST(GridLocator, LocatorToCentreOfItsSquare) {
@@ -81,5 +104,72 @@ TEST(GridLocator, RoundTripGivesTheCentreOfTheExtendedSquare) {
       EXPECT_LE(std::abs(clon - lon), 0.0083333333333333 / 2 + 1e-9) << locator;
       EXPECT_EQ(LatLonToLocator(clat, clon), locator);
     }
+  }
+}
+
+namespace {
+
+// The locator of a cell pair (43200 cells of 1/120 degree of longitude and of 1/240 degree of
+// latitude each way), built symbol by symbol.
+std::string LocatorOfCells(std::int64_t Lon, std::int64_t Lat) {
+  const int radix[4] = {18, 10, 24, 10};
+  const std::int64_t per[4] = {2400, 240, 10, 1};
+  const char first[4] = {'A', '0', 'A', '0'};
+  std::string s;
+  for (int p = 0; p < 4; ++p) {
+    s += static_cast<char>(first[p] + Lon / per[p] % radix[p]);
+    s += static_cast<char>(first[p] + Lat / per[p] % radix[p]);
+  }
+  return s;
+}
+
+// The cell of a decimal Units / 10^Places counted from -Offset degrees in cells of 1/Scale
+// degree, in whole numbers: floor((Units + Offset 10^Places) Scale / 10^Places), the grid's last
+// cell for its far edge.
+std::int64_t CellOfDecimal(std::int64_t Units, int Places, std::int64_t Offset, std::int64_t Scale) {
+  std::int64_t power = 1;
+  for (int i = 0; i < Places; ++i) power *= 10;
+  return std::min<std::int64_t>((Units + Offset * power) * Scale / power, 43199);
+}
+
+// A decimal of Places places as typed: "-0.050", "12.5".
+std::string DecimalText(std::int64_t Units, int Places) {
+  std::string digits = std::to_string(std::llabs(Units));
+  if (digits.size() <= static_cast<size_t>(Places))
+    digits.insert(0, static_cast<size_t>(Places) + 1 - digits.size(), '0');
+  digits.insert(digits.size() - static_cast<size_t>(Places), ".");
+  return (Units < 0 ? "-" : "") + digits;
+}
+
+}  // namespace
+
+// The locator of a position is that of the decimals the user typed: any latitude and longitude
+// of 1 to 6 decimal places, read as the program reads a typed number, gives the locator exact
+// rational arithmetic gives those decimals, edges included. And the centre of every square reads
+// back as its locator (eight characters), or as one inside its subsquare (six).
+RC_GTEST_PROP(GridLocator, TheLocatorOfATypedPositionIsThatOfItsDecimals, ()) {
+  const int places = *rc::gen::inRange(1, 7).as("places");
+  std::int64_t power = 1;
+  for (int i = 0; i < places; ++i) power *= 10;
+  // Whole squares and their edges turn up often: a multiple of a cell, or any decimal.
+  const auto decimal = [&](std::int64_t Limit) {
+    return *rc::gen::oneOf(rc::gen::inRange(-Limit * power, Limit * power + 1),
+                           rc::gen::map(rc::gen::inRange(-Limit * 2400, Limit * 2400 + 1),
+                                        [&](std::int64_t Edge) { return Edge * power / 2400; }));
+  };
+  const std::int64_t lat = decimal(90), lon = decimal(180);
+  const std::string latText = DecimalText(lat, places), lonText = DecimalText(lon, places);
+  RC_LOG() << latText << " " << lonText << "\n";
+  const std::string expected =
+      LocatorOfCells(CellOfDecimal(lon, places, 180, 120), CellOfDecimal(lat, places, 90, 240));
+  RC_ASSERT(LatLonToLocator(std::strtod(latText.c_str(), nullptr),
+                            std::strtod(lonText.c_str(), nullptr)) == expected);
+
+  const std::string square = LocatorOfCells(*rc::gen::inRange(0, 43200).as("longitude cell"),
+                                            *rc::gen::inRange(0, 43200).as("latitude cell"));
+  for (const std::string& named : {square, square.substr(0, 6)}) {
+    double clat = 0, clon = 0;
+    RC_ASSERT(LocatorToLatLon(named, clat, clon));
+    RC_ASSERT(LatLonToLocator(clat, clon).substr(0, named.size()) == named);
   }
 }

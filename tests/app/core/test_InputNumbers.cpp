@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "DOV_utf8.h"
 
 TEST(TypedNumbers, UnfinishedTextsAndDecimalCommas) {
   struct Case {
@@ -299,5 +303,110 @@ RC_GTEST_PROP(PastedNumbers, WhiteSpaceAroundATextIsNoPartOfItAndNoMessageBreaks
       int bare = 0;
       RC_ASSERT(wholeCheck == CheckWholeNumberText(typed.Core, bare));
     }
+  }
+}
+
+// ---- the decimal behind a value ---------------------------------------------------------------
+
+// The decimal a value was typed as: the shortest digits that read back as it, trailing zeros
+// dropped, with its sign; nothing for a value that is not finite.
+TEST(TypedDecimal, TheShortestDigitsThatReadBackAsTheValue) {
+  struct Case {
+    double value;
+    bool negative;
+    std::uint64_t digits;
+    int exponent;
+  };
+  const Case cases[] = {
+      {52.1, false, 521, -1},
+      {-0.1, true, 1, -1},
+      {1200, false, 12, 2},
+      {51.4792, false, 514792, -4},
+      {0.30000000000000004, false, 30000000000000004, -17},
+      {std::numeric_limits<double>::max(), false, 17976931348623157, 292},
+      {std::numeric_limits<double>::denorm_min(), false, 5, -324},
+      {0.0, false, 0, 0},
+      {-0.0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TTypedDecimal d;
+    ASSERT_TRUE(TypedDecimalOf(c.value, d));
+    EXPECT_EQ(d.Negative, c.negative);
+    EXPECT_EQ(d.Digits, c.digits);
+    EXPECT_EQ(d.Exponent, c.exponent);
+  }
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    TTypedDecimal d{true, 7, 3};
+    EXPECT_FALSE(TypedDecimalOf(v, d));
+    EXPECT_EQ(d.Digits, 7u);
+  }
+}
+
+// ---- characters a message cannot show ---------------------------------------------------------
+
+namespace {
+
+// What Unicode's character data (ICU's) says breaks a line or shows as nothing: control
+// characters, the line and paragraph separators, format characters and every other
+// default-ignorable one.
+bool BreaksOrHides(char32_t C) {
+  const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(C)));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
+         type == U_PARAGRAPH_SEPARATOR ||
+         u_hasBinaryProperty(static_cast<UChar32>(C), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+std::string Utf8(char32_t C) {
+  String s;
+  utf8::AppendChar(s, C);
+  return s;
+}
+
+// The C escape a message writes for a character: "\n", "\x1B", "\u202E", "\U000E0041".
+std::string Escape(char32_t C) {
+  if (C == '\n') return "\\n";
+  if (C == '\r') return "\\r";
+  if (C == '\t') return "\\t";
+  char code[16];
+  std::snprintf(code, sizeof code, C < 0x100 ? "\\x%02X" : C < 0x10000 ? "\\u%04X" : "\\U%08X",
+                static_cast<unsigned>(C));
+  return code;
+}
+
+}  // namespace
+
+// Any character pasted into a number, anywhere in the code space (more often where the
+// formatting characters lie): one that breaks a line or shows as nothing is quoted as its
+// escape, every other as it is, so a message reads as the text was typed.
+RC_GTEST_PROP(MessageText, ACharacterThatBreaksALineOrShowsNothingIsQuotedAsItsEscape, ()) {
+  const auto c = static_cast<char32_t>(*rc::gen::suchThat(
+      rc::gen::oneOf(rc::gen::inRange(0, 0x110000), rc::gen::inRange(0, 0x3200),
+                     rc::gen::inRange(0xFE00, 0x10000), rc::gen::inRange(0x11000, 0x1E000),
+                     rc::gen::inRange(0xE0000, 0xE1000)),
+      [](int C) { return C < 0xD800 || C > 0xDFFF; }));
+  RC_LOG() << std::hex << "U+" << static_cast<unsigned>(c) << "\n";
+  const std::string before = *rc::gen::element<std::string>("", "1", "-4", "12");
+  const std::string after = *rc::gen::element<std::string>("", "2", ".5");
+  const std::string quoted = QuotedText(before + Utf8(c) + after);
+  RC_ASSERT(quoted == "'" + before + (BreaksOrHides(c) ? Escape(c) : Utf8(c)) + after + "'");
+}
+
+// A field names a pasted character that turns or hides what was typed.
+TEST(MessageText, FormattingCharactersInATypedNumberAreNamed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\u202E42", "T sky: '\\u202E42' is not a number"},
+      {"12\u00AD", "T sky: '12\\xAD' is not a number"},
+      {"1\u200D2", "T sky: '1\\u200D2' is not a number"},
+      {"\u2066" "7\u2069", "T sky: '\\u20667\\u2069' is not a number"},
+      {"3\U000E0041", "T sky: '3\\U000E0041' is not a number"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    double v = 0;
+    const TNumberCheck check = CheckNumberText(text, v);
+    EXPECT_EQ(check, TNumberCheck::NotANumber);
+    EXPECT_EQ(NumberTextMessage(check, text, "T sky"), message);
   }
 }

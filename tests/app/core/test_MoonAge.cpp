@@ -4,6 +4,7 @@
 // solar and lunar eclipses of 2024-2026 (an eclipse happens only at new or full moon).
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 
@@ -67,6 +68,28 @@ TEST(MoonAge, NearTheTruePhaseAtEclipses) {
 TEST(MoonAge, CountsDaysFromTheReferenceNewMoon) {
   EXPECT_EQ(MoonAgeDays(2451549.5f), 0.0f);
   EXPECT_NEAR(MoonAgeDays(2451549.5f + 10.0f), 10.0f, 1e-6);
+  // Before the reference too: the day before it is the end of the month before, and 1 January
+  // 1970 (a computer whose clock has lost its setting) lies 4 days before a new moon.
+  EXPECT_NEAR(MoonAgeDays(2451549.5f - 1.0f), 28.53f, 1e-3);
+  EXPECT_NEAR(MoonAgeDays(JulianDayOfDate(1970, 1, 1)), 23.16f, 0.01);
+}
+
+// Every date of the Gregorian calendar's first eight centuries has an age of the month in
+// progress: from 0 up to a whole mean month, the days since the reference new moon less whole
+// months (counted in double precision from the date's Julian day).
+RC_GTEST_PROP(MoonAge, EveryDateHasTheAgeOfTheMonthInProgress, ()) {
+  const int year = *rc::gen::inRange(1583, 2400).as("year");
+  const int month = *rc::gen::inRange(1, 13).as("month");
+  const int day = *rc::gen::inRange(1, 29).as("day");
+  const float jd = JulianDayOfDate(year, month, day);
+  const float age = MoonAgeDays(jd);
+  RC_ASSERT(age >= 0.0f);
+  RC_ASSERT(age < 29.53f);
+  const double expected = std::fmod(std::fmod(double{jd} - 2451549.5, 29.53) + 29.53, 29.53);
+  double off = std::fabs(age - expected);
+  off = std::fmin(off, 29.53 - off);  // 29.529 and 0.0001 are neighbours on the cycle
+  // Single precision over ten thousand months loses a few hundredths of a day.
+  RC_ASSERT(off < 0.05);
 }
 
 }  // namespace

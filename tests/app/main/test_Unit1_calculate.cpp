@@ -206,7 +206,6 @@ TEST_F(CalculateTest, UndefinedResultsAreReportedAndNothingIsStored) {
     TEdit* (*field)();
     const char* text;
   } cases[] = {
-      {[] { return Form1->Edit11; }, "0"},      // integration time: the MDS
       {[] { return Form1->Edit11; }, "1e308"},  // integration time: the S/N alone
       {[] { return Form1->Edit1; }, "1e150"},   // dish diameter: the S/N alone
   };
@@ -229,6 +228,17 @@ TEST_F(CalculateTest, AFieldThatDoesNotConvertStopsCalculate) {
   Type(Form1->Edit9, "4,0");
   dialogs->Clear();
   EXPECT_THROW(Click(Form1->Button1), EConvertError);
+  // A value outside the field's range, left while it was typed, is named with the range.
+  Type(Form1->Edit9, "4");
+  Type(Form1->Edit11, "0");
+  EXPECT_TRUE(Boxes().empty());
+  try {
+    Click(Form1->Button1);
+    ADD_FAILURE() << "calculated";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message, "Integration time: '0' is out of range (the value must be >0)");
+  }
+  EXPECT_TRUE(ListItems().empty());
 }
 
 TEST_F(CalculateTest, ThresholdChangeRecalculatesWithTheNewThreshold) {

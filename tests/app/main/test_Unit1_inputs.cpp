@@ -1,6 +1,11 @@
 // The main window's input side: every field's validation, the two antenna layouts and the way
 // back from "Other antenna" to "Dish antenna", and what the two modes show.
 
+#include <cstdio>
+#include <limits>
+
+#include <rapidcheck/gtest.h>
+
 #include "support_mainwin.h"
 
 namespace {
@@ -33,21 +38,21 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
     TEdit* edit;
     const char* name;
     const char* valid;
-    const char* atZero = nullptr;  // the message of a field that refuses 0 (and is reset)
+    const char* atZero = nullptr;  // the range of a field that refuses 0 (and is reset)
   };
   const Field fields[] = {
-      {Form1->Edit1, "Dish diameter", "5", "ERROR: The value must be >0"},
-      {Form1->Edit2, "Dish efficiency", "69"},
-      {Form1->Edit3, "Sensitivity constant Ks", "1", "ERROR: The value must be >0"},
-      {Form1->Edit4, "Frequency", "1303"},
+      {Form1->Edit1, "Dish diameter", "5", ">0"},
+      {Form1->Edit2, "Dish efficiency", "69", ">0 and <=100"},
+      {Form1->Edit3, "Sensitivity constant Ks", "1", ">0 and <=1"},
+      {Form1->Edit4, "Frequency", "1303", ">0"},
       {Form1->Edit5, "LNA noise figure", "0.23"},
       {Form1->Edit6, "LNA gain", "38"},
       {Form1->Edit7, "Line loss before LNA", "0.1"},
       {Form1->Edit8, "Line loss after LNA", "0.5"},
       {Form1->Edit9, "Receiver noise figure", "4"},
-      {Form1->Edit11, "Integration time", "18000"},
-      {Form1->Edit12, "Integration bandwidth", "10000"},
-      {Form1->Edit36, "Receiver bandwidth", "3000"},
+      {Form1->Edit11, "Integration time", "18000", ">0"},
+      {Form1->Edit12, "Integration bandwidth", "10000", ">0"},
+      {Form1->Edit36, "Receiver bandwidth", "3000", ">0"},
       {Form1->Edit13, "T sky", "4"},
       {Form1->Edit19, "T spillover", "10"},
       {Form1->Edit20, "T atmosphere", "0"}};
@@ -101,10 +106,16 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
       dialogs->Clear();
       Type(f.edit, t.text);
       if (t.is != Refused) {
-        // A field that takes no 0 says so and is reset.
+        // A field that takes no 0 says so, naming itself and its range, and is reset.
         const bool reset = t.is == Zero && f.atZero != nullptr;
-        EXPECT_EQ(BoxTexts(),
-                  reset ? std::vector<std::string>{f.atZero} : std::vector<std::string>{});
+        EXPECT_EQ(BoxTexts(), reset ? std::vector<std::string>{"ERROR: " + std::string(f.name) +
+                                                               ": '0." + std::string(38, '0') +
+                                                               "...' is out of range (the value "
+                                                               "must be " + f.atZero + ")"}
+                                    : std::vector<std::string>{});
+        if (reset) {
+          EXPECT_EQ(f.edit->Text(), f.valid);
+        }
         EXPECT_TRUE(Form1->Button3->Enabled());
         EXPECT_EQ(Form1->Edit21->Text(), "");
         continue;
@@ -116,6 +127,75 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
       EXPECT_EQ(Form1->Edit21->Text(), tsys);
     }
     Type(f.edit, f.valid);
+  }
+}
+
+namespace {
+
+// What each field may hold, as the quantity allows: a dish of some size, an efficiency above 0
+// and up to 100 %, Ks in (0, 1], some frequency, time and bandwidth, no noise figure or line loss
+// below 0 dB, no temperature below 0 K; gains of any sign. Beyond it the field names itself and
+// takes its first-run text again.
+struct TFieldRange {
+  const char* name;
+  TEdit* TForm1::*edit;
+  double low, high;
+  bool lowIncluded;
+  const char* firstRun;
+};
+constexpr double kMax = std::numeric_limits<double>::max();
+const TFieldRange kFieldRanges[] = {
+    {"Dish diameter", &TForm1::Edit1, 0, kMax, false, "5"},
+    {"Dish efficiency", &TForm1::Edit2, 0, 100, false, "69"},
+    {"Sensitivity constant Ks", &TForm1::Edit3, 0, 1, false, "1"},
+    {"Frequency", &TForm1::Edit4, 0, kMax, false, "1303"},
+    {"LNA noise figure", &TForm1::Edit5, 0, kMax, true, "0.23"},
+    {"LNA gain", &TForm1::Edit6, -kMax, kMax, true, "38"},
+    {"Line loss before LNA", &TForm1::Edit7, 0, kMax, true, "0.1"},
+    {"Line loss after LNA", &TForm1::Edit8, 0, kMax, true, "0.5"},
+    {"Receiver noise figure", &TForm1::Edit9, 0, kMax, true, "4"},
+    {"Integration time", &TForm1::Edit11, 0, kMax, false, "18000"},
+    {"Integration bandwidth", &TForm1::Edit12, 0, kMax, false, "10000"},
+    {"Receiver bandwidth", &TForm1::Edit36, 0, kMax, false, "3000"},
+    {"T sky", &TForm1::Edit13, 0, kMax, true, "4"},
+    {"T spillover", &TForm1::Edit19, 0, kMax, true, "10"},
+    {"T atmosphere", &TForm1::Edit20, 0, kMax, true, "0"},
+};
+
+}  // namespace
+
+// Any finite value typed into any number field: one of the field's range is taken as typed and
+// silently; any other is answered by one message that names the field and says it is out of
+// range, and the field holds its first-run text again. (A 0 typed where the values start above
+// 0 waits for the digits that follow it.)
+RC_GTEST_FIXTURE_PROP(InputsTest, EveryFieldTakesItsRangeAndNamesItselfForAnyOtherValue, ()) {
+  StartConfigured();
+  const int count = *rc::gen::inRange(1, 8).as("values typed");
+  for (int i = 0; i < count; ++i) {
+    const TFieldRange& f = kFieldRanges[*rc::gen::inRange<size_t>(0, std::size(kFieldRanges))];
+    const double value = *rc::gen::oneOf(
+        rc::gen::map(rc::gen::inRange(-2000, 2001), [](int v) { return v / 10.0; }),
+        rc::gen::element(0.0, -0.0, 1.0, 100.0, 100.5, 1.0000001, -1e-300, 1e-300, -1e300,
+                         1e300),
+        rc::gen::suchThat(rc::gen::arbitrary<double>(), [](double v) { return std::isfinite(v); }));
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    RC_LOG() << f.name << ": " << text << "\n";
+    TEdit* edit = Form1->*f.edit;
+    dialogs->Clear();
+    Type(edit, text);
+    const bool inRange = (f.lowIncluded ? value >= f.low : value > f.low) && value <= f.high;
+    const bool onTheWay = value == 0 && !f.lowIncluded && text[0] == '0';
+    if (inRange || onTheWay) {
+      RC_ASSERT(Boxes().empty());
+      RC_ASSERT(edit->Text() == std::string(text));
+    } else {
+      const std::vector<std::string> boxes = BoxTexts();
+      RC_ASSERT(boxes.size() == 1u);
+      RC_ASSERT(boxes[0].rfind("ERROR: " + std::string(f.name) + ": '", 0) == 0u);
+      RC_ASSERT(boxes[0].find("is out of range") != std::string::npos);
+      RC_ASSERT(edit->Text() == std::string(f.firstRun));
+    }
   }
 }
 

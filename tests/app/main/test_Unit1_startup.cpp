@@ -450,17 +450,37 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
     const char* After;
     std::vector<std::string> Messages;
   } cases[] = {
-      {Form1->Edit2, "120", "69", {"ERROR: The value must be <=100"}},
+      // Outside its range a field names itself and the range, and takes its first-run value.
+      {Form1->Edit2,
+       "120",
+       "69",
+       {"ERROR: Dish efficiency: '120' is out of range (the value must be >0 and <=100)"}},
+      {Form1->Edit2,
+       "-50",
+       "69",
+       {"ERROR: Dish efficiency: '-50' is out of range (the value must be >0 and <=100)"}},
       {Form1->Edit2, "100", "100", {}},
       {Form1->Edit3, "1", "1", {}},
-      {Form1->Edit3, "1.01", "1", {"ERROR: The value must be <=1"}},
-      {Form1->Edit3, "0", "1", {"ERROR: The value must be >0"}},
-      {Form1->Edit3, "-0.5", "1", {"ERROR: The value must be >0"}},
+      {Form1->Edit3,
+       "1.01",
+       "1",
+       {"ERROR: Sensitivity constant Ks: '1.01' is out of range (the value must be >0 and <=1)"}},
+      {Form1->Edit3,
+       "-0.5",
+       "1",
+       {"ERROR: Sensitivity constant Ks: '-0.5' is out of range (the value must be >0 and <=1)"}},
       {Form1->Edit3, "0.01", "0.01", {}},
+      // A 0 where the values start above it waits for what is typed after it ("0.5").
+      {Form1->Edit3, "0", "0", {}},
+      {Form1->Edit1, "0.", "0.", {}},
       // A dish has a diameter above 0; a gain (other antenna) may be anything.
-      {Form1->Edit1, "0", "5", {"ERROR: The value must be >0"}},
-      {Form1->Edit1, "-3", "5", {"ERROR: The value must be >0"}},
+      {Form1->Edit1, "-3", "5", {"ERROR: Dish diameter: '-3' is out of range (the value must be >0)"}},
       {Form1->Edit1, "0.01", "0.01", {}},
+      {Form1->Edit7,
+       "-0.1",
+       "0.1",
+       {"ERROR: Line loss before LNA: '-0.1' is out of range (the value must be >=0)"}},
+      {Form1->Edit13, "-4", "4", {"ERROR: T sky: '-4' is out of range (the value must be >=0)"}},
       // Written as a number but too large: named, and left for the user to correct.
       {Form1->Edit4, "1e400", "1e400", {"ERROR: Frequency: '1e400' is too large a number"}},
       {Form1->Edit1,
@@ -722,15 +742,18 @@ TEST_F(StartUpTest, SaveKeepsEveryNumberAsTypedAcrossARestart) {
   };
   // Every field the configuration keeps, with its line: the fields in file order (lines 15 to
   // 27; T atmosphere, line 28, is always saved as 0), then the receiver bandwidth (line 29).
-  // A field takes the numbers its check leaves as typed: a dish diameter above 0, an
-  // efficiency up to 100, a Ks above 0 and up to 1.
+  // A field takes the numbers of its range as typed: a dish diameter, frequency, time and
+  // bandwidths above 0, an efficiency above 0 and up to 100, a Ks above 0 and up to 1, noise
+  // figures, losses and temperatures from 0 (Low just below 0), gains of any value.
+  const double fromZero = -1e-300;
   const struct {
     size_t Index;  // in FieldTexts()
     double Low, High;
-  } fields[] = {{0, 0, 1e308},       {1, -1e308, 100},   {2, 0, 1},           {3, -1e308, 1e308},
-                {4, -1e308, 1e308},  {5, -1e308, 1e308}, {6, -1e308, 1e308},  {7, -1e308, 1e308},
-                {8, -1e308, 1e308},  {9, -1e308, 1e308}, {10, -1e308, 1e308}, {11, -1e308, 1e308},
-                {12, -1e308, 1e308}, {14, -1e308, 1e308}};
+  } fields[] = {{0, 0, 1e308},         {1, 0, 100},         {2, 0, 1},
+                {3, 0, 1e308},         {4, fromZero, 1e308}, {5, -1e308, 1e308},
+                {6, fromZero, 1e308},  {7, fromZero, 1e308}, {8, fromZero, 1e308},
+                {9, 0, 1e308},         {10, 0, 1e308},       {11, fromZero, 1e308},
+                {12, fromZero, 1e308}, {14, 0, 1e308}};
   const auto edit = [](size_t Index) {
     return Index < 14 ? FieldsInFileOrder()[Index] : Form1->Edit36;
   };

@@ -187,7 +187,8 @@ TEST_F(TrackingTest, AStoredZeroPositionMovesOffZeroAtTheFirstTick) {
 
 TEST_F(TrackingTest, TrackingWindowsAndHideMainScreen) {
   StartConfigured();
-  EXPECT_EQ(Form2->Width(), 302);
+  // The Moon's range, Doppler and degradation show beside its azimuth and elevation.
+  EXPECT_EQ(Form2->Width(), 600);
   Form1->Show();
   Form1->Button25Click(nullptr);
   EXPECT_TRUE(Form2->Visible());

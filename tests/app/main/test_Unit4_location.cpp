@@ -1,8 +1,12 @@
 // The observer location dialog: the three notations, confirm, save, choose and reset, against
 // the configuration file in a fresh folder.
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+
+#include <rapidcheck/gtest.h>
 
 #include "PeakMemory.h"
 #include "DefaultSystem.h"
@@ -122,7 +126,7 @@ TEST_F(LocationTest, OpeningKeepsTheStoredPosition) {
        {{2, "45.05"}, {4, "45"}, {5, "-3"}, {6, "0"}},
        "N",
        "E",
-       {"Must be >= 0"}},
+       {"Latitude minutes: Must be >= 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,25 +167,25 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   Type(Form4->Edit31, "45");
   Type(Form4->Edit32, "30");
   Type(Form4->Edit33, "36");
-  EXPECT_DOUBLE_EQ(Form1->Location.Latitude, 45.510001);
+  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, 45.510001);
   EXPECT_EQ(Form4->Edit34->Text(), "45.5100");
 
   // The hemisphere button flips letter and sign together; editing a part afterwards keeps the
   // south.
   Form4->Button23->Click();
-  EXPECT_EQ(Form1->Location.NorthSouth, "S");
-  EXPECT_DOUBLE_EQ(Form1->Location.Latitude, -45.510001);
+  EXPECT_EQ(Form4->Entered().NorthSouth, "S");
+  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, -45.510001);
   Type(Form4->Edit33, "0");
-  EXPECT_NEAR(Form1->Location.Latitude, -45.500001, 1e-12);
+  EXPECT_NEAR(Form4->Entered().Latitude, -45.500001, 1e-12);
   EXPECT_EQ(Form4->Edit34->Text(), "-45.5000");
   Form4->Button23->Click();
-  EXPECT_NEAR(Form1->Location.Latitude, 45.500001, 1e-12);
+  EXPECT_NEAR(Form4->Entered().Latitude, 45.500001, 1e-12);
 
   // Longitude; then the locator follows.
   Type(Form4->Edit35, "6");
   Type(Form4->Edit36, "23");
   Type(Form4->Edit37, "45");
-  EXPECT_NEAR(Form1->Location.Longitude, 6 + 23 / 60.0 + 45 / 3600.0 + 1e-6, 1e-12);
+  EXPECT_NEAR(Form4->Entered().Longitude, 6 + 23 / 60.0 + 45 / 3600.0 + 1e-6, 1e-12);
   EXPECT_EQ(Form4->Edit2->Text(), "JN35EM70");
 
   // A text that can still become a number waits for more keystrokes; leaving the field with it
@@ -199,47 +203,53 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.what(), std::string(left));
     }
-    EXPECT_EQ(Form1->Location.LatitudeMin, 30);
+    EXPECT_EQ(Form4->Entered().LatitudeMin, 30);
   }
   Type(Form4->Edit32, "30");
 
   // A part that is no number is the conversion error naming the field.
   EXPECT_THROW(Type(Form4->Edit32, "3O"), EConvertError);
 
-  // Out of range: the message, nothing else.
+  // Out of range: the message naming the part, or the coordinate its parts pass the limit of,
+  // and nothing else.
   struct Case {
     TEdit* field;
     const char* text;
     const char* message;
   };
   for (const Case& c :
-       {Case{Form4->Edit31, "91", "Must be <= 90"}, Case{Form4->Edit31, "-91", "Must be >= -90"},
-        Case{Form4->Edit35, "181", "Must be <= 180"},
-        Case{Form4->Edit35, "-181", "Must be >= -180"}, Case{Form4->Edit32, "61", "Must be <=60"},
-        Case{Form4->Edit37, "60.5", "Must be <=60"},
+       {Case{Form4->Edit31, "91", "Latitude degrees: Must be <= 90"},
+        Case{Form4->Edit31, "-91", "Latitude degrees: Must be >= -90"},
+        Case{Form4->Edit35, "181", "Longitude degrees: Must be <= 180"},
+        Case{Form4->Edit35, "-181", "Longitude degrees: Must be >= -180"},
+        Case{Form4->Edit32, "61", "Latitude minutes: Must be <=60"},
+        Case{Form4->Edit37, "60.5", "Longitude seconds: Must be <=60"},
         // Within the limit in degrees, beyond it with the minutes and seconds.
-        Case{Form4->Edit31, "90", "Must be <= 90"}, Case{Form4->Edit31, "-90", "Must be >= -90"},
-        Case{Form4->Edit35, "180", "Must be <= 180"},
+        Case{Form4->Edit31, "90", "Latitude: Must be <= 90"},
+        Case{Form4->Edit31, "-90", "Latitude: Must be >= -90"},
+        Case{Form4->Edit35, "180", "Longitude: Must be <= 180"},
         // Minutes and seconds carry no sign: the hemisphere button does.
-        Case{Form4->Edit32, "-30", "Must be >= 0"}, Case{Form4->Edit33, "-1", "Must be >= 0"},
-        Case{Form4->Edit36, "-3", "Must be >= 0"}, Case{Form4->Edit37, "-7200", "Must be >= 0"}}) {
+        Case{Form4->Edit32, "-30", "Latitude minutes: Must be >= 0"},
+        Case{Form4->Edit33, "-1", "Latitude seconds: Must be >= 0"},
+        Case{Form4->Edit36, "-3", "Longitude minutes: Must be >= 0"},
+        Case{Form4->Edit37, "-7200", "Longitude seconds: Must be >= 0"}}) {
     SCOPED_TRACE(c.text);
     Type(Form4->Edit31, "45");
     Type(Form4->Edit32, "30");
     Type(Form4->Edit35, "6");
     Type(Form4->Edit37, "45");
     dialogs->Clear();
-    const TLocationRecord before = Form1->Location;
+    const TLocationRecord before = Form4->Entered();
     Type(c.field, c.text);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
     // A refused value is never stored.
-    EXPECT_EQ(Numbers(Form1->Location), Numbers(before));
+    EXPECT_EQ(Numbers(Form4->Entered()), Numbers(before));
   }
 
   // Confirm takes the position the fields show: one that holds a refused value stops it.
   dialogs->Clear();
   Form4->Button4->Click();
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Must be >= 0"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Latitude seconds: Must be >= 0"});
   EXPECT_FALSE(Form4->Button2->Enabled());
   EXPECT_TRUE(Form4->Edit37->Enabled());
 
@@ -251,8 +261,8 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   Type(Form4->Edit37, "0");
   Type(Form4->Edit36, "0");
   Type(Form4->Edit35, "180");
-  EXPECT_EQ(Form1->Location.Latitude, 90);
-  EXPECT_EQ(Form1->Location.Longitude, 180);
+  EXPECT_EQ(Form4->Entered().Latitude, 90);
+  EXPECT_EQ(Form4->Entered().Longitude, 180);
   EXPECT_EQ(Form4->Edit2->Text(), "RR99XX99");
 
   // A degree typed with a minus: the button's letter gives the sign, the size is kept.
@@ -261,16 +271,19 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   Type(Form4->Edit33, "0");
   ASSERT_EQ(Form4->Button23->Caption(), "N");
   Type(Form4->Edit31, "-45");
-  EXPECT_NEAR(Form1->Location.Latitude, 45.500001, 1e-12);
-  EXPECT_EQ(Form1->Location.LatitudeDeg, 45);
+  EXPECT_NEAR(Form4->Entered().Latitude, 45.500001, 1e-12);
+  EXPECT_EQ(Form4->Entered().LatitudeDeg, 45);
   Form4->Button23->Click();
   Type(Form4->Edit31, "-45");
-  EXPECT_NEAR(Form1->Location.Latitude, -45.500001, 1e-12);
+  EXPECT_NEAR(Form4->Entered().Latitude, -45.500001, 1e-12);
   Form4->Button23->Click();
 
   Type(Form4->Edit31, "45");
   Type(Form4->Edit32, "0");
+  // Typed, the position is the dialog's; confirmed, it is the observer's.
+  EXPECT_DOUBLE_EQ(Form1->Location.Latitude, 52.1);
   Form4->Button4->Click();
+  EXPECT_EQ(Numbers(Form1->Location), Numbers(Form4->Entered()));
   EXPECT_EQ(Form1->Location.Locator, Form4->Edit2->Text());
   EXPECT_EQ(Form4->ConfirmedEastWest, "E");
   EXPECT_TRUE(Form4->Edit1->Enabled());
@@ -297,11 +310,11 @@ TEST_F(LocationTest, DecimalDegrees) {
     EXPECT_EQ(Form4->Edit15->Text(), c.min);
     EXPECT_EQ(Form4->Edit16->Text(), c.sec);
     EXPECT_EQ(Form4->Button7->Caption(), c.letter);
-    EXPECT_EQ(Form1->Location.NorthSouth, c.letter);
+    EXPECT_EQ(Form4->Entered().NorthSouth, c.letter);
   }
   Type(Form4->Edit12, "-1.25");
   EXPECT_EQ(Form4->Button8->Caption(), "W");
-  EXPECT_EQ(Form4->ConfirmedEastWest, "W");
+  EXPECT_EQ(Form4->Entered().EastWest, "W");
   EXPECT_EQ(Form4->Edit17->Text(), "15");
 
   // While typing, a text that can still become a number waits; a decimal comma and any other
@@ -322,7 +335,7 @@ TEST_F(LocationTest, DecimalDegrees) {
     dialogs->Clear();
     Type(Form4->Edit11, t.text);
     EXPECT_EQ(BoxTexts(), t.boxes);
-    EXPECT_DOUBLE_EQ(Form1->Location.Latitude, 51.4792);
+    EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, 51.4792);
     EXPECT_EQ(Form4->Edit14->Text(), "51");
   }
   dialogs->Clear();
@@ -332,11 +345,12 @@ TEST_F(LocationTest, DecimalDegrees) {
   dialogs->Clear();
   Type(Form4->Edit11, "90.5");
   Type(Form4->Edit12, "-180.5");
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Must be <= 90", "Must be >= -180"}));
-  EXPECT_DOUBLE_EQ(Form1->Location.Latitude, 51.4792);
-  EXPECT_DOUBLE_EQ(Form1->Location.Longitude, -1.25);
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"Latitude: Must be <= 90", "Longitude: Must be >= -180"}));
+  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, 51.4792);
+  EXPECT_DOUBLE_EQ(Form4->Entered().Longitude, -1.25);
   // Confirm uses the values: the fields still hold refused or unfinished ones.
-  for (const auto& [text, message] : {std::pair{"90.5", "Must be <= 90"},
+  for (const auto& [text, message] : {std::pair{"90.5", "Latitude: Must be <= 90"},
                                       {"-", "ERROR: Latitude: '-' is an incomplete number"},
                                       {" ", "ERROR: Latitude: the number is missing"},
                                       {"-31,5", DecimalText.c_str()}}) {
@@ -350,9 +364,128 @@ TEST_F(LocationTest, DecimalDegrees) {
 
   Type(Form4->Edit11, "51.4792");
   Type(Form4->Edit12, "-1.2917");
+  EXPECT_DOUBLE_EQ(Form1->Location.Latitude, 52.1);
   Form4->Button6->Click();
   EXPECT_EQ(Form1->Location.Locator, "IO91IL45");
+  EXPECT_EQ(Form4->ConfirmedEastWest, "W");
   EXPECT_TRUE(Form4->Button2->Enabled());
+}
+
+// A position typed in any notation, or a name, and never confirmed or saved is never the
+// observer's: closed by its title bar, the dialog leaves the main window's position, and the
+// configuration the next opening saves, as they were.
+TEST_F(LocationTest, APositionTypedAndNeverConfirmedIsNeverStored) {
+  struct Case {
+    const char* what;
+    std::function<void()> enter;
+  };
+  const Case cases[] = {
+      {"decimal degrees",
+       [this] {
+         Form4->RadioButton3->Click();
+         Type(Form4->Edit11, "10");
+         Type(Form4->Edit12, "-20.5");
+       }},
+      {"degrees, minutes, seconds and the hemisphere buttons",
+       [this] {
+         Form4->RadioButton1->Click();
+         Type(Form4->Edit31, "10");
+         Type(Form4->Edit32, "30");
+         Type(Form4->Edit37, "15");
+         Form4->Button23->Click();
+         Form4->Button24->Click();
+       }},
+      {"a locator", [this] {
+         Form4->RadioButton2->Click();
+         Type(Form4->Edit4, "AA00AA00");
+       }},
+      {"a name", [this] { Type(Form4->Edit1, "Elsewhere"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartConfigured();
+    const std::vector<String> lines = FileLines();
+    const TLocationRecord before = Form1->Location;
+    c.enter();
+    EXPECT_TRUE(Boxes().empty());
+    Form4->UserClose();
+    EXPECT_FALSE(Form4->Visible());
+    EXPECT_EQ(Numbers(Form1->Location), Numbers(before));
+    EXPECT_EQ(Form1->Location.Name, before.Name);
+    EXPECT_EQ(Form1->Label70->Caption(), "52.1000");
+    Form1->Button26Click(nullptr);
+    EXPECT_EQ(FileLines(), lines);
+    // The dialog shows the stored position again, not the one left unconfirmed.
+    EXPECT_EQ(Form4->Edit11->Text(), "52.1000");
+    EXPECT_EQ(Form4->Edit31->Text(), "52");
+    EXPECT_EQ(Form4->Edit2->Text(), "JO22OC44");
+    TearDown();
+    SetUp();
+  }
+}
+
+namespace {
+
+// Degrees, minutes and seconds of the decimal Units / 10^Places, in whole numbers: the seconds
+// as the decimal text of their Places places.
+struct TExactParts {
+  std::int64_t Degrees, Minutes;
+  std::string Seconds;
+};
+TExactParts ExactParts(std::int64_t Units, int Places) {
+  std::int64_t unit = 1;
+  for (int i = 0; i < Places; ++i) unit *= 10;
+  const std::int64_t seconds = std::llabs(Units) * 3600;  // in units of 10^-Places seconds
+  const std::int64_t rest = seconds % (60 * unit);
+  std::string fraction = std::to_string(rest % unit);
+  fraction.insert(0, static_cast<size_t>(Places) - fraction.size(), '0');
+  return {seconds / (3600 * unit), seconds % (3600 * unit) / (60 * unit),
+          std::to_string(rest / unit) + "." + fraction};
+}
+
+std::string TypedDecimal(std::int64_t Units, int Places) {
+  std::int64_t unit = 1;
+  for (int i = 0; i < Places; ++i) unit *= 10;
+  std::string fraction = std::to_string(std::llabs(Units) % unit);
+  fraction.insert(0, static_cast<size_t>(Places) - fraction.size(), '0');
+  return (Units < 0 ? "-" : "") + std::to_string(std::llabs(Units) / unit) + "." + fraction;
+}
+
+}  // namespace
+
+// The parts of a confirmed decimal position are those of the decimals typed, to the last digit
+// and no further: any latitude and longitude of 1 to 6 places gives back its degrees, minutes
+// and seconds in whole-number arithmetic, and the seconds field shows them without digits the
+// decimal does not have (nor an exponent), on the next opening too.
+RC_GTEST_FIXTURE_PROP(LocationTest, TheConfirmedPartsOfADecimalAreThoseOfItsDigits, ()) {
+  StartConfigured();
+  const int places = *rc::gen::inRange(1, 7).as("places");
+  std::int64_t unit = 1;
+  for (int i = 0; i < places; ++i) unit *= 10;
+  const std::int64_t lat = *rc::gen::inRange(-90 * unit, 90 * unit + 1).as("latitude units");
+  const std::int64_t lon = *rc::gen::inRange(-180 * unit, 180 * unit + 1).as("longitude units");
+  Form4->RadioButton3->Click();
+  Type(Form4->Edit11, TypedDecimal(lat, places));
+  Type(Form4->Edit12, TypedDecimal(lon, places));
+  Form4->Button6->Click();
+  RC_ASSERT(Boxes().empty());
+  const TExactParts la = ExactParts(lat, places), lo = ExactParts(lon, places);
+  const TLocationRecord& at = Form1->Location;
+  RC_ASSERT(at.LatitudeDeg == la.Degrees);
+  RC_ASSERT(at.LatitudeMin == la.Minutes);
+  RC_ASSERT(at.LatitudeSec == std::strtod(la.Seconds.c_str(), nullptr));
+  RC_ASSERT(at.LongitudeDeg == lo.Degrees);
+  RC_ASSERT(at.LongitudeMin == lo.Minutes);
+  RC_ASSERT(at.LongitudeSec == std::strtod(lo.Seconds.c_str(), nullptr));
+  Form4->Hide();
+  Form1->Button26Click(nullptr);
+  for (const auto& [field, seconds] : {std::pair{Form4->Edit33, la.Seconds}, {Form4->Edit37, lo.Seconds}}) {
+    const std::string shown = field->Text();
+    RC_ASSERT(std::strtod(shown.c_str(), nullptr) == std::strtod(seconds.c_str(), nullptr));
+    const size_t point = shown.find('.');
+    RC_ASSERT(shown.find_first_of("eE") == std::string::npos);
+    RC_ASSERT(point == std::string::npos || shown.size() - point - 1 <= static_cast<size_t>(places));
+  }
 }
 
 TEST_F(LocationTest, LocatorIsStoredAsTyped) {

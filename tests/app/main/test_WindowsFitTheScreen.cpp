@@ -1,30 +1,21 @@
 // Every window of the program on small screens with a window manager's frame and a panel, shown
 // there or caught by a change of the available area: the window, frame included, lies within
 // the available area, keeps its designed size, and every part of its client can be reached
-// (shown, or scrolled to).
+// (shown, or scrolled to); and every control of every window's description lies inside it.
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "Forms.h"
+#include "TestScreens.h"
 #include "support_mainwin.h"
 
 namespace {
 
-struct TScreenCase {
-  const char* Name;
-  TRect Area;   // the screen less its panels
-  TRect Frame;  // the frame's left, top, right and bottom widths
-};
-
-// Laptop screens with a panel at either edge and frames of common window managers, and a
-// netbook screen.
-const TScreenCase kScreens[] = {
-    {"1366x768, panel below, 30 px title", Rect(0, 0, 1366, 728), Rect(1, 30, 1, 1)},
-    {"1366x768, panel above, 37 px title", Rect(0, 32, 1366, 768), Rect(0, 37, 0, 0)},
-    {"1366x768, panels both, thick frame", Rect(0, 24, 1366, 744), Rect(4, 24, 4, 4)},
-    {"1280x720, panel below", Rect(0, 0, 1280, 680), Rect(1, 30, 1, 1)},
-    {"1024x600, panel left", Rect(48, 0, 1024, 600), Rect(1, 28, 1, 1)},
-};
+using testsupport::kSmallScreens;
+using testsupport::TScreenCase;
 
 bool Inside(const TRect& Inner, const TRect& Outer) {
   return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
@@ -47,14 +38,64 @@ void ExpectFittedAndReachable(TForm* F, const TRect& Area, int Width, int Height
   EXPECT_GE(shown.cy + range.cy, Height);
 }
 
+// Every control under Parent, at any depth, lies inside its parent's client, which the window's
+// scrolled view covers on any screen: none lies beyond the part of the window that can be shown.
+void ExpectEveryControlInside(const TWinControl* Parent, const std::string& Path) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    const TRect r = c->BoundsRect();
+    const TRect client = Rect(0, 0, Parent->ClientWidth(), Parent->ClientHeight());
+    EXPECT_TRUE(Inside(r, client)) << Path << c->Name() << " at " << Text(r) << " outside "
+                                   << Text(client);
+    if (const auto* inner = dynamic_cast<const TWinControl*>(c))
+      ExpectEveryControlInside(inner, Path + c->Name() + ".");
+  }
+}
+
+// The windows the program's descriptions define: the object each description file starts with.
+std::set<std::string> DescribedWindows() {
+  std::set<std::string> names;
+  const auto folder = testsupport::ShippedDataDir().parent_path() / "app" / "resources";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".form") continue;
+    std::ifstream in(entry.path());
+    std::string object, name;
+    in >> object >> name;  // "object Form35: TForm35"
+    if (object == "object" && !name.empty() && name.back() == ':') name.pop_back();
+    names.insert(name);
+  }
+  return names;
+}
+
 }  // namespace
+
+// Every window as its description builds it: each control lies inside the window (and inside
+// the control that holds it), so the scrolled view reaches it whatever the screen. Every
+// description of the program is checked.
+TEST(WindowsOnSmallScreens, EveryControlOfEveryWindowDescriptionLiesInsideItsWindow) {
+  testsupport::TempDir dir;
+  TScopedDialogScript dialogs;
+  CreateEveryWindowIn(dir);
+  std::set<std::string> checked;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    auto* f = dynamic_cast<TForm*>(Application->Components(i));
+    if (f == nullptr) continue;
+    checked.insert(f->Name());
+    ExpectEveryControlInside(f, f->Name() + ".");
+  }
+  const std::set<std::string> described = DescribedWindows();
+  EXPECT_GT(described.size(), 40u);
+  for (const std::string& name : described) EXPECT_EQ(checked.count(name), 1u) << name;
+  Application->DestroyComponents();
+  Form1 = nullptr;
+}
 
 TEST(WindowsOnSmallScreens, EveryWindowFitsTheAvailableAreaWithItsWholeClientReachable) {
   testsupport::TempDir dir;
   TScopedDialogScript dialogs;
   CreateEveryWindowIn(dir);
 
-  for (const TScreenCase& screen : kScreens) {
+  for (const TScreenCase& screen : kSmallScreens) {
     SetScreenAreaForTesting(screen.Area, screen.Frame);
     for (int i = 0; i < Application->ComponentCount(); ++i) {
       auto* f = dynamic_cast<TForm*>(Application->Components(i));
@@ -87,7 +128,7 @@ TEST(WindowsOnSmallScreens, AShownWindowIsFittedAgainWhenTheAvailableAreaChanges
     SetScreenAreaForTesting(large.Area, large.Frame);
     f->Show();
     Application->ProcessMessages();
-    for (const TScreenCase& screen : kScreens) {
+    for (const TScreenCase& screen : kSmallScreens) {
       SCOPED_TRACE(std::string(screen.Name) + ": " + f->Name());
       SetScreenAreaForTesting(screen.Area, screen.Frame);
       Application->ProcessMessages();

@@ -66,7 +66,7 @@ TEST_F(YFactorWindowTest, BuiltWithItsDescription) {
   EXPECT_EQ(Form36->Caption(), "Y-Factor noise ");
   EXPECT_EQ(Form36->Button2->Caption(), "Close");
   EXPECT_EQ(Form36->Button1->Caption(), "Calculate");
-  EXPECT_GE(Form36->Button1->Top(), Form36->ClientHeight());  // run from the sun-noise window
+  EXPECT_LE(Form36->Button1->Top() + Form36->Button1->Height(), Form36->ClientHeight());
   EXPECT_EQ(Form36->CurveFit1->Name(), "CurveFit1");
   EXPECT_FALSE(Form36->Edit21->Enabled());
   EXPECT_EQ(Form36->Edit21->Text(), "");

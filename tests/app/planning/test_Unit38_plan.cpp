@@ -133,6 +133,19 @@ TEST_F(PlanWindowTest, TheHorizonEnteredTakesEffectAndIsSaved) {
     }
   }
   EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(saved));
+  // An elevation beyond the zenith or the nadir is named with the range.
+  for (const char* beyond : {"99", "-91", "1e9"}) {
+    Form38->SectorMinimum[2]->SetText(beyond);
+    try {
+      Form38->Button5Click(Form38->Button5);
+      ADD_FAILURE() << beyond << " was taken";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message, "Minimum elevation of sector 3: '" + String(beyond) +
+                               "' is out of range (the value must be >=-90 and <=90)");
+    }
+  }
+  EXPECT_THROW(Form38->Button1Click(Form38->Button1), EConvertError);
+  EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(saved));
   Form38->SectorMinimum[2]->SetText("\u00a0 5\r\n");
   EXPECT_EQ(Form38->HorizonFromFields().MinEl[2], 5);
   // A pasted page is quoted by its first characters only.
@@ -154,15 +167,28 @@ TEST_F(PlanWindowTest, TheHorizonEnteredTakesEffectAndIsSaved) {
 }
 
 TEST_F(PlanWindowTest, ADamagedHorizonFileGivesTheDefaultsAndOneNotice) {
-  dir.write("Kestal_horizon.txt", "0\n30\nsixty\n");
-  OpenPlan();
-  EXPECT_EQ(Form38->HorizonProfile, THorizonProfile::Defaults());
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0],
-            "Kestal_horizon.txt, line 3: 'sixty' is not a whole number; the default radio horizon "
-            "is used.");
-  Form38->Button1Click(Form38->Button1);
-  EXPECT_EQ(BoxTexts().size(), 1u);
+  std::string beyondZenith;
+  for (int az = 0; az <= 360; az += 30) beyondZenith += std::to_string(az) + "\n";
+  beyondZenith += "99\n";
+  for (int k = 1; k < 12; ++k) beyondZenith += "0\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"0\n30\nsixty\n", "Kestal_horizon.txt, line 3: 'sixty' is not a whole number"},
+      {beyondZenith,
+       "Kestal_horizon.txt, line 14: '99' is out of range (the value must be >=-90 and <=90)"},
+  };
+  for (const auto& [file, problem] : cases) {
+    SCOPED_TRACE(problem);
+    dialogs->Clear();
+    dir.write("Kestal_horizon.txt", file);
+    OpenPlan();
+    EXPECT_EQ(Form38->HorizonProfile, THorizonProfile::Defaults());
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], problem + "; the default radio horizon is used.");
+    Form38->Button1Click(Form38->Button1);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(PlanWindowTest, NotesAreRecordedShownAndDeleted) {

@@ -594,8 +594,7 @@ void CheckEveryControlReachable(TForm& F) {
 
 // A window of controls from corner to corner, sized in turn by the program, by the user through
 // the window manager (which keeps to the window's size limits) and by changes of the screen's
-// available area: every control stays reachable, and a window the program or the area fitted
-// lies within the area.
+// available area: every control stays reachable, and the window lies within the area.
 RC_GTEST_PROP(WindowRoom, EveryControlStaysReachableWhoeverSizesTheWindow, ()) {
   const int width = *rc::gen::inRange(200, 1400).as("designed width");
   const int height = *rc::gen::inRange(150, 1000).as("designed height");
@@ -647,11 +646,11 @@ RC_GTEST_PROP(WindowRoom, EveryControlStaysReachableWhoeverSizesTheWindow, ()) {
     }
     Application->ProcessMessages();
     CheckEveryControlReachable(f);
-    if (s.By != TSizing::User) {
-      const TRect r = f.FrameRect();
-      RC_ASSERT(r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right &&
-                r.Bottom <= area.Bottom);
-    }
+    // Whoever sized it, the window lies within the area: one the user or the window manager
+    // made larger than the area, or pushed across its edge, is brought back into it.
+    const TRect r = f.FrameRect();
+    RC_ASSERT(r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right &&
+              r.Bottom <= area.Bottom);
   }
   f.Hide();
 }
