@@ -466,8 +466,8 @@ RC_GTEST_PROP(ContourField, EveryCrossingOfALevelIsDrawnAndNothingElse, ()) {
   const long double w = 200.0L / (nx - 1), h = 200.0L / (ny - 1);
   std::vector<std::pair<long double, long double>> crossings;
   // The crossings of level L on the line from a to b through cell corner (px, py) along (ux, uy).
-  const auto Line = [&](long double a, long double b, long double L, long double px,
-                        long double py, long double ux, long double uy) {
+  const auto Line = [&](long double a, long double b, long double L, long double px, long double py,
+                        long double ux, long double uy) {
     const auto At = [&](long double t) { crossings.emplace_back(px + ux * t, py + uy * t); };
     constexpr long double eps = 1e-12L;
     if (std::fabs(a - b) <= eps) {
@@ -479,8 +479,7 @@ RC_GTEST_PROP(ContourField, EveryCrossingOfALevelIsDrawnAndNothingElse, ()) {
   };
   for (Integer i = 0; i + 1 < nx; ++i)
     for (Integer j = 0; j + 1 < ny; ++j) {
-      const long double z00 = Z(i, j), z10 = Z(i + 1, j), z01 = Z(i, j + 1),
-                        z11 = Z(i + 1, j + 1);
+      const long double z00 = Z(i, j), z10 = Z(i + 1, j), z01 = Z(i, j + 1), z11 = Z(i + 1, j + 1);
       const long double left = i * w, bottom = 200 - j * h;
       for (Integer k = 1; k <= levels; ++k) {
         const long double L = low + (k - 1) * dist;
