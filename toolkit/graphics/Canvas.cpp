@@ -1091,13 +1091,16 @@ struct TShapedLine {
     layout.setFormats(formats);
     const std::vector<QTextLine> lines = LayOutUnwrapped(layout);
 
-    // Each face run's blank glyph.
+    // Each face run's blank glyph (looked up when asked for).
     std::vector<quint32> blanks;
-    for (const TFaceRun& r : faces) {
-      const QList<quint32> blank =
-          (r.Fallback ? F.FallbackRaw : F.Raw).glyphIndexesForString(QStringLiteral(" "));
-      blanks.push_back(blank.isEmpty() ? 0 : blank.front());
-    }
+    const auto Blanks = [&]() -> const std::vector<quint32>& {
+      for (std::size_t r = blanks.size(); r < faces.size(); ++r) {
+        const QList<quint32> blank =
+            (faces[r].Fallback ? F.FallbackRaw : F.Raw).glyphIndexesForString(QStringLiteral(" "));
+        blanks.push_back(blank.isEmpty() ? 0 : blank.front());
+      }
+      return blanks;
+    };
     const auto FaceOf = [&](int Unit) {
       std::size_t r = 0;
       while (r + 1 < faces.size() && starts[r + 1] <= Unit) ++r;
@@ -1156,7 +1159,7 @@ struct TShapedLine {
         const double a = line.cursorToX(u), b = line.cursorToX(u + 1);
         TShapedGlyph g;
         g.Face = FaceOf(u);
-        g.Index = blanks[g.Face];
+        g.Index = Blanks()[g.Face];
         g.X = g.LayoutX = std::min(a, b);
         g.Advance = std::abs(b - a);
         g.Line = l;
@@ -1188,7 +1191,7 @@ struct TShapedLine {
     bool invisible = false;
     for (qsizetype u = 0; u < text.size() && !invisible; ++u) invisible = InvisibleAt(text, u);
     if (Characters != nullptr || invisible) {
-      FindOwners(text, layout, lines, glyphs, spans, blanks, chars, owners, hidden);
+      FindOwners(text, layout, lines, glyphs, spans, Blanks(), chars, owners, hidden);
       // A tab's blank is its own.
       glyphs.insert(glyphs.end(), tabs.begin(), tabs.end());
       tabs.clear();
