@@ -264,9 +264,13 @@ RC_GTEST_PROP(SmithChart, ZoomWindowsKeepItIsometric, ()) {
   for (auto Set :
        {&TSmithChart::SetLRim, &TSmithChart::SetRRim, &TSmithChart::SetTRim, &TSmithChart::SetBRim})
     (c.*Set)(20);
+  // The axes turned by the range setter or as a zoom would (either keeps each axis's own way).
   const Double lx = c.RangeXLow(), hx = c.RangeXHigh(), ly = c.RangeYLow(), hy = c.RangeYHigh();
-  c.ForceRange(1, reversedX ? hx : lx, reversedY ? hy : ly, reversedX ? lx : hx,
-               reversedY ? ly : hy);
+  if (*rc::gen::arbitrary<bool>())
+    c.SetRange(reversedX ? hx : lx, reversedY ? hy : ly, reversedX ? lx : hx, reversedY ? ly : hy);
+  else
+    c.ForceRange(1, reversedX ? hx : lx, reversedY ? hy : ly, reversedX ? lx : hx,
+                 reversedY ? ly : hy);
   RC_ASSERT((c.RangeXLow() > c.RangeXHigh()) == reversedX);
   RC_ASSERT((c.RangeYLow() > c.RangeYHigh()) == reversedY);
   c.SetMouseAction(maZoomWind);
