@@ -994,7 +994,7 @@ QString LaidOut(const std::vector<TFaceRun>& Faces, const QFontMetrics& Face,
 // joining letters apart), and a soft hyphen that ends the text is the hyphen the line shows.
 // A run with formatting characters is measured as the text layout lays it out (the font
 // metrics' own measure may join letters across a change of direction that the layout keeps
-// apart).
+// apart); a tab takes the room up to the line's next tab stop.
 std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFont& Face,
                                const QFontMetrics& FaceMetrics, const QFont& Fallback,
                                const QFontMetrics& FallbackMetrics) {
@@ -1005,15 +1005,32 @@ std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFont& 
     // (Soft hyphens in a run that the text goes on after show nothing.)
     QString text = LaidOut(Faces[r].Text, Faces[r].Fallback ? FallbackMetrics : FaceMetrics);
     if (r + 1 < Faces.size()) text.remove(QChar(kSoftHyphen));
-    const QString measured = open.isEmpty() ? text : open + text;
-    if (std::none_of(measured.begin(), measured.end(),
-                     [](QChar c) { return c.category() == QChar::Other_Format; })) {
-      widths.push_back((Faces[r].Fallback ? FallbackMetrics : FaceMetrics).horizontalAdvance(text));
-    } else {
+    const auto Measure = [&](const QString& Piece) {
+      const QString measured = open.isEmpty() ? Piece : open + Piece;
+      if (std::none_of(measured.begin(), measured.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Format; }))
+        return (Faces[r].Fallback ? FallbackMetrics : FaceMetrics).horizontalAdvance(Piece);
       QTextLayout layout(measured, Faces[r].Fallback ? Fallback : Face);
       double width = 0;
       for (const QTextLine& line : LayOutUnwrapped(layout)) width += line.naturalTextWidth();
-      widths.push_back(qRound(width));
+      return qRound(width);
+    };
+    const int before = std::accumulate(widths.begin(), widths.end(), 0);
+    // (The room of a tab at the start: the distance of the tab stops.)
+    const int stop =
+        text.contains(QChar('\t')) ? FaceMetrics.horizontalAdvance(QStringLiteral("\t")) : 0;
+    if (before > 0 && stop > 0) {
+      // A tab reaches the next tab stop from the text's start, as the line lays it out, not
+      // from the run's.
+      double pen = before;
+      const QStringList pieces = text.split(QChar('\t'));
+      for (qsizetype k = 0; k < pieces.size(); ++k) {
+        if (k > 0) pen = stop * (std::floor(pen / stop + 1e-9) + 1);
+        pen += Measure(pieces[k]);
+      }
+      widths.push_back(qRound(pen) - before);
+    } else {
+      widths.push_back(Measure(text));
     }
     for (const QChar c : Faces[r].Text) {
       const char16_t u = c.unicode();

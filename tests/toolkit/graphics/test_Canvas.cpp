@@ -818,12 +818,13 @@ TEST(CanvasText, RightToLeftTextReadsAndJoinsAsQtDrawsIt) {
   }
 }
 
-// A tab takes the room TextWidth counts for it, at the start of a text as after other
-// characters: the text after it is drawn where the width of the whole less its own puts it.
+// A tab takes the room TextWidth counts for it, up to the next tab stop from the start of a
+// left-to-right text, at its start as after other characters (of the fallback face too): the
+// text after it is drawn where the width of the whole less its own puts it.
 TEST(CanvasText, TabsTakeTheRoomTheWidthCountsForThem) {
   const int X = 5, Y = 4;
-  for (const String& text :
-       {String("\tdB"), String("\t\tdB"), String("a\tdB"), String("\ta\tdB")}) {
+  for (const String& text : {String("\tdB"), String("\t\tdB"), String("a\tdB"), String("\ta\tdB"),
+                             String("x\u05E9\tdB"), String("x\u0628\tdB")}) {
     SCOPED_TRACE(text);
     auto drawn = WhiteBitmap(300, 40), alone = WhiteBitmap(300, 40);
     for (auto* b : {drawn.get(), alone.get()}) {
