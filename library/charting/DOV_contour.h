@@ -198,6 +198,9 @@ public:
   // z00 ... z11 the values at its corners (first index along x), nx and ny its subdivisions:
   // as iso points (IsoQuad) and as colour surface (IsoColQuad), into pixel memory (SL) or
   // through a canvas. (OffX, OffY) is the target position of the data area's top-left corner.
+  // Iso points stand where a level crosses the cell's sample lines (nx + 1 vertical and ny + 1
+  // horizontal, edges included): at a corner's or an edge's value as well as between, and
+  // where a line lies flat on a level, at the points where the lines across it meet it.
   void IsoQuadSL(const TPixelMemory& Pixels, Integer OffX, Integer OffY, Double x0, Double y0,
                  Double dx, Double dy, Double z00, Double z10, Double z01, Double z11, Integer nx,
                  Integer ny);

@@ -118,19 +118,19 @@ struct TContourPlot::TFieldSetup {
     return Colors[static_cast<size_t>(Mono ? 1 : LevelNumber(Level, Low, Span, Size))];
   }
   Integer ValueNum(Double z) const { return ValueNumber(z, Low, Span, Size); }
-  // Calls f for every level strictly between a and b, lowest first.
+  // Calls f for every level from a to b, both included, lowest first.
   template <class F>
   void ForEachLevel(Double a, Double b, F&& f) const {
     const Double lo = std::min(a, b), hi = std::max(a, b);
-    if (!(lo < hi) || Levels == 0) return;
-    // Start just below the first level above lo instead of at level 1.
+    if (!(lo <= hi) || Levels == 0) return;
+    // Start just below the first level from lo on instead of at level 1.
     const Double q = (lo - Low) / Dist;
     Integer k = 1;
     if (q > 1) k = static_cast<Integer>(std::min<Double>(std::floor(q), Levels + 1.0));
     for (; k <= Levels; ++k) {
       const Double L = Low + (k - 1) * Dist;
-      if (L >= hi) break;
-      if (L > lo) f(L);
+      if (L > hi) break;
+      if (L >= lo) f(L);
     }
   }
 };
@@ -213,16 +213,32 @@ void TContourPlot::IsoPointsCell(const TFieldSetup& S, Sink& Out, Integer OffX, 
     TCustomZOdoza::R2M(1, x, y, cx, cy);
     Out.Point(cx - S.LRim + OffX, cy - S.TRim + OffY, S.LevelColor(L));
   };
-  // Five vertical sample lines, then six horizontal ones (the top edge included).
-  for (Integer q = 0; q < nx; ++q) {
-    const Double zA = z00 + (z10 - z00) * q / nx, zB = z01 + (z11 - z01) * q / nx;
-    const Double x = x0 + dx * q / nx;
-    S.ForEachLevel(zA, zB, [&](Double L) { Draw(x, y0 + dy * (L - zA) / (zB - zA), L); });
+  // The crossings of a sample line from value zA to zB, at fraction t of it: Across(t, L).
+  // A level at an end's value crosses exactly there; a line that lies flat on a level shows
+  // it where the cell's n sample lines across it meet it, as a line crossing them would.
+  const auto Crossings = [&](Double zA, Double zB, Integer n, auto&& Across) {
+    S.ForEachLevel(zA, zB, [&](Double L) {
+      if (zA == zB) {
+        for (Integer k = 0; k <= n; ++k) Across(static_cast<Double>(k) / n, L);
+      } else {
+        Across(L == zA ? 0 : L == zB ? 1 : (L - zA) / (zB - zA), L);
+      }
+    });
+  };
+  // The vertical sample lines, then the horizontal ones, both edges of the cell included.
+  // (At an edge, the corner values themselves: the cell beside takes the same.)
+  const auto Between = [](Double a, Double b, Integer q, Integer n) {
+    return q == n ? b : a + (b - a) * q / n;
+  };
+  for (Integer q = 0; q <= nx; ++q) {
+    const Double zA = Between(z00, z10, q, nx), zB = Between(z01, z11, q, nx);
+    const Double x = x0 + dx * (static_cast<Double>(q) / nx);
+    Crossings(zA, zB, ny, [&](Double t, Double L) { Draw(x, y0 + dy * t, L); });
   }
   for (Integer q = 0; q <= ny; ++q) {
-    const Double zA = z00 + (z01 - z00) * q / ny, zB = z10 + (z11 - z10) * q / ny;
-    const Double y = y0 + dy * q / ny;
-    S.ForEachLevel(zA, zB, [&](Double L) { Draw(x0 + dx * (L - zA) / (zB - zA), y, L); });
+    const Double zA = Between(z00, z01, q, ny), zB = Between(z10, z11, q, ny);
+    const Double y = y0 + dy * (static_cast<Double>(q) / ny);
+    Crossings(zA, zB, nx, [&](Double t, Double L) { Draw(x0 + dx * t, y, L); });
   }
 }
 

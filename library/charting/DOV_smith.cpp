@@ -252,9 +252,11 @@ void TSmithChart::AdjustScaling() {
     return;
   const TScaleProps* px = GetScalePropsX(1);
   const TScaleProps* py = GetScalePropsY(1);
-  const long double want =
-      2 * IsoHalfHeight(static_cast<long double>(px->RangeHigh()) - px->RangeLow());
+  // Y's span for X's size, in Y's own direction.
   const long double have = static_cast<long double>(py->RangeHigh()) - py->RangeLow();
+  const long double want = std::copysign(
+      2 * IsoHalfHeight(std::fabs(static_cast<long double>(px->RangeHigh()) - px->RangeLow())),
+      have);
   if (std::fabs(have - want) <= 1e-12L * std::fabs(want)) return;
   // Quietly: the change that led here paints (or not) as it always does.
   const bool saved = FSuppressPaint;

@@ -102,7 +102,7 @@ public:
 protected:
   // The transforms, then layer 1 made isometric again when a change of range reached it some
   // other way than the range setters (a zoom window, a drag, an axis): Y recentred on its
-  // middle for X's span, as the range setters do.
+  // middle for X's span, as the range setters do, each axis keeping its own direction.
   void AdjustScaling() override;
   void AssignTo(TPersistent* Dest) override;
   void CreateWnd() override;

@@ -612,12 +612,15 @@ void TCustomZOdoza::ApplyStdLayout(TrcLayout Value, bool AfterReset) {
 // ---- margins, shadow and other appearance --------------------------------------------------
 // Grid, caption and colour setters with their full repaint rules come with the appearance
 // properties; these keep the geometry consistent.
+// Y keeps its middle and its own direction (the one a zoom window or the caller gave it); its
+// span follows X's size.
 void TCustomZOdoza::RecentreIsometric(Integer Layer) {
   TScaleProps* px = FScalePropsX[Layer].get();
   TScaleProps* py = FScalePropsY[Layer].get();
   const Double c = py->Center();
-  const Double h = (px->RangeHigh() - px->RangeLow()) * (Height() - RcTRim - RcBRim - F3DRim + 1) /
-                   (Width() - RcLRim - RcRRim - F3DRim + 1) * Fyasp / Fxasp / 2;
+  const Double h = std::copysign(static_cast<Double>(IsoHalfHeight(std::fabs(
+                                     static_cast<long double>(px->RangeHigh()) - px->RangeLow()))),
+                                 py->RangeHigh() - py->RangeLow());
   py->SetRangeHigh(c + h);
   py->SetRangeLow(c - h);
 }

@@ -284,9 +284,10 @@ void TCustomZOdoza::PrintIt(Double ScaleF, bool BlkWhite) {
   try {
     TCanvas* canvas = printer->Canvas();
     const Integer dpiX = canvas->PixelsPerInchX(), dpiY = canvas->PixelsPerInchY();
+    // Centred on the sheet; the canvas's coordinates start at the printable area's left edge.
     const Integer W = printer->PhysicalWidth();
     const TSize printed = PrintedSize(this, Width(), Height(), ScaleF, dpiX, dpiY);
-    Integer x0 = (W - printed.cx) / 2;
+    Integer x0 = (W - printed.cx) / 2 - printer->PhysicalOffsetX();
     if (x0 < 0) x0 = 0;
     PrintOnPage(canvas, x0, dpiY / 2, ScaleF, BlkWhite);
   } catch (...) {

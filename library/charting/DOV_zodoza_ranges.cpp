@@ -164,7 +164,8 @@ void TCustomZOdoza::SetRangeIntern(Integer Layer, long double LoX, long double L
   Widen(GetScalePropsX(Layer), LoX, HiX);
   Widen(GetScalePropsY(Layer), LoY, HiY);
   if (FIsometric) {
-    const long double c = (HiY + LoY) / 2, h = IsoHalfHeight(HiX - LoX);
+    const long double c = (HiY + LoY) / 2,
+                      h = std::copysign(IsoHalfHeight(std::fabs(HiX - LoX)), HiY - LoY);
     HiY = c + h;
     LoY = c - h;
   }

@@ -962,24 +962,30 @@ bool InvisibleAt(const QString& Text, qsizetype Unit) {
          (*c != kSoftHyphen || Unit + 1 < Text.size());
 }
 
-// The text as the layouts shape it: an invisible formatting character that neither face has
+// A face run as the layouts shape it: an invisible formatting character that its face lacks
 // (the layout would give its missing-glyph box a width) becomes, unit by unit, one of no width
 // of its direction class (a zero-width blank, or a left-to-right, right-to-left or Arabic
 // letter mark).
-QString LaidOut(const QString& Text, const QFontMetrics& Face, const QFontMetrics& Fallback) {
+QString LaidOut(const QString& Text, const QFontMetrics& Face) {
   static const std::map<QChar::Direction, char16_t> kInvisible = {
       {QChar::DirBN, 0x200B}, {QChar::DirL, 0x200E}, {QChar::DirR, 0x200F}, {QChar::DirAL, 0x061C}};
   QString out = Text;
   for (qsizetype u = 0; u < Text.size(); ++u) {
     const std::optional<char32_t> c = CodePointAt(Text, u);
-    if (!c || QChar::category(*c) != QChar::Other_Format || Face.inFontUcs4(*c) ||
-        Fallback.inFontUcs4(*c))
-      continue;
+    if (!c || QChar::category(*c) != QChar::Other_Format || Face.inFontUcs4(*c)) continue;
     const auto blank = kInvisible.find(QChar::direction(*c));
     if (blank == kInvisible.end()) continue;
     out[u] = QChar(blank->second);
     if (*c > 0xFFFF) out[u + 1] = QChar(blank->second);
   }
+  return out;
+}
+
+// The whole text so, each face run with its own face.
+QString LaidOut(const std::vector<TFaceRun>& Faces, const QFontMetrics& Face,
+                const QFontMetrics& Fallback) {
+  QString out;
+  for (const TFaceRun& r : Faces) out += LaidOut(r.Text, r.Fallback ? Fallback : Face);
   return out;
 }
 
@@ -989,7 +995,7 @@ QString LaidOut(const QString& Text, const QFontMetrics& Face, const QFontMetric
 // joining letters apart), and a soft hyphen that ends the text is the hyphen the line shows.
 // A run with formatting characters is measured as the text layout lays it out (the font
 // metrics' own measure may join letters across a change of direction that the layout keeps
-// apart).
+// apart); a tab takes the room up to the line's next tab stop.
 std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFont& Face,
                                const QFontMetrics& FaceMetrics, const QFont& Fallback,
                                const QFontMetrics& FallbackMetrics) {
@@ -998,17 +1004,34 @@ std::vector<int> FaceRunWidths(const std::vector<TFaceRun>& Faces, const QFont& 
   QString open;  // the explicit formatting in force, outermost first
   for (std::size_t r = 0; r < Faces.size(); ++r) {
     // (Soft hyphens in a run that the text goes on after show nothing.)
-    QString text = LaidOut(Faces[r].Text, FaceMetrics, FallbackMetrics);
+    QString text = LaidOut(Faces[r].Text, Faces[r].Fallback ? FallbackMetrics : FaceMetrics);
     if (r + 1 < Faces.size()) text.remove(QChar(kSoftHyphen));
-    const QString measured = open.isEmpty() ? text : open + text;
-    if (std::none_of(measured.begin(), measured.end(),
-                     [](QChar c) { return c.category() == QChar::Other_Format; })) {
-      widths.push_back((Faces[r].Fallback ? FallbackMetrics : FaceMetrics).horizontalAdvance(text));
-    } else {
+    const auto Measure = [&](const QString& Piece) {
+      const QString measured = open.isEmpty() ? Piece : open + Piece;
+      if (std::none_of(measured.begin(), measured.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Format; }))
+        return (Faces[r].Fallback ? FallbackMetrics : FaceMetrics).horizontalAdvance(Piece);
       QTextLayout layout(measured, Faces[r].Fallback ? Fallback : Face);
       double width = 0;
       for (const QTextLine& line : LayOutUnwrapped(layout)) width += line.naturalTextWidth();
-      widths.push_back(qRound(width));
+      return qRound(width);
+    };
+    const int before = std::accumulate(widths.begin(), widths.end(), 0);
+    // (The room of a tab at the start: the distance of the tab stops.)
+    const int stop =
+        text.contains(QChar('\t')) ? FaceMetrics.horizontalAdvance(QStringLiteral("\t")) : 0;
+    if (before > 0 && stop > 0) {
+      // A tab reaches the next tab stop from the text's start, as the line lays it out, not
+      // from the run's.
+      double pen = before;
+      const QStringList pieces = text.split(QChar('\t'));
+      for (qsizetype k = 0; k < pieces.size(); ++k) {
+        if (k > 0) pen = stop * (std::floor(pen / stop + 1e-9) + 1);
+        pen += Measure(pieces[k]);
+      }
+      widths.push_back(qRound(pen) - before);
+    } else {
+      widths.push_back(Measure(text));
     }
     for (const QChar c : Faces[r].Text) {
       const char16_t u = c.unicode();
@@ -1082,13 +1105,34 @@ struct TShapedLine {
     if (faces.empty()) return;
 
     // Stretches of the other direction than the paragraph's keep their own order within it.
-    QTextLayout layout(LaidOut(text, *F.Metrics, *F.FallbackMetrics), F.Outline);
+    QTextLayout layout(LaidOut(faces, *F.Metrics, *F.FallbackMetrics), F.Outline);
     layout.setFormats(formats);
     const std::vector<QTextLine> lines = LayOutUnwrapped(layout);
+
+    // Each face run's blank glyph (looked up when asked for).
+    std::vector<quint32> blanks;
+    const auto Blanks = [&]() -> const std::vector<quint32>& {
+      for (std::size_t r = blanks.size(); r < faces.size(); ++r) {
+        const QList<quint32> blank =
+            (faces[r].Fallback ? F.FallbackRaw : F.Raw).glyphIndexesForString(QStringLiteral(" "));
+        blanks.push_back(blank.isEmpty() ? 0 : blank.front());
+      }
+      return blanks;
+    };
+    const auto FaceOf = [&](int Unit) {
+      std::size_t r = 0;
+      while (r + 1 < faces.size() && starts[r + 1] <= Unit) ++r;
+      return r;
+    };
 
     // The lines follow one another on the one line a canvas draws.
     std::vector<TShapedGlyph> glyphs;
     std::vector<TGlyphSpan> spans;
+    // The layout gives a tab no glyph, only the room up to its tab stop: a blank of its face
+    // run fills that room, so that what follows stands where the width counts it. (Apart from
+    // the layout's glyphs until their characters are found.)
+    std::vector<TShapedGlyph> tabs;
+    std::vector<int> tabUnits;
     double lineStart = 0;
     for (std::size_t l = 0; l < lines.size(); ++l) {
       const QTextLine& line = lines[l];
@@ -1127,13 +1171,29 @@ struct TShapedLine {
                            run.isRightToLeft(), run.rawFont()});
         }
       }
-      if (first == glyphs.size()) continue;
-      double left = glyphs[first].X, right = left;
-      for (std::size_t i = first; i < glyphs.size(); ++i) {
-        left = std::min(left, glyphs[i].X);
-        right = std::max(right, glyphs[i].X + glyphs[i].Advance);
+      const std::size_t firstTab = tabs.size();
+      for (int u = from; u < to; ++u) {
+        if (text.at(u) != QChar('\t') || !line.glyphRuns(u, 1).isEmpty()) continue;
+        const double a = line.cursorToX(u), b = line.cursorToX(u + 1);
+        TShapedGlyph g;
+        g.Face = FaceOf(u);
+        g.Index = Blanks()[g.Face];
+        g.X = g.LayoutX = std::min(a, b);
+        g.Advance = std::abs(b - a);
+        g.Line = l;
+        tabs.push_back(g);
+        tabUnits.push_back(u);
       }
+      if (first == glyphs.size() && firstTab == tabs.size()) continue;
+      double left = first < glyphs.size() ? glyphs[first].X : tabs[firstTab].X, right = left;
+      const auto Extend = [&](const TShapedGlyph& g) {
+        left = std::min(left, g.X);
+        right = std::max(right, g.X + g.Advance);
+      };
+      for (std::size_t i = first; i < glyphs.size(); ++i) Extend(glyphs[i]);
+      for (std::size_t i = firstTab; i < tabs.size(); ++i) Extend(tabs[i]);
       for (std::size_t i = first; i < glyphs.size(); ++i) glyphs[i].X += lineStart - left;
+      for (std::size_t i = firstTab; i < tabs.size(); ++i) tabs[i].X += lineStart - left;
       lineStart += right - left;
     }
     std::vector<bool> unitFallback;
@@ -1149,13 +1209,16 @@ struct TShapedLine {
     bool invisible = false;
     for (qsizetype u = 0; u < text.size() && !invisible; ++u) invisible = InvisibleAt(text, u);
     if (Characters != nullptr || invisible) {
-      std::vector<quint32> blanks;  // each face run's blank glyph
-      for (const TFaceRun& r : faces) {
-        const QList<quint32> blank =
-            (r.Fallback ? F.FallbackRaw : F.Raw).glyphIndexesForString(QStringLiteral(" "));
-        blanks.push_back(blank.isEmpty() ? 0 : blank.front());
+      FindOwners(text, layout, lines, glyphs, spans, Blanks(), chars, owners, hidden);
+      // A tab's blank is its own.
+      glyphs.insert(glyphs.end(), tabs.begin(), tabs.end());
+      tabs.clear();
+      for (const int u : tabUnits) {
+        const auto c = std::find_if(chars.begin(), chars.end(),
+                                    [&](const TCharacter& k) { return k.From <= u && u < k.To; });
+        owners.push_back(c != chars.end() ? c - chars.begin() : -1);
+        hidden.push_back(false);
       }
-      FindOwners(text, layout, lines, glyphs, spans, blanks, chars, owners, hidden);
       for (std::size_t g = 0; g < glyphs.size(); ++g)
         if (hidden[g]) {
           glyphs[g].Hidden = true;
@@ -1177,6 +1240,7 @@ struct TShapedLine {
           }
       }
     }
+    glyphs.insert(glyphs.end(), tabs.begin(), tabs.end());
     Place(glyphs, widths);
     if (Characters != nullptr)
       LayOutCharacters(text, glyphs, chars, owners, unitFallback, *Characters);

@@ -185,16 +185,44 @@ std::optional<char32_t> CodePointAt(const QString& Text, qsizetype Unit) {
 
 std::vector<TFaceRun> SplitByFace(const QString& Text, const QFontMetrics& Face,
                                   const QFontMetrics& Fallback) {
+  // (A unit is never the second of a pair here: pairs are stepped over whole.)
+  const auto At = [&](qsizetype Unit) {
+    return CodePointAt(Text, Unit).value_or(Text.at(Unit).unicode());
+  };
+  const auto Units = [](char32_t Ucs4) -> qsizetype { return Ucs4 > 0xFFFF ? 2 : 1; };
+  const auto Format = [](char32_t Ucs4) { return QChar::category(Ucs4) == QChar::Other_Format; };
+  const auto FromFallback = [&](char32_t Ucs4) {
+    return !Face.inFontUcs4(Ucs4) && Fallback.inFontUcs4(Ucs4);
+  };
+  const auto Joins = [](char32_t Ucs4) {
+    const QChar::JoiningType j = QChar::joiningType(Ucs4);
+    return j == QChar::Joining_Dual || j == QChar::Joining_Right || j == QChar::Joining_Left;
+  };
   std::vector<TFaceRun> runs;
+  char32_t last = 0;  // the last character that is neither a mark nor formatting
   for (qsizetype i = 0; i < Text.size();) {
-    // (A unit is never the second of a pair here: pairs are stepped over whole.)
-    const char32_t ucs4 = CodePointAt(Text, i).value_or(Text.at(i).unicode());
-    const qsizetype units = ucs4 > 0xFFFF ? 2 : 1;
-    // A combining mark stays with the character it sits on; a character neither face has
-    // shows the face's own missing-glyph box.
-    const bool fallback = !runs.empty() && IsMark(ucs4)
-                              ? runs.back().Fallback
-                              : !Face.inFontUcs4(ucs4) && Fallback.inFontUcs4(ucs4);
+    const char32_t ucs4 = At(i);
+    const qsizetype units = Units(ucs4);
+    // A combining mark stays with the character it sits on, and an invisible formatting
+    // character (a joiner, a soft hyphen, a zero-width blank...) with the text around it,
+    // which it must not split: the text before it, or the text after it where only that
+    // joins (a letter that a joiner joins to). A character neither face has shows the face's
+    // own missing-glyph box.
+    bool fallback = false;
+    if (Format(ucs4)) {
+      qsizetype next = i + units;
+      while (next < Text.size() && Format(At(next))) next += Units(At(next));
+      const bool after = next < Text.size() && FromFallback(At(next));
+      fallback = runs.empty() || (after != runs.back().Fallback && next < Text.size() &&
+                                  Joins(At(next)) && !Joins(last))
+                     ? after
+                     : runs.back().Fallback;
+    } else if (!runs.empty() && IsMark(ucs4)) {
+      fallback = runs.back().Fallback;
+    } else {
+      fallback = FromFallback(ucs4);
+      last = ucs4;
+    }
     if (runs.empty() || runs.back().Fallback != fallback) runs.push_back({QString(), fallback});
     runs.back().Text += Text.mid(i, units);
     i += units;

@@ -358,6 +358,9 @@ public:
             QString::fromUcs4(mirrored.data(), static_cast<qsizetype>(mirrored.size()));
         if (shown.size() == chars.size()) chars = shown;
       }
+      // A soft hyphen that ends the text is the hyphen the screen shows there.
+      if (part.To == q.size() && !chars.isEmpty() && chars.back() == QChar(0x00AD))
+        chars.back() = QChar('-');
       std::uint32_t options = part.RightToLeft ? kEtoRtlReading : 0;
       const int x = X + part.Left;
       TRect box{x, Y, x + part.Width, Y + extent.cy};

@@ -46,7 +46,8 @@ QFont ToQFont(const TFont& Font);
 QFont FallbackQFont(const TFont& Font);
 // Text cut into runs in reading order, each to be drawn with the face that has its glyphs:
 // Face where it has the character, else Fallback where that has it, else Face (its
-// missing-glyph box). Both metrics must be of fonts without font merging.
+// missing-glyph box); a combining mark and an invisible formatting character go with the
+// text around them. Both metrics must be of fonts without font merging.
 struct TFaceRun {
   QString Text;
   bool Fallback;

@@ -3,6 +3,7 @@
 // against the formulas, masks, labels, the attached colour scale, copying, descriptions and
 // hostile input. Pictures of every mode go to charting_pictures/ for people to look at.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 #include <sys/resource.h>
 
 #include <array>
@@ -361,7 +362,7 @@ TEST(ContourField, ParaboloidIsoPointsLieOnTheirCircles) {
   for (Integer r = 1; r < 200; ++r)
     for (Integer c = 1; c < 200; ++c) {
       const TColor px = f.At(c, r);
-      if (px == kWhite) continue;
+      if (px == kWhite || (c == 100 && r == 100)) continue;
       const auto it = radius.find(px);
       if (it == radius.end()) {
         ++others;
@@ -372,6 +373,7 @@ TEST(ContourField, ParaboloidIsoPointsLieOnTheirCircles) {
       ++quadrants[px][(x < 0 ? 1 : 0) + (y < 0 ? 2 : 0)];
     }
   EXPECT_EQ(others, 0);
+  EXPECT_EQ(f.At(100, 100), 1);  // level 0: the one point where the field reaches it
   for (const auto& [colour, r] : radius) {
     SCOPED_TRACE(colour);
     for (Integer q = 0; q < 4; ++q) EXPECT_GE(quadrants[colour][q], 10);
@@ -422,11 +424,93 @@ TEST(ContourField, SaddleIsoPointsLieOnTheirHyperbolas) {
       ASSERT_NEAR(z, level, 0.26) << "at " << c << ", " << r;
       ++perLevel[level];
     }
-  // Every level from -20 to 16 but 0: x y = 0 runs along pivot rows and columns, where a
-  // level equal to a sampled value draws nothing.
-  EXPECT_EQ(perLevel.size(), 9u);
-  EXPECT_EQ(perLevel.count(0), 0u);
+  // Every level from -20 to 16, 0 too: x y = 0 runs along a pivot row and column, flat on
+  // the level.
+  EXPECT_EQ(perLevel.size(), 10u);
   for (const auto& [level, n] : perLevel) EXPECT_GE(n, 10) << level;
+  // The row y = 0 shows as the other lines do: a point where each sample line meets it.
+  for (Integer c = 4; c < 200; c += 4) EXPECT_EQ(f.At(c, 100), 1) << c;
+}
+
+// Fields of whole numbers (levels often equal to the sampled values, lines flat on a level along
+// pivot rows and columns) and of finer values, with levels on and between them: every point
+// where a level crosses one of the sample lines (five per pivot spacing each way, the pivot
+// rows and columns among them) has an iso point within a pixel, and every iso point lies within
+// a pixel of such a crossing. The crossings are worked out here from the bilinear field; a
+// line flat on a level is crossed where the sample lines across it meet it.
+RC_GTEST_PROP(ContourField, EveryCrossingOfALevelIsDrawnAndNothingElse, ()) {
+  const Integer nx = *rc::gen::inRange(2, 10), ny = *rc::gen::inRange(2, 10);
+  const bool whole = *rc::gen::arbitrary<bool>();
+  const Integer scale = whole ? 1 : 64;  // values k / scale
+  const auto ks = *rc::gen::container<std::vector<int>>(
+      static_cast<std::size_t>(nx * ny), rc::gen::inRange(-3 * scale, 3 * scale + 1));
+  const Double dist = *rc::gen::element(1.0, 0.5, 0.25);
+  const Double low = *rc::gen::inRange(-16, 8) * 0.25;
+  const Integer levels = *rc::gen::inRange(1, 20);
+  const auto Z = [&](Integer i, Integer j) {  // pivot (i, j), from 0
+    return static_cast<Double>(ks[static_cast<std::size_t>(j * nx + i)]) / scale;
+  };
+  Plot f;
+  f.p.SetNumPivotsX(nx);
+  f.p.SetNumPivotsY(ny);
+  f.NumberColours();
+  f.p.SetPlotMode(cpmMonoDots);
+  f.p.SetIsoParams(low, low + levels * dist, dist);
+  f.p.OnEstimateZVal = [&](TObject*, Double, Double, Integer ix, Integer iy, Double& z, Byte&) {
+    z = Z(ix - 1, iy - 1);
+  };
+  f.Show();
+
+  // The crossings in bitmap pixels (x right, y down).
+  constexpr int kSub = 5;
+  const long double w = 200.0L / (nx - 1), h = 200.0L / (ny - 1);
+  std::vector<std::pair<long double, long double>> crossings;
+  // The crossings of level L on the line from a to b through cell corner (px, py) along (ux, uy).
+  const auto Line = [&](long double a, long double b, long double L, long double px, long double py,
+                        long double ux, long double uy) {
+    const auto At = [&](long double t) { crossings.emplace_back(px + ux * t, py + uy * t); };
+    constexpr long double eps = 1e-12L;
+    if (std::fabs(a - b) <= eps) {
+      if (std::fabs(L - a) <= eps)
+        for (int k = 0; k <= kSub; ++k) At(static_cast<long double>(k) / kSub);
+    } else if (L >= std::min(a, b) - eps && L <= std::max(a, b) + eps) {
+      At(std::clamp((L - a) / (b - a), 0.0L, 1.0L));
+    }
+  };
+  for (Integer i = 0; i + 1 < nx; ++i)
+    for (Integer j = 0; j + 1 < ny; ++j) {
+      const long double z00 = Z(i, j), z10 = Z(i + 1, j), z01 = Z(i, j + 1), z11 = Z(i + 1, j + 1);
+      const long double left = i * w, bottom = 200 - j * h;
+      for (Integer k = 1; k <= levels; ++k) {
+        const long double L = low + (k - 1) * dist;
+        for (int q = 0; q <= kSub; ++q) {
+          const long double u = static_cast<long double>(q) / kSub;
+          Line(z00 + (z10 - z00) * u, z01 + (z11 - z01) * u, L, left + w * u, bottom, 0, -h);
+          Line(z00 + (z01 - z00) * u, z10 + (z11 - z10) * u, L, left, bottom - h * u, w, 0);
+        }
+      }
+    }
+  // Pixels within a pixel of a crossing (inside the frame, columns and rows 1 ... 199).
+  std::vector<std::vector<bool>> near(201, std::vector<bool>(201, false));
+  const auto Inside = [](long double v) { return v >= 1 && v <= 199; };
+  for (const auto& [x, y] : crossings) {
+    bool drawn = false;
+    for (auto c = static_cast<Integer>(std::floor(x)) - 1; c <= std::ceil(x) + 1; ++c)
+      for (auto r = static_cast<Integer>(std::floor(y)) - 1; r <= std::ceil(y) + 1; ++r) {
+        if (!Inside(c) || !Inside(r) || std::hypot(c - x, r - y) > 1) continue;
+        near[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] = true;
+        drawn = drawn || f.At(c, r) != kWhite;
+      }
+    if (Inside(std::nearbyint(x)) && Inside(std::nearbyint(y)))
+      if (!drawn)
+        RC_FAIL("no iso point near the crossing at " + std::to_string(double(x)) + ", " +
+                std::to_string(double(y)));
+  }
+  for (Integer r = 1; r < 200; ++r)
+    for (Integer c = 1; c < 200; ++c)
+      if (f.At(c, r) != kWhite && !near[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)])
+        RC_FAIL("an iso point at " + std::to_string(c) + ", " + std::to_string(r) +
+                " lies on no crossing");
 }
 
 TEST(ContourField, ConstantFieldAtIsoLow) {
@@ -437,18 +521,24 @@ TEST(ContourField, ConstantFieldAtIsoLow) {
     f.p.SetPlotMode(mode);
     f.Field([](Double, Double) { return -1.0; });
     f.Show();
-    // The surface modes fill the data area in colour 1 (the transparent one leaves it);
-    // iso points need a crossing, so nothing is drawn.
-    const TColor want = mode == cpmColorSurface || mode == cpmColorSurfNoIp ? TColor{1} : kWhite;
+    // The surface modes fill the data area in colour 1 (the transparent one leaves it); the
+    // whole field lies on level -1, which the iso points show where the sample lines (every 4
+    // pixels) meet.
+    const bool points = mode == cpmDots || mode == cpmMonoDots;
     for (Integer r = 1; r < 200; r += 7)
-      for (Integer c = 1; c < 200; c += 3) ASSERT_EQ(f.At(c, r), want) << c << ", " << r;
+      for (Integer c = 1; c < 200; c += 3) {
+        TColor want = mode == cpmColorSurface || mode == cpmColorSurfNoIp ? TColor{1} : kWhite;
+        if (points && c % 4 == 0 && r % 4 == 0) want = 1;
+        ASSERT_EQ(f.At(c, r), want) << c << ", " << r;
+      }
   }
 }
 
 // ---- single cells ------------------------------------------------------------------------------
 TEST(ContourCells, LevelCrossingsOnTheSampleLines) {
-  // z00 = z01 = 0, z10 = z11 = 1, levels -1.0 ... 0.9: the column lines see no change; each of
-  // the 6 row lines crosses 0.1 ... 0.9 at x0 + dx L.
+  // z00 = z01 = 0, z10 = z11 = 1, levels -1.0 ... 0.9: the column lines see no change (those
+  // flat on a level show it where the row lines meet them); each of the 6 row lines crosses
+  // 0 ... 0.9 at x0 + dx L, level 0 at its left end.
   Plot f(11);
   f.NumberColours();
   TBitmap bmp(201, 201);
@@ -458,7 +548,8 @@ TEST(ContourCells, LevelCrossingsOnTheSampleLines) {
     for (Integer c = 0; c < 201; ++c)
       if (bmp.Canvas()->GetPixel(c, r) != kWhite)
         found[bmp.Canvas()->GetPixel(c, r)].push_back(Point(c, r));
-  ASSERT_EQ(found.size(), 9u);
+  ASSERT_EQ(found.size(), 10u);
+  EXPECT_EQ(found[500].size(), 6u);  // level 0 on the left edge
   // Level 0.5 is colour round(1000 (0.5 + 1) / 2) = 750, at x = 4.5 on y = 2 ... 7.
   ASSERT_EQ(found[750].size(), 6u);
   for (Integer q = 0; q <= 5; ++q)
@@ -491,8 +582,9 @@ TEST(ContourCells, MemoryAndCanvasTwinsDrawTheSame) {
       {"constant", 5, 5, 1, 1, 0.3, 0.3, 0.3, 0.3, false, true},
       {"narrow", 7, 1, 0.05, 2, -1, 1, 1, -1, true, true},
       {"all infinite", 1, 8, 1, 1, kInf, kInf, kInf, kInf, false, true},
-      {"a NaN corner", 1, 6, 2, 2, kNaN, 0.5, -0.5, 0.9, false, false},
-      {"infinite corners", 6, 6, 2, 2, kInf, -kInf, 0, 0.5, false, false},
+      // The edges between finite corners still cross levels.
+      {"a NaN corner", 1, 6, 2, 2, kNaN, 0.5, -0.5, 0.9, true, false},
+      {"infinite corners", 6, 6, 2, 2, kInf, -kInf, 0, 0.5, true, false},
   };
   for (const bool surface : {false, true})
     for (const Case& c : cases) {

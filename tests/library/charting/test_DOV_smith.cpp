@@ -230,7 +230,11 @@ TEST(SmithChart, RangeSettersMakeItIsometricAndPaintOnce) {
 
 // A zoom window keeps the chart isometric as the range setters do, also on a data area that is
 // not square and when it is drawn from right to left (which turns X round).
-TEST(SmithChart, ZoomWindowsKeepItIsometric) {
+// A zoom window in any direction over a chart of any size whose axes run either way: X follows
+// the horizontal gesture and Y the vertical one, as on the base chart (a window drawn right to
+// left or bottom to top turns that axis round), X spans the window and Y is centred on it, and
+// the chart stays isometric.
+RC_GTEST_PROP(SmithChart, ZoomWindowsKeepItIsometric, ()) {
   struct MouseSmith : TSmithChart {
     MouseSmith() : TSmithChart(nullptr) {}
     void Drag(int X1, int Y1, int X2, int Y2) {
@@ -241,36 +245,54 @@ TEST(SmithChart, ZoomWindowsKeepItIsometric) {
       MouseUp(mbLeft, 0, X2, Y2);
     }
   };
-  struct Case {
-    const char* what;
-    int x1, y1, x2, y2;
-    bool reversedX;
-  };
-  const Case cases[] = {
-      {"left to right", 300, 200, 400, 300, false},
-      {"right to left", 400, 200, 300, 300, true},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    MouseSmith c;
-    c.SetBounds(0, 0, 640, 440);  // a data area of 600 x 400
-    for (auto Set : {&TSmithChart::SetLRim, &TSmithChart::SetRRim, &TSmithChart::SetTRim,
-                     &TSmithChart::SetBRim})
-      (c.*Set)(20);
-    c.SetMouseAction(maZoomWind);
-    c.SetSuppressPaint(false);
-    Double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    c.M2R(std::min(k.x1, k.x2), 0, x1, y1);
-    c.M2R(std::max(k.x1, k.x2), 0, x2, y2);
-    c.Drag(k.x1, k.y1, k.x2, k.y2);
-    Double kx = 0, dx = 0, ky = 0, dy = 0;
-    c.GetTransformParams(kx, dx, ky, dy);
-    EXPECT_TRUE(c.Isometric());
-    EXPECT_NEAR(std::fabs(kx / ky), 1, 0.002);  // the data area's sides count one pixel more
-    EXPECT_EQ(c.RangeXLow() > c.RangeXHigh(), k.reversedX);
-    // The window's width is the new X span.
-    EXPECT_NEAR(std::fabs(c.RangeXHigh() - c.RangeXLow()), x2 - x1, 1e-9);
-  }
+  const int w = *rc::gen::inRange(200, 700), h = *rc::gen::inRange(200, 500);
+  const bool reversedX = *rc::gen::arbitrary<bool>(), reversedY = *rc::gen::arbitrary<bool>();
+  // The window: an isometric chart's is square, as wide as the gesture, in its vertical
+  // direction; here inside the data area (pixels 20 ... 20 + w across, 20 ... 20 + h down).
+  const bool rightToLeft = *rc::gen::arbitrary<bool>(), bottomToTop = *rc::gen::arbitrary<bool>();
+  const int side = *rc::gen::inRange(4, std::min(w, h) + 1);
+  const int ax =
+      rightToLeft ? *rc::gen::inRange(20 + side, 21 + w) : *rc::gen::inRange(20, 21 + w - side);
+  const int ay =
+      bottomToTop ? *rc::gen::inRange(20 + side, 21 + h) : *rc::gen::inRange(20, 21 + h - side);
+  const int bx = rightToLeft ? ax - side : ax + side;
+  const int cy = bottomToTop ? ay - side : ay + side;  // the window's corner
+  // The gesture ends anywhere on the window's side of the anchor.
+  const int by = bottomToTop ? *rc::gen::inRange(20, ay) : *rc::gen::inRange(ay + 1, 21 + h);
+  MouseSmith c;
+  c.SetBounds(0, 0, w + 40, h + 40);
+  for (auto Set :
+       {&TSmithChart::SetLRim, &TSmithChart::SetRRim, &TSmithChart::SetTRim, &TSmithChart::SetBRim})
+    (c.*Set)(20);
+  // The axes turned by the range setter or as a zoom would (either keeps each axis's own way).
+  const Double lx = c.RangeXLow(), hx = c.RangeXHigh(), ly = c.RangeYLow(), hy = c.RangeYHigh();
+  if (*rc::gen::arbitrary<bool>())
+    c.SetRange(reversedX ? hx : lx, reversedY ? hy : ly, reversedX ? lx : hx, reversedY ? ly : hy);
+  else
+    c.ForceRange(1, reversedX ? hx : lx, reversedY ? hy : ly, reversedX ? lx : hx,
+                 reversedY ? ly : hy);
+  RC_ASSERT((c.RangeXLow() > c.RangeXHigh()) == reversedX);
+  RC_ASSERT((c.RangeYLow() > c.RangeYHigh()) == reversedY);
+  c.SetMouseAction(maZoomWind);
+  c.SetSuppressPaint(false);
+  Double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  c.M2R(ax, ay, x1, y1);
+  c.M2R(bx, cy, x2, y2);
+  c.Drag(ax, ay, bx, by);
+  RC_LOG() << "X " << c.RangeXLow() << " ... " << c.RangeXHigh() << ", Y " << c.RangeYLow()
+           << " ... " << c.RangeYHigh() << "\n";
+  RC_ASSERT(c.Isometric());
+  RC_ASSERT((c.RangeXLow() > c.RangeXHigh()) == (reversedX != rightToLeft));
+  RC_ASSERT((c.RangeYLow() > c.RangeYHigh()) == (reversedY != bottomToTop));
+  // X spans the window, Y stands on the window's middle.
+  const Double span = std::fabs(x2 - x1);
+  RC_ASSERT(std::fabs(std::min(c.RangeXLow(), c.RangeXHigh()) - std::min(x1, x2)) <= 1e-9 * span);
+  RC_ASSERT(std::fabs(std::max(c.RangeXLow(), c.RangeXHigh()) - std::max(x1, x2)) <= 1e-9 * span);
+  RC_ASSERT(std::fabs((c.RangeYLow() + c.RangeYHigh()) / 2 - (y1 + y2) / 2) <= 1e-9 * span);
+  Double kx = 0, dx = 0, ky = 0, dy = 0;
+  c.GetTransformParams(kx, dx, ky, dy);
+  // (The data area's sides count one pixel more than its size.)
+  RC_ASSERT(std::fabs(std::fabs(kx / ky) - 1) <= 2.0 / std::min(w, h));
 }
 
 TEST(SmithChart, GridColoursRepaintOnlyOnAChange) {

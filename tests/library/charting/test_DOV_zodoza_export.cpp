@@ -282,6 +282,14 @@ int PrintedGrey(const testsupport::GrayPage& Page, int R, double X0, double Y0, 
       std::floor((Printer()->PhysicalOffsetY() + Y0 + (P.Y + 0.5) * dpi / 96.0) * u));
   return px >= 0 && py >= 0 && px < Page.width && py < Page.height ? Page.at(px, py) : -1;
 }
+
+// Where a printed page starts a chart PrintedW device units wide, from the printable area's
+// left edge: centred on the sheet (as far from its left edge as from its right), but not left
+// of the printable area.
+double CentredOnTheSheet(double PrintedW) {
+  return std::max(
+      0.0, std::trunc((Printer()->PhysicalWidth() - PrintedW) / 2) - Printer()->PhysicalOffsetX());
+}
 }  // namespace
 
 TEST(ChartExport, CopiesAreTheControlAtAnyZoom) {
@@ -355,8 +363,7 @@ TEST(ChartExport, CopiesAreTheControlAtAnyZoom) {
     const int r = 192, dpi = Printer()->PixelsPerInchX();
     const auto page = testsupport::RenderPdfPage(dir.path() / "page.pdf", r);
     ASSERT_GT(page.width, 0) << k.what;
-    const double x0 = std::max(
-        0.0, std::trunc((Printer()->PhysicalWidth() - std::nearbyint(dpi * c.Width() / 96.0)) / 2));
+    const double x0 = CentredOnTheSheet(std::nearbyint(dpi * c.Width() / 96.0));
     // The page joins the frame's lines with round corners, so the outer corner of a corner
     // pixel may come out grey; lost lines leave hundreds of pixels light.
     Integer light = 0;
@@ -509,11 +516,14 @@ TEST(ChartExport, PrintItCentresTheChartHalfAnInchBelowTheTop) {
                  offY = Printer()->PhysicalOffsetY();
     // Device units of the page, as the chart computes them.
     const double printedW = std::nearbyint(dpi * k.scale * k.width / 96.0);
-    const double x0 = std::max(0.0, std::trunc((paper - printedW) / 2));
+    const double x0 = CentredOnTheSheet(printedW);
     const int r = 36;  // rendering resolution
     const auto box = p.Page(r).darkBox();
     const double u = double(r) / dpi;  // one device unit on the rendering
     EXPECT_NEAR(box.left, (offX + x0) * u, 1.5) << k.scale;
+    if (printedW <= paper) {  // as much paper on either side
+      EXPECT_NEAR(box.left, paper * u - (box.right + 1), 2) << k.scale;
+    }
     EXPECT_NEAR(box.top, (offY + dpi / 2) * u, 1.5) << k.scale;
     EXPECT_NEAR(box.bottom - box.top + 1, k.scale * Chart::H / 96.0 * r, 1.5) << k.scale;
     if (printedW <= paper)
@@ -962,9 +972,7 @@ void CompareCopiesWithTheScreen(Chart& c, const testsupport::TempDir& dir) {
         Printer()->EndDoc();
       } else {
         c.PrintIt(1, false);
-        x0 = std::max(
-            0.0,
-            std::trunc((Printer()->PhysicalWidth() - std::nearbyint(dpi * c.Width() / 96.0)) / 2));
+        x0 = CentredOnTheSheet(std::nearbyint(dpi * c.Width() / 96.0));
         y0 = dpi / 2;
       }
       Printer()->SetOutputFileName("");

@@ -818,6 +818,36 @@ TEST(CanvasText, RightToLeftTextReadsAndJoinsAsQtDrawsIt) {
   }
 }
 
+// A tab takes the room TextWidth counts for it, up to the next tab stop from the start of a
+// left-to-right text, at its start as after other characters (of the fallback face too): the
+// text after it is drawn where the width of the whole less its own puts it.
+TEST(CanvasText, TabsTakeTheRoomTheWidthCountsForThem) {
+  const int X = 5, Y = 4;
+  for (const String& text : {String("\tdB"), String("\t\tdB"), String("a\tdB"), String("\ta\tdB"),
+                             String("x\u05E9\tdB"), String("x\u0628\tdB")}) {
+    SCOPED_TRACE(text);
+    auto drawn = WhiteBitmap(300, 40), alone = WhiteBitmap(300, 40);
+    for (auto* b : {drawn.get(), alone.get()}) {
+      b->Canvas()->Font()->SetName("Arial");
+      b->Canvas()->Font()->SetSize(14);
+      b->Canvas()->Brush()->SetStyle(bsClear);
+    }
+    TCanvas* cv = drawn->Canvas();
+    cv->TextOut(X, Y, text);
+    const int at = X + cv->TextWidth(text) - cv->TextWidth("dB");
+    ASSERT_GT(at, X + 40);  // (the tab's room)
+    alone->Canvas()->TextOut(at, Y, "dB");
+    // Only what follows the last tab lies right of the room before it.
+    const TRect want = InkBox(*alone, clWhite);
+    std::vector<TRect> got = Blots(*drawn);
+    std::erase_if(got, [&](const TRect& r) { return r.Right < at - 2; });
+    ASSERT_FALSE(got.empty());
+    // (Give or take the pixel a glyph before may give back to keep the text's width.)
+    EXPECT_NEAR(got.front().Left, want.Left, 1);
+    EXPECT_NEAR(InkBox(*drawn, clWhite).Right, want.Right, 1);
+  }
+}
+
 // A page (a print job, a PDF file) shows a text as the screen does: the letters of the face and
 // of its fallback face, in the same order, joined, at the same places. Each row is printed into
 // a PDF at one unit per screen pixel and read back through poppler at 4 x 4 rendered pixels per

@@ -12,11 +12,16 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QGlyphRun>
+#include <QFontMetrics>
 #include <QString>
 #include <QTextLayout>
 
@@ -334,16 +339,71 @@ const std::vector<std::u32string>& CaptionPieces() {
 bool Invisible(char32_t c) { return QChar::category(c) == QChar::Other_Format; }
 bool Joining(char32_t c) { return c >= 0x0600 && c < 0x0700 && !Invisible(c); }
 
+// Where each record's characters stand in the text: each unit in one record at most, a
+// bracket read right to left mirrored, the soft hyphen that ends the text as the hyphen shown;
+// records that take room stand in the order Line (Qt's layout of the text) shows their
+// characters in. Empty when they do not.
+std::vector<int> RecordStarts(const QString& Text, const std::vector<TextRecord>& Records,
+                              const QTextLine& Line) {
+  const auto Middle = [&](int At, const TextRecord& r) {
+    double sum = 0;
+    for (int u = At; u < At + static_cast<int>(r.chars.size()); ++u)
+      sum += Line.cursorToX(u, QTextLine::Leading) + Line.cursorToX(u, QTextLine::Trailing);
+    return sum / (2.0 * static_cast<double>(std::max<std::size_t>(r.chars.size(), 1)));
+  };
+  bool ordering = true;  // (dropped when no placement keeps the order)
+  const auto Holds = [&](const TextRecord& r, int At) {
+    if (At + static_cast<int>(r.chars.size()) > Text.size()) return false;
+    for (std::size_t k = 0; k < r.chars.size(); ++k) {
+      const int u = At + static_cast<int>(k);
+      const char16_t c = Text.at(u).unicode(), held = r.chars[k];
+      const bool hyphen = c == 0xAD && u + 1 == Text.size() && held == u'-';
+      if (held != c && held != QChar::mirroredChar(c) && !hyphen) return false;
+    }
+    return true;
+  };
+  std::vector<int> starts(Records.size(), -1);
+  std::vector<bool> taken(static_cast<std::size_t>(Text.size()), false);
+  int steps = 0;
+  const std::function<bool(std::size_t)> Place = [&](std::size_t k) {
+    if (k == Records.size()) return true;
+    const int n = static_cast<int>(Records[k].chars.size());
+    for (int at = 0; at + n <= Text.size() && ++steps < 100000; ++at) {
+      if (std::any_of(taken.begin() + at, taken.begin() + at + n, [](bool t) { return t; }) ||
+          !Holds(Records[k], at))
+        continue;
+      bool ordered = true;
+      for (std::size_t j = 0; ordering && j < k && ordered && Records[k].width() > 0; ++j)
+        if (Records[j].width() > 0 && Records[j].box.Left != Records[k].box.Left)
+          ordered = (Records[j].box.Left < Records[k].box.Left) ==
+                    (Middle(starts[j], Records[j]) < Middle(at, Records[k]));
+      if (!ordered) continue;
+      std::fill(taken.begin() + at, taken.begin() + at + n, true);
+      starts[k] = at;
+      if (Place(k + 1)) return true;
+      std::fill(taken.begin() + at, taken.begin() + at + n, false);
+    }
+    return false;
+  };
+  if (Place(0)) return starts;
+  ordering = false;
+  steps = 0;
+  std::fill(taken.begin(), taken.end(), false);
+  return Place(0) ? starts : std::vector<int>{};
+}
+
 // How a reader that takes a text record's advances (as some do) draws the text otherwise than
 // the screen (nothing when it draws it alike). It draws each character alone: reading left to
 // right at the sum of the advances before it, reading right to left ending there, counted from
-// the record's right end (and mirrored, as a bracket reads there). Its picture is the
-// screen's, give or take a pixel: every dark pixel of either has one of the other within a
-// pixel along its row. Invisible formatting characters (direction marks, embeddings,
-// overrides and isolates, joiners, zero-width blanks, soft hyphens inside words, invisible
+// the record's right end (and mirrored, as a bracket reads there). Joining letters take their
+// forms from their neighbours, so it draws those of a record that has them as Qt lays the whole
+// text out in the record's one face, each character's glyphs at the character's place. Its
+// picture is the screen's, give or take a pixel: every dark pixel of either has one of the
+// other within a pixel along its row. Invisible formatting characters (direction marks,
+// embeddings, overrides and isolates, joiners, zero-width blanks, soft hyphens, invisible
 // operators, the byte order mark...) draw nothing and move nothing, after a letter as after a
-// blank, a digit or a bracket; a soft hyphen at the text's end is a hyphen. A letter with its
-// marks is drawn as one.
+// blank, a digit or a bracket; the soft hyphen that ends a text is the hyphen the screen
+// shows. A letter with its marks is drawn as one.
 std::string ReaderDifference(const std::u32string& chars, const char* face, int size) {
   const QString q = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
   const String text = q.toStdString();
@@ -371,28 +431,76 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
     c.Brush()->SetStyle(bsClear);
     c.TextOut(X, Y, text);
   }
-  std::vector<std::pair<int, int>> masked;  // columns left out
-  for (const TextRecord& r : TextRecords(mf.Data())) {
+  const std::vector<TextRecord> records = TextRecords(mf.Data());
+  // Qt's layout of the whole text in one face (a record's), unhinted as the canvas draws, on
+  // one line.
+  const QFont font = ToQFont(*reader.Canvas()->Font());
+  const int baseline = Y + QFontMetrics(font).ascent();
+  std::map<std::string, std::unique_ptr<QTextLayout>> layouts;
+  const auto LaidOutIn = [&](const std::string& Face) -> const QTextLayout& {
+    auto& layout = layouts[Face];
+    if (!layout) {
+      QFont f = font;
+      f.setFamilies({QString::fromStdString(Face)});
+      f.setHintingPreference(QFont::PreferNoHinting);
+      // An invisible formatting character the face lacks stands there as one of no width of
+      // its direction class, which the face has (Qt would show its missing-glyph box).
+      const QFontMetrics metrics(f);
+      QString laid = q;
+      for (qsizetype u = 0; u < q.size(); ++u) {
+        const char32_t c = q.mid(u, 2).toUcs4().front();
+        if (q.at(u).isLowSurrogate() || !Invisible(c) || metrics.inFontUcs4(c)) continue;
+        const QChar::Direction d = QChar::direction(c);
+        const char16_t blank = d == QChar::DirL    ? 0x200E
+                               : d == QChar::DirR  ? 0x200F
+                               : d == QChar::DirAL ? 0x061C
+                               : d == QChar::DirBN ? 0x200B
+                                                   : 0;
+        if (blank == 0) continue;  // (an embedding, an override or an isolate: Qt applies it)
+        laid[u] = QChar(blank);
+        if (c > 0xFFFF) laid[u + 1] = QChar(blank);
+      }
+      layout = std::make_unique<QTextLayout>(laid, f);
+      QTextOption option;
+      option.setWrapMode(QTextOption::NoWrap);
+      option.setFlags(QTextOption::IncludeTrailingSpaces);
+      layout->setTextOption(option);
+      layout->beginLayout();
+      layout->createLine();
+      layout->endLayout();
+    }
+    return *layout;
+  };
+  const std::vector<int> starts =
+      records.empty() ? std::vector<int>{}
+                      : RecordStarts(q, records, LaidOutIn(records.front().face).lineAt(0));
+  const bool joins = std::any_of(records.begin(), records.end(), [](const TextRecord& r) {
+    return std::any_of(r.chars.begin(), r.chars.end(), [](char16_t c) { return Joining(c); });
+  });
+  if (joins && starts.empty()) return "the records do not hold the text";
+  // The characters that show something in records with joining letters: their glyphs that
+  // show something in Qt's layout, and where its letter (the widest of them) stands there and
+  // in the reader's picture.
+  struct TGlyph {
+    QRawFont font;
+    quint32 index;
+    QPointF at;
+  };
+  struct TPlace {
+    std::vector<TGlyph> glyphs;
+    double qtX;
+    int left, advance;
+  };
+  std::vector<TPlace> places;
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    const TextRecord& r = records[n];
     const bool rightToLeft = (r.options & 0x80u) != 0;
     // (Read as stored: a byte order mark at the start is a character of the text.)
     const QString s(reinterpret_cast<const QChar*>(r.chars.data()),
                     static_cast<qsizetype>(r.chars.size()));
     std::u32string units;
     for (const char32_t c : s.toUcs4()) units += c;
-    // Joining letters take their forms from their neighbours, which a record cut at a face's
-    // end does not see: their record's own columns are left out of the comparison, and the
-    // invisible characters in it advance by nothing (the hyphen of a soft hyphen at the
-    // text's end is not one).
-    if (std::any_of(units.begin(), units.end(), Joining)) {
-      masked.emplace_back(r.box.Left, r.box.Right);
-      for (qsizetype k = 0; k < s.size(); ++k)
-        if (Invisible(s.mid(k, 2).toUcs4().front()) &&
-            r.advances[static_cast<std::size_t>(k)] != 0 &&
-            !(k + 1 == s.size() && s.at(k) == QChar(0xAD) && chars.back() == 0xAD))
-          return "an invisible character advances by " +
-                 std::to_string(r.advances[static_cast<std::size_t>(k)]);
-      continue;
-    }
+    const bool joining = std::any_of(units.begin(), units.end(), Joining);
     // Letters with their marks, in the record's order, each from its first unit's place.
     int before = 0;
     for (qsizetype k = 0; k < s.size();) {
@@ -402,36 +510,101 @@ std::string ReaderDifference(const std::u32string& chars, const char* face, int 
       for (qsizetype u = k; u < next; ++u) advance += r.advances[static_cast<std::size_t>(u)];
       if (advance < 0) return "an advance of " + std::to_string(advance);
       QString cluster = s.mid(k, next - k);
+      const bool invisible = std::ranges::all_of(cluster.toUcs4(), Invisible);
+      if (joining && invisible && advance != 0)
+        return "an invisible character advances by " + std::to_string(advance);
       if (rightToLeft) cluster[0] = QChar(QChar::mirroredChar(cluster.at(0).unicode()));
       const int left = rightToLeft ? r.box.Right - before - advance : r.at.X + before;
-      // A soft hyphen is drawn where the text breaks, at its end: where the record gives it
-      // room, the reader draws it as a hyphen.
-      const bool hyphen = cluster == QString(QChar(0xAD)) && advance > 0;
-      if (hyphen)
-        reader.Canvas()->TextOut(left, Y, "-");
-      else if (!std::ranges::all_of(cluster.toUcs4(), Invisible))
-        reader.Canvas()->TextOut(left, Y, cluster.toStdString());
+      if (joining && !invisible) {
+        // The character's glyphs in Qt's layout, with those of the invisible characters after
+        // it (Qt may give a mark to a joiner after it, or, under an override, the letter; the
+        // soft hyphen that ends the text shows, in its own record).
+        const QTextLine line = LaidOutIn(r.face).lineAt(0);
+        int to = starts[n] + static_cast<int>(next);
+        while (to < q.size() && Invisible(q.mid(to, 2).toUcs4().front()) &&
+               !(to + 1 == q.size() && q.at(to) == QChar(0xAD)))
+          to += q.at(to).isHighSurrogate() ? 2 : 1;
+        const int from = starts[n] + static_cast<int>(k);
+        TPlace place{{}, 0, left, advance};
+        double widest = -1;
+        for (const QGlyphRun& run : line.glyphRuns(from, to - from)) {
+          const QList<quint32> indexes = run.glyphIndexes();
+          const QList<QPointF> positions = run.positions();
+          const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(indexes);
+          for (qsizetype g = 0; g < std::min({indexes.size(), positions.size(), advances.size()});
+               ++g) {
+            if (run.rawFont().boundingRect(indexes[g]).isEmpty()) continue;
+            place.glyphs.push_back(
+                {run.rawFont(), indexes[g],
+                 QPointF(positions[g].x(), positions[g].y() - line.y() - line.ascent())});
+            if (advances[g].x() > widest) {
+              widest = advances[g].x();
+              place.qtX = positions[g].x();
+            }
+          }
+        }
+        places.push_back(std::move(place));
+      } else if (!invisible) {
+        // In the record's face, on the text's baseline.
+        TFont* f = reader.Canvas()->Font();
+        f->SetName(r.face);
+        reader.Canvas()->TextOut(left, baseline - QFontMetrics(ToQFont(*f)).ascent(),
+                                 cluster.toStdString());
+        f->SetName(face);
+      }
       before += advance;
       k = next;
     }
   }
+  // Each glyph once (a ligature of two characters), from the place of a character it is drawn
+  // for that the record gives room (the first such).
+  std::map<std::tuple<QString, quint32, long>, std::size_t> owner;
+  std::vector<std::tuple<QString, quint32, long>> order;
+  for (std::size_t k = 0; k < places.size(); ++k)
+    for (const TGlyph& g : places[k].glyphs) {
+      const auto key = std::tuple(g.font.familyName(), g.index, std::lround(g.at.x() * 64));
+      const auto [it, added] = owner.emplace(key, k);
+      if (added)
+        order.push_back(key);
+      else if (places[it->second].advance == 0 && places[k].advance > 0)
+        it->second = k;
+    }
+  std::vector<TGlyph> joined;
+  for (const auto& key : order) {
+    const TPlace& p = places[owner[key]];
+    for (const TGlyph& g : p.glyphs)
+      if (std::tuple(g.font.familyName(), g.index, std::lround(g.at.x() * 64)) == key) {
+        joined.push_back(
+            {g.font, g.index,
+             QPointF(p.left + std::round(g.at.x() - p.qtX), baseline + std::round(g.at.y()))});
+        break;
+      }
+  }
   const QImage& a = BitmapImage(&screen);
-  const QImage& b = BitmapImage(&reader);
+  QImage drawnB = BitmapImage(&reader).copy();
+  {
+    QPainter painter(&drawnB);
+    painter.setPen(Qt::black);
+    for (const TGlyph& j : joined) {
+      QGlyphRun glyph;
+      glyph.setRawFont(j.font);
+      glyph.setGlyphIndexes({j.index});
+      glyph.setPositions({j.at});
+      painter.drawGlyphRun(QPointF(0, 0), glyph);
+    }
+  }
+  const QImage& b = drawnB;
   const auto Dark = [](const QImage& I, int x, int y) {
     return x >= 0 && x < I.width() && qGray(I.pixel(x, y)) < 128;
   };
   for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      if (std::any_of(masked.begin(), masked.end(),
-                      [&](const auto& m) { return x >= m.first - 1 && x <= m.second; }))
-        continue;
+    for (int x = 0; x < a.width(); ++x)
       for (const auto& [one, other] : {std::pair(&a, &b), std::pair(&b, &a)}) {
         if (!Dark(*one, x, y)) continue;
         if (!Dark(*other, x - 1, y) && !Dark(*other, x, y) && !Dark(*other, x + 1, y))
           return std::string(one == &a ? "screen" : "reader") + " pixel " + std::to_string(x) +
                  ", " + std::to_string(y) + " alone";
       }
-    }
   return {};
 }
 }  // namespace
@@ -454,7 +627,7 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
 
 // Texts whose characters' glyphs are easily mistaken for one another's: an isolate, a blank and
 // a soft hyphen before a pointed letter, reading right to left; a joiner, an invisible operator
-// and a blank at one place before a soft hyphen.
+// and a blank at one place before a soft hyphen. And texts as typed in captions.
 TEST(Metafile, AReaderOfTheAdvancesDrawsTheseTextsWhereTheScreenDoes) {
   const struct {
     std::u32string chars;
@@ -463,6 +636,11 @@ TEST(Metafile, AReaderOfTheAdvancesDrawsTheseTextsWhereTheScreenDoes) {
   } cases[] = {
       {U"\u05D0\u2068 \u00AD\u05D1\u05B8u\u05DE", "Arial", 8},
       {U"\u05E9\u200D\u2062 \u202C\u00ADu", "Times New Roman", 8},
+      // An Arabic word with a soft hyphen, a joiner and a zero-width blank inside it, joined as
+      // if they were not there; a soft hyphen at the end, a hyphen; a leading tab's room.
+      {U"\u0627\u0644\u00AD\u0642\u200D\u062F\u200B\u0631\u0629", "Arial", 20},
+      {U"Flux\u00AD", "Arial", 20},
+      {U"\tdB", "Arial", 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(
