@@ -217,8 +217,8 @@ String AddScaleInscription(const String& Value, const String& Inscription) {
 // ---- range rules -------------------------------------------------------------------------------
 bool UsableRange(Double Low, Double High) { return std::isfinite(High - Low); }
 
-bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool NotYetLoaded) {
-  if (NotYetLoaded) {
+bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool Loading) {
+  if (Loading) {
     const auto tooSmall = [](Double v) { return v > 0 && v < kLogFloor; };
     return !tooSmall(Low) && !tooSmall(High);
   }
@@ -372,7 +372,6 @@ void TScale::CreateWnd() {
 void TScale::Loaded() {
   TCustomControl::Loaded();
   AdjustScalePars();
-  FNotYetLoaded = false;
   TriggerPaint();
 }
 
@@ -541,7 +540,11 @@ void TScale::SetRange(Double LowVal, Double HighVal) {
 }
 
 void TScale::StoreRange(Double Low, Double High) {
-  if (!UsableRange(Low, High)) return;
+  // A logarithmic axis shows nothing below its floor: such an end is refused as the switch to
+  // a logarithmic axis over it is (while loading, the switch may have come first).
+  if (!UsableRange(Low, High) ||
+      (FAxLog && !IsLoading() && !(Low >= kLogFloor && High >= kLogFloor)))
+    return;
   FRangeLow = Low;
   FRangeHigh = High;
   AdjustScalePars();
@@ -549,8 +552,7 @@ void TScale::StoreRange(Double Low, Double High) {
 }
 
 void TScale::SetLogarithmic(bool Value) {
-  if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, FNotYetLoaded))
-    FAxLog = Value;
+  if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, IsLoading())) FAxLog = Value;
   AdjustScalePars();
   TriggerPaint();
 }

@@ -105,11 +105,12 @@ bool Rescale(Integer X, Integer Y, Integer AnchorX, Integer AnchorY, Integer Wid
 // set (the range stays as it was).
 bool UsableRange(Double Low, Double High);
 // Whether an axis over Low..High may become logarithmic. A logarithmic axis shows nothing
-// below 1e-100, and date/time labels need a linear axis. Until the owner has finished loading
-// its settings the range may still be on its way, so then only an end that lies below 1e-100
-// and yet above 0 (one that is surely meant) refuses the switch; ends of 0 or below are left
-// to the transform.
-bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool NotYetLoaded);
+// below 1e-100, and date/time labels need a linear axis. While its settings are being loaded
+// the range may still be on its way, so then only an end that lies below 1e-100 and yet above 0
+// (one that is surely meant) refuses the switch; ends of 0 or below are left to the transform.
+// An axis made in code refuses the switch where it could not draw it (the chart's axis
+// settings leave that to the chart, which raises and keeps everything as it was).
+bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool Loading);
 
 class TScale : public TCustomControl {
 public:
@@ -235,7 +236,8 @@ protected:
 
 private:
   void Init();
-  // Takes Low..High as the range when it is usable (else nothing changes) and repaints.
+  // Takes Low..High as the range when it is usable, and on a logarithmic axis has no end
+  // below its floor (else nothing changes), and repaints.
   void StoreRange(Double Low, Double High);
   bool Horizontal() const { return FScaleType == sctXB || FScaleType == sctXT; }
   void RecordTick(Double v);
@@ -440,7 +442,6 @@ private:
   TCanvas* FForeignCv = nullptr;
   Integer FForCvPosX = 0, FForCvPosY = 0;
   bool FSuppressPaint = true;
-  bool FNotYetLoaded = true;
   // Per date/time drawing: the first tick, step and sub-step in days.
   struct TDateTimeState {
     Double First = 0, Step = 0, SubStep = 0;

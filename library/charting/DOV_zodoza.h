@@ -15,9 +15,12 @@
 //    the clipped arc and disc), in DOV_zodoza_clip.h.
 //
 // Painting is synchronous and batched by SuppressPaint: operations that change many settings
-// save it, set it and restore it through SetSuppressPaint, and clearing it paints once. Every
-// change of an axis setting runs ScalePropsChanged: all 32 helpers are mirrored, every layer's
-// range is forced again (so joined layers follow their masters) and the chart paints once.
+// save it, set it and restore it through SetSuppressPaint, and clearing it paints once (a
+// TPaintsHeld gives it back on every way out, a raised error included). Every change of an
+// axis setting runs ScalePropsChanged: all 32 helpers are mirrored, every layer's range is
+// forced again (so joined layers follow their masters) and the chart paints once. A setting
+// the chart refuses by raising (a logarithmic axis over a range reaching 0) is taken back by
+// its TScaleProps before the error leaves it: the chart then shows what it showed before.
 //
 // Indexes: layers 1 ... 16, item indexes 0-based, cross hairs 1 ... 4, text labels 1 ... 30,
 // trace points 1 ... 5000, long texts 1 ... 50.
@@ -46,6 +49,21 @@
 
 class TCustomZOdoza;
 class TMetafile;
+
+// Holds a chart's painting (its SuppressPaint flag) for as long as it lives and then gives the
+// flag back as it found it, also when an error is raised on the way.
+class TPaintsHeld {
+public:
+  explicit TPaintsHeld(bool& Flag) : FFlag(Flag), FSaved(Flag) { Flag = true; }
+  ~TPaintsHeld() { FFlag = FSaved; }
+  TPaintsHeld(const TPaintsHeld&) = delete;
+  TPaintsHeld& operator=(const TPaintsHeld&) = delete;
+  bool Saved() const { return FSaved; }
+
+private:
+  bool& FFlag;
+  bool FSaved;
+};
 
 // ---- the drawing record ----------------------------------------------------------------------
 enum TrcItem : Byte {

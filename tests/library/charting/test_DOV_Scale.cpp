@@ -189,36 +189,43 @@ TEST(ScaleTransform, TheLogarithmicFloorIsOnTheScale) {
   }
 }
 
+// An axis made in code takes a logarithmic scale only where it can draw one, and keeps it
+// only over ranges it can draw; while a description is loaded the range may still be on its
+// way, so then only an end that is surely meant refuses the switch.
 TEST(ScaleTransform, WhenALogarithmicAxisIsAccepted) {
   TScale coded(nullptr, TScale::THelper{});
-  coded.SetLogarithmic(true);  // never loaded: accepted, the linear transform stays
-  EXPECT_TRUE(coded.Logarithmic());
+  coded.SetLogarithmic(true);  // over 0 .. 100: refused, the linear axis stays
+  EXPECT_FALSE(coded.Logarithmic());
   coded.SetRange(1, 1000);
+  coded.SetLogarithmic(true);
   EXPECT_EQ(coded.ConvertToPixelCoords(10), 140);
+  for (const auto& [low, high] : {std::pair{-5.0, 100.0}, {0.0, 10.0}, {1e-101, 10.0}}) {
+    coded.SetRange(low, high);  // refused: the range and the transform stay
+    EXPECT_EQ(coded.RangeLow(), 1);
+    EXPECT_EQ(coded.ConvertToPixelCoords(10), 140);
+  }
 
   struct Case {
-    bool Loaded;
+    bool Loading;
     Double Low, High;
     TFigType Labels;
     bool Accepted;
   } cases[] = {
-      {false, 0, 100, ftNum, true},  // the range may still be on its way
-      {false, -5, 100, ftDateTime, true},
-      {false, 1e-300, 1e300, ftNum, false},  // below 1e-100 a logarithmic axis shows nothing
-      {false, 1, 1e-101, ftNum, false},
-      {true, 0, 100, ftNum, false},
-      {true, 1, 100, ftNum, true},
-      {true, 1e-100, 100, ftNum, true},
-      {true, 1, 100, ftDateTime, false},
+      {true, 0, 100, ftNum, true},  // the range may still be on its way
+      {true, -5, 100, ftDateTime, true},
+      {true, 1e-300, 1e300, ftNum, false},  // below 1e-100 a logarithmic axis shows nothing
+      {true, 1, 1e-101, ftNum, false},
+      {false, 0, 100, ftNum, false},
+      {false, -5, 100, ftNum, false},
+      {false, 1, 100, ftNum, true},
+      {false, 1e-100, 100, ftNum, true},
+      {false, 1, 100, ftDateTime, false},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.Loaded) + " " + std::to_string(k.Low) + " " +
+    SCOPED_TRACE(std::to_string(k.Loading) + " " + std::to_string(k.Low) + " " +
                  std::to_string(k.High) + " " + std::to_string(k.Labels));
     TScale s(nullptr, TScale::THelper{});
-    if (k.Loaded) {
-      s.BeginLoading();
-      s.Loaded();
-    }
+    if (k.Loading) s.BeginLoading();
     s.SetRange(k.Low, k.High);
     s.SetLabelType(k.Labels);
     s.SetLogarithmic(true);
@@ -471,7 +478,11 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
     h.scale.SetMinTicks(k.MinTicks);
     h.scale.SetRange(1, 10);
     h.scale.SetLogarithmic(k.Log);
+    // A logarithmic axis made in code refuses ends below its floor; a description may still
+    // carry them.
+    if (k.Log) h.scale.BeginLoading();
     h.scale.SetRange(k.Low, k.High);
+    if (k.Log) h.scale.Loaded();
     h.Draw();
     EXPECT_LE(Integer(h.ticks.size()), k.MaxTicks);
     if (k.Log) {
