@@ -826,6 +826,10 @@ public:
   // The record's two points in control pixels (margins included), by its coordinate mode.
   void ConvertToScreenCoords(const TrcChartItem& It, Integer& x1, Integer& y1, Integer& x2,
                              Integer& y2) const;
+  // The same points in control pixels as the picture places them (ItemPosition: rounded to
+  // their pixels, far ones exact), which ConvertToScreenCoords holds to +-2^29.
+  void ScreenPositions(const TrcChartItem& It, ZOdozaMath::TLinePoint& A,
+                       ZOdozaMath::TLinePoint& B) const;
   void RemoveItem(Integer Index);
   void RemoveFirstItem() { RemoveItem(0); }
   void RemoveLastItem();
@@ -951,7 +955,9 @@ protected:
   bool FAxisDragOn = false, FActDragOn = false;
   Integer FindNearest(TrcItem ItemID, Byte ClassNumber, bool VisLayersOnly, Double& Dist,
                       const std::function<Double(const TrcChartItem&)>& Measure) const;
-  Double AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx, Double my);
+  // The squared distance of P from the annotation as it is drawn (in 80 bits: a far one's
+  // square may pass the double range), infinite for kinds that are never found.
+  long double AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx, Double my);
   Integer RemoveItemsWhere(const std::function<bool(const TrcChartItem&)>& Drop);
 
   static Integer ClampLayer(Integer Layer) { return std::clamp(Layer, 1, kNumLayers); }
