@@ -1823,17 +1823,20 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
   }
 }
 
-// The random numbers a scene is built from, drawn by RapidCheck in batches (at the full size,
-// so that the first cases are as varied as the last): a failing scene shrinks towards its
-// least data, fewer and simpler points. Serves std::uniform_real_distribution as a generator.
+// The random numbers a scene is built from, drawn by RapidCheck in batches as the scene asks
+// for them (at the full size, so that the first cases are as varied as the last). A failing
+// scene shrinks to its least data (fewer curves, points, views and edits, simpler shapes): the
+// numbers themselves are kept while it does, since trying each of thousands on its own would
+// take hours. Serves std::uniform_real_distribution as a generator.
 struct TDrawnNumbers {
   using result_type = std::uint32_t;
   static constexpr result_type min() { return 0; }
   static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
   result_type operator()() {
     if (Next == Batch.size()) {
-      Batch = *rc::gen::resize(rc::kNominalSize, rc::gen::container<std::vector<result_type>>(
-                                                     64, rc::gen::arbitrary<result_type>()));
+      Batch = *rc::gen::noShrink(rc::gen::resize(
+          rc::kNominalSize,
+          rc::gen::container<std::vector<result_type>>(64, rc::gen::arbitrary<result_type>())));
       Next = 0;
     }
     return Batch[Next++];
