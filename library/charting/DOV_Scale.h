@@ -240,6 +240,10 @@ private:
   // below its floor (else nothing changes), and repaints.
   void StoreRange(Double Low, Double High);
   bool Horizontal() const { return FScaleType == sctXB || FScaleType == sctXT; }
+  // Whether the tick at v stands on the axis: less than half a pixel beyond the range's ends
+  // (a tick a step's tolerance beyond them, taken for rounding, may lie far off). Only such
+  // ticks take labels.
+  bool OnAxis(Double v) const;
   void RecordTick(Double v);
   // Draws one tick at value v across the base line at Base (a column for vertical axes, a row
   // for horizontal ones) and fires OnScaleTickDrawn; a tick beyond the control along the axis
@@ -322,13 +326,16 @@ private:
   // the user's exponent form has one mantissa decimal, and the digits the ticks' distance
   // needs where one tells no two labelled ticks apart. Where no tick's label in the user's
   // form reads within half the range, the shortest label that does (in the exponent form, for
-  // the user's exponent form) stands alone. With MinTicks 0 the long ticks step by one; where
-  // no such tick lies in the range, by the steps of the fewest ticks there can be otherwise
-  // (MinTicks 2).
+  // the user's exponent form) stands alone. The zero tick's label keeps the form of the
+  // others. With MinTicks 0 the long ticks step by one; where no such tick lies on the axis,
+  // or they would stand closer than a pixel apart, by the steps of the fewest ticks there can
+  // be otherwise (MinTicks 2). Only ticks on the axis (OnAxis) carry labels.
   // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
-  // the exponent form where the fixed one cannot write every one of them within the length);
-  // where their labels do not keep the rules, those of the 2 and 5 ticks go first, then the
-  // decades are thinned.
+  // the exponent form where the fixed one cannot write every one of them within the length;
+  // the user's decimals: each that they cannot write in the exponent form); where their
+  // labels do not keep the rules, those of the 2 and 5 ticks go first, then the decades are
+  // thinned. A date axis whose year part is switched off writes the years of its year ticks
+  // whole.
   struct TLabelForm {
     bool Exponent = false;
     Integer Decimals = 0;  // after the point, of the mantissa in the exponent form

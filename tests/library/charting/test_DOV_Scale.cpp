@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -375,7 +376,7 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
   } cases[] = {
       {-1, 1, "0.00", "-1.00"},
       {-200000, 200000, "0", "-200000"},
-      {-5e6, 5e6, "0.0", "-4.0E+06"},
+      {-5e6, 5e6, " 0.0E+00", "-4.0E+06"},  // the zero label in the form of the others
       {1.415e9, 1.425e9, " 1.420E+09", " 1.416E+09"},
       {5 - 5e-6, 5 + 5e-6, " 5.000000E+00", " 4.999996E+00"},
       {-3e-5, 3e-5, " 0.0E+00", "-3.0E-05"},
@@ -456,8 +457,9 @@ TEST(ScaleTicks, Logarithmic) {
 }
 
 TEST(ScaleTicks, LoopsEndWhateverTheRange) {
-  // Ranges a user can set but no axis can show tick by tick: the drawing ends, and a
-  // logarithmic axis puts no tick below 1e-100 (they would all lie on its end).
+  // Ranges a user can set but no axis can show tick by tick: the drawing ends (a tick per
+  // unit gives way to the steps of the fewest ticks), and a logarithmic axis puts no tick
+  // below 1e-100 (they would all lie on its end).
   struct Case {
     const char* Name;
     Double Low, High;
@@ -465,8 +467,8 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
     bool Log;
     Integer MaxTicks;
   } cases[] = {
-      {"a tick per unit over 1e20", 0, 1e20, 0, false, 0},
-      {"a tick per unit beyond the values' resolution", 1e20, 1e20 + 1e6, 0, false, 0},
+      {"a tick per unit over 1e20", 0, 1e20, 0, false, 30},
+      {"a tick per unit beyond the values' resolution", 1e20, 1e20 + 1e6, 0, false, 30},
       {"near the largest doubles", -1.7e308, -1e308, 3, false, 100},
       {"logarithmic from the smallest double", 5e-324, 10, 3, true, 102},
       {"logarithmic over 600 decades", 1e-300, 1e300, 3, true, 401},
@@ -773,9 +775,12 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
 
 // The label rules (support_labels.h) on random axes: a random range for each form of label
 // (automatic numbers, decimals set by the user, the exponent form, logarithmic decades with
-// any decimals, dates, clock times, seconds, user texts), any MinTicks, side, length, margins
-// and font size. Besides the rules, nothing reaches beyond the control's end along the axis:
-// the picture is wider than the control there and that part stays blank.
+// any decimals, dates with any part switched off, clock times, seconds, user texts), any
+// MinTicks (0 half the time), side, length, margins and font size; linear ranges anywhere
+// between 1e-300 and 1e305 and, half the time, about whole numbers, up to spans far beyond
+// 1e5. Each label is judged by the value and place of the tick it stands on. Besides the
+// rules, nothing reaches beyond the control's end along the axis: the picture is wider than
+// the control there and that part stays blank.
 RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   enum { fAutomatic, fDecimals, fExponent, fLogarithmic, fDate, fTimeOfDay, fSeconds, fUser };
   const int form = *rc::gen::inRange(0, 8);
@@ -799,7 +804,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   String userText;
   Double lo = 0, hi = 0;
   const auto linearRange = [&] {
-    lo = number(-300, 305);
+    lo = *rc::gen::arbitrary<bool>() ? number(-300, 305) : number(-6, 7);
     const Double scale = lo != 0 ? std::fabs(lo) : std::pow(10.0, *rc::gen::inRange(-300, 300));
     hi = lo + scale * magnitude(1e-15, 1e3);
     if (!std::isfinite(hi)) hi = std::numeric_limits<Double>::max();
@@ -846,7 +851,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
     }
   }
   if (*rc::gen::inRange(0, 4) == 0) std::swap(lo, hi);
-  const Integer minTicks = *rc::gen::inRange(0, 21);
+  const Integer minTicks = *rc::gen::arbitrary<bool>() ? 0 : *rc::gen::inRange(0, 21);
   const Integer fontSize = *rc::gen::inRange(6, 31);
   RC_TAG(form);
 
@@ -876,8 +881,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   if (labelType == ftDateTime) {
     TDTLabel f;
     f.SetTimeFormat(static_cast<TTimeFormat>(*rc::gen::inRange(0, 3)));
-    // Without a year length the ticks of years have no label: the user's choice.
-    f.SetYearLength(static_cast<TYearLength>(*rc::gen::inRange(form == fDate ? 1 : 0, 3)));
+    f.SetYearLength(static_cast<TYearLength>(*rc::gen::inRange(0, 3)));
     f.SetDAteOrder(static_cast<TDateOrder>(*rc::gen::inRange(0, 3)));
     f.SetMonthName(*rc::gen::element(false, true));
     f.SetDateForTime(static_cast<TDateForTime>(*rc::gen::inRange(0, 4)));
@@ -893,7 +897,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   std::vector<scalelabels::TShownLabel> shown;
   scalelabels::Record(scale, shown);
   scale.ForcePaint();
-  RC_LOG() << "form " << form << ", " << lo << " .. " << hi << ", decimals " << decimals
+  RC_LOG() << std::setprecision(17) << "form " << form << ", " << lo << " .. " << hi << ", decimals " << decimals
            << ", MinTicks " << minTicks << ", type " << type << ", " << W << " x " << H
            << ", margins " << marginLow << " " << marginHigh << ", " << fontSize << " pt, "
            << scale.NumTicks() << " ticks, \"" << userText << "\"\n";
