@@ -1272,8 +1272,8 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   if (FNumTicks == 0) {
     const Integer length =
         Horizontal() ? Width() - FMarginLeft - FMarginRight : Height() - FMarginTop - FMarginBottom;
-    const bool none = !OnAxis(static_cast<Double>(first)) &&
-                      !OnAxis(static_cast<Double>(first + step));
+    const bool none =
+        !OnAxis(static_cast<Double>(first)) && !OnAxis(static_cast<Double>(first + step));
     if (none || !(std::fabs(FRangeHigh - FRangeLow) <= length))
       CalcScalePars(2, FRangeLow, FRangeHigh, first, step, nsub);
   }

@@ -49,9 +49,9 @@ inline void Record(TScale& Scale, std::vector<TShownLabel>& Shown) {
     Double Value = 0, Offered = 0;
   };
   auto last = std::make_shared<TLastTick>();
-  Scale.OnScaleTickDrawn = [last, before = Scale.OnScaleTickDrawn](
-                               TObject* S, TCanvas* C, TScaleType T, Double v, Integer x,
-                               Integer y) {
+  Scale.OnScaleTickDrawn = [last, before = Scale.OnScaleTickDrawn](TObject* S, TCanvas* C,
+                                                                   TScaleType T, Double v,
+                                                                   Integer x, Integer y) {
     *last = {true, false, v, 0};
     if (before) before(S, C, T, v, x, y);
   };
@@ -110,9 +110,8 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
   const bool horizontal = Scale.ScaleType() == sctXB || Scale.ScaleType() == sctXT;
   // Every label on a tick of its own inside the range, reckoned from the range: the tick's
   // distance from RangeLow's end in pixels (in the logarithms on a logarithmic axis).
-  const Double length = horizontal
-                            ? Scale.Width() - Scale.MarginLeft() - Scale.MarginRight() - 1
-                            : Scale.Height() - Scale.MarginTop() - Scale.MarginBottom() - 1;
+  const Double length = horizontal ? Scale.Width() - Scale.MarginLeft() - Scale.MarginRight() - 1
+                                   : Scale.Height() - Scale.MarginTop() - Scale.MarginBottom() - 1;
   const auto Along = [&Scale, length](Double v) {
     Double a = Scale.RangeLow(), b = Scale.RangeHigh();
     if (Scale.Logarithmic()) a = std::log(a), b = std::log(b), v = v > 0 ? std::log(v) : -1e300;
@@ -148,8 +147,8 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
   const bool numeric = Scale.LabelType() == ftNum && Scale.ScaleInscript().empty();
   const bool seconds = Scale.LabelType() == ftTime;
   // A logarithmic axis over a decade or more with DecPlaces -3 writes the decades' exponents.
-  const bool decades = Scale.Logarithmic() &&
-                      std::fabs(std::log10(Scale.RangeHigh() / Scale.RangeLow())) >= 1;
+  const bool decades =
+      Scale.Logarithmic() && std::fabs(std::log10(Scale.RangeHigh() / Scale.RangeLow())) >= 1;
   const bool exponents = decades && Scale.DecPlaces() == -3;
   // Over decades a label reads back as its tick in the logarithms.
   const auto Scaled = [decades](Double v) { return decades ? (v > 0 ? std::log(v) : -1e300) : v; };

@@ -897,10 +897,10 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   std::vector<scalelabels::TShownLabel> shown;
   scalelabels::Record(scale, shown);
   scale.ForcePaint();
-  RC_LOG() << std::setprecision(17) << "form " << form << ", " << lo << " .. " << hi << ", decimals " << decimals
-           << ", MinTicks " << minTicks << ", type " << type << ", " << W << " x " << H
-           << ", margins " << marginLow << " " << marginHigh << ", " << fontSize << " pt, "
-           << scale.NumTicks() << " ticks, \"" << userText << "\"\n";
+  RC_LOG() << std::setprecision(17) << "form " << form << ", " << lo << " .. " << hi
+           << ", decimals " << decimals << ", MinTicks " << minTicks << ", type " << type << ", "
+           << W << " x " << H << ", margins " << marginLow << " " << marginHigh << ", " << fontSize
+           << " pt, " << scale.NumTicks() << " ticks, \"" << userText << "\"\n";
   for (const auto& l : shown) RC_LOG() << "  " << l.Value << " \"" << l.Text << "\"\n";
   const String broken = scalelabels::BrokenRule(scale, shown);
   RC_ASSERT(broken == "");
