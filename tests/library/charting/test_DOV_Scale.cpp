@@ -599,6 +599,48 @@ TEST(ScaleTicks, LongLabelsNeverRunIntoEachOther) {
 // and clock times, seconds, user texts; on all four sides, at several lengths, over plain,
 // narrow, huge, tiny, reversed and dense ranges. Where labels do not fit on every tick they
 // stand on every 2nd, 5th, 10th, ... one; an axis with ticks always shows one.
+// Axes whose labels once stood on ticks off the axis, lost the user's form or were missing:
+// every label stands on a tick inside the range and reads back as it, and each axis shows one.
+TEST(ScaleTicks, LabelsStandOnTicksOfTheAxisInTheFormAsked) {
+  struct Case {
+    const char* What;
+    Double Low, High;
+    Integer MinTicks, Decimals;
+    bool Log;
+    std::vector<String> Among;  // labels that must be shown
+  } cases[] = {
+      {"unit steps, none in the range", 0.00012, 0.00018, 0, -2, false, {}},
+      {"unit steps, none in a zoom", 5.0002, 5.0008, 0, 5, false, {}},
+      {"unit steps, none below zero", -0.0004, -0.00001, 0, -2, false, {}},
+      {"unit steps over 10,500 units", 0.5, 10500, 0, -2, false, {}},
+      {"unit steps over a million units", 0.5, 1e6, 0, -2, false, {}},
+      {"zero in the user's decimals", -2e5, 3e5, 3, 2, false, {"0.00"}},
+      {"zero in the user's exponent form", -2e5, 3e5, 3, -1, false, {" 0.0E+00"}},
+      {"decades the user's decimals cannot write", 1e-6, 1e3, 3, 3, true, {" 1.0E-06", "1.000"}},
+      {"a decade the user's decimal cannot write", 0.0013, 0.0168, 0, 1, true, {" 1.0E-02"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.What);
+    HelperScale h(sctXB);
+    h.scale.SetBounds(0, 0, 600, 120);
+    h.scale.SetRange(1, 10);
+    h.scale.SetLogarithmic(k.Log);
+    h.scale.SetDecPlaces(k.Decimals);
+    h.scale.SetMinTicks(k.MinTicks);
+    h.scale.SetRange(k.Low, k.High);
+    std::vector<scalelabels::TShownLabel> shown;
+    scalelabels::Record(h.scale, shown);
+    h.Draw();
+    EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(h.scale.NumTicks(), 250);
+    for (const String& text : k.Among)
+      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const scalelabels::TShownLabel& l) {
+        return l.Text == text;
+      })) << text;
+  }
+}
+
 TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
   struct Range {
     const char* what;
