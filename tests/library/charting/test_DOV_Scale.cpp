@@ -389,6 +389,13 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
     EXPECT_EQ(h.labels.front(), c.first) << c.lo;
     for (size_t i = 1; i < h.labels.size(); ++i) EXPECT_NE(h.labels[i], h.labels[i - 1]) << c.lo;
   }
+  // The zero label in the user's form, whatever the span.
+  h.scale.SetRange(-2e5, 3e5);
+  for (const auto& [decimals, zero] : {std::pair{2, "0.00"}, {-1, " 0.0E+00"}}) {
+    h.scale.SetDecPlaces(decimals);
+    h.Draw();
+    EXPECT_NE(std::find(h.labels.begin(), h.labels.end(), zero), h.labels.end()) << zero;
+  }
   // An exponent form set by the user has one decimal where that tells the ticks apart on
   // every n-th of them; where it reads no tick right, the digits their distance needs.
   h.scale.SetRange(1.415e9, 1.425e9);
@@ -599,48 +606,6 @@ TEST(ScaleTicks, LongLabelsNeverRunIntoEachOther) {
 // and clock times, seconds, user texts; on all four sides, at several lengths, over plain,
 // narrow, huge, tiny, reversed and dense ranges. Where labels do not fit on every tick they
 // stand on every 2nd, 5th, 10th, ... one; an axis with ticks always shows one.
-// Axes whose labels once stood on ticks off the axis, lost the user's form or were missing:
-// every label stands on a tick inside the range and reads back as it, and each axis shows one.
-TEST(ScaleTicks, LabelsStandOnTicksOfTheAxisInTheFormAsked) {
-  struct Case {
-    const char* What;
-    Double Low, High;
-    Integer MinTicks, Decimals;
-    bool Log;
-    std::vector<String> Among;  // labels that must be shown
-  } cases[] = {
-      {"unit steps, none in the range", 0.00012, 0.00018, 0, -2, false, {}},
-      {"unit steps, none in a zoom", 5.0002, 5.0008, 0, 5, false, {}},
-      {"unit steps, none below zero", -0.0004, -0.00001, 0, -2, false, {}},
-      {"unit steps over 10,500 units", 0.5, 10500, 0, -2, false, {}},
-      {"unit steps over a million units", 0.5, 1e6, 0, -2, false, {}},
-      {"zero in the user's decimals", -2e5, 3e5, 3, 2, false, {"0.00"}},
-      {"zero in the user's exponent form", -2e5, 3e5, 3, -1, false, {" 0.0E+00"}},
-      {"decades the user's decimals cannot write", 1e-6, 1e3, 3, 3, true, {" 1.0E-06", "1.000"}},
-      {"a decade the user's decimal cannot write", 0.0013, 0.0168, 0, 1, true, {" 1.0E-02"}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.What);
-    HelperScale h(sctXB);
-    h.scale.SetBounds(0, 0, 600, 120);
-    h.scale.SetRange(1, 10);
-    h.scale.SetLogarithmic(k.Log);
-    h.scale.SetDecPlaces(k.Decimals);
-    h.scale.SetMinTicks(k.MinTicks);
-    h.scale.SetRange(k.Low, k.High);
-    std::vector<scalelabels::TShownLabel> shown;
-    scalelabels::Record(h.scale, shown);
-    h.Draw();
-    EXPECT_EQ(scalelabels::BrokenRule(h.scale, shown), "");
-    ASSERT_FALSE(shown.empty());
-    EXPECT_LE(h.scale.NumTicks(), 250);
-    for (const String& text : k.Among)
-      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const scalelabels::TShownLabel& l) {
-        return l.Text == text;
-      })) << text;
-  }
-}
-
 TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
   struct Range {
     const char* what;
@@ -692,6 +657,10 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"reversed", 1420.4058, 1420.4057},
            {"reversed plain", 10, 0},
            {"reversed, dense", 100, 0, 10},
+           {"unit steps, none in the range", 0.00012, 0.00018, 0},
+           {"unit steps, none below zero", -0.0004, -0.00001, 0},
+           {"unit steps over 10,500 units", 0.5, 10500, 0},
+           {"unit steps over a million units", 0.5, 1e6, 0},
        }},
       {"decimals set by the user",
        false,
@@ -705,6 +674,8 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"symmetric, dense", -1, 1, 10},
            {"hydrogen line, 10 kHz in MHz", 1420.40, 1420.41},
            {"reversed, dense", 100, 0, 10},
+           {"unit steps, none in a zoom", 5.0002, 5.0008, 0},
+           {"zero beyond a span of 1e5", -2e5, 3e5},
        }},
       {"the exponent form set by the user",
        false,
@@ -718,6 +689,7 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"a million", 0, 1e6},
            {"billions, dense", 1.5e9, 2.5e9, 10},
            {"reversed", 2e150, 1e150},
+           {"zero beyond a span of 1e5", -2e5, 3e5},
        }},
       {"logarithmic",
        true,
@@ -735,6 +707,16 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"the top decades", 1e300, 1.7e308},
            {"reversed", 1000, 1},
            {"within a decade", 1420.4057, 1420.4058},
+       }},
+      {"logarithmic with decimals set by the user",
+       true,
+       ftNum,
+       3,
+       "",
+       {
+           {"decades the decimals cannot write", 1e-6, 1e3},
+           {"one decade they cannot write, unit steps", 0.0013, 0.0168, 0},
+           {"20 decades", 1e-20, 1},
        }},
       {"dates and clock times",
        false,
