@@ -314,6 +314,7 @@ RC_GTEST_PROP(ChartAnnotations, TheClickMeasuresWhatIsDrawnAndTheAxesMeetEveryEd
   c.SetAnnoItem(1, mark);
   RC_LOG() << "line to " << fx << ", " << fy << " mode " << int(mode) << ", mark at " << mx << ", "
            << my << "\n";
+  c.SetAnnoBelow(true);  // the marks at the ends on top of the line
   c.SetSuppressPaint(false);
 
   // Layer 2's ends on the data area's edges (RangeLow at the left and bottom), by the chart,
