@@ -217,8 +217,8 @@ String AddScaleInscription(const String& Value, const String& Inscription) {
 // ---- range rules -------------------------------------------------------------------------------
 bool UsableRange(Double Low, Double High) { return std::isfinite(High - Low); }
 
-bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool NotYetLoaded) {
-  if (NotYetLoaded) {
+bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool Loading) {
+  if (Loading) {
     const auto tooSmall = [](Double v) { return v > 0 && v < kLogFloor; };
     return !tooSmall(Low) && !tooSmall(High);
   }
@@ -372,7 +372,6 @@ void TScale::CreateWnd() {
 void TScale::Loaded() {
   TCustomControl::Loaded();
   AdjustScalePars();
-  FNotYetLoaded = false;
   TriggerPaint();
 }
 
@@ -467,10 +466,25 @@ void TScale::AdjustScalePars() {
 
 Integer TScale::R2M(Double Value) const {
   Double p;
-  if (!FAxLog) {
-    p = FTransf_k * Value + FTransf_d;
-  } else if (Value >= kLogFloor) {  // the floor itself is on the scale
-    p = FTransf_k * std::log(Value) + FTransf_d;
+  if (!FAxLog || Value >= kLogFloor) {  // the floor itself is on the scale
+    // Reckoned from the range's ends: k * v + d takes the rounding of k * v, pixels off on a
+    // range a few units of the last place wide, and overflows on one near the smallest
+    // doubles. The transform serves where the range has no scale of its own (a logarithmic
+    // axis loaded over a range reaching 0 keeps the one before).
+    Double a = FRangeLow, b = FRangeHigh, v = Value;
+    if (FAxLog) {
+      a = std::log(a);
+      b = std::log(b);
+      v = std::log(v);
+    }
+    const Double length = Horizontal() ? Width() - FMarginLeft - FMarginRight - 1
+                                       : Height() - FMarginTop - FMarginBottom - 1;
+    if (!(length > 0 && std::isfinite(b - a) && a != b))
+      p = FTransf_k * v + FTransf_d;
+    else if (Horizontal())
+      p = FMarginLeft + (v - a) / (b - a) * length;
+    else
+      p = FMarginTop + (b - v) / (b - a) * length;
   } else if (Horizontal()) {
     p = FRangeHigh >= FRangeLow ? 0 : Width();
   } else {
@@ -541,7 +555,11 @@ void TScale::SetRange(Double LowVal, Double HighVal) {
 }
 
 void TScale::StoreRange(Double Low, Double High) {
-  if (!UsableRange(Low, High)) return;
+  // A logarithmic axis shows nothing below its floor: such an end is refused as the switch to
+  // a logarithmic axis over it is (while loading, the switch may have come first).
+  if (!UsableRange(Low, High) ||
+      (FAxLog && !IsLoading() && !(Low >= kLogFloor && High >= kLogFloor)))
+    return;
   FRangeLow = Low;
   FRangeHigh = High;
   AdjustScalePars();
@@ -549,8 +567,7 @@ void TScale::StoreRange(Double Low, Double High) {
 }
 
 void TScale::SetLogarithmic(bool Value) {
-  if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, FNotYetLoaded))
-    FAxLog = Value;
+  if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, IsLoading())) FAxLog = Value;
   AdjustScalePars();
   TriggerPaint();
 }
@@ -762,6 +779,23 @@ void TScale::DrawCaption(TCanvas* Canvas, Integer Base) {
   if (FLblAlign == taRightJustify) ax -= w;
   if (FLblAlign == taCenter) ax -= w / 2;
   Canvas->TextOut(ax, ay, FUnitLabel);
+}
+
+bool TScale::OnAxis(Double v) const {
+  // Less than half a pixel beyond either end, reckoned from the range (the transform of a
+  // range a few units of the last place wide does not hold a double).
+  const Double length = Horizontal() ? Width() - FMarginLeft - FMarginRight - 1
+                                     : Height() - FMarginTop - FMarginBottom - 1;
+  if (length < 0) return false;
+  Double a = FRangeLow, b = FRangeHigh;
+  if (FAxLog) {
+    if (!(a > 0 && b > 0 && v > 0)) return false;
+    a = std::log(a);
+    b = std::log(b);
+    v = std::log(v);
+  }
+  const Double along = (v - a) / (b - a) * length;  // pixels from RangeLow's end
+  return along > -0.5 && along < length + 0.5;
 }
 
 void TScale::RecordTick(Double v) {
@@ -1038,12 +1072,9 @@ String TScale::NumberLabel(Double v, TLabelForm Form) const {
 }
 
 String TScale::LinearNumber(Double& v, TLabelForm Form) const {
-  const Double span = std::fabs(FRangeHigh - FRangeLow);
   if (std::fabs(v / (FRangeHigh - FRangeLow)) >= 1e-14) return NumberLabel(v, Form);
   v = 0;
-  const Integer dp = Form.Exponent ? -1 : Form.Decimals;
-  if (span > 100000) return dp == 0 ? "0" : "0.0";
-  return ScaleText::FormatTickNumber(1, dp, 0);
+  return ScaleText::FormatTickNumber(1, Form.Exponent ? -1 : Form.Decimals, 0);
 }
 
 String TScale::UserLabel(Integer LabelNo) const {
@@ -1220,6 +1251,8 @@ String TScale::LogNumber(Integer f, Integer e, Integer dp, bool Exponent) const 
   const Double v = DecadeValue(f, e);
   if (dp == -1 || Exponent) return ExponentLabel(v, 1);
   String text = NumberLabel(v, TLabelForm{false, dp});
+  // A decade the user's decimals cannot write (0.000 for 1e-6) in the exponent form, exact.
+  if (!ReadsAs(text, v, 1e-9 * std::fabs(v))) return ExponentLabel(v, 1);
   if (FDecPlaces == -2 && text.find('.') != String::npos &&
       text.find_first_of("eE") == String::npos) {
     while (!text.empty() && text.back() == '0') text.pop_back();
@@ -1234,10 +1267,16 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   Word nsub = 1;
   CalcScalePars(FNumTicks, FRangeLow, FRangeHigh, first, step, nsub);
   const Double dir = FRangeHigh > FRangeLow ? 1 : -1;
-  // MinTicks 0 steps by one; where no such step lies in the range, the axis takes the steps
-  // of the fewest ticks there can be otherwise.
-  if (FNumTicks == 0 && !(dir * (first - FRangeHigh) <= 0.001L * std::fabs(step)))
-    CalcScalePars(2, FRangeLow, FRangeHigh, first, step, nsub);
+  // MinTicks 0 steps by one; where no such step lies on the axis, or they would stand closer
+  // than a pixel apart, the axis takes the steps of the fewest ticks there can be otherwise.
+  if (FNumTicks == 0) {
+    const Integer length =
+        Horizontal() ? Width() - FMarginLeft - FMarginRight : Height() - FMarginTop - FMarginBottom;
+    const bool none =
+        !OnAxis(static_cast<Double>(first)) && !OnAxis(static_cast<Double>(first + step));
+    if (none || !(std::fabs(FRangeHigh - FRangeLow) <= length))
+      CalcScalePars(2, FRangeLow, FRangeHigh, first, step, nsub);
+  }
   const Double First = static_cast<Double>(first), Step = static_cast<Double>(step);
   if (Step == 0 || !std::isfinite(First) || !std::isfinite(Step)) return;
   const Integer subs = nsub == 0 ? 1 : nsub;
@@ -1260,7 +1299,7 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   for (Integer j = 0; j <= lastLong; ++j) {
     const Double v = First + j * Step;
     if (dir * (v - FRangeHigh) > 0.001 * std::fabs(Step)) break;
-    ticks.push_back(v);
+    if (OnAxis(v)) ticks.push_back(v);
   }
   const Integer dp = ScaleText::AutoDecPlacesLin(FDecPlaces, FRangeHigh, FRangeLow);
   const TTickLabels labels =
@@ -1347,7 +1386,8 @@ void TScale::DrawLogTicks(TCanvas* Canvas, Integer Base) {
   auto labelsOn = [&](bool all, long long every) {
     TTickLabels labels;
     for (size_t i = 0; i < ticks.size(); ++i)
-      if (!texts[i].empty() && (all || (ticks[i].f == 1 && ticks[i].e % every == 0)))
+      if (!texts[i].empty() && OnAxis(ticks[i].v) &&
+          (all || (ticks[i].f == 1 && ticks[i].e % every == 0)))
         labels.push_back(
             {i, ticks[i].v, R2M(ticks[i].v), texts[i], 0, FLabelType != ftUserText, reads[i]});
     return labels;
@@ -1397,7 +1437,7 @@ bool TScale::DrawTimeTicks(TCanvas* Canvas, Integer Base) {
   for (Integer k = 0; k <= count; ++k) {
     const Double v = First + k * SubStep;
     const Double r = v / Step;
-    if (std::fabs(r - std::round(r)) >= 0.01 || !inside(v)) continue;
+    if (std::fabs(r - std::round(r)) >= 0.01 || !inside(v) || !OnAxis(v)) continue;
     ticks.push_back(v);
     multiples.push_back(std::llround(r));
   }

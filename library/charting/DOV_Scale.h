@@ -105,11 +105,12 @@ bool Rescale(Integer X, Integer Y, Integer AnchorX, Integer AnchorY, Integer Wid
 // set (the range stays as it was).
 bool UsableRange(Double Low, Double High);
 // Whether an axis over Low..High may become logarithmic. A logarithmic axis shows nothing
-// below 1e-100, and date/time labels need a linear axis. Until the owner has finished loading
-// its settings the range may still be on its way, so then only an end that lies below 1e-100
-// and yet above 0 (one that is surely meant) refuses the switch; ends of 0 or below are left
-// to the transform.
-bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool NotYetLoaded);
+// below 1e-100, and date/time labels need a linear axis. While its settings are being loaded
+// the range may still be on its way, so then only an end that lies below 1e-100 and yet above 0
+// (one that is surely meant) refuses the switch; ends of 0 or below are left to the transform.
+// An axis made in code refuses the switch where it could not draw it (the chart's axis
+// settings leave that to the chart, which raises and keeps everything as it was).
+bool LogarithmicAllowed(Double Low, Double High, TFigType LabelType, bool Loading);
 
 class TScale : public TCustomControl {
 public:
@@ -235,9 +236,14 @@ protected:
 
 private:
   void Init();
-  // Takes Low..High as the range when it is usable (else nothing changes) and repaints.
+  // Takes Low..High as the range when it is usable, and on a logarithmic axis has no end
+  // below its floor (else nothing changes), and repaints.
   void StoreRange(Double Low, Double High);
   bool Horizontal() const { return FScaleType == sctXB || FScaleType == sctXT; }
+  // Whether the tick at v stands on the axis: less than half a pixel beyond the range's ends
+  // (a tick a step's tolerance beyond them, taken for rounding, may lie far off). Only such
+  // ticks take labels.
+  bool OnAxis(Double v) const;
   void RecordTick(Double v);
   // Draws one tick at value v across the base line at Base (a column for vertical axes, a row
   // for horizontal ones) and fires OnScaleTickDrawn; a tick beyond the control along the axis
@@ -320,13 +326,16 @@ private:
   // the user's exponent form has one mantissa decimal, and the digits the ticks' distance
   // needs where one tells no two labelled ticks apart. Where no tick's label in the user's
   // form reads within half the range, the shortest label that does (in the exponent form, for
-  // the user's exponent form) stands alone. With MinTicks 0 the long ticks step by one; where
-  // no such tick lies in the range, by the steps of the fewest ticks there can be otherwise
-  // (MinTicks 2).
+  // the user's exponent form) stands alone. The zero tick's label keeps the form of the
+  // others. With MinTicks 0 the long ticks step by one; where no such tick lies on the axis,
+  // or they would stand closer than a pixel apart, by the steps of the fewest ticks there can
+  // be otherwise (MinTicks 2). Only ticks on the axis (OnAxis) carry labels.
   // Logarithmic axes label 1, 2 and 5 times powers of ten exactly (automatic decimals: all in
-  // the exponent form where the fixed one cannot write every one of them within the length);
-  // where their labels do not keep the rules, those of the 2 and 5 ticks go first, then the
-  // decades are thinned.
+  // the exponent form where the fixed one cannot write every one of them within the length;
+  // the user's decimals: each that they cannot write in the exponent form); where their
+  // labels do not keep the rules, those of the 2 and 5 ticks go first, then the decades are
+  // thinned. A date axis whose year part is switched off writes the years of its year ticks
+  // whole.
   struct TLabelForm {
     bool Exponent = false;
     Integer Decimals = 0;  // after the point, of the mantissa in the exponent form
@@ -440,7 +449,6 @@ private:
   TCanvas* FForeignCv = nullptr;
   Integer FForCvPosX = 0, FForCvPosY = 0;
   bool FSuppressPaint = true;
-  bool FNotYetLoaded = true;
   // Per date/time drawing: the first tick, step and sub-step in days.
   struct TDateTimeState {
     Double First = 0, Step = 0, SubStep = 0;

@@ -122,7 +122,7 @@ String DateTimeTickText(TDateTimeTickKind Kind, const TDTLabel& F, Double Value)
       return FormatTickDateTime(F.DateOrder() == doYYMMDD ? Y + S + M : M + S + Y, Value);
     }
     case dtkYears: {
-      if (F.YearLength() == ylNone) return "";
+      // Without a year part the year is still what a year's tick stands for: written whole.
       if (F.YearLength() == ylYY) return FormatTickDateTime("yy", Value);
       String year = FormatTickDateTime("yyyy", Value);
       const size_t digit = year.find_first_not_of('0');
@@ -215,7 +215,7 @@ void TScale::DrawDateTicks(TCanvas* Canvas, Integer Base, TDateTimeTickKind Kind
     bool first = true;
     for (size_t i = 0; i < Ticks.size(); ++i) {
       const TDateTick& t = Ticks[i];
-      if (!t.Long || t.Ordinal % Every != 0) continue;
+      if (!t.Long || t.Ordinal % Every != 0 || !OnAxis(t.Value)) continue;
       const Integer p = R2M(t.Value);
       String text = ScaleText::DateTimeTickText(Kind, *FDTFormat, t.Value);
       if (!text.empty()) labels.push_back({i, t.Value, p, std::move(text), 0});

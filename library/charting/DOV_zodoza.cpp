@@ -297,6 +297,8 @@ void TCustomZOdoza::SetScaleProps(TScale* Scale, TScaleProps* Props) {
     case sctYL: Scale->SetMarginLeft(pos + Width() - RcRRim - F3DRim); break;
     case sctYR: Scale->SetMarginRight(pos + Width() - RcLRim - 1); break;
   }
+  // A linear axis first: a logarithmic one refuses a range below its floor.
+  if (!Props->Logarithmic()) Scale->SetLogarithmic(false);
   Scale->SetRange(Props->RangeLow(), Props->RangeHigh());
   Scale->SetVisible(Props->Visible());
   Scale->SetCaption(Props->Caption());
@@ -318,8 +320,7 @@ void TCustomZOdoza::SetScaleProps(TScale* Scale, TScaleProps* Props) {
 }
 
 void TCustomZOdoza::ScalePropsChanged(TObject*) {
-  const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
+  TPaintsHeld held(FSuppressPaint);
   for (Integer n = 1; n <= kNumLayers; ++n) {
     SetScaleProps(FScalesX[n], FScalePropsX[n].get());
     SetScaleProps(FScalesY[n], FScalePropsY[n].get());
@@ -338,7 +339,7 @@ void TCustomZOdoza::ScalePropsChanged(TObject*) {
       ForceRange(n, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
     }
   }
-  FSuppressPaint = saved;  // one paint below, not a second one from the setter
+  FSuppressPaint = held.Saved();  // one paint below, not a second one from the setter
   Paint();
 }
 
@@ -560,8 +561,8 @@ void ApplyAxisLayout(TScaleProps* P, const TAxisLayout& A) {
 void TCustomZOdoza::SetStdLayout(TrcLayout Value) { ApplyStdLayout(Value, false); }
 
 void TCustomZOdoza::ApplyStdLayout(TrcLayout Value, bool AfterReset) {
-  const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
+  TPaintsHeld held(FSuppressPaint);
+  const bool saved = held.Saved();
   const TLayoutRecord& L = kLayouts[Value];
   SetLRim(L.l);
   SetRRim(L.r);
@@ -692,8 +693,7 @@ void TCustomZOdoza::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     return;
   }
-  const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
+  TPaintsHeld held(FSuppressPaint);
   AHeight = std::max(AHeight, RcTRim + RcBRim + F3DRim + kMinDataHeight);
   AWidth = std::max(AWidth, RcLRim + RcRRim + F3DRim + kMinDataWidth);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -721,7 +721,6 @@ void TCustomZOdoza::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   ResizeGrafBmp();
   AdjustScaling();
-  FSuppressPaint = saved;
 }
 
 // ---- cross hairs, ticks, labels ----------------------------------------------------------------

@@ -15,9 +15,12 @@
 //    the clipped arc and disc), in DOV_zodoza_clip.h.
 //
 // Painting is synchronous and batched by SuppressPaint: operations that change many settings
-// save it, set it and restore it through SetSuppressPaint, and clearing it paints once. Every
-// change of an axis setting runs ScalePropsChanged: all 32 helpers are mirrored, every layer's
-// range is forced again (so joined layers follow their masters) and the chart paints once.
+// save it, set it and restore it through SetSuppressPaint, and clearing it paints once (a
+// TPaintsHeld gives it back on every way out, a raised error included). Every change of an
+// axis setting runs ScalePropsChanged: all 32 helpers are mirrored, every layer's range is
+// forced again (so joined layers follow their masters) and the chart paints once. A setting
+// the chart refuses by raising (a logarithmic axis over a range reaching 0) is taken back by
+// its TScaleProps before the error leaves it: the chart then shows what it showed before.
 //
 // Indexes: layers 1 ... 16, item indexes 0-based, cross hairs 1 ... 4, text labels 1 ... 30,
 // trace points 1 ... 5000, long texts 1 ... 50.
@@ -46,6 +49,21 @@
 
 class TCustomZOdoza;
 class TMetafile;
+
+// Holds a chart's painting (its SuppressPaint flag) for as long as it lives and then gives the
+// flag back as it found it, also when an error is raised on the way.
+class TPaintsHeld {
+public:
+  explicit TPaintsHeld(bool& Flag) : FFlag(Flag), FSaved(Flag) { Flag = true; }
+  ~TPaintsHeld() { FFlag = FSaved; }
+  TPaintsHeld(const TPaintsHeld&) = delete;
+  TPaintsHeld& operator=(const TPaintsHeld&) = delete;
+  bool Saved() const { return FSaved; }
+
+private:
+  bool& FFlag;
+  bool FSaved;
+};
 
 // ---- the drawing record ----------------------------------------------------------------------
 enum TrcItem : Byte {
@@ -808,6 +826,10 @@ public:
   // The record's two points in control pixels (margins included), by its coordinate mode.
   void ConvertToScreenCoords(const TrcChartItem& It, Integer& x1, Integer& y1, Integer& x2,
                              Integer& y2) const;
+  // The same points in control pixels as the picture places them (ItemPosition: rounded to
+  // their pixels, far ones exact), which ConvertToScreenCoords holds to +-2^29.
+  void ScreenPositions(const TrcChartItem& It, ZOdozaMath::TLinePoint& A,
+                       ZOdozaMath::TLinePoint& B) const;
   void RemoveItem(Integer Index);
   void RemoveFirstItem() { RemoveItem(0); }
   void RemoveLastItem();
@@ -933,7 +955,9 @@ protected:
   bool FAxisDragOn = false, FActDragOn = false;
   Integer FindNearest(TrcItem ItemID, Byte ClassNumber, bool VisLayersOnly, Double& Dist,
                       const std::function<Double(const TrcChartItem&)>& Measure) const;
-  Double AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx, Double my);
+  // The squared distance of P from the annotation as it is drawn (in 80 bits: a far one's
+  // square may pass the double range), infinite for kinds that are never found.
+  long double AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx, Double my);
   Integer RemoveItemsWhere(const std::function<bool(const TrcChartItem&)>& Drop);
 
   static Integer ClampLayer(Integer Layer) { return std::clamp(Layer, 1, kNumLayers); }

@@ -83,9 +83,11 @@ inline Int ToPixel(long double V, Double Lo, Double Hi) {
     return static_cast<Int>(whole);
 }
 
-// The control pixel of a position the pointer is compared with (an annotation, a text label):
-// its ToPixel held to +-2^29, far beyond any picture and with room to add offsets to it, so
-// that a position off the picture stays off it; one that is not a number gives 0.
+// The control pixel of a position the pointer is compared with (a text label, an annotation's
+// rectangle or text): its ToPixel held to +-2^29, far beyond any picture and with room to add
+// offsets to it, so that a position off the picture stays off it; one that is not a number
+// gives 0. Held per coordinate, it would bend a line: annotation lines are measured cut to the
+// picture (ClipSegment) and points at their exact distance instead.
 constexpr Double kFarPixel = 536870912.0;
 inline Integer ControlPixel(long double V) {
   return V != V ? 0 : ToPixel(V, -kFarPixel, kFarPixel);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "DOV_math1.h"
 #include "DOV_zodoza.h"
@@ -230,65 +231,82 @@ TrcItem TCustomZOdoza::GetTypeOfLastItem() const {
 // ---- annotations in control pixels -------------------------------------------------------------
 namespace {
 using ZOdozaMath::ControlPixel;
+using ZOdozaMath::TLinePoint;
 Double Sq(Double v) { return v * v; }
 Double RectMeasure(TPoint P, Integer x1, Integer y1, Integer x2, Integer y2) {
   return Sq(DistFromRect(P, Rect(x1, y1, x2, y2)));
 }
-Double SegmentMeasure(TPoint P, Integer x1, Integer y1, Integer x2, Integer y2) {
-  return Sq(DistanceToSegment({Double(P.X), Double(P.Y)}, {Double(x1), Double(y1)},
-                              {Double(x2), Double(y2)}));
+// The squared distance from P to the exact position A, however far.
+long double PointMeasure(TPoint P, const TLinePoint& A) {
+  const long double dx = P.X - A.X(), dy = P.Y - A.Y();
+  return dx * dx + dy * dy;
+}
+constexpr long double kNeverFound = std::numeric_limits<long double>::infinity();
+TLinePoint Shifted(TLinePoint A, long double dx, long double dy) {
+  A.DX += dx;
+  A.DY += dy;
+  return A;
+}
+// The squared distance from P to the segment A-B as it is drawn: cut to Picture along itself
+// (ZOdozaMath::ClipSegment), never bent by holding each end's coordinates apart. A segment
+// that misses the picture is measured by its part within the least box of 2^29, 2^58, ...
+// pixels around the control that holds any: a double measures its distance closely there.
+long double SegmentMeasure(TPoint P, const TLinePoint& A, const TLinePoint& B,
+                           const ZOdozaMath::TClipBox& Picture) {
+  TPointDouble from{}, to{};
+  bool cut = ZOdozaMath::ClipSegment(A, B, Picture, from, to);
+  for (Double s = ZOdozaMath::kFarPixel; !cut && s < 1e300; s *= ZOdozaMath::kFarPixel)
+    cut = ZOdozaMath::ClipSegment(A, B, {-s, -s, s, s}, from, to);
+  if (!cut) return kNeverFound;
+  const long double d = DistanceToSegment({Double(P.X), Double(P.Y)}, from, to);
+  return d * d;
 }
 }  // namespace
 
-void TCustomZOdoza::ConvertToScreenCoords(const TrcChartItem& It, Integer& x1, Integer& y1,
-                                          Integer& x2, Integer& y2) const {
-  const auto world = [&](Double x, Double y, Integer& px, Integer& py) {
-    long double ex = 0, ey = 0;
-    R2MExact(It.Layer, x, y, ex, ey);
-    px = ControlPixel(ex);
-    py = ControlPixel(ey);
+void TCustomZOdoza::ScreenPositions(const TrcChartItem& It, TLinePoint& A, TLinePoint& B) const {
+  // Per axis a world coordinate through the layer's transform or a screen one from the
+  // margins, placed as the picture places it (ItemPosition, the data area's corner at the
+  // margins): rounded to its pixel, a far one exact.
+  const auto position = [&](Double x, Double y, bool worldX, bool worldY) {
+    return Shifted(ItemPosition(It.Layer, x, y, worldX, worldY, true, 0, 0), RcLRim, RcTRim);
   };
-  const auto screen = [&](Double x, Double y, Integer& px, Integer& py) {
-    px = ControlPixel(static_cast<long double>(x) + RcLRim);
-    py = ControlPixel(static_cast<long double>(y) + RcTRim);
-  };
-  switch (It.CoordMode) {
-    case cmAllScreen:
-      screen(It.x, It.y, x1, y1);
-      screen(It.x2, It.y2, x2, y2);
-      break;
-    case cmWorldMainScreenSec:
-      world(It.x, It.y, x1, y1);
-      screen(It.x2, It.y2, x2, y2);
-      break;
-    case cmScreenMainWorldSec:
-      screen(It.x, It.y, x1, y1);
-      world(It.x2, It.y2, x2, y2);
-      break;
-    default:
-      world(It.x, It.y, x1, y1);
-      world(It.x2, It.y2, x2, y2);
-      if (It.CoordMode == cmXScreenYWorld) {
-        x1 = ControlPixel(static_cast<long double>(It.x) + RcLRim);
-        x2 = ControlPixel(static_cast<long double>(It.x2) + RcLRim);
-      } else if (It.CoordMode == cmXWorldYScreen) {
-        y1 = ControlPixel(static_cast<long double>(It.y) + RcTRim);
-        y2 = ControlPixel(static_cast<long double>(It.y2) + RcTRim);
-      }
-      break;
+  const TCoordMode m = It.CoordMode;
+  if (m == cmWorldMainScreenSec || m == cmScreenMainWorldSec) {
+    const bool mainWorld = m == cmWorldMainScreenSec;
+    A = position(It.x, It.y, mainWorld, mainWorld);
+    B = position(It.x2, It.y2, !mainWorld, !mainWorld);
+    return;
   }
+  const bool worldX = m != cmAllScreen && m != cmXScreenYWorld;
+  const bool worldY = m != cmAllScreen && m != cmXWorldYScreen;
+  A = position(It.x, It.y, worldX, worldY);
+  B = position(It.x2, It.y2, worldX, worldY);
 }
 
-Double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx,
-                                  Double my) {
-  Integer x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  ConvertToScreenCoords(It, x1, y1, x2, y2);
+void TCustomZOdoza::ConvertToScreenCoords(const TrcChartItem& It, Integer& x1, Integer& y1,
+                                          Integer& x2, Integer& y2) const {
+  TLinePoint a, b;
+  ScreenPositions(It, a, b);
+  x1 = ControlPixel(a.X());
+  y1 = ControlPixel(a.Y());
+  x2 = ControlPixel(b.X());
+  y2 = ControlPixel(b.Y());
+}
+
+long double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx,
+                                       Double my) {
+  TLinePoint a, b;
+  ScreenPositions(It, a, b);
+  Integer x1 = ControlPixel(a.X()), y1 = ControlPixel(a.Y());
+  const Integer x2 = ControlPixel(b.X()), y2 = ControlPixel(b.Y());
+  // Lines are measured as far as the control (and a pen's width around it) shows them.
+  const ZOdozaMath::TClipBox picture = ZOdozaMath::TClipBox::Around(0, 0, Width(), Height(), 4);
   switch (It.ItemKind) {
     case tkMarkAt:
-    case tkLineto: return Sq(P.X - x1) + Sq(P.Y - y1);
+    case tkLineto: return PointMeasure(P, a);
     case tkLine:
     case tkArrow:
-    case tkDoubleArrow: return SegmentMeasure(P, x1, y1, x2, y2);
+    case tkDoubleArrow: return SegmentMeasure(P, a, b, picture);
     case tkRect:
     case tkRectFrame: return RectMeasure(P, x1, y1, x2, y2);
     case tk3DBar: {
@@ -328,7 +346,7 @@ Double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint 
     }
     case tkArc: {
       const Double angle = std::atan2(my - It.y, mx - It.x);
-      if (!(angle > It.Param1 * 1e-8 && angle < It.Param2 * 1e-8)) return kNoDistance;
+      if (!(angle > It.Param1 * 1e-8 && angle < It.Param2 * 1e-8)) return kNeverFound;
       Integer ox = 0, oy = 0, ex = 0, ey = 0;
       R2M(It.Layer, 0, 0, ox, oy);
       R2M(It.Layer, It.x2, It.y2, ex, ey);
@@ -339,23 +357,23 @@ Double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint 
     case tkRectRelPix:
       return RectMeasure(P, x1 - It.Param1, y1 - It.Param2, x1 + It.Param1, y1 + It.Param2);
     case tkMarkEBar: {
-      Integer ax = 0, ay = 0, bx = 0, by = 0;
+      TLinePoint from, to;
       if (It.Param1 != 0) {
-        R2M(It.Layer, It.x - std::abs(It.x2), It.y, ax, ay);
-        R2M(It.Layer, It.x + std::abs(It.y2), It.y, bx, by);
+        R2MTransform(It.Layer, It.x - std::abs(It.x2), It.y, from);
+        R2MTransform(It.Layer, It.x + std::abs(It.y2), It.y, to);
       } else {
-        R2M(It.Layer, It.x, It.y - std::abs(It.x2), ax, ay);
-        R2M(It.Layer, It.x, It.y + std::abs(It.y2), bx, by);
+        R2MTransform(It.Layer, It.x, It.y - std::abs(It.x2), from);
+        R2MTransform(It.Layer, It.x, It.y + std::abs(It.y2), to);
       }
-      return SegmentMeasure(P, ax, ay, bx, by);
+      return SegmentMeasure(P, from, to, picture);
     }
     case tkLineOffs:
-      return SegmentMeasure(P, x1 + It.Param1, y1 + It.Param2, x2 + It.Param1, y2 + It.Param2);
-    case tkLineRelPixOrig:
-      return SegmentMeasure(P, x1, y1, x1 + ControlPixel(It.x2), y1 + ControlPixel(It.y2));
-    case tkCursorVert: return Sq(x1 - P.X);
-    case tkCursorHoriz: return Sq(y1 - P.Y);
-    default: return kNoDistance;  // moves and relative lines are never found
+      return SegmentMeasure(P, Shifted(a, It.Param1, It.Param2), Shifted(b, It.Param1, It.Param2),
+                            picture);
+    case tkLineRelPixOrig: return SegmentMeasure(P, a, Shifted(a, It.x2, It.y2), picture);
+    case tkCursorVert: return (a.X() - P.X) * (a.X() - P.X);
+    case tkCursorHoriz: return (a.Y() - P.Y) * (a.Y() - P.Y);
+    default: return kNeverFound;  // moves and relative lines are never found
   }
 }
 
@@ -364,7 +382,7 @@ Integer TCustomZOdoza::FindNearestAnnoElem(Double mx, Double my, TrcItem ItemID,
   Integer px = 0, py = 0;
   R2M(FActiveLayer, mx, my, px, py);
   const TPoint P = Point(px, py);
-  Double best = kNoDistance;
+  long double best = kNeverFound;
   Integer found = -1;
   for (Integer i = 0; i < FNumAnnoItems; ++i) {
     const TrcChartItem& it = FAnnoContainer[static_cast<size_t>(i)];
@@ -372,12 +390,12 @@ Integer TCustomZOdoza::FindNearestAnnoElem(Double mx, Double my, TrcItem ItemID,
                                             : KindMatches(it.ItemKind, ItemID);
     if (!kind || (ClassNumber != kAnyClass && it.ItemClass != ClassNumber)) continue;
     if (VisLayersOnly && !GetLayerVisib(it.Layer)) continue;
-    const Double d = AnnoMeasure(it, i, P, mx, my);
+    const long double d = AnnoMeasure(it, i, P, mx, my);
     if (d < best) {
       best = d;
       found = i;
     }
   }
-  Dist = std::sqrt(best);
+  Dist = static_cast<Double>(std::sqrt(found < 0 ? kNoDistance : best));
   return found;
 }

@@ -5,6 +5,7 @@
 // or per slot and wires their OnChange to its repaint; see DOV_zodoza.h.
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "DOV_Scale.h"
@@ -84,6 +85,10 @@ protected:
 
 private:
   friend class TCustomZOdoza;
+  // Makes a change with Set and reports it; where the owner refuses it by raising, the
+  // settings go back to what they were and the owner is told of them again before the error
+  // goes on to the caller.
+  void Change(const std::function<void()>& Set);
   bool IsXType() const { return FScaleType == sctXB || FScaleType == sctXT; }
 
   String FCaption;
@@ -156,6 +161,10 @@ protected:
 
 private:
   friend class TCustomZOdoza;
+  // Makes a change with Set and reports it; where the owner refuses it by raising, the
+  // settings go back to what they were and the owner is told of them again before the error
+  // goes on to the caller.
+  void Change(const std::function<void()>& Set);
   void SetControlled(std::array<Integer, kNumLayers + 1>& Table, bool IsX, Integer Index,
                      Integer Master);
   std::array<Integer, kNumLayers + 1> FMasterLayerX{}, FMasterLayerY{};

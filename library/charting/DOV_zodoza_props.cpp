@@ -1,6 +1,7 @@
 // The chart's grouped settings: per-layer axis settings, layer coupling, background picture.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <typeinfo>
 
 #include "SysUtils.h"
@@ -56,10 +57,31 @@ void TScaleProps::Changed() {
   if (OnChange) OnChange(this);
 }
 
+void TScaleProps::Change(const std::function<void()>& Set) {
+  if (!OnChange) {
+    Set();
+    return;
+  }
+  TScaleProps before;
+  before.Assign(this);
+  Set();
+  try {
+    Changed();
+  } catch (...) {
+    // Refused by the owner (the chart raises): the settings as they were, and the owner told
+    // of them again, so that it shows them as before.
+    Assign(&before);
+    try {
+      Changed();
+    } catch (...) {  // settings the owner refused already before: its first error counts
+    }
+    throw;
+  }
+}
+
 #define KESTAL_PROPS_SETTER(Setter, Type, Field) \
   void TScaleProps::Setter(Type Value) {         \
-    Field = Value;                               \
-    Changed();                                   \
+    Change([&] { Field = Value; });              \
   }
 KESTAL_PROPS_SETTER(SetCaption, const String&, FCaption)
 KESTAL_PROPS_SETTER(SetCaptionPosX, Integer, FCaptionPosX)
@@ -88,63 +110,70 @@ void TScaleProps::SetDTFormat(TDTLabel* Value) {
 }
 
 void TScaleProps::SetScalePos(Integer Value) {
-  (IsXType() ? FScalePosY : FScalePosX) = Value;
-  Changed();
+  Change([&] { (IsXType() ? FScalePosY : FScalePosX) = Value; });
 }
 
 void TScaleProps::SetDecPlaces(Integer Value) {
-  FDecPlaces = std::clamp(Value, -3, 12);
-  Changed();
+  Change([&] { FDecPlaces = std::clamp(Value, -3, 12); });
 }
 
 void TScaleProps::SetLabelType(TFigType Value) {
-  FLabelType = Value;
-  if (Value == ftDateTime) FLogAx = false;
-  if (Value == ftTime) FDecPlaces = 4;
-  Changed();
+  Change([&] {
+    FLabelType = Value;
+    if (Value == ftDateTime) FLogAx = false;
+    if (Value == ftTime) FDecPlaces = 4;
+  });
 }
 
 void TScaleProps::SetLogAx(bool Value) {
-  if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, FNotYetLoaded))
-    FLogAx = Value;
-  Changed();
+  Change([&] {
+    if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, FNotYetLoaded))
+      FLogAx = Value;
+  });
 }
 
 void TScaleProps::SetRangeLow(Double Value) {
-  if (std::fabs(FRangeHigh - Value) < FMinRngDiff) {
-    if (UsableRange(Value, Value + FMinRngDiff)) {
+  Change([&] {
+    if (std::fabs(FRangeHigh - Value) < FMinRngDiff) {
+      if (UsableRange(Value, Value + FMinRngDiff)) {
+        FRangeLow = Value;
+        FRangeHigh = Value + FMinRngDiff;
+      }
+    } else if (!(FLogAx && Value < kLogFloor) && UsableRange(Value, FRangeHigh)) {
       FRangeLow = Value;
-      FRangeHigh = Value + FMinRngDiff;
     }
-  } else if (!(FLogAx && Value < kLogFloor) && UsableRange(Value, FRangeHigh)) {
-    FRangeLow = Value;
-  }
-  Changed();
+  });
 }
 
 void TScaleProps::SetRangeHigh(Double Value) {
-  if (std::fabs(FRangeLow - Value) < FMinRngDiff) {
-    if (UsableRange(Value - FMinRngDiff, Value)) {
+  Change([&] {
+    if (std::fabs(FRangeLow - Value) < FMinRngDiff) {
+      if (UsableRange(Value - FMinRngDiff, Value)) {
+        FRangeHigh = Value;
+        FRangeLow = Value - FMinRngDiff;
+      }
+    } else if (!(FLogAx && Value < kLogFloor) && UsableRange(FRangeLow, Value)) {
       FRangeHigh = Value;
-      FRangeLow = Value - FMinRngDiff;
     }
-  } else if (!(FLogAx && Value < kLogFloor) && UsableRange(FRangeLow, Value)) {
-    FRangeHigh = Value;
-  }
-  Changed();
+  });
 }
 
 void TScaleProps::SetMinRngDiff(Double Value) {
   if (!(Value > kLogFloor) || !std::isfinite(Value)) return;
   const Double c = (FRangeLow + FRangeHigh) / 2;
   const bool recentre = std::fabs(FRangeHigh - FRangeLow) < Value;
-  if (recentre && !UsableRange(c - Value / 2, c + Value / 2)) return;
-  FMinRngDiff = Value;
-  if (recentre) {
+  if (recentre && (!UsableRange(c - Value / 2, c + Value / 2) ||
+                   (FLogAx && std::min(c - Value / 2, c + Value / 2) < kLogFloor)))
+    return;
+  if (!recentre) {
+    FMinRngDiff = Value;
+    return;
+  }
+  Change([&] {
+    FMinRngDiff = Value;
     FRangeLow = c - Value / 2;
     FRangeHigh = c + Value / 2;
-    Changed();
-  }
+  });
 }
 
 void TScaleProps::Assign(TPersistent* Source) {

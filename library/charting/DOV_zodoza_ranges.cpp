@@ -105,11 +105,11 @@ void TCustomZOdoza::ForceRngIntern(Integer Layer, long double LoX, long double L
   const Double wasX[2] = {px->FRangeLow, px->FRangeHigh}, wasY[2] = {py->FRangeLow, py->FRangeHigh};
   Store(px, LoX, HiX);
   Store(py, LoY, HiY);
-  const bool saved = FSuppressPaint;
-  FSuppressPaint = true;  // the helpers only take the values here
-  SetHelper(FScalesX[Layer], px, std::uint32_t{1} << (2 * Layer - 2), wasX);
-  SetHelper(FScalesY[Layer], py, std::uint32_t{1} << (2 * Layer - 1), wasY);
-  FSuppressPaint = saved;
+  {
+    TPaintsHeld held(FSuppressPaint);  // the helpers only take the values here
+    SetHelper(FScalesX[Layer], px, std::uint32_t{1} << (2 * Layer - 2), wasX);
+    SetHelper(FScalesY[Layer], py, std::uint32_t{1} << (2 * Layer - 1), wasY);
+  }
   if (StoreZoom && stored) ZoomStateOnStack();
   AdjustScaling();
 }
@@ -117,8 +117,8 @@ void TCustomZOdoza::ForceRngIntern(Integer Layer, long double LoX, long double L
 void TCustomZOdoza::ForceRange(Integer Layer, long double LoX, long double LoY, long double HiX,
                                long double HiY, bool StoreZoom, bool Confine_) {
   if (Layer < 1 || Layer > kNumLayers) return;
-  const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
+  TPaintsHeld held(FSuppressPaint);
+  const bool saved = held.Saved();
   if (FJointLayers->GetControlledLayerX(Layer) != Layer) {
     LoX = FScalePropsX[Layer]->RangeLow();
     HiX = FScalePropsX[Layer]->RangeHigh();
@@ -175,11 +175,11 @@ void TCustomZOdoza::SetRangeIntern(Integer Layer, long double LoX, long double L
 void TCustomZOdoza::SetRange(Integer Layer, long double LoX, long double LoY, long double HiX,
                              long double HiY) {
   if (Layer < 0 || Layer > kNumLayers) return;
-  const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
-  for (Integer n = 1; n <= kNumLayers; ++n)
-    if (Layer == 0 || n == Layer) SetRangeIntern(n, LoX, LoY, HiX, HiY, true, false);
-  FSuppressPaint = saved;
+  {
+    TPaintsHeld held(FSuppressPaint);
+    for (Integer n = 1; n <= kNumLayers; ++n)
+      if (Layer == 0 || n == Layer) SetRangeIntern(n, LoX, LoY, HiX, HiY, true, false);
+  }
   if ((FAutoRedraw || (ComponentState() & csDesigning) != 0) && !IsLoading()) Paint();
 }
 

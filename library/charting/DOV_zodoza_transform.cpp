@@ -117,7 +117,7 @@ void TCustomZOdoza::R2MTransform(Integer Layer, Double xin, Double yin,
   Out.DY = Cpdy[n];
   if (!px->Logarithmic()) {
     Out.U = xin;
-  } else if (xin > kLogFloor) {
+  } else if (xin >= kLogFloor) {  // the floor itself is on the scale, as on the axes
     Out.U = std::log(static_cast<long double>(xin));
   } else {
     Out.U = px->RangeHigh() >= px->RangeLow() ? 0 : Width();
@@ -126,7 +126,7 @@ void TCustomZOdoza::R2MTransform(Integer Layer, Double xin, Double yin,
   }
   if (!py->Logarithmic()) {
     Out.V = yin;
-  } else if (yin > kLogFloor) {
+  } else if (yin >= kLogFloor) {
     Out.V = std::log(static_cast<long double>(yin));
   } else {
     Out.V = py->RangeHigh() >= py->RangeLow() ? Height() : 0;

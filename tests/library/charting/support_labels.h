@@ -1,15 +1,21 @@
 #pragma once
 // The rules every tick label keeps, checked on the labels a scale actually draws, whatever the
-// kind of label (numbers, times, dates, user texts) and the orientation:
+// kind of label (numbers, times, dates, user texts) and the orientation, each judged by the
+// tick it stands on (the value and pixel the scale drew that tick at, not the value it offers
+// with the label):
+// - every label stands on a tick drawn just before it, inside the axis's range (less than half
+//   a pixel beyond its ends);
 // - labels of different ticks keep a blank's width apart along the axis (on the same text line
 //   of a horizontal axis; in the one column of a vertical axis);
 // - no label reaches beyond the control's ends along the axis (across it, the room is what the
 //   owner's margins leave);
-// - an axis with ticks shows at least one label;
+// - an axis with room for a label shows one: one with ticks, and a numeric one whatever its
+//   range;
 // - the labels of neighbouring labelled ticks differ (a tick's lines taken together), in every
 //   form;
-// - a number, or a clock time of seconds, reads back within half the distance to its nearest
-//   labelled neighbour (a lone label: within half the range).
+// - a number, or a clock time of seconds, reads back as its tick: within half the distance to
+//   its nearest labelled neighbour (a lone label: within half the range), on a logarithmic axis
+//   over a decade or more in the logarithms.
 // Where a label stands is what DOV_Scale.h says (above TLabelForm): the labels given for one
 // tick follow each other, the first on the tick's label line and each next one a line further
 // out; on a horizontal axis centred on the tick and moved in to 2 pixels from the control's
@@ -19,6 +25,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -27,15 +34,33 @@
 namespace scalelabels {
 
 struct TShownLabel {
-  Double Value;
+  Double Value;  // of the tick drawn just before the label; NaN where none was
   String Text;
+  Double Offered = 0;  // the value OnBeforeTickLabel was given with the text
 };
 
 // Collects into Shown the labels the scale draws: the texts OnBeforeTickLabel is given that
-// are not empty, with their tick values.
+// are not empty, each with the value of the tick OnScaleTickDrawn reported just before it (a
+// tick's labels follow it; a label offered with another value than the labels before it on
+// the same tick has no tick of its own). A handler the scale had for its ticks is kept.
 inline void Record(TScale& Scale, std::vector<TShownLabel>& Shown) {
-  Scale.OnBeforeTickLabel = [&Shown](TObject*, TScaleType, Double v, String& t) {
-    if (!t.empty()) Shown.push_back({v, t});
+  struct TLastTick {
+    bool Drawn = false, Labelled = false;
+    Double Value = 0, Offered = 0;
+  };
+  auto last = std::make_shared<TLastTick>();
+  Scale.OnScaleTickDrawn = [last, before = Scale.OnScaleTickDrawn](TObject* S, TCanvas* C,
+                                                                   TScaleType T, Double v,
+                                                                   Integer x, Integer y) {
+    *last = {true, false, v, 0};
+    if (before) before(S, C, T, v, x, y);
+  };
+  Scale.OnBeforeTickLabel = [&Shown, last](TObject*, TScaleType, Double v, String& t) {
+    if (t.empty()) return;
+    const bool own = last->Drawn && (!last->Labelled || last->Offered == v);
+    last->Labelled = true;
+    last->Offered = v;
+    Shown.push_back({own ? last->Value : std::numeric_limits<Double>::quiet_NaN(), t, v});
   };
 }
 
@@ -82,6 +107,28 @@ inline Double ReadSeconds(const String& Text) {
 inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Shown) {
   std::ostringstream why;
   why.precision(17);
+  const bool horizontal = Scale.ScaleType() == sctXB || Scale.ScaleType() == sctXT;
+  // Every label on a tick of its own inside the range, reckoned from the range: the tick's
+  // distance from RangeLow's end in pixels (in the logarithms on a logarithmic axis).
+  const Double length = horizontal ? Scale.Width() - Scale.MarginLeft() - Scale.MarginRight() - 1
+                                   : Scale.Height() - Scale.MarginTop() - Scale.MarginBottom() - 1;
+  const auto Along = [&Scale, length](Double v) {
+    Double a = Scale.RangeLow(), b = Scale.RangeHigh();
+    if (Scale.Logarithmic()) a = std::log(a), b = std::log(b), v = v > 0 ? std::log(v) : -1e300;
+    return (v - a) / (b - a) * length;
+  };
+  for (const TShownLabel& l : Shown) {
+    if (l.Value != l.Value) {
+      why << "\"" << l.Text << "\" (offered with " << l.Offered << ") has no tick of its own";
+      return why.str();
+    }
+    const Double along = Along(l.Value);
+    if (!(along > -0.5 && along < length + 0.5)) {
+      why << "\"" << l.Text << "\" stands on the tick at " << l.Value << ", " << along
+          << " pixels along an axis of " << length;
+      return why.str();
+    }
+  }
   // Neighbouring ticks: their labels (all lines of a tick) differ.
   String before, current;
   for (size_t i = 0; i < Shown.size(); ++i) {
@@ -100,19 +147,24 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
   const bool numeric = Scale.LabelType() == ftNum && Scale.ScaleInscript().empty();
   const bool seconds = Scale.LabelType() == ftTime;
   // A logarithmic axis over a decade or more with DecPlaces -3 writes the decades' exponents.
-  const bool exponents = Scale.Logarithmic() && Scale.DecPlaces() == -3 &&
-                         std::fabs(std::log10(Scale.RangeHigh() / Scale.RangeLow())) >= 1;
+  const bool decades =
+      Scale.Logarithmic() && std::fabs(std::log10(Scale.RangeHigh() / Scale.RangeLow())) >= 1;
+  const bool exponents = decades && Scale.DecPlaces() == -3;
+  // Over decades a label reads back as its tick in the logarithms.
+  const auto Scaled = [decades](Double v) { return decades ? (v > 0 ? std::log(v) : -1e300) : v; };
   for (size_t i = 0; (numeric || seconds) && i < Shown.size(); ++i) {
     const TShownLabel& l = Shown[i];
     Double read = ReadBack(l.Text);
     if (seconds && read != read) read = ReadSeconds(l.Text);
     if (exponents) read = std::pow(10.0, read);
     Double distance = std::numeric_limits<Double>::infinity();
-    if (i > 0) distance = std::fabs(l.Value - Shown[i - 1].Value);
+    const Double at = Scaled(l.Value);
+    if (i > 0) distance = std::fabs(at - Scaled(Shown[i - 1].Value));
     if (i + 1 < Shown.size())
-      distance = std::min(distance, std::fabs(Shown[i + 1].Value - l.Value));
-    if (Shown.size() == 1) distance = std::fabs(Scale.RangeHigh() - Scale.RangeLow());
-    if (!(std::fabs(read - l.Value) <= distance / 2)) {
+      distance = std::min(distance, std::fabs(Scaled(Shown[i + 1].Value) - at));
+    if (Shown.size() == 1)
+      distance = std::fabs(Scaled(Scale.RangeHigh()) - Scaled(Scale.RangeLow()));
+    if (!(std::fabs(Scaled(read) - at) <= distance / 2)) {
       why << "\"" << l.Text << "\" at " << l.Value << " reads " << read << ", farther than "
           << distance / 2;
       return why.str();
@@ -124,11 +176,14 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
   const Integer gap = std::max(cv->TextWidth(" "), 2);
   const Integer h = cv->TextHeight("0");
   const Integer W = Scale.Width(), H = Scale.Height();
-  const bool horizontal = Scale.ScaleType() == sctXB || Scale.ScaleType() == sctXT;
   // A label that does not fit is left out: an axis too short for any label may stay bare, one
   // that holds 16 wide characters (two lines across a vertical one) may not.
   const bool holdsALabel = horizontal ? W >= 16 * cv->TextWidth("W") + 4 : H >= 2 * h + 4;
-  if (holdsALabel && Scale.NumTicks() > 0 && Shown.empty()) return "ticks without a label";
+  const bool labelled = Scale.LabelType() != ftNoFigs &&
+                        (Scale.LabelType() != ftUserText || !Scale.UserTickText().empty());
+  if (holdsALabel && labelled && (Scale.NumTicks() > 0 || Scale.LabelType() == ftNum) &&
+      Shown.empty())
+    return "an axis with room for a label shows none";
   struct TBox {
     Integer left, top, right, bottom;  // the cell, right and bottom beyond its last pixel
     Integer line;                      // the text line of a horizontal axis (0 on a vertical)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -189,36 +190,43 @@ TEST(ScaleTransform, TheLogarithmicFloorIsOnTheScale) {
   }
 }
 
+// An axis made in code takes a logarithmic scale only where it can draw one, and keeps it
+// only over ranges it can draw; while a description is loaded the range may still be on its
+// way, so then only an end that is surely meant refuses the switch.
 TEST(ScaleTransform, WhenALogarithmicAxisIsAccepted) {
   TScale coded(nullptr, TScale::THelper{});
-  coded.SetLogarithmic(true);  // never loaded: accepted, the linear transform stays
-  EXPECT_TRUE(coded.Logarithmic());
+  coded.SetLogarithmic(true);  // over 0 .. 100: refused, the linear axis stays
+  EXPECT_FALSE(coded.Logarithmic());
   coded.SetRange(1, 1000);
+  coded.SetLogarithmic(true);
   EXPECT_EQ(coded.ConvertToPixelCoords(10), 140);
+  for (const auto& [low, high] : {std::pair{-5.0, 100.0}, {0.0, 10.0}, {1e-101, 10.0}}) {
+    coded.SetRange(low, high);  // refused: the range and the transform stay
+    EXPECT_EQ(coded.RangeLow(), 1);
+    EXPECT_EQ(coded.ConvertToPixelCoords(10), 140);
+  }
 
   struct Case {
-    bool Loaded;
+    bool Loading;
     Double Low, High;
     TFigType Labels;
     bool Accepted;
   } cases[] = {
-      {false, 0, 100, ftNum, true},  // the range may still be on its way
-      {false, -5, 100, ftDateTime, true},
-      {false, 1e-300, 1e300, ftNum, false},  // below 1e-100 a logarithmic axis shows nothing
-      {false, 1, 1e-101, ftNum, false},
-      {true, 0, 100, ftNum, false},
-      {true, 1, 100, ftNum, true},
-      {true, 1e-100, 100, ftNum, true},
-      {true, 1, 100, ftDateTime, false},
+      {true, 0, 100, ftNum, true},  // the range may still be on its way
+      {true, -5, 100, ftDateTime, true},
+      {true, 1e-300, 1e300, ftNum, false},  // below 1e-100 a logarithmic axis shows nothing
+      {true, 1, 1e-101, ftNum, false},
+      {false, 0, 100, ftNum, false},
+      {false, -5, 100, ftNum, false},
+      {false, 1, 100, ftNum, true},
+      {false, 1e-100, 100, ftNum, true},
+      {false, 1, 100, ftDateTime, false},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.Loaded) + " " + std::to_string(k.Low) + " " +
+    SCOPED_TRACE(std::to_string(k.Loading) + " " + std::to_string(k.Low) + " " +
                  std::to_string(k.High) + " " + std::to_string(k.Labels));
     TScale s(nullptr, TScale::THelper{});
-    if (k.Loaded) {
-      s.BeginLoading();
-      s.Loaded();
-    }
+    if (k.Loading) s.BeginLoading();
     s.SetRange(k.Low, k.High);
     s.SetLabelType(k.Labels);
     s.SetLogarithmic(true);
@@ -368,7 +376,7 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
   } cases[] = {
       {-1, 1, "0.00", "-1.00"},
       {-200000, 200000, "0", "-200000"},
-      {-5e6, 5e6, "0.0", "-4.0E+06"},
+      {-5e6, 5e6, " 0.0E+00", "-4.0E+06"},  // the zero label in the form of the others
       {1.415e9, 1.425e9, " 1.420E+09", " 1.416E+09"},
       {5 - 5e-6, 5 + 5e-6, " 5.000000E+00", " 4.999996E+00"},
       {-3e-5, 3e-5, " 0.0E+00", "-3.0E-05"},
@@ -380,6 +388,13 @@ TEST(ScaleTicks, ZeroTickAndDecimals) {
     EXPECT_EQ(h.labels[h.labels.size() / 2], c.middle) << c.lo;
     EXPECT_EQ(h.labels.front(), c.first) << c.lo;
     for (size_t i = 1; i < h.labels.size(); ++i) EXPECT_NE(h.labels[i], h.labels[i - 1]) << c.lo;
+  }
+  // The zero label in the user's form, whatever the span.
+  h.scale.SetRange(-2e5, 3e5);
+  for (const auto& [decimals, zero] : {std::pair{2, "0.00"}, {-1, " 0.0E+00"}}) {
+    h.scale.SetDecPlaces(decimals);
+    h.Draw();
+    EXPECT_NE(std::find(h.labels.begin(), h.labels.end(), zero), h.labels.end()) << zero;
   }
   // An exponent form set by the user has one decimal where that tells the ticks apart on
   // every n-th of them; where it reads no tick right, the digits their distance needs.
@@ -449,8 +464,9 @@ TEST(ScaleTicks, Logarithmic) {
 }
 
 TEST(ScaleTicks, LoopsEndWhateverTheRange) {
-  // Ranges a user can set but no axis can show tick by tick: the drawing ends, and a
-  // logarithmic axis puts no tick below 1e-100 (they would all lie on its end).
+  // Ranges a user can set but no axis can show tick by tick: the drawing ends (a tick per
+  // unit gives way to the steps of the fewest ticks), and a logarithmic axis puts no tick
+  // below 1e-100 (they would all lie on its end).
   struct Case {
     const char* Name;
     Double Low, High;
@@ -458,8 +474,8 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
     bool Log;
     Integer MaxTicks;
   } cases[] = {
-      {"a tick per unit over 1e20", 0, 1e20, 0, false, 0},
-      {"a tick per unit beyond the values' resolution", 1e20, 1e20 + 1e6, 0, false, 0},
+      {"a tick per unit over 1e20", 0, 1e20, 0, false, 30},
+      {"a tick per unit beyond the values' resolution", 1e20, 1e20 + 1e6, 0, false, 30},
       {"near the largest doubles", -1.7e308, -1e308, 3, false, 100},
       {"logarithmic from the smallest double", 5e-324, 10, 3, true, 102},
       {"logarithmic over 600 decades", 1e-300, 1e300, 3, true, 401},
@@ -471,7 +487,11 @@ TEST(ScaleTicks, LoopsEndWhateverTheRange) {
     h.scale.SetMinTicks(k.MinTicks);
     h.scale.SetRange(1, 10);
     h.scale.SetLogarithmic(k.Log);
+    // A logarithmic axis made in code refuses ends below its floor; a description may still
+    // carry them.
+    if (k.Log) h.scale.BeginLoading();
     h.scale.SetRange(k.Low, k.High);
+    if (k.Log) h.scale.Loaded();
     h.Draw();
     EXPECT_LE(Integer(h.ticks.size()), k.MaxTicks);
     if (k.Log) {
@@ -637,6 +657,10 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"reversed", 1420.4058, 1420.4057},
            {"reversed plain", 10, 0},
            {"reversed, dense", 100, 0, 10},
+           {"unit steps, none in the range", 0.00012, 0.00018, 0},
+           {"unit steps, none below zero", -0.0004, -0.00001, 0},
+           {"unit steps over 10,500 units", 0.5, 10500, 0},
+           {"unit steps over a million units", 0.5, 1e6, 0},
        }},
       {"decimals set by the user",
        false,
@@ -650,6 +674,8 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"symmetric, dense", -1, 1, 10},
            {"hydrogen line, 10 kHz in MHz", 1420.40, 1420.41},
            {"reversed, dense", 100, 0, 10},
+           {"unit steps, none in a zoom", 5.0002, 5.0008, 0},
+           {"zero beyond a span of 1e5", -2e5, 3e5},
        }},
       {"the exponent form set by the user",
        false,
@@ -663,6 +689,7 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"a million", 0, 1e6},
            {"billions, dense", 1.5e9, 2.5e9, 10},
            {"reversed", 2e150, 1e150},
+           {"zero beyond a span of 1e5", -2e5, 3e5},
        }},
       {"logarithmic",
        true,
@@ -680,6 +707,16 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
            {"the top decades", 1e300, 1.7e308},
            {"reversed", 1000, 1},
            {"within a decade", 1420.4057, 1420.4058},
+       }},
+      {"logarithmic with decimals set by the user",
+       true,
+       ftNum,
+       3,
+       "",
+       {
+           {"decades the decimals cannot write", 1e-6, 1e3},
+           {"one decade they cannot write, unit steps", 0.0013, 0.0168, 0},
+           {"20 decades", 1e-20, 1},
        }},
       {"dates and clock times",
        false,
@@ -762,9 +799,12 @@ TEST(ScaleTicks, LabelsOfEveryKindKeepApartReadBackAndShow) {
 
 // The label rules (support_labels.h) on random axes: a random range for each form of label
 // (automatic numbers, decimals set by the user, the exponent form, logarithmic decades with
-// any decimals, dates, clock times, seconds, user texts), any MinTicks, side, length, margins
-// and font size. Besides the rules, nothing reaches beyond the control's end along the axis:
-// the picture is wider than the control there and that part stays blank.
+// any decimals, dates with any part switched off, clock times, seconds, user texts), any
+// MinTicks (0 half the time), side, length, margins and font size; linear ranges anywhere
+// between 1e-300 and 1e305 and, half the time, about whole numbers, up to spans far beyond
+// 1e5. Each label is judged by the value and place of the tick it stands on. Besides the
+// rules, nothing reaches beyond the control's end along the axis: the picture is wider than
+// the control there and that part stays blank.
 RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   enum { fAutomatic, fDecimals, fExponent, fLogarithmic, fDate, fTimeOfDay, fSeconds, fUser };
   const int form = *rc::gen::inRange(0, 8);
@@ -788,7 +828,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   String userText;
   Double lo = 0, hi = 0;
   const auto linearRange = [&] {
-    lo = number(-300, 305);
+    lo = *rc::gen::arbitrary<bool>() ? number(-300, 305) : number(-6, 7);
     const Double scale = lo != 0 ? std::fabs(lo) : std::pow(10.0, *rc::gen::inRange(-300, 300));
     hi = lo + scale * magnitude(1e-15, 1e3);
     if (!std::isfinite(hi)) hi = std::numeric_limits<Double>::max();
@@ -835,7 +875,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
     }
   }
   if (*rc::gen::inRange(0, 4) == 0) std::swap(lo, hi);
-  const Integer minTicks = *rc::gen::inRange(0, 21);
+  const Integer minTicks = *rc::gen::arbitrary<bool>() ? 0 : *rc::gen::inRange(0, 21);
   const Integer fontSize = *rc::gen::inRange(6, 31);
   RC_TAG(form);
 
@@ -865,8 +905,7 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   if (labelType == ftDateTime) {
     TDTLabel f;
     f.SetTimeFormat(static_cast<TTimeFormat>(*rc::gen::inRange(0, 3)));
-    // Without a year length the ticks of years have no label: the user's choice.
-    f.SetYearLength(static_cast<TYearLength>(*rc::gen::inRange(form == fDate ? 1 : 0, 3)));
+    f.SetYearLength(static_cast<TYearLength>(*rc::gen::inRange(0, 3)));
     f.SetDAteOrder(static_cast<TDateOrder>(*rc::gen::inRange(0, 3)));
     f.SetMonthName(*rc::gen::element(false, true));
     f.SetDateForTime(static_cast<TDateForTime>(*rc::gen::inRange(0, 4)));
@@ -882,10 +921,10 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   std::vector<scalelabels::TShownLabel> shown;
   scalelabels::Record(scale, shown);
   scale.ForcePaint();
-  RC_LOG() << "form " << form << ", " << lo << " .. " << hi << ", decimals " << decimals
-           << ", MinTicks " << minTicks << ", type " << type << ", " << W << " x " << H
-           << ", margins " << marginLow << " " << marginHigh << ", " << fontSize << " pt, "
-           << scale.NumTicks() << " ticks, \"" << userText << "\"\n";
+  RC_LOG() << std::setprecision(17) << "form " << form << ", " << lo << " .. " << hi
+           << ", decimals " << decimals << ", MinTicks " << minTicks << ", type " << type << ", "
+           << W << " x " << H << ", margins " << marginLow << " " << marginHigh << ", " << fontSize
+           << " pt, " << scale.NumTicks() << " ticks, \"" << userText << "\"\n";
   for (const auto& l : shown) RC_LOG() << "  " << l.Value << " \"" << l.Text << "\"\n";
   const String broken = scalelabels::BrokenRule(scale, shown);
   RC_ASSERT(broken == "");

@@ -219,12 +219,13 @@ TEST(DateTimeTicks, DateBesideTimeFollowsDateForTime) {
   }
 }
 
-TEST(DateTimeTicks, YearTicksWithoutYearLengthHaveNoLabels) {
+// A year's tick stands for its year: without a year part in the format it is written whole.
+TEST(DateTimeTicks, YearTicksWithoutYearLengthShowTheirYears) {
   DateScale s(sctXB);
   s.scale.DateFormat()->SetYearLength(ylNone);
   s.Draw(D(1800, 1, 1), D(2101, 1, 1), 3, false);
   EXPECT_EQ(s.scale.NumTicks(), 4);
-  EXPECT_EQ(s.labels, std::vector<String>(4, ""));
+  EXPECT_EQ(s.labels, (std::vector<String>{"1800", "1900", "2000", "2100"}));
 }
 
 TEST(DateTimeTicks, ZeroMinTicksStillGivesTicks) {

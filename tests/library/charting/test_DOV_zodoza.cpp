@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -426,12 +430,15 @@ TEST(ChartTransform, LinearReversedAndLogarithmicAxes) {
   EXPECT_DOUBLE_EQ(ky, -152);
 }
 
+// The switch raises, and the axis stays linear: the chart goes on as before, painting too.
 TEST(ChartTransform, LogarithmicAxisWithoutPositiveEndsRaises) {
   Chart ch;
   EXPECT_EQ(ErrorOf([&] { ch.c.GetScalePropsX(3)->SetLogAx(true); }),
             "Logarithmic axis must not be negative.");
-  ch.c.GetScalePropsX(3)->SetLogAx(false);
+  EXPECT_FALSE(ch.c.GetScalePropsX(3)->Logarithmic());
+  EXPECT_FALSE(ch.c.HelperScaleX(3)->Logarithmic());
   EXPECT_NO_THROW(ch.c.AdjustScaling());
+  EXPECT_NO_THROW(ch.c.GetScalePropsX(3)->SetDecPlaces(2));
 }
 
 // Whatever changed last (a range, an axis kind, the margins, the size, a copy of another chart,
@@ -461,8 +468,7 @@ TEST(ChartTransform, RangeEndsMeetTheDataAreaAfterEveryKindOfChange) {
       {"a logarithmic axis over zero and new margins",
        [&] {
          EXPECT_EQ(LogX(3, true), "Logarithmic axis must not be negative.");
-         EXPECT_EQ(ErrorOf([&] { ch.c.SetTRim(30); }), "Logarithmic axis must not be negative.");
-         LogX(3, false);
+         EXPECT_EQ(ErrorOf([&] { ch.c.SetTRim(30); }), "(no error)");
        }},
       {"a reversed range", [&] { ch.SetRangeX(5, 8, -8); }},
   };
@@ -705,6 +711,209 @@ TEST(ChartLifecycle, AxisChangesPaintOnceUnlessSuppressed) {
   EXPECT_EQ(ch.paints, 3);
   ch.c.SetLayerVisib(2, false);
   EXPECT_EQ(ch.paints, 3);
+}
+
+// A setter that refuses its value (a logarithmic axis over a range reaching 0 or below, an end
+// that is not finite or lies below a logarithmic axis's floor, a span that overflows) leaves a
+// chart made in code, or a lone axis, as it was: every getter and the picture are what they
+// were before, and the next change it takes paints (the chart) or draws what a new axis with
+// the same settings draws (the lone axis). The generator knows which values each setter takes.
+RC_GTEST_PROP(ChartLifecycle, ARefusedSettingLeavesChartAndAxesAsTheyWere, ()) {
+  constexpr Double kFloor = 1e-100;
+  const Double nan = std::numeric_limits<Double>::quiet_NaN();
+  const Double inf = std::numeric_limits<Double>::infinity();
+  const auto End = [&] {
+    return *rc::gen::element<Double>(1e-200, 0, -5, 0.5, 1, 10, 1000, 1e308, -1e308, nan, inf);
+  };
+  const auto Positive = [](Double a, Double b) { return a >= kFloor && b >= kFloor; };
+  const bool lone = *rc::gen::arbitrary<bool>();
+  const int steps = *rc::gen::inRange(1, 16);
+  // The bytes of a bitmap's rows.
+  const auto Rows = [](const TBitmap* b) {
+    std::vector<std::uint8_t> bytes;
+    const size_t row = static_cast<size_t>(b->Width()) * (b->PixelFormat() == pf24bit ? 3 : 4);
+    for (Integer y = 0; y < b->Height(); ++y) {
+      const auto* line = static_cast<const std::uint8_t*>(const_cast<TBitmap*>(b)->ScanLine(y));
+      bytes.insert(bytes.end(), line, line + row);
+    }
+    return bytes;
+  };
+  if (lone) {
+    // The axis's settings as the generator set them.
+    struct TModel {
+      Double Low = 0, High = 100;
+      bool Log = false;
+      Integer Decimals = -2, Length = 400;
+    } m;
+    const auto Picture = [&Rows](TScale& Scale) {
+      TBitmap bmp(600, 120);
+      bmp.SetPixelFormat(pf32bit);
+      bmp.Canvas()->Brush()->SetColor(clWhite);
+      bmp.Canvas()->FillRect(Rect(0, 0, 600, 120));
+      Scale.SetIsHelperComponent(true);
+      Scale.SetTransparent(true);
+      Scale.UseForeignCanvas(bmp.Canvas(), 0, 0);
+      Scale.ForcePaint();
+      return Rows(&bmp);
+    };
+    TScale s(nullptr, TScale::THelper{});
+    s.SetBounds(0, 0, m.Length, 120);
+    for (int step = 0; step < steps; ++step) {
+      const auto was = std::make_tuple(s.RangeLow(), s.RangeHigh(), s.Logarithmic(),
+                                       s.DecPlaces(), s.Width(), s.ConvertToPixelCoords(10));
+      const std::vector<std::uint8_t> before = Picture(s);
+      bool takes = true;
+      switch (*rc::gen::inRange(0, 4)) {
+        case 0: {
+          const bool on = *rc::gen::arbitrary<bool>();
+          RC_LOG() << "logarithmic " << on << "\n";
+          takes = !on || Positive(m.Low, m.High);
+          s.SetLogarithmic(on);
+          if (takes) m.Log = on;
+          break;
+        }
+        case 1: {
+          const Double lo = End(), hi = End();
+          if (lo == hi) continue;
+          RC_LOG() << "range " << lo << " .. " << hi << "\n";
+          takes = std::isfinite(hi - lo) && (!m.Log || Positive(lo, hi));
+          s.SetRange(lo, hi);
+          if (takes) m.Low = lo, m.High = hi;
+          break;
+        }
+        case 2:
+          m.Decimals = *rc::gen::inRange(-3, 6);
+          s.SetDecPlaces(m.Decimals);
+          break;
+        default:
+          m.Length = *rc::gen::inRange(100, 600);
+          s.SetBounds(0, 0, m.Length, 120);
+      }
+      if (!takes) {
+        RC_ASSERT(std::make_tuple(s.RangeLow(), s.RangeHigh(), s.Logarithmic(), s.DecPlaces(),
+                                  s.Width(), s.ConvertToPixelCoords(10)) == was);
+        RC_ASSERT(Picture(s) == before);
+        continue;
+      }
+      RC_ASSERT(s.RangeLow() == m.Low);
+      RC_ASSERT(s.RangeHigh() == m.High);
+      RC_ASSERT(s.Logarithmic() == m.Log);
+      TScale fresh(nullptr, TScale::THelper{});
+      fresh.SetBounds(0, 0, m.Length, 120);
+      fresh.SetRange(m.Low, m.High);
+      fresh.SetLogarithmic(m.Log);
+      fresh.SetDecPlaces(m.Decimals);
+      RC_ASSERT(Picture(s) == Picture(fresh));
+    }
+    return;
+  }
+  // A chart made in code and shown; layers 1 and 2 change.
+  struct TAxisModel {
+    Double Low = 0, High = 1;
+    bool Log = false;
+    Integer Decimals = -2;
+    TColor Colour = 0;
+  };
+  Chart ch;
+  ch.c.SetSuppressPaint(false);
+  std::array<TAxisModel, 4> m{};  // X1, Y1, X2, Y2
+  for (int a = 0; a < 4; ++a) {
+    TScaleProps* p = a % 2 == 0 ? static_cast<TScaleProps*>(ch.c.GetScalePropsX(1 + a / 2))
+                                : static_cast<TScaleProps*>(ch.c.GetScalePropsY(1 + a / 2));
+    m[a].Colour = p->ColorScale();
+  }
+  const auto Props = [&ch](int a) {
+    return a % 2 == 0 ? static_cast<TScaleProps*>(ch.c.GetScalePropsX(1 + a / 2))
+                      : static_cast<TScaleProps*>(ch.c.GetScalePropsY(1 + a / 2));
+  };
+  const auto Helper = [&ch](int a) {
+    return a % 2 == 0 ? ch.c.HelperScaleX(1 + a / 2) : ch.c.HelperScaleY(1 + a / 2);
+  };
+  const auto State = [&] {
+    std::vector<Double> v{static_cast<Double>(ch.c.Width()), static_cast<Double>(ch.c.Height()),
+                          static_cast<Double>(ch.c.SuppressPaint())};
+    for (int a = 0; a < 4; ++a) {
+      const TScaleProps* p = Props(a);
+      const TScale* h = Helper(a);
+      for (const Double x : {p->RangeLow(), p->RangeHigh(), Double(p->Logarithmic()),
+                             Double(p->DecPlaces()), Double(p->ColorScale()), h->RangeLow(),
+                             h->RangeHigh(), Double(h->Logarithmic()), Double(h->DecPlaces())})
+        v.push_back(x);
+    }
+    return v;
+  };
+  for (int step = 0; step < steps; ++step) {
+    const std::vector<Double> was = State();
+    const std::vector<std::uint8_t> frame = Rows(ch.c.ChartBmp()), data = Rows(ch.c.GrafBmp());
+    const int a = *rc::gen::inRange(0, 4);
+    TAxisModel& am = m[static_cast<size_t>(a)];
+    TScaleProps* p = Props(a);
+    const int paints = ch.paints;
+    bool takes = true;
+    bool refusedAloud = false;
+    const auto Try = [&](const std::function<void()>& Set) {
+      try {
+        Set();
+      } catch (const ESDLZOdozaError&) {
+        refusedAloud = true;
+      }
+    };
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0: {
+        const bool on = *rc::gen::arbitrary<bool>();
+        RC_LOG() << "axis " << a << " logarithmic " << on << "\n";
+        takes = !on || Positive(am.Low, am.High);
+        Try([&] { p->SetLogAx(on); });
+        if (takes) am.Log = on;
+        break;
+      }
+      case 1:
+      case 2: {
+        const bool low = *rc::gen::arbitrary<bool>();
+        const Double v = End();
+        if (v == (low ? am.High : am.Low)) continue;
+        RC_LOG() << "axis " << a << (low ? " low " : " high ") << v << "\n";
+        // An end nearer the other than the least span (1e-10) takes the other along.
+        Double lo = low ? v : am.Low, hi = low ? am.High : v;
+        if (std::fabs(hi - lo) < 1e-10) (low ? hi : lo) = low ? v + 1e-10 : v - 1e-10;
+        takes = std::isfinite(hi - lo) && !(am.Log && std::min(lo, hi) < kFloor);
+        Try([&] { low ? p->SetRangeLow(v) : p->SetRangeHigh(v); });
+        if (takes) am.Low = lo, am.High = hi;
+        break;
+      }
+      case 3:
+        am.Decimals = *rc::gen::inRange(-3, 6);
+        Try([&] { p->SetDecPlaces(am.Decimals); });
+        break;
+      case 4:
+        am.Colour = *rc::gen::element<TColor>(0x0000FF, 0x00FF00, 0x808080);
+        Try([&] { p->SetColorScale(am.Colour); });
+        break;
+      default:  // a new size: shown at the next paint the window asks for
+        Try([&] { ch.c.SetBounds(0, 0, *rc::gen::inRange(200, 500), *rc::gen::inRange(150, 400)); });
+        ch.c.Repaint();
+    }
+    if (!takes) {
+      RC_ASSERT(State() == was);
+      RC_ASSERT(Rows(ch.c.ChartBmp()) == frame);
+      RC_ASSERT(Rows(ch.c.GrafBmp()) == data);
+      continue;
+    }
+    RC_ASSERT(!refusedAloud);
+    RC_ASSERT(ch.paints > paints);
+    RC_ASSERT(!ch.c.SuppressPaint());
+    for (int b = 0; b < 4; ++b) {
+      const TAxisModel& bm = m[static_cast<size_t>(b)];
+      RC_ASSERT(Props(b)->RangeLow() == bm.Low);
+      RC_ASSERT(Props(b)->RangeHigh() == bm.High);
+      RC_ASSERT(Props(b)->Logarithmic() == bm.Log);
+      RC_ASSERT(Props(b)->DecPlaces() == bm.Decimals);
+      RC_ASSERT(Props(b)->ColorScale() == bm.Colour);
+      RC_ASSERT(Helper(b)->RangeLow() == bm.Low);
+      RC_ASSERT(Helper(b)->RangeHigh() == bm.High);
+      RC_ASSERT(Helper(b)->Logarithmic() == bm.Log);
+    }
+  }
 }
 
 TEST(ChartLifecycle, OnlyVisibleHelpersDoTextWork) {

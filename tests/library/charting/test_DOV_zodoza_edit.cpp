@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "DOV_zodoza.h"
 #include "support_chart.h"
@@ -246,6 +247,110 @@ RC_GTEST_PROP(ChartAnnotations, TheClickFindsWhatIsDrawnWhereverTheOthersLie, ()
   c.Drag(px + 1, py + 1);
   RC_ASSERT(c.TextLabel(1)->PosX() == px + 1);
   RC_ASSERT(c.TextLabel(2)->PosX() == far.x);
+}
+
+// What the chart draws, what its hit test measures and where its axes stand agree, also at
+// the far end and at the edges. A line annotation from the picture to anywhere (in control
+// pixels or world units, beyond an int's range or whole turns of 2^32 pixels away): a click on
+// any pixel drawn of it finds it within a pixel, as far as the drawn line is concerned, and a
+// mark far off the picture is measured at its true distance. On any axis of layer 2 (linear or
+// logarithmic, from the logarithmic floor, either way round), marks at the range's ends stand
+// on the data area's edges, where the helper axes put those ends, and are drawn there.
+RC_GTEST_PROP(ChartAnnotations, TheClickMeasuresWhatIsDrawnAndTheAxesMeetEveryEdge, ()) {
+  constexpr TColor kLineColour = 0x0000FF, kMarkColour = 0xFF0000;
+  TPointerChart c;
+  LayOutTestChart(c);
+  // The edges: layer 2's ends.
+  const auto Range = [](bool Log, Double& Lo, Double& Hi) {
+    if (Log) {
+      Lo = *rc::gen::element(1e-100, 1e-100, 1e-7, 1.0, 350.0);
+      Hi = std::min(Lo * std::pow(10.0, *rc::gen::inRange(1, 250)), 1e300);
+    } else {
+      Lo = *rc::gen::inRange(-1000, 1000) / 10.0;
+      Hi = Lo + *rc::gen::inRange(1, 1000) / 10.0;
+    }
+    if (*rc::gen::inRange(0, 4) == 0) std::swap(Lo, Hi);
+  };
+  const bool logX = *rc::gen::arbitrary<bool>(), logY = *rc::gen::arbitrary<bool>();
+  Double xLo = 0, xHi = 0, yLo = 0, yHi = 0;
+  Range(logX, xLo, xHi);
+  Range(logY, yLo, yHi);
+  c.GetScalePropsX(2)->SetMinRngDiff(1.1e-100);  // spans down to a decade above the floor
+  c.GetScalePropsY(2)->SetMinRngDiff(1.1e-100);
+  c.ForceRange(2, xLo, yLo, xHi, yHi);
+  c.GetScalePropsX(2)->SetLogAx(logX);
+  c.GetScalePropsY(2)->SetLogAx(logY);
+  RC_LOG() << "layer 2: " << xLo << " .. " << xHi << (logX ? " log" : "") << ", " << yLo << " .. "
+           << yHi << (logY ? " log" : "") << "\n";
+  c.SetActiveLayer(2);
+  c.SetDataCol(kMarkColour);
+  for (const Double x : {xLo, xHi})
+    for (const Double y : {yLo, yHi}) c.MarkAt(x, y, 7);
+  c.SetActiveLayer(1);
+  // The annotations: a line from the picture to anywhere, a mark far off it.
+  c.SetAnnoMode(true);
+  c.SetDataCol(kLineColour);
+  const Double ax = *rc::gen::inRange(10, 991) / 100.0, ay = *rc::gen::inRange(10, 991) / 100.0;
+  c.Line(ax, ay, ax, ay);
+  c.MarkAt(1.0, 1.0, 10);
+  const auto mode = *rc::gen::element(cmAllWorld, cmXScreenYWorld, cmXWorldYScreen);
+  const bool worldX = mode != cmXScreenYWorld, worldY = mode != cmXWorldYScreen;
+  const bool farLine = *rc::gen::arbitrary<bool>();
+  const Double fx = farLine ? *FarPosition() : *rc::gen::inRange(-200, 600),
+               fy = farLine ? *FarPosition() : *rc::gen::inRange(-200, 500);
+  // World units give the same pixels: 34 per unit across from 50, 25 upwards from 270.
+  TrcChartItem line = c.GetAnnoItem(0);
+  line.CoordMode = mode;
+  if (!worldX) line.x = ax * 34;
+  if (!worldY) line.y = 250 - ay * 25;
+  line.x2 = worldX ? (fx - 50) / 34 : fx - 50;
+  line.y2 = worldY ? (270 - fy) / 25 : fy - 20;
+  c.SetAnnoItem(0, line);
+  const Double mx = *FarPosition(), my = *FarPosition();
+  TrcChartItem mark = c.GetAnnoItem(1);
+  mark.CoordMode = cmAllScreen;
+  mark.x = mx;
+  mark.y = my;
+  c.SetAnnoItem(1, mark);
+  RC_LOG() << "line to " << fx << ", " << fy << " mode " << int(mode) << ", mark at " << mx << ", "
+           << my << "\n";
+  c.SetAnnoBelow(true);  // the marks at the ends on top of the line
+  c.SetSuppressPaint(false);
+
+  // Layer 2's ends on the data area's edges (RangeLow at the left and bottom), by the chart,
+  // by its helper axes and in the picture.
+  TBitmap* g = c.GrafBmp();
+  for (const Double x : {xLo, xHi})
+    for (const Double y : {yLo, yHi}) {
+      const Integer ex = x == c.GetScalePropsX(2)->RangeLow() ? 50 : 390;
+      const Integer ey = y == c.GetScalePropsY(2)->RangeLow() ? 270 : 20;
+      Integer px = 0, py = 0;
+      c.R2M(2, x, y, px, py);
+      RC_LOG() << "end " << x << ", " << y << " at " << px << ", " << py << "\n";
+      RC_ASSERT(px == ex);
+      RC_ASSERT(py == ey);
+      RC_ASSERT(c.HelperScaleX(2)->R2M(x) == ex);
+      RC_ASSERT(c.HelperScaleY(2)->R2M(y) == ey);
+      // The mark's square (3 x 3 pixels) beside the frame.
+      RC_ASSERT(g->Canvas()->GetPixel(ex - 50 + (ex == 50 ? 1 : -1),
+                                      ey - 20 + (ey == 20 ? 1 : -1)) == kMarkColour);
+    }
+  // Every pixel drawn of the line is found within a pixel of it.
+  std::vector<TPoint> drawn;
+  for (Integer y = 0; y < g->Height(); ++y)
+    for (Integer x = 0; x < g->Width(); ++x)
+      if (g->Canvas()->GetPixel(x, y) == kLineColour) drawn.push_back(Point(x + 50, y + 20));
+  RC_ASSERT(!drawn.empty());
+  const TPoint at = drawn[static_cast<size_t>(*rc::gen::inRange<size_t>(0, drawn.size()))];
+  Double wx = 0, wy = 0, dist = 0;
+  c.M2R(1, at.X, at.Y, wx, wy);
+  RC_LOG() << "click at " << at.X << ", " << at.Y << "\n";
+  RC_ASSERT(c.FindNearestAnnoElem(wx, wy, tkLine, 255, false, dist) == 0);
+  RC_ASSERT(dist <= 1.0);
+  // The far mark at its true distance.
+  RC_ASSERT(c.FindNearestAnnoElem(wx, wy, tkMarkAt, 255, false, dist) == 1);
+  const Double truth = std::hypot(mx + 50 - at.X, my + 20 - at.Y);
+  RC_ASSERT(std::fabs(dist - truth) <= 1.5 + 1e-12 * truth);
 }
 
 }  // namespace

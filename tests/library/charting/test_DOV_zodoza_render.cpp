@@ -1823,6 +1823,28 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
   }
 }
 
+// The random numbers a scene is built from, drawn by RapidCheck in batches as the scene asks
+// for them (at the full size, so that the first cases are as varied as the last). A failing
+// scene shrinks to its least data (fewer curves, points, views and edits, simpler shapes): the
+// numbers themselves are kept while it does, since trying each of thousands on its own would
+// take hours. Serves std::uniform_real_distribution as a generator.
+struct TDrawnNumbers {
+  using result_type = std::uint32_t;
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
+  result_type operator()() {
+    if (Next == Batch.size()) {
+      Batch = *rc::gen::noShrink(rc::gen::resize(
+          rc::kNominalSize,
+          rc::gen::container<std::vector<result_type>>(64, rc::gen::arbitrary<result_type>())));
+      Next = 0;
+    }
+    return Batch[Next++];
+  }
+  std::vector<result_type> Batch;
+  size_t Next = 0;
+};
+
 // Random scenes painted with the shortcuts and without must be the same picture: curves of any
 // shape (noise, slow walks and sines whose blocks end at their lowest or highest point, steps
 // that stand still for many points), lines and marks alone or together, a curve's line going on
@@ -1886,10 +1908,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoEdit, kMove, kAppend, kRemove };
   const int edit = *rc::gen::element<int>(kNoEdit, kMove, kMove, kAppend, kRemove);
   const int edits = *rc::gen::inRange(1, 200);
-  const std::uint32_t seed = *rc::gen::arbitrary<std::uint32_t>();
 
   Chart ch(0, 100);
-  std::mt19937 rng(seed);
+  TDrawnNumbers rng;
   std::uniform_real_distribution<double> u(0, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // Spikes far beyond the picture, beyond the box lines are cut to, and just beyond the range.
