@@ -1249,6 +1249,11 @@ protected:
   void EndPlainBatch();
   void ResolveRestart();
   void DenseMarkOut(Byte Code);
+  // A move or a gap in the open run: the line so far drawn (DenseBreak); a gap leaves the line
+  // without a start; DenseStart starts it at the world point (x, y) of Layer.
+  void DenseBreak(TCanvas* Canvas);
+  void DenseGap(TCanvas* Canvas);
+  void DenseStart(TCanvas* Canvas, Integer Layer, Double x, Double y);
   void DenseMarkAt(TCanvas* Canvas, TPoint P, Byte Code, Integer Param3);
   void FlushDenseMarks(TCanvas* Canvas);
   // The records from From up to End (a stretch of DrawDenseRecords the index does not pass)

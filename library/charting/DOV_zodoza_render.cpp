@@ -737,6 +737,56 @@ void TCustomZOdoza::ResolveRestart() {
   FLastMoveToY = p.Y;
 }
 
+// The plain path's FinishPolyLine at a move or a gap: the batch is drawn (the pen left at its
+// last point) and the line so far with it; the next point does not join it.
+void TCustomZOdoza::DenseBreak(TCanvas* Canvas) {
+  TDenseRun& d = FDense;
+  EndPlainBatch();
+  ResolveRestart();
+  if (d.LineNum >= 2) DrawLinePoints(Canvas, d.Line.data(), static_cast<Integer>(d.LineNum), true);
+  d.LineNum = 0;
+  d.FarPending = false;
+}
+
+// A gap: the line ends, and the next line point starts it anew.
+void TCustomZOdoza::DenseGap(TCanvas* Canvas) {
+  DenseBreak(Canvas);
+  FLastMoveToX = kNoLineStart;
+  FLineEndOut = false;
+}
+
+// LineStart's steps on the run's line at the world point (x, y) of Layer (after DenseBreak, or
+// after a gap): inside the box the line starts at its pixel; beyond it, the pen waits on the
+// box's edge at the point nearest to it.
+void TCustomZOdoza::DenseStart(TCanvas* Canvas, Integer Layer, Double x, Double y) {
+  (void)Canvas;
+  TDenseRun& d = FDense;
+  if (Layer != d.Layer) LoadDenseLayer(Layer);
+  const TPoint p = DensePixel(Layer, x, y);
+  const int side = SideOf(p.X, p.Y, d.BoxL, d.BoxT, d.BoxR, d.BoxB);
+  TPoint q = p;
+  if (side != 0) {
+    const ZOdozaMath::TClipBox box{static_cast<Double>(d.BoxL), static_cast<Double>(d.BoxT),
+                                   static_cast<Double>(d.BoxR), static_cast<Double>(d.BoxB)};
+    FLineEndAt = DenseFarPosition(Layer, x, y);
+    FLineStandIn = ZOdozaMath::OntoBox(box, FLineEndAt.Position());
+    q = ZOdozaMath::ToPixel(box, FLineStandIn.X, FLineStandIn.Y);
+  } else {
+    FLineEndAt = ZOdozaMath::TLinePoint::At({static_cast<Double>(p.X), static_cast<Double>(p.Y)});
+  }
+  FLineEndOut = side != 0;
+  FLineEndSide = side;
+  FLineEndPending = false;
+  d.FarSide = side;
+  d.FarPending = false;
+  d.Restart.Pending = false;
+  d.LineNum = 0;
+  d.PlainNum = 0;
+  d.PlainPen = q;
+  FLastMoveToX = q.X;
+  FLastMoveToY = q.Y;
+}
+
 // A mark outside its layer's range, in the run's pen width: the plain path draws nothing for it,
 // whatever its colour and shape, and only ends its batch.
 [[gnu::always_inline]] inline void TCustomZOdoza::DenseMarkOut(Byte Code) {
@@ -782,13 +832,24 @@ void TCustomZOdoza::FlushDenseMarks(TCanvas* Canvas) {
 [[gnu::always_inline]] inline bool TCustomZOdoza::DenseStep(TCanvas* Canvas, const TrcChartItem& It, bool BlackWhite) {
   TDenseRun& d = FDense;
   const TrcItem kind = It.ItemKind;
-  if (kind == tkLineto) {
-    if (It.CoordMode != cmAllWorld || (BlackWhite ? kBlack : It.Color) != FLastPenCol ||
-        It.LWid != FLastLWidth || It.PenStyle != FLastPenStyle ||
-        It.FillColor != FLastBrushCol || FLastMoveToX == kNoLineStart ||
-        !std::isfinite(It.x) || !std::isfinite(It.y))
+  if (kind == tkLineto || kind == tkMoveTo) {
+    if (!std::isfinite(It.x) || !std::isfinite(It.y)) {
+      DenseGap(Canvas);
+      return true;
+    }
+    if (It.CoordMode != cmAllWorld || It.LWid != FLastLWidth) return false;
+    if (kind == tkMoveTo) {
+      DenseBreak(Canvas);
+      DenseStart(Canvas, It.Layer, It.x, It.y);
+      return true;
+    }
+    if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || It.PenStyle != FLastPenStyle ||
+        It.FillColor != FLastBrushCol)
       return false;
-    DenseLineItem(Canvas, It.Layer, It.x, It.y);
+    if (FLastMoveToX == kNoLineStart)
+      DenseStart(Canvas, It.Layer, It.x, It.y);
+    else
+      DenseLineItem(Canvas, It.Layer, It.x, It.y);
     return true;
   }
   if (kind != tkMarkAt || It.CoordMode != cmAllWorld) return false;
@@ -865,8 +926,10 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
         FDense.BatchMarks = true;
         const Integer stop = DrawDecodedRecords(Canvas, i, end, BlackWhite);
         if (stop < end) {
+          // Decoding stops at a move or a gap too, which the run takes one by one.
           i = stop;
-          break;
+          serial = 0;
+          continue;
         }
         i = end;
         serial = 0;
@@ -928,7 +991,7 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
 // batch count and pen (which only that mark or the run's end would tell). Next must hold a mark
 // the run takes after those line points: a stretch of the same plot (layer, class, colour, pen).
 bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next) {
-  return Next.Plot && Next.HasMark && Next.Layer == S.Layer && Next.Class == S.Class &&
+  return Next.Plot && Next.HasMark && Next.Breaks == 0 && Next.Layer == S.Layer && Next.Class == S.Class &&
          Next.Color == S.Color && Next.LWid == S.LWid &&
          (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
 }
@@ -949,7 +1012,7 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
   const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
   for (int k = 0; k < kLookAhead; ++k) {
     const TItemStretch* next = BlockAt(After);
-    if (next == nullptr || !next->Plot) return false;
+    if (next == nullptr || !next->Plot || next->Breaks > 0) return false;
     const TItemStretch& n = *next;
     if (n.HasLine || n.HasMark) {
       if (n.Layer != S.Layer || n.Class != S.Class || n.Color != S.Color || n.LWid != S.LWid)
@@ -979,19 +1042,22 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
                                                        bool Block, TStretchPlace& At,
                                                        Integer After, bool GoesOn) {
   if (!S.Plot) return kNoPass;
-  if (!S.HasLine && !S.HasMark) return kPassNothing;
+  if (!S.Keyed()) return kPassNothing;
   if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
   if (S.LWid != FLastLWidth) return kNoPass;
   TDenseRun& d = FDense;
   if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  const bool line = S.HasLine || S.Breaks > 0;
   // Marks alone outside the range draw nothing, whatever their colour and shape.
-  if (!S.HasLine && (S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax))
+  if (!line && (S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax))
     return kPassBeyond;
   if ((BlackWhite ? kBlack : S.Color) != FLastPenCol) return kNoPass;
   if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
   if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
     return kNoPass;
   if (!d.X.Linear || !d.Y.Linear) return kNoPass;
+  // Breaks pass beyond the picture only, where the line has a start after the last.
+  if (S.Breaks > 0 && !(S.XMin <= S.XMax && S.TailStarts)) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
@@ -1006,12 +1072,13 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
       At.Beyond |= (std::max(ya, yb) < d.BoxT ? 4 : 0) | (std::min(ya, yb) > d.BoxB ? 8 : 0);
       marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
     }
-    if ((!S.HasLine || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
-    if (S.HasMark) return kNoPass;
+    if ((!line || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
+    if (S.HasMark || S.Breaks > 0) return kNoPass;
     // A line is drawn inside the box, outside the range too (at the picture's edges).
   }
   // Inside the range, or a line alone inside the box: a column stretch, or pieces of one. A
   // group's marks would need their rows, which are kept per block.
+  if (S.Breaks > 0) return kNoPass;
   if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine && !S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
@@ -1050,6 +1117,19 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
   const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, First + S.Items);
   if (pass == kNoPass) return 0;
   if (pass == kPassNothing) return S.Items;
+  if (pass == kPassBeyond && S.Breaks > 0) {
+    // The line's first part as below; each break draws the line so far and starts it anew
+    // beyond the edge, so only the last start and the last point are left to the run.
+    if (d.ColumnOpen && S.HasMark && S.MarkCode != d.ColumnCode) FlushColumnMarks(Canvas);
+    const bool out =
+        FLastMoveToX == kNoLineStart || (FLineEndOut && (d.FarSide & at.Beyond) != 0);
+    if (S.HeadLines > 0 && !out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
+    DenseBreak(Canvas);
+    DenseStart(Canvas, S.Layer, S.StartX, S.StartY);
+    DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    if (S.HasMark) DenseMarkOut(S.MarkCode);
+    return S.Items;
+  }
   if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
   if (pass == kPassColumns) return PassColumns(Canvas, First / TItemIndex::kBlock, S, BlackWhite);
   if (pass == kPassBeyond) {
@@ -2125,7 +2205,8 @@ bool TCustomZOdoza::MarkIsDuplicate(Integer px, Integer py, Integer Code) {
 void TCustomZOdoza::DrawItemOnCanvas(TCanvas* Canvas, const TrcChartItem& Item, Integer Index,
                                      bool IsAnnotation, const TLongTextArray& LongTexts,
                                      bool BlackWhite, Integer OrigX, Integer OrigY) {
-  if (FDense.On && (Item.ItemKind == tkLineto || Item.ItemKind == tkMarkAt) &&
+  if (FDense.On &&
+      (Item.ItemKind == tkLineto || Item.ItemKind == tkMarkAt || Item.ItemKind == tkMoveTo) &&
       StartDenseItem(Canvas, Item, BlackWhite, OrigX, OrigY)) {
     return;
   }

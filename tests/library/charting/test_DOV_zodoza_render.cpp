@@ -1838,7 +1838,7 @@ TEST(ChartDensePlot, IndexedPaintFollowsViewsAndEdits) {
 RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoise, kWalk, kSine, kSteps };
   struct Curve {
-    int Shape, Count, Mark, Width, Ramp;
+    int Shape, Count, Mark, Width, Ramp, Chunk;
     bool Line, Joined, Reverse, Uneven;
     double Gaps, Spikes, Back;
     TColor Color;
@@ -1860,6 +1860,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     // Its points from right to left; its steps in x of different lengths.
     c.Reverse = *rc::gen::element(false, false, true);
     c.Uneven = *rc::gen::arbitrary<bool>();
+    // Fed in chunks: each chunk's line goes on from the chunk before with a move to its last
+    // point (0: built whole).
+    c.Chunk = *rc::gen::element(0, 0, 7, 100, 1000);
     // Its line goes on from the curve before's, in its own pen.
     c.Joined = k > 0 && c.Line && spec.back().Line && *rc::gen::arbitrary<bool>();
     spec.push_back(c);
@@ -1911,6 +1914,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     const double room = c.Reverse ? x : 100 - x;
     const double dx = (c.Reverse ? -1 : 1) * std::min(span, room) / c.Count,
                  freq = 0.5 + 3 * u(rng);
+    double chunkX = x, chunkY = 0;  // the point a chunk's line goes on from
     for (int i = 0; i < c.Count; ++i) {
       const double r = u(rng);
       x += r < c.Back ? -3 * dx * u(rng) : c.Uneven ? dx * (0.25 + 1.5 * u(rng)) : dx;
@@ -1927,6 +1931,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       if (s < c.Gaps) y = nan;
       else if (s < c.Gaps + c.Spikes) y = kSpikes[rng() % kSpikes.size()];
       if (c.Line) {
+        if (c.Chunk > 0 && i > 0 && i % c.Chunk == 0) ch.c.MoveTo(chunkX, chunkY);
+        chunkX = x;
+        chunkY = y;
         if (i == 0 && !c.Joined) ch.c.MoveTo(x, y);
         else ch.c.DrawTo(x, y);
         if (std::isfinite(y)) lastY = y;
