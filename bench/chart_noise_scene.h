@@ -232,8 +232,8 @@ inline void BuildScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurve
   SetUpChart(Chart);
   Chart.SetBounds(0, 0, S.Width, S.Height);
   Chart.ForceRange(1, S.LowX(), S.LowY(), S.Samples - 1, kHighY);
-  Chart.Scale1X()->SetLogarithmic(S.LogX);
-  Chart.Scale1Y()->SetLogarithmic(S.LogY);
+  Chart.Scale1X()->SetLogAx(S.LogX);
+  Chart.Scale1Y()->SetLogAx(S.LogY);
   Chart.ForceRange(1, S.LowX(), S.LowY(), S.Samples - 1, kHighY);
   for (int done = 0; done < S.Samples;) {
     const int n = S.Chunk > 0 ? std::min(S.Chunk, S.Samples - done) : S.Samples;

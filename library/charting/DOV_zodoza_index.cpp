@@ -89,6 +89,8 @@ void TItemStretch::Fold(const TrcChartItem& It) {
   XMax = std::max(XMax, x);
   YMin = std::min(YMin, y);
   YMax = std::max(YMax, y);
+  if (x > 0) XPos = std::min(XPos, x);
+  if (y > 0) YPos = std::min(YPos, y);
 }
 
 void TItemStretch::Join(const TItemStretch& Next) {
@@ -156,6 +158,8 @@ void TItemStretch::Join(const TItemStretch& Next) {
   XMax = std::max(XMax, Next.XMax);
   YMin = std::min(YMin, Next.YMin);
   YMax = std::max(YMax, Next.YMax);
+  XPos = std::min(XPos, Next.XPos);
+  YPos = std::min(YPos, Next.YPos);
 }
 
 const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,

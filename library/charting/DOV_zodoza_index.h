@@ -52,8 +52,11 @@ struct TItemStretch {
   TPenStyle PenStyle = psSolid;
   Integer Layer = 0, LWid = 0, Lines = 0;
   TColor Color = 0, Fill = 0;
-  // The bounds of the points of the line-to items and marks (kNone, -kNone when none).
+  // The bounds of the points of the line-to items, moves and marks (kNone, -kNone when none),
+  // and the least of their X and Y above 0 (kNone when none): on a logarithmic axis the values at
+  // or below its floor lie on one pixel, the others' pixels follow them.
   Double XMin = kNone, XMax = -kNone, YMin = kNone, YMax = -kNone;
+  Double XPos = kNone, YPos = kNone;
   // The first and the last line point; the extent in Y of the line points before the last.
   Double FirstX = 0, FirstY = 0, LastX = 0, LastY = 0;
   Double LineYMin = kNone, LineYMax = -kNone;

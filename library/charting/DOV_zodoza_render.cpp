@@ -110,9 +110,33 @@ TItemStretch NoLinePoints(const TItemStretch& S) {
   TItemStretch empty = S;
   empty.Stamp = 0;
   empty.Items = empty.Lines = 0;
-  empty.XMin = empty.YMin = empty.LineYMin = TItemStretch::kNone;
+  empty.XMin = empty.YMin = empty.LineYMin = empty.XPos = empty.YPos = TItemStretch::kNone;
   empty.XMax = empty.YMax = empty.LineYMax = -TItemStretch::kNone;
   return empty;
+}
+
+// The pixels (offset by Off and limited) of a stretch's values from Min to Max on axis A, Pos the
+// least of them above 0, into Lo ... Hi: false where its bounds do not tell them. On a linear
+// axis and above a logarithmic axis' floor the pixels of the ends bound those between; values at
+// or below the floor lie on its pixel.
+bool PixelSpan(const TCustomZOdoza::TPixelAxis& A, Double Min, Double Pos, Double Max,
+               long long Off, Integer& Lo, Integer& Hi) {
+  long long a = 0, b = 0;
+  if (A.Orders(Min)) {
+    a = A.Pixel(Min);
+    b = A.Pixel(Max);
+  } else if (!(Max > 0) || Pos == TItemStretch::kNone) {
+    a = b = A.Floor;
+  } else {
+    if (!A.Orders(Pos)) return false;
+    a = A.Pixel(Pos);
+    b = A.Pixel(Max);
+    a = std::min<long long>(a, A.Floor);
+    b = std::max<long long>(b, A.Floor);
+  }
+  Lo = ClampPixel(std::min(a, b) + Off);
+  Hi = ClampPixel(std::max(a, b) + Off);
+  return true;
 }
 
 // Coordinate roles of a kind in a mode: which coordinates of the first and second point are
@@ -579,14 +603,7 @@ void TCustomZOdoza::CloseDenseRun(TCanvas* Canvas) {
   TLastPixel& last = FLastPixel;
   if (!last.Valid || last.Layer != Layer || last.x != x || last.y != y) {
     const TDenseRun& d = FDense;
-    Integer wx = 0, wy = 0;
-    if (d.X.Linear && d.Y.Linear) {
-      wx = d.X.Pixel(x);
-      wy = d.Y.Pixel(y);
-    } else {
-      R2M(Layer, x, y, wx, wy);
-    }
-    last = {true, Layer, x, y, wx, wy};
+    last = {true, Layer, x, y, d.X.Pixel(x), d.Y.Pixel(y)};
   }
   return Clamped(static_cast<long long>(last.px) - RcLRim + FDense.OrigX,
                  static_cast<long long>(last.py) - RcTRim + FDense.OrigY);
@@ -983,8 +1000,10 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
 //    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
 //    points needs the next block to bring a mark (TakesMarkAfter).
 //  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
-// Pixels grow or fall with the coordinates on linear axes, so the pixels of a stretch's bounds
-// bound those of its points; logarithmic axes are left to the records.
+// Pixels grow or fall with the coordinates on linear axes and above a logarithmic axis' floor, so
+// the pixels of a stretch's bounds bound those of its points (PixelSpan); the values at or below
+// the floor lie on the floor's pixel. A stretch is taken as a column stretch only where every
+// value lies above the floor (TPixelAxis::Orders).
 
 // After a stretch of the plot that ends with line points, Next's first mark ends the plain batch
 // as after any: from there the run's state is the records' own, whatever the stretch left in the
@@ -1020,6 +1039,7 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
     }
     if (n.HasLine) {
       if (n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
+      if (!d.X.Orders(n.XMin) || !d.Y.Orders(n.YMin)) return false;
       const Double lo = n.Lines > 1 ? std::min(n.LineYMin, n.LastY) : n.LastY;
       const Double hi = n.Lines > 1 ? std::max(n.LineYMax, n.LastY) : n.LastY;
       if (PixelX(n.FirstX) != Column || PixelX(n.LastX) != Column || PixelY(lo) != Row ||
@@ -1055,21 +1075,19 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
   if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
     return kNoPass;
-  if (!d.X.Linear || !d.Y.Linear) return kNoPass;
   // Breaks pass beyond the picture only, where the line has a start after the last.
   if (S.Breaks > 0 && !(S.XMin <= S.XMax && S.TailStarts)) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
-  const Integer xa = ClampPixel(d.X.Pixel(S.XMin) + offX),
-                xb = ClampPixel(d.X.Pixel(S.XMax) + offX);
-  const Integer xl = std::min(xa, xb), xh = std::max(xa, xb);
+  Integer xl = 0, xh = 0;
+  if (!PixelSpan(d.X, S.XMin, S.XPos, S.XMax, offX, xl, xh)) return kNoPass;
   if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
     At.Beyond = (xh < d.BoxL ? 1 : 0) | (xl > d.BoxR ? 2 : 0);
     bool marksOut = S.XMax < d.XMin || S.XMin > d.XMax;
     if (At.Beyond == 0 || !marksOut) {  // beyond neither side: the top or the bottom?
-      const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
-      At.Beyond |= (std::max(ya, yb) < d.BoxT ? 4 : 0) | (std::min(ya, yb) > d.BoxB ? 8 : 0);
+      Integer yl = 0, yh = 0;
+      if (!PixelSpan(d.Y, S.YMin, S.YPos, S.YMax, offY, yl, yh)) return kNoPass;
+      At.Beyond |= (yh < d.BoxT ? 4 : 0) | (yl > d.BoxB ? 8 : 0);
       marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
     }
     if ((!line || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
@@ -1080,7 +1098,10 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   // group's marks would need their rows, which are kept per block.
   if (S.Breaks > 0) return kNoPass;
   if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
-  if (xa != xb) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
+  // A stretch in one column or two: every value's pixel follows from the ends'.
+  if (!d.X.Orders(S.XMin) || !d.Y.Orders(S.YMin)) return kNoPass;
+  const Integer xa = xl;
+  if (xl != xh) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
   if (S.HasLine && !S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
     // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
     const TItemStretch* next = BlockAt(After);
@@ -1349,7 +1370,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     }
   }
   if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
-  if (!d.X.Linear || !d.Y.Linear) return -1;
+  // Every value's pixel follows from the bounds' (on a logarithmic axis: all above its floor).
+  if (!d.X.Orders(S.XMin) || !d.Y.Orders(S.YMin)) return -1;
   // The pixel column and row of a point's coordinates on this canvas.
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
@@ -1472,7 +1494,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         if (stop != j) return stop;
         if (many) break;
         Integer lo = j + 1, hi = b;  // the first record in another column lies in lo ... hi
-        const double from = d.X.k * x + d.X.d, to = d.X.k * lastX + d.X.d;
+        const auto U = [&d](Double v) { return d.X.Linear ? v : std::log(v); };
+        const double from = d.X.k * U(x) + d.X.d, to = d.X.k * U(lastX) + d.X.d;
         const double edge = static_cast<double>(c - offX) + (to > from ? 0.5 : -0.5);
         const double guess = j + std::ceil((edge - from) / (to - from) * (b - 1 - j));
         if (c == lastColumn) {  // the rest lies in the column of the sub-block's last point

@@ -1853,7 +1853,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
     c.Width = *rc::gen::element(1, 1, 1, 2);
     c.Gaps = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
-    c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+    c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2, 0.2);
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
     c.Color = *rc::gen::element(kBlue, kRed, kTeal);
     c.Ramp = *rc::gen::element(0, -1, 1);
@@ -1886,6 +1886,20 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       views.push_back(View{last.XLo + w / 100, last.XHi + w / 100, last.YLo, last.YHi});
     }
   }
+  // Logarithmic axes (values at or below the floor among the spikes), and rims so narrow that
+  // the floor's pixels lie inside the box lines are cut to.
+  const bool logX = *rc::gen::element(false, false, true), logY = *rc::gen::element(false, true);
+  const bool narrowRims = *rc::gen::element(false, false, true);
+  // A view on a logarithmic axis starts above 0, at a part of its high end: where that part is
+  // large, the pixels of small values lie beyond the floor's.
+  const double logLow = *rc::gen::element(0.01, 0.3);
+  const auto OnAxes = [&](View v) {
+    if (logX && v.XLo <= 0) v.XLo = v.XHi > 0 ? v.XHi * logLow : 0.5;
+    if (logX && v.XHi <= v.XLo) v.XHi = v.XLo * 2;
+    if (logY && v.YLo <= 0) v.YLo = v.YHi > 0 ? v.YHi * logLow : 0.5;
+    if (logY && v.YHi <= v.YLo) v.YHi = v.YLo * 2;
+    return v;
+  };
   enum { kNoEdit, kMove, kAppend, kRemove };
   const int edit = *rc::gen::element<int>(kNoEdit, kMove, kMove, kAppend, kRemove);
   const int edits = *rc::gen::inRange(1, 200);
@@ -1956,6 +1970,19 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     if (c.Line && c.Mark < 0) lineAlone.emplace_back(begin, ch.c.NumItems());
   }
   ch.c.SetLineWid(1);
+  if (narrowRims) {
+    ch.c.SetLRim(1);
+    ch.c.SetBRim(1);
+    ch.c.SetF3DRim(0);
+  }
+  if (logX || logY) {
+    const View v = OnAxes(View{0, 100, 0, 100});
+    ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
+    ch.c.Scale1X()->SetLogAx(logX);
+    ch.c.Scale1Y()->SetLogAx(logY);
+    RC_ASSERT(ch.c.Scale1X()->Logarithmic() == logX);
+    RC_ASSERT(ch.c.Scale1Y()->Logarithmic() == logY);
+  }
   ch.Show();
   // The data area's rows as they are stored (read pixel by pixel, the sanitizers' build would
   // spend most of its time here).
@@ -1977,7 +2004,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       RC_FAIL(std::string(What) + ": " + FirstDifference(ThenPlain(ch.c)));
     }
   };
-  for (const View& v : views) {
+  for (const View& shown : views) {
+    const View v = OnAxes(shown);
     ch.c.SetDrawShortcutsForTesting(true);
     ch.c.SetSuppressPaint(true);
     ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
@@ -2008,7 +2036,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     for (int i = 0; i < edits && ch.c.NumItems() > 1; ++i) ch.c.RemoveLastItem();
   }
   // Seen whole, where most blocks lie in one or a few pixel columns.
-  ch.c.ForceRange(1, 0, 0, 100, 100);
+  const View whole = OnAxes(View{0, 100, 0, 100});
+  ch.c.ForceRange(1, whole.XLo, whole.YLo, whole.XHi, whole.YHi);
   ch.c.SetSuppressPaint(false);
   Compare(edit == kMove ? "points moved" : edit == kAppend ? "points appended" : "items removed");
 }
