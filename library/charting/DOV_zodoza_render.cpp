@@ -129,10 +129,9 @@ bool PixelSpan(const TCustomZOdoza::TPixelAxis& A, Double Min, Double Pos, Doubl
     a = b = A.Floor;
   } else {
     if (!A.Orders(Pos)) return false;
-    a = A.Pixel(Pos);
-    b = A.Pixel(Max);
-    a = std::min<long long>(a, A.Floor);
-    b = std::max<long long>(b, A.Floor);
+    const long long p = A.Pixel(Pos), q = A.Pixel(Max);
+    a = std::min({p, q, static_cast<long long>(A.Floor)});
+    b = std::max({p, q, static_cast<long long>(A.Floor)});
   }
   Lo = ClampPixel(std::min(a, b) + Off);
   Hi = ClampPixel(std::max(a, b) + Off);
@@ -335,16 +334,21 @@ void TCustomZOdoza::FinishPolyLine(TCanvas* Canvas) {
 
 // Reduced columns paint what the canvas's thin-line rules paint only on a canvas of pixels (a
 // device keeps the figures, and a metafile's or printer's scale would show the difference)
-// with a one-pixel solid copying pen.
+// with a one-pixel solid copying pen. A wide pen's outline is rasterized from the path it is
+// given, and a thin pen's dash pattern is laid along it: such lines keep their points.
+namespace {
+bool PenIsReducible(const TPen& Pen) {
+  return (Pen.Width() > 1 || Pen.Style() == psSolid) && Pen.Mode() == pmCopy;
+}
+}  // namespace
+
 bool TCustomZOdoza::LineIsReducible(TCanvas* Canvas) const {
-  const TPen* pen = Canvas->Pen();
-  return FDense.On && pen->Width() <= 1 && pen->Style() == psSolid && pen->Mode() == pmCopy &&
-         Canvas->GetPixel(0, 0) != CLR_INVALID;
+  return FDense.On && PenIsReducible(*Canvas->Pen()) && Canvas->GetPixel(0, 0) != CLR_INVALID;
 }
 
 void TCustomZOdoza::DrawLinePoints(TCanvas* Canvas, const TPoint* Pts, Integer Count,
                                    bool Reducible) {
-  if (!Reducible || Count < 3) {
+  if (!Reducible || !FDense.Reduce || Count < 3) {
     Canvas->Polyline(Pts, Count);
     return;
   }
@@ -444,8 +448,8 @@ void TCustomZOdoza::ResolveLineEnd() {
 }
 
 // ---- dense runs ------------------------------------------------------------------------------
-// The pixels a shape mark paints, found by drawing it on a probe in the pen a run holds (one
-// pixel, solid, copying, solid brush), and where it leaves the pen. A mark that paints in any
+// The pixels a shape mark paints, found by drawing it on a probe in the pen a run holds (its
+// width, solid, copying, solid brush), and where it leaves the pen. A mark that paints in any
 // other colour than the pen's, reaches the probe's border or leaves the pen somewhere that
 // does not follow its centre is drawn the plain way.
 const TCustomZOdoza::TMarkStamp& TCustomZOdoza::MarkStamp(Byte Code) {
@@ -461,7 +465,7 @@ const TCustomZOdoza::TMarkStamp& TCustomZOdoza::MarkStamp(Byte Code) {
   c->Brush()->SetColor(kWhite);
   c->FillRect(Rect(0, 0, side, side));
   c->Pen()->SetColor(kBlack);
-  c->Pen()->SetWidth(1);
+  c->Pen()->SetWidth(FDense.StampWidth);
   c->Pen()->SetStyle(psSolid);
   c->Pen()->SetMode(pmCopy);
   const TPoint starts[2] = {Point(-1000, -700), Point(-300, -900)};
@@ -498,14 +502,17 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
   d.Ready = false;
   if (OnBeforeRendezOdozaItem) return false;  // it may change anything between two items
   const TPen* pen = Canvas->Pen();
-  if (pen->Width() != 1 || pen->Style() != psSolid || pen->Mode() != pmCopy ||
-      pen->Color() != FLastPenCol || FLastLWidth != 1 || FLastPenStyle != psSolid ||
+  // Wide pens draw solid whatever their style (their lines keep their points); thin ones are
+  // taken solid only.
+  d.Reduce = PenIsReducible(*pen);
+  if (pen->Mode() != pmCopy || (pen->Width() <= 1 && !d.Reduce) || pen->Width() < 1 || pen->Width() != FLastLWidth ||
+      pen->Style() != FLastPenStyle || pen->Color() != FLastPenCol ||
       Canvas->Brush()->Style() != bsSolid)
     return false;
   if (Canvas == PrinterCanvas() || Canvas->GetPixel(0, 0) == CLR_INVALID) return false;
   // The run takes line points inside the box lines are cut to, where the limited pixel is the
   // point's own.
-  const ZOdozaMath::TClipBox box = LineClipBox(OrigX, OrigY, 1);
+  const ZOdozaMath::TClipBox box = LineClipBox(OrigX, OrigY, FLastLWidth);
   if (!(box.Left > -kMaxDrawPixel && box.Top > -kMaxDrawPixel && box.Right < kMaxDrawPixel &&
         box.Bottom < kMaxDrawPixel))
     return false;
@@ -513,6 +520,12 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
   d.BoxT = static_cast<long long>(box.Top);
   d.BoxR = static_cast<long long>(box.Right);
   d.BoxB = static_cast<long long>(box.Bottom);
+  if (d.StampWidth != FLastLWidth) {  // marks stamped in another pen width
+    for (TMarkStamp& st : d.Stamps) st = TMarkStamp{};
+    d.StampWidth = FLastLWidth;
+    d.StampCode = -1;
+    d.Stamp = nullptr;
+  }
   d.Canvas = Canvas;
   d.OrigX = OrigX;
   d.OrigY = OrigY;
@@ -1096,7 +1109,7 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   }
   // Inside the range, or a line alone inside the box: a column stretch, or pieces of one. A
   // group's marks would need their rows, which are kept per block.
-  if (S.Breaks > 0) return kNoPass;
+  if (S.Breaks > 0 || !d.Reduce) return kNoPass;
   if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
   // A stretch in one column or two: every value's pixel follows from the ends'.
   if (!d.X.Orders(S.XMin) || !d.Y.Orders(S.YMin)) return kNoPass;
@@ -1361,6 +1374,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                                Integer First, bool Block, bool BlackWhite) {
   if (!S.Plot || !S.HasLine || S.HasMark || S.Items != S.Lines) return -1;
   TDenseRun& d = FDense;
+  if (!d.Reduce) return -1;  // the pen's line keeps its points
   if (Run.Open) {
     const TItemStretch& r = Run.S;
     if (S.Layer != r.Layer || S.Class != r.Class || S.Color != r.Color || S.LWid != r.LWid ||

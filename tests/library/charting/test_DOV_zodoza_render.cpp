@@ -1841,6 +1841,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     int Shape, Count, Mark, Width, Ramp, Chunk;
     bool Line, Joined, Reverse, Uneven;
     double Gaps, Spikes, Back;
+    TPenStyle Style;
     TColor Color;
   };
   const int curves = *rc::gen::inRange(1, 4);
@@ -1851,7 +1852,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Count = *rc::gen::inRange(50, 6000 / curves);
     c.Line = *rc::gen::arbitrary<bool>();
     c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
-    c.Width = *rc::gen::element(1, 1, 1, 2);
+    c.Width = *rc::gen::element(1, 1, 1, 2, 3, 5);
+    c.Style = *rc::gen::element(psSolid, psSolid, psSolid, psDash, psDot);
     c.Gaps = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
     c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2, 0.2);
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
@@ -1921,6 +1923,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     const Integer begin = ch.c.NumItems();
     ch.c.SetDataCol(c.Color);
     ch.c.SetLineWid(c.Width);
+    ch.c.SetPenStyle(c.Style);
     // Over a span of x from a tenth of a pixel column's worth per point to the whole width.
     const double span = std::pow(10.0, -1 + 3 * u(rng));
     double x = c.Joined ? lastX : (100 - span) * u(rng) + (c.Reverse ? span : 0),
@@ -1970,6 +1973,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     if (c.Line && c.Mark < 0) lineAlone.emplace_back(begin, ch.c.NumItems());
   }
   ch.c.SetLineWid(1);
+  ch.c.SetPenStyle(psSolid);
   if (narrowRims) {
     ch.c.SetLRim(1);
     ch.c.SetBRim(1);
