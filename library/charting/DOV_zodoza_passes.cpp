@@ -35,6 +35,13 @@
 //    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
 //    points needs the next block to bring a mark (TakesMarkAfter).
 //  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
+//  - with moves and gaps (breaks), beyond the picture only, where the line has a start after
+//    the last break: the line's first part as above; the first break draws the line so far
+//    (DenseBreak); every later start and point lies beyond the same edge and draws nothing, so
+//    the last start (DenseStart) and the last point (the line's far end) are all the run keeps.
+// A wide pen (solid whatever its style, round ends and joins) paints what a thin one's rule
+// above paints and more: the column rule holds for it as it stands. A thin dashed or dotted pen
+// is not taken by a run (its pattern follows every point).
 // Pixels grow or fall with the coordinates on linear axes and above a logarithmic axis' floor, so
 // the pixels of a stretch's bounds bound those of its points (PixelSpan); the values at or below
 // the floor lie on the floor's pixel. A stretch is taken as a column stretch only where every

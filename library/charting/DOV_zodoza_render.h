@@ -280,10 +280,13 @@ constexpr Integer kStampReach = 12;
 constexpr Integer kMarkMapMargin = 2;
 constexpr std::uint32_t kLastGeneration = 0xFFFFFF;
 
-// Reduced columns paint what the canvas's thin-line rules paint only on a canvas of pixels (a
-// device keeps the figures, and a metafile's or printer's scale would show the difference)
-// with a one-pixel solid copying pen. A wide pen's outline is rasterized from the path it is
-// given, and a thin pen's dash pattern is laid along it: such lines keep their points.
+// Reduced columns paint what the canvas's line rules paint only on a canvas of pixels (a device
+// keeps the figures, and a metafile's or printer's scale would show the difference) with a
+// solid copying pen: one pixel wide, whose segments each paint from their start up to but not
+// including their end, or wider, which draws solid whatever its style with round ends and
+// joins, so that the points of a column paint the span of their extremes and the way on, as
+// their reduced path does. A thin pen's dash pattern is laid along the path it is given, which
+// depends on every point: such lines keep their points and pass the plain way.
 inline bool PenIsReducible(const TPen& Pen) {
   return (Pen.Width() > 1 || Pen.Style() == psSolid) && Pen.Mode() == pmCopy;
 }
