@@ -1203,7 +1203,8 @@ protected:
     Integer MapX0 = 0, MapY0 = 0, MapW = 0, MapH = 0;
     std::uint32_t Generation = 0;
     std::array<TMarkStamp, 52> Stamps;  // the shape marks; character marks follow the font
-    Integer StampWidth = 1;             // the pen width the stamps were probed in
+    Integer StampWidth = 1;             // the pen width and style the stamps were probed in
+    TPenStyle StampStyle = psSolid;
     bool Reduce = true;  // the pen's lines are drawn column-reduced (one pixel wide, solid)
     Integer StampCode = -1;             // the stamp last used
     const TMarkStamp* Stamp = nullptr;

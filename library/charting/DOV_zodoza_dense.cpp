@@ -12,7 +12,7 @@
 
 // ---- dense runs ------------------------------------------------------------------------------
 // The pixels a shape mark paints, found by drawing it on a probe in the pen a run holds (its
-// width, solid, copying, solid brush), and where it leaves the pen. A mark that paints in any
+// width and style, copying, solid brush), and where it leaves the pen. A mark that paints in any
 // other colour than the pen's, reaches the probe's border or leaves the pen somewhere that
 // does not follow its centre is drawn the plain way.
 const TCustomZOdoza::TMarkStamp& TCustomZOdoza::MarkStamp(Byte Code) {
@@ -29,7 +29,7 @@ const TCustomZOdoza::TMarkStamp& TCustomZOdoza::MarkStamp(Byte Code) {
   c->FillRect(Rect(0, 0, side, side));
   c->Pen()->SetColor(kBlack);
   c->Pen()->SetWidth(FDense.StampWidth);
-  c->Pen()->SetStyle(psSolid);
+  c->Pen()->SetStyle(FDense.StampStyle);
   c->Pen()->SetMode(pmCopy);
   const TPoint starts[2] = {Point(-1000, -700), Point(-300, -900)};
   TPoint ends[2];
@@ -65,10 +65,10 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
   d.Ready = false;
   if (OnBeforeRendezOdozaItem) return false;  // it may change anything between two items
   const TPen* pen = Canvas->Pen();
-  // Wide pens draw solid whatever their style (their lines keep their points); thin ones are
-  // taken solid only.
+  // Lines are drawn column-reduced in a solid thin pen and in a wide one (which draws solid
+  // whatever its style); a thin dashed or dotted pen's keep their points, batch for batch.
   d.Reduce = PenIsReducible(*pen);
-  if (pen->Mode() != pmCopy || (pen->Width() <= 1 && !d.Reduce) || pen->Width() < 1 || pen->Width() != FLastLWidth ||
+  if (pen->Mode() != pmCopy || pen->Width() < 1 || pen->Width() != FLastLWidth ||
       pen->Style() != FLastPenStyle || pen->Color() != FLastPenCol ||
       Canvas->Brush()->Style() != bsSolid)
     return false;
@@ -83,9 +83,10 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
   d.BoxT = static_cast<long long>(box.Top);
   d.BoxR = static_cast<long long>(box.Right);
   d.BoxB = static_cast<long long>(box.Bottom);
-  if (d.StampWidth != FLastLWidth) {  // marks stamped in another pen width
+  if (d.StampWidth != FLastLWidth || d.StampStyle != FLastPenStyle) {  // stamped in another pen
     for (TMarkStamp& st : d.Stamps) st = TMarkStamp{};
     d.StampWidth = FLastLWidth;
+    d.StampStyle = FLastPenStyle;
     d.StampCode = -1;
     d.Stamp = nullptr;
   }

@@ -40,8 +40,10 @@
 //    (DenseBreak); every later start and point lies beyond the same edge and draws nothing, so
 //    the last start (DenseStart) and the last point (the line's far end) are all the run keeps.
 // A wide pen (solid whatever its style, round ends and joins) paints what a thin one's rule
-// above paints and more: the column rule holds for it as it stands. A thin dashed or dotted pen
-// is not taken by a run (its pattern follows every point).
+// above paints and more: the column rule holds for it as it stands. A thin dashed or dotted
+// pen's pattern follows every point and starts anew with every call: its runs pass stretches
+// beyond the picture only (which enter the points the records would) and draw their line batch
+// for batch as the plain path does.
 // Pixels grow or fall with the coordinates on linear axes and above a logarithmic axis' floor, so
 // the pixels of a stretch's bounds bound those of its points (PixelSpan); the values at or below
 // the floor lie on the floor's pixel. A stretch is taken as a column stretch only where every

@@ -383,6 +383,13 @@ using namespace ZOdozaRender;
     FLastMoveToX = last.X;
     FLastMoveToY = last.Y;
     d.PlainNum = 0;
+    // A line that keeps its points is drawn batch for batch, as the plain path draws it (a
+    // dash pattern starts anew with every call).
+    if (!d.Reduce && d.LineNum >= 2) {
+      DrawLinePoints(d.Canvas, d.Line.data(), static_cast<Integer>(d.LineNum), false);
+      d.Line[0] = last;
+      d.LineNum = 1;
+    }
   }
 }
 
