@@ -10,7 +10,11 @@
 // both: uniform noise, a random walk, a slow sine, four random walks, a random walk with a mark
 // at every sample, a scatter of marks without a line and a random walk of ten million samples;
 // then scenes of few samples per pixel column: a sine of 100,000 samples, eight sines, ten random
-// walks and a random walk of 200,000 samples. The curves' colours cycle.
+// walks and a random walk of 200,000 samples. Then the pens, axes and feeds a programmer's charts
+// use: logarithmic axes, pens 2 to 5 pixels wide and dashed or dotted, a gap in the line every
+// 1,000 samples, curves fed in chunks of 1,000 samples each (every chunk's line goes on from the
+// chunk before with a move), marks with a wide pen, other chart sizes and up to twenty million
+// samples. The curves' colours cycle.
 // A scene's samples go on past its length (TCurveSamples) for the appends.
 #include <algorithm>
 #include <array>
@@ -77,10 +81,20 @@ struct TScene {
   int Curves;   // curves side by side over the same X span, each of Samples samples
   int Samples;  // per curve
   bool Line, Marks;
+  int Pen = 1;                     // the pen's width in pixels
+  TPenStyle Style = psSolid;       // the line's style
+  bool LogX = false, LogY = false;  // logarithmic axes
+  int GapEvery = 0;                // a sample without a value (a gap in the line) every so many
+  int Chunk = 0;                   // fed in chunks of so many samples per curve (0: whole)
+  int Width = kWidth, Height = kHeight;
   int TotalSamples() const { return Curves * Samples; }
+  // The Y range: a logarithmic axis starts above 0.
+  double LowY() const { return LogY ? 5 : kLowY; }
+  // The X range's low end: the first sample is at 0, on the floor of a logarithmic axis.
+  double LowX() const { return LogX ? 1 : 0; }
 };
 
-inline constexpr std::array<TScene, 11> kScenes{{
+inline constexpr std::array<TScene, 34> kScenes{{
     {"noise", TShape::Noise, 1, kMillionSamples, true, true},
     {"walk", TShape::Walk, 1, kMillionSamples, true, false},
     {"sine", TShape::Sine, 1, kMillionSamples, true, false},
@@ -93,6 +107,40 @@ inline constexpr std::array<TScene, 11> kScenes{{
     {"eight_sines", TShape::Sine, 8, 125000, true, false},
     {"ten_walks", TShape::Walk, 10, 100000, true, false},
     {"walk_200k", TShape::Walk, 1, 200000, true, false},
+    // Other axes.
+    {"walk_logy", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, false, true},
+    {"walk_logx", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, true, false},
+    {"walk_logxy", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, true, true},
+    {"noise_logy", TShape::Noise, 1, kMillionSamples, true, false, 1, psSolid, false, true},
+    // Other pens.
+    {"walk_pen2", TShape::Walk, 1, kMillionSamples, true, false, 2},
+    {"walk_pen3", TShape::Walk, 1, kMillionSamples, true, false, 3},
+    {"walk_pen5", TShape::Walk, 1, kMillionSamples, true, false, 5},
+    {"noise_pen3", TShape::Noise, 1, kMillionSamples, true, false, 3},
+    {"walk_dash", TShape::Walk, 1, kMillionSamples, true, false, 1, psDash},
+    {"walk_dot", TShape::Walk, 1, kMillionSamples, true, false, 1, psDot},
+    {"walk_dashdot", TShape::Walk, 1, kMillionSamples, true, false, 1, psDashDot},
+    {"walk_pen3_dash", TShape::Walk, 1, kMillionSamples, true, false, 3, psDash},
+    {"walk_pen3_logy", TShape::Walk, 1, kMillionSamples, true, false, 3, psSolid, false, true},
+    // Gaps and feeds.
+    {"walk_gaps", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, false, false, 1000},
+    {"four_walks_chunks", TShape::Walk, 4, 250000, true, false, 1, psSolid, false, false, 0,
+     1000},
+    {"walk_gaps_logy", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, false, true,
+     1000},
+    // Marks at every sample, with a thin and with a wide pen.
+    {"three_marks", TShape::Walk, 3, 100000, true, true},
+    {"three_marks_pen3", TShape::Walk, 3, 100000, true, true, 3},
+    // Other sizes.
+    {"walk_1080", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, false, false, 0, 0,
+     1920, 1080},
+    {"walk_600", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, false, false, 0, 0,
+     600, 400},
+    {"walk_pen3_1080", TShape::Walk, 1, kMillionSamples, true, false, 3, psSolid, false, false,
+     0, 0, 1920, 1080},
+    // Ten and twenty million samples.
+    {"walk_pen3_10M", TShape::Walk, 1, 10 * kMillionSamples, true, false, 3},
+    {"walk_20M", TShape::Walk, 1, 20 * kMillionSamples, true, false},
 }};
 
 // The curves' colours (the chart's 0xBBGGRR).
@@ -127,6 +175,7 @@ public:
         break;
     }
     X = FNext++;
+    if (FScene.GapEvery > 0 && FNext % FScene.GapEvery == 0) Y = std::nan("");
     FLastX = X;
     FLastY = Y;
   }
@@ -156,6 +205,8 @@ inline std::vector<TCurveSamples> SceneCurves(const TScene& S) {
 // the list; an appended line goes on from the curve's sample before.
 inline void AppendScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves,
                         int Count) {
+  Chart.SetLineWid(S.Pen);
+  Chart.SetPenStyle(S.Style);
   for (size_t c = 0; c < Curves.size(); ++c) {
     TCurveSamples& curve = Curves[c];
     Chart.SetDataCol(kCurveColors[c % kCurveColors.size()]);
@@ -175,11 +226,20 @@ inline void AppendScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurv
   }
 }
 
-// The list grows as the program's lists do, in steps of the default AllocSize.
+// The list grows as the program's lists do, in steps of the default AllocSize; a scene fed in
+// chunks takes them in turn, a chunk of every curve after the other.
 inline void BuildScene(TCustomZOdoza& Chart, const TScene& S, std::vector<TCurveSamples>& Curves) {
   SetUpChart(Chart);
-  Chart.ForceRange(1, 0, kLowY, S.Samples - 1, kHighY);
-  AppendScene(Chart, S, Curves, S.Samples);
+  Chart.SetBounds(0, 0, S.Width, S.Height);
+  Chart.ForceRange(1, S.LowX(), S.LowY(), S.Samples - 1, kHighY);
+  Chart.Scale1X()->SetLogAx(S.LogX);
+  Chart.Scale1Y()->SetLogAx(S.LogY);
+  Chart.ForceRange(1, S.LowX(), S.LowY(), S.Samples - 1, kHighY);
+  for (int done = 0; done < S.Samples;) {
+    const int n = S.Chunk > 0 ? std::min(S.Chunk, S.Samples - done) : S.Samples;
+    AppendScene(Chart, S, Curves, n);
+    done += n;
+  }
 }
 
 }  // namespace bench_scene

@@ -299,16 +299,27 @@ struct TSceneTheirs {
   qcp_scene::Plot* plot = nullptr;
   std::vector<bench_scene::TCurveSamples> curves;
   explicit TSceneTheirs(const bench_scene::TScene& S) : curves(bench_scene::SceneCurves(S)) {
-    plot = qcp_scene::CreateEmpty(bench_scene::kWidth, bench_scene::kHeight, bench_scene::kLowY,
-                                  bench_scene::kHighY);
+    plot = qcp_scene::CreateEmpty(S.Width, S.Height, S.LowY(), bench_scene::kHighY);
+    qcp_scene::SetLogAxes(plot, S.LogX, S.LogY);
     std::vector<double> x, y;
-    for (int c = 0; c < S.Curves; ++c) {
-      curves[static_cast<size_t>(c)].Take(S.Samples, x, y);
-      const size_t colour = static_cast<size_t>(c) % bench_scene::kCurveColors.size();
-      qcp_scene::AddCurve(plot, x.data(), y.data(), S.Samples, bench_scene::kCurveColors[colour],
-                          S.Line, S.Marks, true);
+    // Fed as ours is: whole, or a chunk of every curve after the other.
+    for (int done = 0; done < S.Samples;) {
+      const int n = S.Chunk > 0 ? std::min(S.Chunk, S.Samples - done) : S.Samples;
+      for (int c = 0; c < S.Curves; ++c) {
+        curves[static_cast<size_t>(c)].Take(n, x, y);
+        const size_t colour = static_cast<size_t>(c) % bench_scene::kCurveColors.size();
+        if (done > 0) {
+          qcp_scene::Append(plot, c, x.data(), y.data(), n);
+          continue;
+        }
+        qcp_scene::AddCurve(plot, x.data(), y.data(), n, bench_scene::kCurveColors[colour],
+                            S.Line, S.Marks, true);
+        qcp_scene::SetCurvePen(plot, c, bench_scene::kCurveColors[colour], S.Pen,
+                               static_cast<int>(S.Style));
+      }
+      done += n;
     }
-    qcp_scene::SetXRange(plot, 0, S.Samples - 1);
+    qcp_scene::SetXRange(plot, S.LowX(), S.Samples - 1);
   }
   ~TSceneTheirs() { qcp_scene::Destroy(plot); }
   TSceneTheirs(const TSceneTheirs&) = delete;
@@ -322,11 +333,11 @@ struct TCosts {
 
 // The view steps of a scene of Samples samples per curve, on either library: Range sets the X
 // range and paints, Paint paints again.
-TCosts ViewCosts(int Samples, const std::function<void(double, double)>& Range,
+TCosts ViewCosts(const bench_scene::TScene& S, const std::function<void(double, double)>& Range,
                  const std::function<void()>& Paint) {
   TCosts c;
-  const double span = Samples - 1;
-  Range(0, span);
+  const double span = S.Samples - 1;
+  Range(S.LowX(), span);
   c.Full = MedianCpuMs(Paint);
   double shift = 0;
   c.Pan = MedianCpuMs([&] {
@@ -361,7 +372,7 @@ void RunScene(const bench_scene::TScene& S) {
     ours.List = static_cast<double>(o.chart.NumItems()) * sizeof(TrcChartItem);
     o.chart.SetSuppressPaint(false);
     const TCosts v = ViewCosts(
-        S.Samples, [&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); });
+        S, [&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); });
     ours.Full = v.Full, ours.Pan = v.Pan, ours.Zoom3 = v.Zoom3, ours.ZoomPan3 = v.ZoomPan3;
     ours.Zoom6 = v.Zoom6, ours.ZoomPan6 = v.ZoomPan6;
     int samples = S.Samples;
@@ -370,12 +381,12 @@ void RunScene(const bench_scene::TScene& S) {
           o.chart.SetSuppressPaint(true);
           bench_scene::AppendScene(o.chart, S, o.curves, kAppend);
           samples += kAppend;
-          o.Range(0, samples - 1);
+          o.Range(S.LowX(), samples - 1);
         },
         kAppends);
     const auto folder = std::filesystem::current_path() / "charting_pictures";
     std::filesystem::create_directories(folder);
-    o.Range(0, S.Samples - 1);
+    o.Range(S.LowX(), S.Samples - 1);
     SaveBitmapAsPNG(o.chart.ChartBmp(),
                     (folder / ("bench_scene_" + std::string(S.Name) + "_ours.png")).string());
   }
@@ -386,7 +397,7 @@ void RunScene(const bench_scene::TScene& S) {
     theirs.Build = CpuMs() - a;
     theirs.Bytes = static_cast<double>(peak.Bytes());
     const TCosts v = ViewCosts(
-        S.Samples, [&](double Lo, double Hi) { qcp_scene::Pan(t.plot, Lo, Hi); },
+        S, [&](double Lo, double Hi) { qcp_scene::Pan(t.plot, Lo, Hi); },
         [&] { qcp_scene::Paint(t.plot); });
     theirs.Full = v.Full, theirs.Pan = v.Pan, theirs.Zoom3 = v.Zoom3;
     theirs.ZoomPan3 = v.ZoomPan3, theirs.Zoom6 = v.Zoom6, theirs.ZoomPan6 = v.ZoomPan6;
@@ -399,22 +410,24 @@ void RunScene(const bench_scene::TScene& S) {
             qcp_scene::Append(t.plot, c, x.data(), y.data(), kAppend);
           }
           samples += kAppend;
-          qcp_scene::Pan(t.plot, 0, samples - 1);
+          qcp_scene::Pan(t.plot, S.LowX(), samples - 1);
         },
         kAppends);
     const auto folder = std::filesystem::current_path() / "charting_pictures";
-    qcp_scene::Pan(t.plot, 0, S.Samples - 1);
+    qcp_scene::Pan(t.plot, S.LowX(), S.Samples - 1);
     qcp_scene::SavePng(
         t.plot,
         (folder / ("bench_scene_" + std::string(S.Name) + "_comparison.png")).string().c_str());
   }
   const double n = S.TotalSamples();
   std::printf(
-      "\nscene %s: %d curve(s) x %d samples%s%s\n"
+      "\nscene %s: %d curve(s) x %d samples%s%s, pen %d style %d%s%s, %d x %d\n"
       "  build       ours %9.1f ms  comparison %9.1f ms  ratio %.2f\n"
       "  memory      ours %9.1f B/sample  comparison %9.1f B/sample (peak above the start); "
       "ours: the list %.1f B/sample, peak / list %.2f\n",
-      S.Name, S.Curves, S.Samples, S.Line ? ", line" : "", S.Marks ? ", marks" : "", ours.Build,
+      S.Name, S.Curves, S.Samples, S.Line ? ", line" : "", S.Marks ? ", marks" : "", S.Pen,
+      static_cast<int>(S.Style), S.LogX ? ", log X" : "", S.LogY ? ", log Y" : "", S.Width,
+      S.Height, ours.Build,
       theirs.Build, ours.Build / theirs.Build, ours.Bytes / n, theirs.Bytes / n, ours.List / n,
       ours.Bytes / ours.List);
   const auto Row = [](const char* Name, double Ours, double Theirs) {
@@ -491,7 +504,7 @@ void OursSceneAppend(benchmark::State& State) {
   for (auto _ : State) {
     o.chart.SetSuppressPaint(true);
     bench_scene::AppendScene(o.chart, o.scene, o.curves, 1000);
-    o.Range(0, o.curves[0].Taken() - 1);
+    o.Range(o.scene.LowX(), o.curves[0].Taken() - 1);
   }
 }
 BENCHMARK(OursSceneAppend)

@@ -3,6 +3,7 @@
 #include "qcp_scene.h"
 
 #include <QImage>
+#include <utility>
 #include <qcustomplot.h>
 
 namespace qcp_scene {
@@ -33,6 +34,23 @@ void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Col
   g->setLineStyle(Line ? QCPGraph::lsLine : QCPGraph::lsNone);
   g->setPen(QPen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF)));
   if (Marks) g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
+}
+
+void SetCurvePen(Plot* P, int Curve, unsigned Color, int Width, int Style) {
+  static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                         Qt::DashDotLine, Qt::DashDotDotLine};
+  QPen pen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF));
+  pen.setWidth(Width);
+  pen.setStyle(kStyles[Style >= 0 && Style < 5 ? Style : 0]);
+  P->plot.graph(Curve)->setPen(pen);
+}
+
+void SetLogAxes(Plot* P, bool X, bool Y) {
+  for (auto [axis, on] : {std::pair{P->plot.xAxis, X}, std::pair{P->plot.yAxis, Y}}) {
+    if (!on) continue;
+    axis->setScaleType(QCPAxis::stLogarithmic);
+    axis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+  }
 }
 
 void Append(Plot* P, int Curve, const double* X, const double* Y, int Count) {

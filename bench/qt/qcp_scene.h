@@ -10,6 +10,11 @@ Plot* CreateEmpty(int Width, int Height, double LowY, double HighY);
 // square at every point or both. AdaptiveSampling lets the library thin the points it draws (its default).
 void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Color, bool Line,
               bool Marks, bool AdaptiveSampling);
+// The pen of curve Curve: Width pixels, Style as the chart's pen styles (0 solid, 1 dash, 2 dot,
+// 3 dash-dot, 4 dash-dot-dot).
+void SetCurvePen(Plot* P, int Curve, unsigned Color, int Width, int Style);
+// Logarithmic X and Y axes.
+void SetLogAxes(Plot* P, bool X, bool Y);
 // Points added at the end of curve Curve (the order AddCurve added them in).
 void Append(Plot* P, int Curve, const double* X, const double* Y, int Count);
 // Line plus a 3 x 3 square at every sample, the X range the samples' own.

@@ -548,14 +548,27 @@ public:
   // One axis of a layer's transform for drawing many points: R2M's pixel before the chart's
   // clamp. Linear axes answer from double arithmetic wherever its result lies clearly away from
   // a half pixel (a bound far above its error against the 80-bit value), else from the 80-bit
-  // expression R2M evaluates, so the answer is always R2M's.
+  // expression R2M evaluates, so the answer is always R2M's. A logarithmic axis (not Linear)
+  // does the same with the logarithm of values clearly above its floor (LogAbove) and asks R2M
+  // for the others; its pixels grow or fall with the values above the floor, and every value at
+  // or below it has the pixel Floor.
   struct TPixelAxis {
     bool Linear = false;
     double k = 0, d = 0;
     long double K = 0, D = 0;
+    double LogAbove = 0;
+    Integer Floor = 0;
+    const TCustomZOdoza* Chart = nullptr;
+    Integer Layer = 0;
+    bool IsX = false;
     [[gnu::always_inline]] Integer Pixel(Double v) const {
       constexpr double kRound = 0x1.8p52;  // adding and taking it away rounds half to even
-      const double kv = k * v, p = kv + d;
+      double u = v;
+      if (!Linear) [[unlikely]] {
+        if (!(v > LogAbove)) return ExactPixel(v);
+        u = std::log(v);
+      }
+      const double kv = k * u, p = kv + d;
       const double r = (p + kRound) - kRound;
       if (std::fabs(p) < 1e9 &&
           std::fabs(std::fabs(p - r) - 0.5) > (std::fabs(kv) + std::fabs(d)) * 4e-15)
@@ -563,8 +576,12 @@ public:
       return ExactPixel(v);
     }
     Integer ExactPixel(Double v) const;
+    // Whether the pixels of the values from Lo up (to any greater value) lie between those of
+    // the ends: always on a linear axis; on a logarithmic one where Lo lies above the floor
+    // (told by its pixel, which is not the floor's).
+    bool Orders(Double Lo) const { return Linear || (Lo > 0 && Pixel(Lo) != Floor); }
   };
-  // X and Y of Layer; not linear on a logarithmic axis (R2M then serves).
+  // X and Y of Layer.
   void PixelAxes(Integer Layer, TPixelAxis& X, TPixelAxis& Y) const;
 
   // ---- repaint batching and axis synchronisation ----
@@ -1210,6 +1227,9 @@ protected:
     Integer MapX0 = 0, MapY0 = 0, MapW = 0, MapH = 0;
     std::uint32_t Generation = 0;
     std::array<TMarkStamp, 52> Stamps;  // the shape marks; character marks follow the font
+    Integer StampWidth = 1;             // the pen width and style the stamps were probed in
+    TPenStyle StampStyle = psSolid;
+    bool Reduce = true;  // the pen's lines are drawn column-reduced (one pixel wide, solid)
     Integer StampCode = -1;             // the stamp last used
     const TMarkStamp* Stamp = nullptr;
     std::vector<TPoint> Scratch;
@@ -1273,6 +1293,11 @@ protected:
   void EndPlainBatch();
   void ResolveRestart();
   void DenseMarkOut(Byte Code);
+  // A move or a gap in the open run: the line so far drawn (DenseBreak); a gap leaves the line
+  // without a start; DenseStart starts it at the world point (x, y) of Layer.
+  void DenseBreak(TCanvas* Canvas);
+  void DenseGap(TCanvas* Canvas);
+  void DenseStart(TCanvas* Canvas, Integer Layer, Double x, Double y);
   void DenseMarkAt(TCanvas* Canvas, TPoint P, Byte Code, Integer Param3);
   void FlushDenseMarks(TCanvas* Canvas);
   // The records from From up to End (a stretch of DrawDenseRecords the index does not pass)

@@ -19,17 +19,17 @@ void TItemStretch::Fold(const TrcChartItem& It) {
   Stamp = 0;
   if (!Plot) return;
   const TrcItem kind = It.ItemKind;
-  if ((kind != tkLineto && kind != tkMarkAt) || It.CoordMode != cmAllWorld) {
+  const Double x = It.x, y = It.y;
+  const bool finite = std::isfinite(x) && std::isfinite(y);
+  // A line kind without a point is a gap, in whatever coordinates.
+  const bool gap = (kind == tkLineto || kind == tkMoveTo) && !finite;
+  if ((kind != tkLineto && kind != tkMarkAt && kind != tkMoveTo) ||
+      (!gap && It.CoordMode != cmAllWorld)) {
     Plot = false;
     return;
   }
-  const Double x = It.x, y = It.y;
-  if (!std::isfinite(x) || !std::isfinite(y)) {
-    // A line-to without a point ends the line; a mark without one is passed over.
-    if (kind == tkLineto) Plot = false;
-    return;
-  }
-  if (!HasLine && !HasMark) {
+  if (kind == tkMarkAt && !finite) return;  // a mark without a point is passed over
+  if (!Keyed()) {
     Layer = It.Layer;
     Class = It.ItemClass;
     Color = It.Color;
@@ -38,19 +38,35 @@ void TItemStretch::Fold(const TrcChartItem& It) {
     Plot = false;
     return;
   }
-  if (kind == tkLineto) {
+  if (kind == tkLineto && finite) {
     if (!HasLine) {
-      HasLine = true;
       PenStyle = It.PenStyle;
       Fill = It.FillColor;
-      FirstX = x;
-      FirstY = y;
     } else if (It.PenStyle != PenStyle || It.FillColor != Fill) {
       Plot = false;
       return;
-    } else {
+    }
+  }
+  if (gap || kind == tkMoveTo) {
+    if (Breaks++ == 0) HeadLines = Lines;
+    TailStarts = !gap;
+    EndsWithMark = false;
+    if (gap) return;
+    StartX = LastX = x;
+    StartY = LastY = y;
+  } else if (kind == tkLineto) {
+    if (!HasLine) {
+      HasLine = true;
+      FirstX = x;
+      FirstY = y;
+    } else if (Breaks == 0) {
       LineYMin = std::min(LineYMin, LastY);
       LineYMax = std::max(LineYMax, LastY);
+    }
+    if (Breaks > 0 && !TailStarts) {
+      TailStarts = true;
+      StartX = x;
+      StartY = y;
     }
     LastX = x;
     LastY = y;
@@ -73,14 +89,16 @@ void TItemStretch::Fold(const TrcChartItem& It) {
   XMax = std::max(XMax, x);
   YMin = std::min(YMin, y);
   YMax = std::max(YMax, y);
+  if (x > 0) XPos = std::min(XPos, x);
+  if (y > 0) YPos = std::min(YPos, y);
 }
 
 void TItemStretch::Join(const TItemStretch& Next) {
   Items += Next.Items;
   Stamp = 0;
   if (!Next.Plot) Plot = false;
-  if (!Plot || (!Next.HasLine && !Next.HasMark)) return;
-  if (!HasLine && !HasMark) {
+  if (!Plot || !Next.Keyed()) return;
+  if (!Keyed()) {
     const Integer items = Items;
     *this = Next;
     Items = items;
@@ -92,6 +110,23 @@ void TItemStretch::Join(const TItemStretch& Next) {
       (HasMark && Next.HasMark && Next.MarkCode != MarkCode)) {
     Plot = false;
     return;
+  }
+  if (Next.Breaks > 0) {
+    if (Breaks == 0) HeadLines = Lines + Next.HeadLines;
+    Breaks += Next.Breaks;
+    TailStarts = Next.TailStarts;
+    StartX = Next.StartX;
+    StartY = Next.StartY;
+    LastX = Next.LastX;
+    LastY = Next.LastY;
+  } else if (Breaks > 0 && Next.HasLine) {
+    if (!TailStarts) {
+      TailStarts = true;
+      StartX = Next.FirstX;
+      StartY = Next.FirstY;
+    }
+    LastX = Next.LastX;
+    LastY = Next.LastY;
   }
   if (Next.HasLine) {
     if (HasLine) {
@@ -106,8 +141,10 @@ void TItemStretch::Join(const TItemStretch& Next) {
       LineYMin = Next.LineYMin;
       LineYMax = Next.LineYMax;
     }
-    LastX = Next.LastX;
-    LastY = Next.LastY;
+    if (Breaks == 0) {
+      LastX = Next.LastX;
+      LastY = Next.LastY;
+    }
     Lines += Next.Lines;
   }
   if (Next.HasMark) {
@@ -121,6 +158,8 @@ void TItemStretch::Join(const TItemStretch& Next) {
   XMax = std::max(XMax, Next.XMax);
   YMin = std::min(YMin, Next.YMin);
   YMax = std::max(YMax, Next.YMax);
+  XPos = std::min(XPos, Next.XPos);
+  YPos = std::min(YPos, Next.YPos);
 }
 
 const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,

@@ -33,11 +33,13 @@
 
 struct TrcChartItem;
 
-// What a stretch of consecutive items holds. Plot: every item is a line-to or a mark in world
-// coordinates, with one layer, class, colour and pen width; the line-to items with one pen style
-// and fill colour and finite coordinates, the marks with finite coordinates one mark code. A mark
-// without finite coordinates draws nothing and changes nothing: it counts nowhere. The fields
-// after Plot hold only for a stretch that is a plot.
+// What a stretch of consecutive items holds. Plot: every item is a line-to, a move or a mark in
+// world coordinates, with one layer, class, colour and pen width; the line-to items with finite
+// coordinates with one pen style and fill colour, the marks with finite coordinates one mark code. A mark
+// without finite coordinates draws nothing and changes nothing: it counts nowhere. A move, or a
+// line-to or move without finite coordinates (a gap), breaks the line: a move starts it anew at
+// its point, after a gap the next line point starts it. The fields after Plot hold only for a
+// stretch that is a plot.
 struct TItemStretch {
   static constexpr Double kNone = std::numeric_limits<Double>::infinity();
   std::uint64_t Stamp = 0;  // 0: changed since it was last asked for
@@ -50,12 +52,26 @@ struct TItemStretch {
   TPenStyle PenStyle = psSolid;
   Integer Layer = 0, LWid = 0, Lines = 0;
   TColor Color = 0, Fill = 0;
-  // The bounds of the points of the line-to items and marks (kNone, -kNone when none).
+  // The bounds of the points of the line-to items, moves and marks (kNone, -kNone when none),
+  // and the least of their X and Y above 0 (kNone when none): on a logarithmic axis the values at
+  // or below its floor lie on one pixel, the others' pixels follow them.
   Double XMin = kNone, XMax = -kNone, YMin = kNone, YMax = -kNone;
+  Double XPos = kNone, YPos = kNone;
   // The first and the last line point; the extent in Y of the line points before the last.
   Double FirstX = 0, FirstY = 0, LastX = 0, LastY = 0;
   Double LineYMin = kNone, LineYMax = -kNone;
   Double LastMarkX = 0, LastMarkY = 0;  // the last mark's point
+  // Moves and gaps. Where there are any: the line points before the first; whether the line has
+  // a start after the last (a move, or a line point after a gap) and its point. The bounds hold
+  // the moves' points too, and LastX, LastY is the last point of the line, a move's or a line
+  // point's (the line's first and last points above stand for stretches without breaks).
+  Integer Breaks = 0, HeadLines = 0;
+  bool TailStarts = false;
+  Double StartX = 0, StartY = 0;
+  // Whether the stretch holds an item that sets the layer, class, colour and width (a line-to,
+  // move, gap or mark with finite coordinates; the pen style and fill are the line points' own:
+  // a move or a gap draws nothing in them).
+  bool Keyed() const { return HasLine || HasMark || Breaks > 0; }
 
   // The stretch followed by It / by Next.
   void Fold(const TrcChartItem& It);

@@ -178,7 +178,12 @@ void TCustomZOdoza::GetTransformParams(Integer Layer, Double& kx, Double& dx, Do
   dy = static_cast<Double>(Cpdy[n]);
 }
 
-Integer TCustomZOdoza::TPixelAxis::ExactPixel(Double v) const { return RoundPixel(K * v + D); }
+Integer TCustomZOdoza::TPixelAxis::ExactPixel(Double v) const {
+  if (Linear) return RoundPixel(K * v + D);
+  ZOdozaMath::TLinePoint p;
+  Chart->R2MTransform(Layer, v, v, p);
+  return RoundPixel(IsX ? p.X() : p.Y());
+}
 
 void TCustomZOdoza::PixelAxes(Integer Layer, TPixelAxis& X, TPixelAxis& Y) const {
   const Integer n = ClampLayer(Layer);
@@ -191,5 +196,11 @@ void TCustomZOdoza::PixelAxes(Integer Layer, TPixelAxis& X, TPixelAxis& Y) const
   for (TPixelAxis* a : {&X, &Y}) {
     a->k = static_cast<double>(a->K);
     a->d = static_cast<double>(a->D);
+    a->Chart = this;
+    a->Layer = n;
+    a->IsX = a == &X;
+    // Well clear of the floor, whichever side of it the floor itself counts to.
+    a->LogAbove = 2 * kLogFloor;
+    a->Floor = a->Linear ? 0 : a->ExactPixel(0);
   }
 }

@@ -1860,9 +1860,10 @@ struct TDrawnNumbers {
 RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoise, kWalk, kSine, kSteps };
   struct Curve {
-    int Shape, Count, Mark, Width, Ramp;
+    int Shape, Count, Mark, Width, Ramp, Chunk;
     bool Line, Joined, Reverse, Uneven;
     double Gaps, Spikes, Back;
+    TPenStyle Style;
     TColor Color;
   };
   const int curves = *rc::gen::inRange(1, 4);
@@ -1873,15 +1874,19 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Count = *rc::gen::inRange(50, 6000 / curves);
     c.Line = *rc::gen::arbitrary<bool>();
     c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
-    c.Width = *rc::gen::element(1, 1, 1, 2);
+    c.Width = *rc::gen::element(1, 1, 1, 2, 3, 5);
+    c.Style = *rc::gen::element(psSolid, psSolid, psSolid, psDash, psDot);
     c.Gaps = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
-    c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+    c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2, 0.2);
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
     c.Color = *rc::gen::element(kBlue, kRed, kTeal);
     c.Ramp = *rc::gen::element(0, -1, 1);
     // Its points from right to left; its steps in x of different lengths.
     c.Reverse = *rc::gen::element(false, false, true);
     c.Uneven = *rc::gen::arbitrary<bool>();
+    // Fed in chunks: each chunk's line goes on from the chunk before with a move to its last
+    // point (0: built whole).
+    c.Chunk = *rc::gen::element(0, 0, 7, 100, 1000);
     // Its line goes on from the curve before's, in its own pen.
     c.Joined = k > 0 && c.Line && spec.back().Line && *rc::gen::arbitrary<bool>();
     spec.push_back(c);
@@ -1905,6 +1910,20 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       views.push_back(View{last.XLo + w / 100, last.XHi + w / 100, last.YLo, last.YHi});
     }
   }
+  // Logarithmic axes (values at or below the floor among the spikes), and rims so narrow that
+  // the floor's pixels lie inside the box lines are cut to.
+  const bool logX = *rc::gen::element(false, false, true), logY = *rc::gen::element(false, true);
+  const bool narrowRims = *rc::gen::element(false, false, true);
+  // A view on a logarithmic axis starts above 0, at a part of its high end: where that part is
+  // large, the pixels of small values lie beyond the floor's.
+  const double logLow = *rc::gen::element(0.01, 0.3);
+  const auto OnAxes = [&](View v) {
+    if (logX && v.XLo <= 0) v.XLo = v.XHi > 0 ? v.XHi * logLow : 0.5;
+    if (logX && v.XHi <= v.XLo) v.XHi = v.XLo * 2;
+    if (logY && v.YLo <= 0) v.YLo = v.YHi > 0 ? v.YHi * logLow : 0.5;
+    if (logY && v.YHi <= v.YLo) v.YHi = v.YLo * 2;
+    return v;
+  };
   enum { kNoEdit, kMove, kAppend, kRemove };
   const int edit = *rc::gen::element<int>(kNoEdit, kMove, kMove, kAppend, kRemove);
   const int edits = *rc::gen::inRange(1, 200);
@@ -1925,6 +1944,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     const Integer begin = ch.c.NumItems();
     ch.c.SetDataCol(c.Color);
     ch.c.SetLineWid(c.Width);
+    ch.c.SetPenStyle(c.Style);
     // Over a span of x from a tenth of a pixel column's worth per point to the whole width.
     const double span = std::pow(10.0, -1 + 3 * u(rng));
     double x = c.Joined ? lastX : (100 - span) * u(rng) + (c.Reverse ? span : 0),
@@ -1932,6 +1952,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     const double room = c.Reverse ? x : 100 - x;
     const double dx = (c.Reverse ? -1 : 1) * std::min(span, room) / c.Count,
                  freq = 0.5 + 3 * u(rng);
+    double chunkX = x, chunkY = 0;  // the point a chunk's line goes on from
     for (int i = 0; i < c.Count; ++i) {
       const double r = u(rng);
       x += r < c.Back ? -3 * dx * u(rng) : c.Uneven ? dx * (0.25 + 1.5 * u(rng)) : dx;
@@ -1948,6 +1969,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       if (s < c.Gaps) y = nan;
       else if (s < c.Gaps + c.Spikes) y = kSpikes[rng() % kSpikes.size()];
       if (c.Line) {
+        if (c.Chunk > 0 && i > 0 && i % c.Chunk == 0) ch.c.MoveTo(chunkX, chunkY);
+        chunkX = x;
+        chunkY = y;
         if (i == 0 && !c.Joined) ch.c.MoveTo(x, y);
         else ch.c.DrawTo(x, y);
         if (std::isfinite(y)) lastY = y;
@@ -1970,6 +1994,20 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     if (c.Line && c.Mark < 0) lineAlone.emplace_back(begin, ch.c.NumItems());
   }
   ch.c.SetLineWid(1);
+  ch.c.SetPenStyle(psSolid);
+  if (narrowRims) {
+    ch.c.SetLRim(1);
+    ch.c.SetBRim(1);
+    ch.c.SetF3DRim(0);
+  }
+  if (logX || logY) {
+    const View v = OnAxes(View{0, 100, 0, 100});
+    ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
+    ch.c.Scale1X()->SetLogAx(logX);
+    ch.c.Scale1Y()->SetLogAx(logY);
+    RC_ASSERT(ch.c.Scale1X()->Logarithmic() == logX);
+    RC_ASSERT(ch.c.Scale1Y()->Logarithmic() == logY);
+  }
   ch.Show();
   // The data area's rows as they are stored (read pixel by pixel, the sanitizers' build would
   // spend most of its time here).
@@ -1991,7 +2029,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       RC_FAIL(std::string(What) + ": " + FirstDifference(ThenPlain(ch.c)));
     }
   };
-  for (const View& v : views) {
+  for (const View& shown : views) {
+    const View v = OnAxes(shown);
     ch.c.SetDrawShortcutsForTesting(true);
     ch.c.SetSuppressPaint(true);
     ch.c.ForceRange(1, v.XLo, v.YLo, v.XHi, v.YHi);
@@ -2022,7 +2061,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     for (int i = 0; i < edits && ch.c.NumItems() > 1; ++i) ch.c.RemoveLastItem();
   }
   // Seen whole, where most blocks lie in one or a few pixel columns.
-  ch.c.ForceRange(1, 0, 0, 100, 100);
+  const View whole = OnAxes(View{0, 100, 0, 100});
+  ch.c.ForceRange(1, whole.XLo, whole.YLo, whole.XHi, whole.YHi);
   ch.c.SetSuppressPaint(false);
   Compare(edit == kMove ? "points moved" : edit == kAppend ? "points appended" : "items removed");
 }

@@ -1,0 +1,283 @@
+// Column runs: the stretches of one plot's line alone that lie in one pixel column (whole
+// blocks and groups of the index, or the pieces of a block over a few columns cut from its
+// sub-blocks' extents) joined and drawn as one column stretch when the line leaves the column.
+//
+// Contract: a column run draws what its records draw; where the joined stretch cannot be taken
+// as one column stretch its records are taken one by one.
+#include "DOV_zodoza_render.h"
+
+// ---- column runs ---------------------------------------------------------------------------
+// A smooth line has many blocks in each pixel column. Taken one by one, each would cost a column
+// stretch's points and checks; instead the stretches of one plot's line alone that lie in one
+// column, whole blocks and groups or the pieces of a block over a few columns, are joined into
+// one stretch (TColumnRun) and taken as one column stretch when the line leaves the column.
+// Joined stretches are consecutive items, so the run is a stretch like any other: what a column
+// stretch draws is the records' own picture whatever stretch it covers.
+
+// The run taken (closed): as one column stretch where it passes as one, else record by record.
+// GoesOn: the item after the run is a line point of the same plot in another column. Returns
+// the first item not taken (the run's end when all are).
+Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite,
+                                      bool GoesOn) {
+  Run.Open = false;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const Integer end = Run.First + Run.S.Items;
+  // The run's pen, range and box were checked as it started: what is left is its rows.
+  if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
+  TStretchPlace at;
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at)) {
+    TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
+    return end;
+  }
+  for (Integer k = Run.First; k < end; ++k)
+    if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
+  return end;
+}
+
+// Piece, a stretch of the run's kind starting at item First, all in pixel column Column, joined
+// to the run, or closing it and opening one of its own. Where no run can start with it, its
+// records are taken one by one when Records, else nothing is taken (returns -1). Returns the
+// first item not taken.
+Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& Piece,
+                                     Integer First, Integer Column, bool BlackWhite,
+                                     bool Records) {
+  const Integer end = First + Piece.Items;
+  if (Run.Open && Column == Run.Column) {
+    Run.S.Join(Piece);
+    return end;
+  }
+  // After a run of the same plot (the caller's), its pen needs no checks again.
+  const bool checked = Run.Open;
+  if (Run.Open) {
+    // The line steps into the next column at First. It will step on after about as many items
+    // again: the records there, which a block over two columns reads, are asked for now (those
+    // beside the step: the halving of a sub-block that goes one way starts there, and asking
+    // for the whole sub-block would keep the memory busy with records mostly not read).
+    const Integer step = First - Run.Cross;
+    Run.Cross = First;
+    if (step > 0) {
+      constexpr Integer kSlack = 4;  // the items per column vary a little
+      const Integer at = First + step, count = std::as_const(FData)->Count;
+      const TrcChartItem* const list = std::as_const(FData)->Container.data();
+      for (Integer j = std::max<Integer>(at - kSlack, 0), e = std::min(at + kSlack, count); j < e;
+           ++j)
+        __builtin_prefetch(&list[j].x);
+      // And the extents of its block's sub-blocks, which tell which of them it crosses in.
+      std::as_const(FData)->Container.Index().PrefetchExtents(at / TItemIndex::kBlock);
+    }
+    const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
+    if (stop != First) return stop;
+  }
+  TStretchPlace at;
+  if (checked || (FLastMoveToX != kNoLineStart &&
+                  StretchPass(Piece, BlackWhite, false, at, -1, true) == kPassColumn)) {
+    Run.Open = true;
+    Run.First = First;
+    Run.Column = Column;
+    Run.S = Piece;
+    return end;
+  }
+  if (!Records) return -1;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  for (Integer k = First; k < end; ++k)
+    if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
+  return end;
+}
+
+// Stretch S (a block where Block, else a group) starting at item First, taken into the run where
+// it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
+// first item not taken (First + S.Items where all are; before First where a record the run
+// joined before cannot be taken), -1 where S is not for the run.
+Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
+                               Integer First, bool Block, bool BlackWhite) {
+  if (!S.Plot || !S.HasLine || S.HasMark || S.Items != S.Lines) return -1;
+  TDenseRun& d = FDense;
+  if (!d.Reduce) return -1;  // the pen's line keeps its points
+  if (Run.Open) {
+    const TItemStretch& r = Run.S;
+    if (S.Layer != r.Layer || S.Class != r.Class || S.Color != r.Color || S.LWid != r.LWid ||
+        S.PenStyle != r.PenStyle || S.Fill != r.Fill || S.Layer != d.Layer) {
+      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);  // another plot's
+      if (stop != First) return stop;
+    }
+  }
+  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  // Every value's pixel follows from the bounds' (on a logarithmic axis: all above its floor).
+  if (!d.X.Orders(S.XMin) || !d.Y.Orders(S.YMin)) return -1;
+  // The pixel column and row of a point's coordinates on this canvas.
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  const auto PixelY = [&](Double y) { return ClampPixel(d.Y.Pixel(y) + offY); };
+  const Integer xa = Column(S.XMin), xb = Column(S.XMax);
+  // Inside the box (the range lies inside it; at the picture's edges a line goes on beyond).
+  if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
+    const Integer ya = PixelY(S.YMin), yb = PixelY(S.YMax);
+    if (std::min(xa, xb) < d.BoxL || std::max(xa, xb) > d.BoxR || std::min(ya, yb) < d.BoxT ||
+        std::max(ya, yb) > d.BoxB)
+      return -1;
+  }
+  if (xa == xb) return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
+  if (!Block || std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces) return -1;
+  // In pieces of one column: the sub-blocks inside one column from their extents, the records
+  // of one over more columns one by one. A piece's line is bounded by the extent of all its
+  // points, its last one's too: a column stretch whose last point is its lowest or highest is
+  // drawn as one only where its line goes on, and then that point is drawn anyway.
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  TItemIndex& index = std::as_const(FData)->Container.Index();
+  const Integer end = First + S.Items;
+  TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
+  Integer from = First, column = 0, pieces = 0;
+  bool many = false;  // more pieces than kMaxPieces: the rest are taken record by record
+  // The piece open, up to At, joined to the run: the first item not taken.
+  const auto Close = [&](Integer At) {
+    piece.Items = piece.Lines = At - from;
+    piece.LastX = At == end ? S.LastX : list[At - 1].x;
+    piece.LastY = At == end ? S.LastY : list[At - 1].y;
+    piece.LineYMin = piece.YMin;
+    piece.LineYMax = piece.YMax;
+    return JoinColumnRun(Canvas, Run, piece, from, column, BlackWhite, true);
+  };
+  // The piece open goes on at At, in column C, or is closed and the next opened there: the
+  // first item not taken (At where all before At are).
+  const auto Reach = [&](Integer At, Integer C) {
+    if (pieces > 0 && C == column) return At;
+    if (pieces > 0) {
+      const Integer stop = Close(At);
+      if (stop != At) return stop;
+    }
+    if (++pieces > kMaxPieces) {
+      many = true;
+      return At;
+    }
+    piece.XMin = piece.YMin = TItemStretch::kNone;
+    piece.XMax = piece.YMax = -TItemStretch::kNone;
+    from = At;
+    column = C;
+    piece.FirstX = At == First ? S.FirstX : list[At].x;
+    piece.FirstY = At == First ? S.FirstY : list[At].y;
+    return At;
+  };
+  const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
+    piece.XMin = std::min(piece.XMin, XMin);
+    piece.XMax = std::max(piece.XMax, XMax);
+    piece.YMin = std::min(piece.YMin, YMin);
+    piece.YMax = std::max(piece.YMax, YMax);
+  };
+  // The columns of the sub-blocks' extents first, and the records to be read asked for at once
+  // (those of a sub-block over two columns, and those beside a step from one column to the
+  // next between two sub-blocks): read one after the other, each would wait for memory.
+  unsigned oneWay = 0, goesUp = 0;
+  const TItemIndex::TExtent* const extents =
+      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp);
+  const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
+  std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
+  for (Integer k = 0; k < subs; ++k) {
+    const Integer a = First + k * TItemIndex::kSub;
+    // Pixels follow the coordinates: a sub-block whose greatest X lies in the column of the
+    // block's least lies in that column whole.
+    // Nor does one whose least X lies between the greatest of the sub-block before and its own,
+    // where both lie in one column.
+    colB[k] = Column(extents[k].XMax);
+    colA[k] = colB[k] == xa || (k > 0 && colB[k] == colB[k - 1] &&
+                                extents[k - 1].XMax <= extents[k].XMin &&
+                                extents[k].XMin <= extents[k].XMax)
+                  ? colB[k]
+                  : Column(extents[k].XMin);
+    if (colA[k] != colB[k]) {
+      // Halving reads the first record and those at the quarters first.
+      const Integer b = std::min(a + TItemIndex::kSub, end);
+      const Integer step = (oneWay >> k & 1u) != 0 ? 4 : 1;
+      for (Integer j = a; j < b; j += step) __builtin_prefetch(&list[j].x);
+    } else if (k > 0 && colA[k] != colB[k - 1]) {
+      __builtin_prefetch(&list[a - 1].x);
+      __builtin_prefetch(&list[a].x);
+    }
+  }
+  for (Integer a = First; a < end && !many; a += TItemIndex::kSub) {
+    const Integer k = (a - First) / TItemIndex::kSub;
+    const TItemIndex::TExtent& e = extents[k];
+    const Integer ca = colA[k];
+    if (ca == colB[k]) {
+      const Integer stop = Reach(a, ca);
+      if (stop != a) return stop;
+      if (!many) Extend(e.XMin, e.XMax, e.YMin, e.YMax);
+      continue;
+    }
+    const Integer b = std::min(a + TItemIndex::kSub, end);
+    if ((oneWay >> k & 1u) != 0) {
+      // X one way along the sub-block: its columns go one way too, so each column's records
+      // are found by halving, its first probe where the column's edge lies if X steps evenly
+      // from the sub-block's first point to its last, and the record before, so that evenly
+      // spaced points take one probe of two records. The first and last points' X are the
+      // ends of its extent in X (which is which, the index keeps), so the rest of a sub-block
+      // whose last point lies in the column of the piece open is that piece's unread. Where
+      // the sub-block's extent in Y lies in one row, every piece of it lies in that row: the
+      // extent stands for the pieces' own, whose records need not be read for it (a piece's
+      // rows, not its coordinates, are what its drawing takes).
+      const bool oneRow = PixelY(e.YMin) == PixelY(e.YMax);
+      const bool up = (goesUp >> k & 1u) != 0;
+      const Double lastX = up ? e.XMax : e.XMin;
+      const Integer lastColumn = up ? colB[k] : ca;
+      for (Integer j = a; j < b && !many;) {
+        const Double x = j == a ? (up ? e.XMin : e.XMax) : list[j].x;
+        const Integer c = j == a ? (up ? ca : colB[k]) : Column(x);
+        const Integer stop = Reach(j, c);
+        if (stop != j) return stop;
+        if (many) break;
+        Integer lo = j + 1, hi = b;  // the first record in another column lies in lo ... hi
+        const auto U = [&d](Double v) { return d.X.Linear ? v : std::log(v); };
+        const double from = d.X.k * U(x) + d.X.d, to = d.X.k * U(lastX) + d.X.d;
+        const double edge = static_cast<double>(c - offX) + (to > from ? 0.5 : -0.5);
+        const double guess = j + std::ceil((edge - from) / (to - from) * (b - 1 - j));
+        if (c == lastColumn) {  // the rest lies in the column of the sub-block's last point
+          lo = b;
+        } else if (guess >= lo && guess < hi) {  // not where the quotient is no number
+          const Integer g = static_cast<Integer>(guess);
+          if (Column(list[g].x) == c)
+            lo = g + 1;
+          else if (Column(list[g - 1].x) == c)
+            lo = hi = g;
+          else
+            hi = g - 1;
+        }
+        while (lo < hi) {
+          const Integer mid = lo + (hi - lo) / 2;
+          if (Column(list[mid].x) == c)
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+        Double yMin = e.YMin, yMax = e.YMax;
+        if (!oneRow) {
+          yMin = TItemStretch::kNone;
+          yMax = -TItemStretch::kNone;
+          for (Integer m = j; m < lo; ++m) {
+            yMin = std::min(yMin, list[m].y);
+            yMax = std::max(yMax, list[m].y);
+          }
+        }
+        const Double toX = lo == b ? lastX : list[lo - 1].x;
+        Extend(std::min(x, toX), std::max(x, toX), yMin, yMax);
+        j = lo;
+      }
+      continue;
+    }
+    for (Integer j = a; j < b && !many; ++j) {
+      const Double x = list[j].x, y = list[j].y;
+      const Integer stop = Reach(j, Column(x));
+      if (stop != j) return stop;
+      if (!many) Extend(x, x, y, y);
+    }
+  }
+  if (!many) return Close(end);
+  // The rest, from where the piece after the last one taken would start.
+  Integer i = from + piece.Items;
+  if (Run.Open) {
+    const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
+    if (stop != i) return stop;
+  }
+  for (; i < end; ++i)
+    if (!DenseStep(Canvas, list[i], BlackWhite)) return i;
+  return end;
+}

@@ -1,0 +1,468 @@
+// Stretches of a dense run passed by the display list's index (DOV_zodoza_index.h): beyond the
+// picture, inside one pixel column, or over two columns in pieces, taken from their summaries
+// without reading their records; the marks of column stretches drawn as the rows of their column.
+//
+// Contract: a stretch is passed only where the run's state and picture after it are what its
+// records would leave (the rules are stated below, at StretchPass); anything else is left to
+// the records.
+#include "DOV_zodoza_render.h"
+
+// ---- stretches passed by the index -----------------------------------------------------------
+// A stretch of one plot's line points and marks (TItemStretch) in the run's pen is taken from
+// its summary where the result is the records' own:
+//  - beyond the picture: every line point lies beyond one edge of the run's box and every mark
+//    outside the layer's range. The line's first point is taken as a record would be (the
+//    line may leave the picture there), the rest only move the line's far end, which ends at
+//    the last point; the marks draw nothing and end the plain batch. Where the line is out
+//    beyond that edge already, the first point does nothing else either. Otherwise the stretch
+//    must end with a mark, whose ending of the batch then comes after every line point.
+//  - inside one pixel column (blocks, and groups without marks): every point inside the range
+//    and the box. Within a column a thin solid pen's segments, each painting from its start up
+//    to but not including its end, paint the span of the points but the last and the way
+//    towards the last (ReduceColumns): with F the last point's pixel and [lo, hi] the span of
+//    the others, the points paint [lo, hi] and the way to F, F itself where it lies strictly
+//    inside [lo, hi] and not where it lies outside; first, lo, hi, last paint the same. Where F
+//    is lo or hi, and lo is not hi (then every point is F's and none paints), the records
+//    alone tell whether F is painted (F may belong to the others or only to a stretch of
+//    points equal to it at the end), but F is painted anyway where the line goes on to
+//    another pixel after the stretch (the segment leaving F paints it): the block after the
+//    stretch is the same plot's and holds a line point off F (LineGoesOn). Smooth signals end
+//    most blocks at their lowest or highest point, so this is the common case. Only where the
+//    line may end at F is the stretch drawn from its records. The marks' pixels are the rows
+//    of the column they fall on (MarkRowsOf), gathered with those of the blocks before in the
+//    same column and drawn once (FlushColumnMarks); the last mark leaves the pen where its
+//    stamp does. The batch count and pen are the records' own where the stretch ends with a
+//    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
+//    points needs the next block to bring a mark (TakesMarkAfter).
+//  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
+//  - with moves and gaps (breaks), beyond the picture only, where the line has a start after
+//    the last break: the line's first part as above; the first break draws the line so far
+//    (DenseBreak); every later start and point lies beyond the same edge and draws nothing, so
+//    the last start (DenseStart) and the last point (the line's far end) are all the run keeps.
+// A wide pen (solid whatever its style, round ends and joins) paints what a thin one's rule
+// above paints and more: the column rule holds for it as it stands. A thin dashed or dotted
+// pen's pattern follows every point and starts anew with every call: its runs pass stretches
+// beyond the picture only (which enter the points the records would) and draw their line batch
+// for batch as the plain path does.
+// Pixels grow or fall with the coordinates on linear axes and above a logarithmic axis' floor, so
+// the pixels of a stretch's bounds bound those of its points (PixelSpan); the values at or below
+// the floor lie on the floor's pixel. A stretch is taken as a column stretch only where every
+// value lies above the floor (TPixelAxis::Orders).
+
+// After a stretch of the plot that ends with line points, Next's first mark ends the plain batch
+// as after any: from there the run's state is the records' own, whatever the stretch left in the
+// batch count and pen (which only that mark or the run's end would tell). Next must hold a mark
+// the run takes after those line points: a stretch of the same plot (layer, class, colour, pen).
+bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next) {
+  return Next.Plot && Next.HasMark && Next.Breaks == 0 && Next.Layer == S.Layer && Next.Class == S.Class &&
+         Next.Color == S.Color && Next.LWid == S.LWid &&
+         (!Next.HasLine || (Next.PenStyle == S.PenStyle && Next.Fill == S.Fill));
+}
+
+// Whether S's line goes on after it, from the block starting at item After on, to a point off
+// the pixel (Column, Row): the blocks up to that point are the same plot's (whatever their
+// marks, they only end a batch, and the next one starts at the line's end), and one of their
+// line points lies in another column or row. Pixels grow or fall with the coordinates, so the
+// pixels of a block's first and last line points' X and of its line's bounds in Y tell. A few
+// blocks are looked at: a line standing still on one pixel for longer is drawn from its records.
+bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Column,
+                               Integer Row) {
+  constexpr int kLookAhead = 16;
+  const TDenseRun& d = FDense;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelX = [&](Double v) { return ClampPixel(d.X.Pixel(v) + offX); };
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  for (int k = 0; k < kLookAhead; ++k) {
+    const TItemStretch* next = BlockAt(After);
+    if (next == nullptr || !next->Plot || next->Breaks > 0) return false;
+    const TItemStretch& n = *next;
+    if (n.HasLine || n.HasMark) {
+      if (n.Layer != S.Layer || n.Class != S.Class || n.Color != S.Color || n.LWid != S.LWid)
+        return false;
+    }
+    if (n.HasLine) {
+      if (n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
+      if (!d.X.Orders(n.XMin) || !d.Y.Orders(n.YMin)) return false;
+      const Double lo = n.Lines > 1 ? std::min(n.LineYMin, n.LastY) : n.LastY;
+      const Double hi = n.Lines > 1 ? std::max(n.LineYMax, n.LastY) : n.LastY;
+      if (PixelX(n.FirstX) != Column || PixelX(n.LastX) != Column || PixelY(lo) != Row ||
+          PixelY(hi) != Row)
+        return true;
+    }
+    After += n.Items;
+  }
+  return false;
+}
+
+const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
+  const TChartDataList& data = *std::as_const(FData);
+  if (First < 0 || First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
+  return &data.Container.Index().Block(data.Container.data(), data.Count,
+                                       First / TItemIndex::kBlock);
+}
+
+TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bool BlackWhite,
+                                                       bool Block, TStretchPlace& At,
+                                                       Integer After, bool GoesOn) {
+  if (!S.Plot) return kNoPass;
+  if (!S.Keyed()) return kPassNothing;
+  if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return kPassNothing;
+  if (S.LWid != FLastLWidth) return kNoPass;
+  TDenseRun& d = FDense;
+  if (S.Layer != d.Layer) LoadDenseLayer(S.Layer);
+  const bool line = S.HasLine || S.Breaks > 0;
+  // Marks alone outside the range draw nothing, whatever their colour and shape.
+  if (!line && (S.XMax < d.XMin || S.XMin > d.XMax || S.YMax < d.YMin || S.YMin > d.YMax))
+    return kPassBeyond;
+  if ((BlackWhite ? kBlack : S.Color) != FLastPenCol) return kNoPass;
+  if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
+  if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
+    return kNoPass;
+  // Breaks pass beyond the picture only, where the line has a start after the last.
+  if (S.Breaks > 0 && !(S.XMin <= S.XMax && S.TailStarts)) return kNoPass;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  Integer xl = 0, xh = 0;
+  if (!PixelSpan(d.X, S.XMin, S.XPos, S.XMax, offX, xl, xh)) return kNoPass;
+  if (!(S.XMin >= d.XMin && S.XMax <= d.XMax && S.YMin >= d.YMin && S.YMax <= d.YMax)) {
+    At.Beyond = (xh < d.BoxL ? 1 : 0) | (xl > d.BoxR ? 2 : 0);
+    bool marksOut = S.XMax < d.XMin || S.XMin > d.XMax;
+    if (At.Beyond == 0 || !marksOut) {  // beyond neither side: the top or the bottom?
+      Integer yl = 0, yh = 0;
+      if (!PixelSpan(d.Y, S.YMin, S.YPos, S.YMax, offY, yl, yh)) return kNoPass;
+      At.Beyond |= (yh < d.BoxT ? 4 : 0) | (yl > d.BoxB ? 8 : 0);
+      marksOut = marksOut || S.YMax < d.YMin || S.YMin > d.YMax;
+    }
+    if ((!line || At.Beyond != 0) && (!S.HasMark || marksOut)) return kPassBeyond;
+    if (S.HasMark || S.Breaks > 0) return kNoPass;
+    // A line is drawn inside the box, outside the range too (at the picture's edges).
+  }
+  // Inside the range, or a line alone inside the box: a column stretch, or pieces of one. A
+  // group's marks would need their rows, which are kept per block.
+  if (S.Breaks > 0 || !d.Reduce) return kNoPass;
+  if ((!Block && S.HasMark) || FAvoidDupMarks || xl < d.BoxL || xh > d.BoxR) return kNoPass;
+  // A stretch in one column or two: every value's pixel follows from the ends'.
+  if (!d.X.Orders(S.XMin) || !d.Y.Orders(S.YMin)) return kNoPass;
+  const Integer xa = xl;
+  if (xl != xh) return Block && xh - xl == 1 ? kPassColumns : kNoPass;
+  if (S.HasLine && !S.EndsWithMark && (S.HasMark || S.Items != S.Lines)) {
+    // A line alone settles its batch itself (TakeColumn); after marks, a later mark must.
+    const TItemStretch* next = BlockAt(After);
+    if (next == nullptr || !TakesMarkAfter(S, *next)) return kNoPass;
+  }
+  return ColumnPlace(S, xa, After, GoesOn, At) ? kPassColumn : kNoPass;
+}
+
+// The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
+// takes: its line's rows.
+bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
+                                TStretchPlace& At) {
+  At.Column = Column;
+  if (!S.HasLine) return true;
+  const TDenseRun& d = FDense;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
+  At.Last = PixelY(S.LastY);
+  At.Lo = At.Hi = At.Last;  // the line's rows are those of Lo, Hi and Last
+  if (S.Lines > 1) {
+    At.Lo = PixelY(S.LineYMin);
+    At.Hi = PixelY(S.LineYMax);
+    if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
+        !(GoesOn || LineGoesOn(S, After, Column, At.Last)))
+      return false;
+  }
+  return std::min({At.Lo, At.Hi, At.Last}) >= d.BoxT && std::max({At.Lo, At.Hi, At.Last}) <= d.BoxB;
+}
+
+Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool BlackWhite,
+                                   Integer First, bool Block) {
+  TDenseRun& d = FDense;
+  TStretchPlace at;
+  const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, First + S.Items);
+  if (pass == kNoPass) return 0;
+  if (pass == kPassNothing) return S.Items;
+  if (pass == kPassBeyond && S.Breaks > 0) {
+    // The line's first part as below; each break draws the line so far and starts it anew
+    // beyond the edge, so only the last start and the last point are left to the run.
+    if (d.ColumnOpen && S.HasMark && S.MarkCode != d.ColumnCode) FlushColumnMarks(Canvas);
+    const bool out =
+        FLastMoveToX == kNoLineStart || (FLineEndOut && (d.FarSide & at.Beyond) != 0);
+    if (S.HeadLines > 0 && !out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
+    DenseBreak(Canvas);
+    DenseStart(Canvas, S.Layer, S.StartX, S.StartY);
+    DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    if (S.HasMark) DenseMarkOut(S.MarkCode);
+    return S.Items;
+  }
+  if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
+  if (pass == kPassColumns) return PassColumns(Canvas, First / TItemIndex::kBlock, S, BlackWhite);
+  if (pass == kPassBeyond) {
+    const bool out = S.HasLine && FLineEndOut && (d.FarSide & at.Beyond) != 0;
+    if (S.HasLine && !out && !S.EndsWithMark) return 0;
+    // The column's marks are drawn with the run's stamp: before another is taken.
+    if (d.ColumnOpen && S.HasMark && S.MarkCode != d.ColumnCode) FlushColumnMarks(Canvas);
+    if (S.HasLine) {
+      if (!out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
+      if (out || S.Lines > 1) DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    }
+    if (S.HasMark) DenseMarkOut(S.MarkCode);
+    return S.Items;
+  }
+  const std::uint64_t* rows = nullptr;
+  if (S.HasMark && (rows = MarkRowsOf(First / TItemIndex::kBlock, S)) == nullptr) return 0;
+  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + First, rows);
+  return S.Items;
+}
+
+void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
+                               const TrcChartItem* Items, const std::uint64_t* Rows) {
+  TDenseRun& d = FDense;
+  if (d.ColumnOpen && S.HasMark && (S.MarkCode != d.ColumnCode || At.Column != d.ColumnX))
+    FlushColumnMarks(Canvas);
+  if (S.HasLine) {
+    const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+    // The first point's row lies between Lo and Hi (or is Last's, alone).
+    const Integer first = S.Lines > 1 ? ClampPixel(d.Y.Pixel(S.FirstY) + offY) : At.Last;
+    DenseLinePointAt(Canvas, Point(At.Column, first), S.Layer, S.FirstX, S.FirstY);
+    const Integer plain = d.PlainNum;
+    const TPoint pen = d.PlainPen, start = Point(FLastMoveToX, FLastMoveToY);
+    const TDenseRun::TRestart restartBefore = d.Restart;
+    if (S.Lines > 1) {
+      // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
+      DenseLinePoint(Canvas, Point(At.Column, At.Lo));
+      DenseLinePoint(Canvas, Point(At.Column, At.Hi));
+      DenseLinePoint(Canvas, Point(At.Column, At.Last));
+    }
+    if (!S.HasMark && S.Lines > 1) {
+      // A line alone ends no batch: the batch count, its start and the pen are what the
+      // records' points after the first leave (each counted as DenseLinePoint counts it: a
+      // batch that reaches kPolylineBatch points restarts at the point that filled it).
+      const Integer cycle = kPolylineBatch - 1, after = S.Lines - 1;
+      const Integer r = ((plain == 0 ? 1 : plain) - 1 + after) % cycle;
+      if (r < after) {
+        d.Restart = {true, Items + (after - r), At.Column, d.Y, offY};
+      } else {
+        d.PlainPen = pen;
+        FLastMoveToX = start.X;
+        FLastMoveToY = start.Y;
+        d.Restart = restartBefore;
+      }
+      // The batch is the line's tail: as many points, ending at the last (points equal to it
+      // paint nothing more).
+      d.PlainNum = r + 1;
+      while (d.LineNum < static_cast<size_t>(d.PlainNum))
+        d.Line[d.LineNum++] = Point(At.Column, At.Last);
+    }
+  }
+  if (!S.HasMark) return;
+  if (!d.ColumnOpen) {
+    d.ColumnRows.assign(static_cast<size_t>(d.Words), 0);
+    d.ColumnOpen = true;
+    d.ColumnX = At.Column;
+    d.ColumnCode = S.MarkCode;
+  }
+  for (Integer w = 0; w < d.Words; ++w) d.ColumnRows[static_cast<size_t>(w)] |= Rows[w];
+  DenseMarkTaken(S.MarkCode);
+  // Where the last mark leaves the pen, drawn or found drawn already.
+  if (d.Stamp->MovesPen) {
+    const Integer row =
+        S.HasLine && S.LastMarkY == S.LastY
+            ? At.Last
+            : ClampPixel(static_cast<long long>(d.Y.Pixel(S.LastMarkY)) + d.OrigY - RcTRim);
+    d.PlainPen = Point(At.Column + d.Stamp->PenOffset.X, row + d.Stamp->PenOffset.Y);
+  }
+}
+
+// A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
+// its records in pieces of one column each (a mark without a point goes with the piece it stands
+// in), each taken as a column stretch where it can be and record by record where not; after
+// kMaxPieces pieces, the rest record by record.
+Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
+                                   bool BlackWhite) {
+  TDenseRun& d = FDense;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  std::uint64_t rows[kMaxMarkRowWords];
+  Integer i = first;
+  for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
+    TItemStretch piece;
+    Integer column = std::numeric_limits<Integer>::min(), j = i;
+    for (; j < end; ++j) {
+      __builtin_prefetch(list + j + kPrefetchAhead);
+      const TrcChartItem& it = list[j];
+      if (std::isfinite(it.x) && std::isfinite(it.y)) {
+        const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
+        if (column == std::numeric_limits<Integer>::min())
+          column = c;
+        else if (c != column)
+          break;
+      }
+      piece.Fold(it);
+    }
+    TStretchPlace at;
+    // The piece's line goes on where a line point in the other column follows it in the block;
+    // the last piece's, where the next block goes on with it.
+    const bool goesOn = j < end && list[j].ItemKind == tkLineto;
+    if (StretchPass(piece, BlackWhite, true, at, j == end ? end : -1, goesOn) == kPassColumn &&
+        (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
+      TakeColumn(Canvas, piece, at, list + i, rows);
+    } else {
+      for (Integer k = i; k < j; ++k)
+        if (!DenseStep(Canvas, list[k], BlackWhite)) return k - first;
+    }
+    i = j;
+  }
+  for (; i < end; ++i)
+    if (!DenseStep(Canvas, list[i], BlackWhite)) return i - first;
+  return S.Items;
+}
+
+bool TCustomZOdoza::MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows) {
+  const TDenseRun& d = FDense;
+  if (d.Words == 0) return false;
+  std::fill(Rows, Rows + d.Words, 0);
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  for (Integer i = 0; i < Count; ++i) {
+    const TrcChartItem& it = Items[i];
+    if (it.ItemKind != tkMarkAt || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+    const Integer row = ClampPixel(d.Y.Pixel(it.y) + offY) - d.MapY0;
+    if (row < 0 || row >= d.MapH) return false;  // not inside the range after all
+    Rows[row / 64] |= std::uint64_t{1} << (row % 64);
+  }
+  return true;
+}
+
+const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
+  TDenseRun& d = FDense;
+  if (d.Words == 0) return nullptr;  // the map is too tall to keep its rows
+  // The layer's Y transform on this canvas (the run has loaded S's layer).
+  TDenseRun::TRowsKey& key = d.RowsKeys[static_cast<size_t>(ClampLayer(S.Layer))];
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  if (!key.Set || key.k != d.Y.k || key.d != d.Y.d || key.K != d.Y.K || key.D != d.Y.D ||
+      key.OffY != offY || key.MapY0 != d.MapY0 || key.MapH != d.MapH) {
+    key = {true, d.Y.k, d.Y.d, d.Y.K, d.Y.D, offY, d.MapY0, d.MapH, ++d.RowsKeyCount};
+  }
+  const size_t b = static_cast<size_t>(B), words = static_cast<size_t>(d.Words);
+  if (d.RowsOf.size() <= b) {
+    d.RowsOf.resize(b + 1);
+    d.Rows.resize((b + 1) * words);
+  }
+  std::uint64_t* const rows = d.Rows.data() + b * words;
+  TDenseRun::TRowsOf& of = d.RowsOf[b];
+  if (of.Stamp == S.Stamp && of.KeyStamp == key.Stamp) return rows;
+  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  if (!MarkRows(list + B * TItemIndex::kBlock, S.Items, rows)) return nullptr;
+  of = {S.Stamp, key.Stamp};
+  return rows;
+}
+
+TPoint* TCustomZOdoza::MarkPixelRoom(TCanvas* Canvas, size_t Count) {
+  TDenseRun& d = FDense;
+  if (d.MarkPixelNum + Count > d.MarkPixels.size()) {
+    FlushDenseMarks(Canvas);
+    if (d.MarkPixels.size() < std::max(Count, kMarkPixelBatch))
+      d.MarkPixels.resize(std::max(Count, kMarkPixelBatch));
+  }
+  return d.MarkPixels.data() + d.MarkPixelNum;
+}
+
+// The column's marks as the pixels they cover: per column of the stamp, the rows it paints are
+// the marks' rows shifted by its pixels' offsets (bit kStampReach + row + offset), set once each.
+// Every pixel is the run's colour, so a pixel set twice or a mark drawn again changes nothing.
+void TCustomZOdoza::FlushColumnMarks(TCanvas* Canvas) {
+  TDenseRun& d = FDense;
+  if (!d.ColumnOpen) return;
+  d.ColumnOpen = false;
+  const TMarkStamp& st = *d.Stamp;
+  constexpr Integer side = 2 * kStampReach + 1;
+  const Integer words = (d.MapH + 2 * kStampReach + 63) / 64;
+  std::vector<std::uint64_t>& spread = d.ColumnSpread;
+  spread.assign(static_cast<size_t>(side * words), 0);
+  const std::uint64_t* const rows = d.ColumnRows.data();
+  for (const TPoint& o : st.Pixels) {
+    std::uint64_t* const to = spread.data() + static_cast<size_t>((o.X + kStampReach) * words);
+    const Integer shift = kStampReach + o.Y;  // 0 ... 2 * kStampReach, below 64
+    for (Integer w = 0; w < words; ++w) {
+      const std::uint64_t here = w < d.Words ? rows[w] : 0;
+      const std::uint64_t below = w > 0 && w - 1 < d.Words ? rows[w - 1] : 0;
+      to[w] |= shift == 0 ? here : here << shift | below >> (64 - shift);
+    }
+  }
+  for (Integer c = 0; c < side; ++c) {
+    const Integer x = d.ColumnX + c - kStampReach;
+    for (Integer w = 0; w < words; ++w) {
+      std::uint64_t bits = spread[static_cast<size_t>(c * words + w)];
+      if (bits == 0) continue;
+      TPoint* out = MarkPixelRoom(Canvas, 64);
+      size_t n = 0;
+      for (; bits != 0; bits &= bits - 1)
+        out[n++] = Point(x, d.MapY0 + w * 64 + std::countr_zero(bits) - kStampReach);
+      d.MarkPixelNum += n;
+    }
+  }
+  if (!d.BatchMarks) FlushDenseMarks(Canvas);
+}
+
+Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) {
+  const TChartDataList& data = *std::as_const(FData);
+  TItemIndex& index = data.Container.Index();
+  const TrcChartItem* const list = data.Container.data();
+  const Integer count = data.Count;
+  TColumnRun run;
+  Integer i = I;
+  while (i < count) {
+    // The largest stretch starting at i the run passes whole, groups (beyond the picture or
+    // hidden) before blocks.
+    Integer taken = 0, items = 0;
+    for (int l = TItemIndex::kLevels - 1; l >= 0 && taken == 0; --l) {
+      const Integer span = TItemIndex::Span(l);
+      if (i % span != 0) continue;
+      const TItemStretch& s = index.Stretch(list, count, l, i / span);
+      items = s.Items;
+      const Integer stop = RunLine(Canvas, run, s, i, l == 0, BlackWhite);
+      if (stop >= 0 && stop < i) {  // a record joined before was not taken after all
+        FlushColumnMarks(Canvas);
+        return stop;
+      }
+      if (stop >= 0) {
+        taken = stop - i;
+        break;
+      }
+      if (run.Open) {
+        // The column run ends before a stretch taken otherwise (a group only where it passes:
+        // else its blocks may go on with the run).
+        TStretchPlace at;
+        if (l > 0 && StretchPass(s, BlackWhite, false, at, i + s.Items) == kNoPass) continue;
+        const Integer stop = CloseColumnRun(Canvas, run, BlackWhite, false);
+        if (stop != i) {
+          FlushColumnMarks(Canvas);
+          return stop;
+        }
+      }
+      taken = PassStretch(Canvas, s, BlackWhite, i, l == 0);
+    }
+    if (taken == 0) break;
+    i += taken;
+    FDense.BatchMarks = true;
+    if (taken < items) break;
+  }
+  if (run.Open) i = CloseColumnRun(Canvas, run, BlackWhite, false);
+  FlushColumnMarks(Canvas);
+  return i;
+}
+
+Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
+  const TChartDataList& data = *std::as_const(FData);
+  TItemIndex& index = data.Container.Index();
+  const TrcChartItem* const list = data.Container.data();
+  const Integer count = data.Count;
+  TStretchPlace at;
+  for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
+    if (StretchPass(index.Block(list, count, b), BlackWhite, true, at,
+                    (b + 1) * TItemIndex::kBlock) != kNoPass)
+      return b * TItemIndex::kBlock;
+  }
+  return count;
+}
