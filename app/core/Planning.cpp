@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "InputNumbers.h"
@@ -101,6 +102,13 @@ THorizonRead ReadHorizonFile(const String& FileName) {
 
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile) {
   const String notSaved = "; the radio horizon was not saved";
+  // Held from the reading to the rename, so that another copy's write is not lost.
+  std::optional<TFileLock> lock;
+  try {
+    lock.emplace(FileName);
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Message + notSaved);
+  }
   // The new profile takes the place of the file's first 25 lines; the lines after them, which
   // the reading leaves alone, stay as they stand.
   String kept;
@@ -342,6 +350,13 @@ String OneLine(String Text) {
 void AppendNote(const String& FileName, const String& Name, const String& Note) {
   const String failed = "Cannot write " + FileName + ": ";
   const String notRecorded = "; the note was not recorded";
+  // Held from the reading to the append, so that another copy's write is not lost.
+  std::optional<TFileLock> lock;
+  try {
+    lock.emplace(FileName);
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Message + notRecorded);
+  }
   Int64 lines = 0;
   Int64 stop = 0;
   ReadUserFileLines(

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DOV_textsave.h"
 #include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -513,8 +514,7 @@ bool TGrep::MatchFolded(std::string_view Text, Integer& MatchPos) {
 void TGrep::PrintRegExp(const String& FName) const {
   static const char* const names[] = {" taNormal: ", "taAnyByte: ", "    taEol: ", "    taBol: ",
                                       "    taSet: ", "  taMult0: ", "  taMult1: ", "   taOpti: "};
-  TTextFile f(FName);
-  f.Rewrite();
+  SaveTextFileReplacing(FName, [&](TTextFile& f) {
   for (Integer i = 0; i < FLengRegExp; ++i) {
     const TGrepToken& t = FregExp[i];
     String line = names[t.Action];
@@ -540,5 +540,5 @@ void TGrep::PrintRegExp(const String& FName) const {
     f.WriteLn(line);
   }
   f.WriteLn(FError == 0 ? String("no errors") : GrepErrorText(FError));
-  f.CloseFile();
+  });
 }

@@ -687,26 +687,35 @@ TFileLock::TFileLock(const String& FileName, double WaitSeconds) {
       return;
     }
   }
-  // One made by another user may be read-only to this one: a lock needs no more.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT)
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    // A folder that lets no file be made lets none be renamed either.
-    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT ||
-        errno == ENOTDIR)
-      return;
-    Refuse(TWriteRefusal::File, path, errno);
-    throw EInOutError("Cannot write " + FileName + ": its lock file " + path + " cannot be used (" +
-                      std::strerror(errno) + ")");
-  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, WaitSeconds));
+  int fd = -1;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    const int why = errno;
-    if ((why != EWOULDBLOCK && why != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+    // The holder removes the file before it lets the lock go: a lock taken on a file that is
+    // no longer the one of that name is no lock, and is taken again.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      struct stat there {};
+      // One made by another user may be read-only to this one: a lock needs no more. A
+      // folder that lets no file be made lets none be renamed either: no lock is needed.
+      if (::lstat(path.c_str(), &there) != 0) return;
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = EWOULDBLOCK;
+    }
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: nothing to hold
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        break;
       ::close(fd);
+      continue;
+    }
+    const int why = errno;
+    if (fd >= 0) ::close(fd);
+    if ((why != EWOULDBLOCK && why != EINTR && why != ENOENT) ||
+        std::chrono::steady_clock::now() >= deadline) {
       Refuse(why == EWOULDBLOCK ? TWriteRefusal::Locked : TWriteRefusal::File, path, why);
       throw EInOutError("Cannot write " + FileName + ": " + LastWriteFailureText());
     }
@@ -722,7 +731,9 @@ TFileLock::~TFileLock() {
   std::lock_guard<std::mutex> guard(HeldLocksMutex);
   auto held = HeldLocks().find(FPath);
   if (held == HeldLocks().end() || --held->second.Count > 0) return;
-  // Closing the last descriptor lets the lock go.
+  // Removed while held, then let go (with the last descriptor): whoever waits on it takes a
+  // new one.
+  ::unlink(FPath.c_str());
   ::close(held->second.Fd);
   HeldLocks().erase(held);
 }

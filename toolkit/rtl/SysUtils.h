@@ -381,12 +381,12 @@ String LastWriteFailureText();
 
 // Holds the lock of a file the program reads, changes and writes back, from before it reads
 // until after it renames, so that two processes doing so one after the other lose nothing
-// either wrote. The lock is a file beside FileName's target (its name followed by ".lock",
-// which stays); the process waits up to WaitSeconds for another that holds it, then raises
-// EInOutError ("Cannot write KestalDB.txt: another copy of the program is writing it (it
-// holds KestalDB.txt.lock); please try again in a moment"). Where the folder lets no file be
-// made, none can be renamed there either, and the lock is not needed: it is skipped. A
-// process that already holds the lock takes it again at once.
+// either wrote. The lock is a file beside FileName's target (its name followed by ".lock"),
+// there while the lock is held; the process waits up to WaitSeconds for another that holds
+// it, then raises EInOutError ("Cannot write KestalDB.txt: another copy of the program is
+// writing it (it holds KestalDB.txt.lock); please try again in a moment"). Where the folder
+// lets no file be made, none can be renamed there either, and the lock is not needed: it is
+// skipped. A process that already holds the lock takes it again at once.
 class TFileLock {
 public:
   explicit TFileLock(const String& FileName, double WaitSeconds = 4);
