@@ -607,6 +607,6 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
     writeLn(line);
   }
   if (!WriteFileReplacing(FName, out))
-    return "Cannot write file \"" + FName + "\": " + LastWriteFailureText();
+    return "Cannot create file \"" + FName + "\": " + LastWriteFailureText();
   return String();
 }

@@ -489,6 +489,7 @@ String OwnerName(uid_t Uid) {
 const TWriteFailure& LastWriteFailure() { return LastFailure; }
 
 String LastWriteFailureText() {
+  // The system's reason first, as every failed write states it, then what refused.
   const TWriteFailure& f = LastFailure;
   const String reason = f.Error != 0 ? String(std::strerror(f.Error)) : String("the system gave no reason");
   const bool denied = f.Error == EACCES || f.Error == EPERM;
@@ -498,25 +499,27 @@ String LastWriteFailureText() {
     case TWriteRefusal::Loop: return "its symbolic links form a loop";
     case TWriteRefusal::File:
       if (f.Error == EISDIR) return "it is a folder, not a file";
-      if (f.Error == EEXIST) return "a file of that name exists";
+      if (f.Error == EEXIST) return reason + " (a file of that name came meanwhile)";
       if (!denied) return reason;
-      return f.Owner == ::geteuid()
-                 ? "the file is read-only (" + reason + ")"
-                 : "it belongs to " + OwnerName(f.Owner) + " and may not be written by you (" +
-                       reason + ")";
+      return reason + (f.Owner == ::geteuid()
+                           ? String(" (the file is read-only)")
+                           : " (the file belongs to " + OwnerName(f.Owner) +
+                                 " and may not be written by you)");
     case TWriteRefusal::Folder:
-      return denied ? "its folder " + f.Object + " may not be written by you, so no new file can "
-                      "take its place (" + reason + ")"
-                    : "its folder " + f.Object + " refused the new file (" + reason + ")";
+      // A missing folder or a read-only file system says what it is.
+      return denied ? reason + " (its folder " + f.Object +
+                          " does not let you make a file in it, which the write needs)"
+                    : reason;
     case TWriteRefusal::Owner:
-      return "it belongs to " + OwnerName(f.Owner) +
-             " (or to a group you are not in), and a file written by you would not; only its "
-             "owner or an administrator may rewrite it (" + reason + ")";
+      return reason + " (the file belongs to " + OwnerName(f.Owner) +
+             " or to a group of theirs, and a file you write would not: only they or an "
+             "administrator may rewrite it)";
     case TWriteRefusal::Attributes:
-      return (f.Object == "system.posix_acl_access" ? String("its access control list")
+      return reason + " (" +
+             (f.Object == "system.posix_acl_access" ? String("its access control list")
                                                     : "its extended attribute " + f.Object) +
-             " could not be kept (" + reason + ")";
-    case TWriteRefusal::Source: return f.Object + " could not be read (" + reason + ")";
+             " could not be kept)";
+    case TWriteRefusal::Source: return reason + " (reading " + f.Object + ")";
     case TWriteRefusal::Locked:
       return "another copy of the program is writing it (it holds " + f.Object +
              "); please try again in a moment";

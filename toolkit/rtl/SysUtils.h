@@ -374,9 +374,10 @@ struct TWriteFailure {
   uid_t Owner = 0;  // the file's owner (File, Owner)
 };
 const TWriteFailure& LastWriteFailure();
-// The last failure in words naming what refused, for "Cannot write X: " before it: "its
-// folder /data may not be written by you (Permission denied)", "it belongs to root and may
-// not be written by you", "No space left on device".
+// The last failure in words, for "Cannot write X: " before it: the system's reason, then what
+// refused: "Permission denied (its folder /data does not let you make a file in it, which the
+// write needs)", "Permission denied (the file belongs to root and may not be written by
+// you)", "No space left on device".
 String LastWriteFailureText();
 
 // Holds the lock of a file the program reads, changes and writes back, from before it reads
