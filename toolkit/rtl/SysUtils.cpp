@@ -672,6 +672,7 @@ std::mutex HeldLocksMutex;
 struct THeldLock {
   int Fd = -1;
   int Count = 0;
+  pid_t Holder = 0;  // a child made by fork holds none of its parent's locks
 };
 std::map<String, THeldLock>& HeldLocks() {
   static std::map<String, THeldLock> locks;
@@ -684,10 +685,14 @@ TFileLock::TFileLock(const String& FileName, double WaitSeconds) {
   {
     std::lock_guard<std::mutex> guard(HeldLocksMutex);
     auto held = HeldLocks().find(path);
-    if (held != HeldLocks().end()) {
+    if (held != HeldLocks().end() && held->second.Holder == ::getpid()) {
       ++held->second.Count;
       FPath = path;
       return;
+    }
+    if (held != HeldLocks().end()) {
+      ::close(held->second.Fd);  // the parent's lock stays the parent's
+      HeldLocks().erase(held);
     }
   }
   const auto deadline =
@@ -725,7 +730,7 @@ TFileLock::TFileLock(const String& FileName, double WaitSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::lock_guard<std::mutex> guard(HeldLocksMutex);
-  HeldLocks()[path] = {fd, 1};
+  HeldLocks()[path] = {fd, 1, ::getpid()};
   FPath = path;
 }
 
@@ -733,7 +738,8 @@ TFileLock::~TFileLock() {
   if (FPath.empty()) return;
   std::lock_guard<std::mutex> guard(HeldLocksMutex);
   auto held = HeldLocks().find(FPath);
-  if (held == HeldLocks().end() || --held->second.Count > 0) return;
+  if (held == HeldLocks().end() || held->second.Holder != ::getpid() || --held->second.Count > 0)
+    return;
   // Removed while held, then let go (with the last descriptor): whoever waits on it takes a
   // new one.
   ::unlink(FPath.c_str());

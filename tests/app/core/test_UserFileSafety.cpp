@@ -310,16 +310,17 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   const String old = OldContent(writer);
   dir.write(target.string(), old);
   const mode_t fileMode = foreign ? foreignMode : mode;
-  ::chmod(target.c_str(), fileMode);
   if (foreign)
     ::chown(target.c_str(), 4243, 4243);
   else
     Own(target);
+  // Attributes before the permissions: a user may set them only on a file they may write.
   for (int i = 0; i < attributes; ++i) {
     const std::string value = *rc::gen::container<std::string>(rc::gen::character<char>());
     RC_ASSERT(::setxattr(target.c_str(), ("user.kept" + std::to_string(i)).c_str(), value.data(),
                          value.size(), 0) == 0);
   }
+  ::chmod(target.c_str(), fileMode);
   if (acl) {
     const std::string list = AccessList(fileMode);
     RC_ASSERT(::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) ==
