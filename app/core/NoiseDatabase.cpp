@@ -831,24 +831,34 @@ void DeleteAllNoiseRecords(const String& FileName) {
   const String failed = "ERROR : The noise data base could not be deleted: ";
   std::optional<TFileLock> lock;
   LockDatabase(lock, FileName, failed + FileName + ": ");
-  // An empty database has nothing to delete: the backup of the last deletion stays.
-  if (!FileExists(FileName) || FileSizeOf(FileName) == 0) return;
-  // The records go to the backup, a copy of its own, and the database is emptied in one
-  // replacing write, keeping its permissions, owner and attributes (and, for a symbolic
-  // link, its place). The backup is made just before the empty file takes the database's
-  // place: a database that may not be written is refused with both files as they were.
+  if (!FileExists(FileName)) return;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  String backupFailed;
-  TReplaceOptions options;
-  options.BeforeRename = [&] {
-    const bool fault = Faulted("move");
-    if (!fault && CopyFileBytes(FileName, backup)) return true;
-    backupFailed = backup + ": " + ReplaceFailureText(fault);
-    return false;
-  };
-  if (!WriteFileReplacing(FileName, "", options))
-    throw ENoiseDatabase(failed + (!backupFailed.empty() ? backupFailed
-                                                         : FileName + ": " + LastWriteFailureText()));
+  // A database the user may not write (a read-only one, one in a folder that refuses) is
+  // refused with both files as they were, as any write to it is.
+  if (!MayReplaceFile(FileName))
+    throw ENoiseDatabase(failed + FileName + ": " + LastWriteFailureText());
+  struct stat st;
+  if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A database kept where a symbolic link leads stays there, emptied, as any rewrite of it
+    // does; its records go to the backup, a copy of its own made just before the empty file
+    // takes the database's place.
+    String backupFailed;
+    TReplaceOptions options;
+    options.BeforeRename = [&] {
+      const bool fault = Faulted("move");
+      if (!fault && CopyFileBytes(FileName, backup)) return true;
+      backupFailed = backup + ": " + ReplaceFailureText(fault);
+      return false;
+    };
+    if (!WriteFileReplacing(FileName, "", options))
+      throw ENoiseDatabase(failed + (!backupFailed.empty()
+                                         ? backupFailed
+                                         : FileName + ": " + LastWriteFailureText()));
+    return;
+  }
+  // The database itself becomes the backup, in one rename.
+  if (Faulted("move") || ::rename(FileName.c_str(), backup.c_str()) != 0)
+    throw ENoiseDatabase(failed + SystemReason());
 }
 
 String CarryOverMisspeltNoiseDatabase(const String& FileName) {

@@ -208,10 +208,10 @@ void DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
 // Takes the database back from OLD_NoiseMeasurements.txt (no backup remains), written over
 // the database as a deletion writes it.
 void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
-// Copies the database to OLD_NoiseMeasurements.txt (a file of its own) and empties it, in one
-// replacing write that keeps its permissions, owner and attributes (and, for a symbolic link,
-// the file it leads to); a database that may not be written is refused with both files as
-// they were. No database is no error.
+// Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
+// is copied there (a file of its own) and emptied, so that the link stays and leads to it. A
+// database the user may not write (read-only, or in a folder that refuses) is refused with
+// both files as they were. No database is no error.
 void DeleteAllNoiseRecords(const String& FileName = kNoiseDatabaseFile);
 
 // At start-up: where no database exists (no name FileName at all), one under the misspelt name

@@ -631,6 +631,21 @@ bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& 
   return true;
 }
 
+bool MayReplaceFile(const String& FileName) {
+  LastFailure = TWriteFailure();
+  const String target = SymbolicLinkTarget(FileName);
+  struct stat st {};
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) return Refuse(TWriteRefusal::Loop, target, ELOOP);
+  if (exists && S_ISDIR(st.st_mode)) return Refuse(TWriteRefusal::File, target, EISDIR, st.st_uid);
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Refuse(TWriteRefusal::File, target, errno, st.st_uid);
+  const String folder = FolderOf(target);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Refuse(TWriteRefusal::Folder, folder, errno);
+  return true;
+}
+
 bool WriteFileReplacing(const String& FileName, const String& Bytes,
                         const TReplaceOptions& Options) {
   return ReplaceFileWith(

@@ -354,6 +354,12 @@ bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& 
 bool WriteFileReplacing(const String& FileName, const String& Bytes,
                         const TReplaceOptions& Options = {});
 
+// Whether ReplaceFileWith would be let replace FileName (or make it): no loop of links, no
+// folder in its place, a file the user may write, in a folder the user may make files in.
+// False sets errno and LastWriteFailure as the routine would. For a writer that moves a file
+// away rather than replacing it.
+bool MayReplaceFile(const String& FileName);
+
 // What refused the last failed write of this thread (ReplaceFileWith, CopyFileBytes and the
 // writers over them, FileLock): the step and the object it concerned, with the system's error.
 enum class TWriteRefusal {

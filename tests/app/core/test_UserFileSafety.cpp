@@ -370,6 +370,16 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   RC_ASSERT(told.empty());
   const std::string targetName = target.lexically_relative(dir.path()).string();
   const std::string backupName = "work/" + std::string(kNoiseBackupFile);
+  if (writer == wNoiseDeleteAll && shape != Link) {
+    // The database itself became the backup, as it was.
+    RC_ASSERT(after.count(targetName) == 0u);
+    TEntry was = before.at(targetName);
+    RC_ASSERT(after[backupName] == was);
+    after[backupName] = before.at(backupName);
+    after[targetName] = was;
+    RC_ASSERT(after == before);
+    return;
+  }
   // The change: the file's content, and for a deletion the backup a copy of the old database.
   RC_ASSERT(after[targetName].Bytes != old);
   if (writer == wReplace) RC_ASSERT(after[targetName].Bytes == "the content now\r\n");
@@ -653,4 +663,50 @@ RC_GTEST_PROP(UserFileSafety, EveryWriterAtAFullDiskOrBesideAPlantedLinkKeepsThe
   RC_ASSERT(after["work/result.txt"].Bytes != old);
   after["work/result.txt"] = before.at("work/result.txt");
   RC_ASSERT(after == before);
+}
+
+// The start-up's carry-over of the database under its former name, run as a normal user: a
+// former file that cannot be read is told as a failed reading, with nothing made; a read-only
+// one gives a new database like any other, which the next measurement is written to.
+TEST(UserFileSafety, TheCarryOverTellsAFailedReadingAndMakesAnOrdinaryDatabase) {
+  struct Case {
+    const char* What;
+    mode_t Mode;                // of the former file
+    const char* Told;           // the start of what the start-up tells
+    bool Carried;
+  } cases[] = {
+      {"an unreadable former file", 0200,
+       "Cannot read NoiseMeasurents.txt: Permission denied; it was not copied to "
+       "NoiseMeasurements.txt",
+       false},
+      {"a read-only former file", 0444, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const testsupport::TempDir dir;
+    dir.write(kMisspeltNoiseDatabaseFile, NoiseText(2));
+    ::chmod(kMisspeltNoiseDatabaseFile, c.Mode);
+    Own(kMisspeltNoiseDatabaseFile);
+    Own(dir.path());
+    const std::string answer = InChild([] {
+      std::string told = CarryOverMisspeltNoiseDatabase();
+      try {
+        AppendNoiseRecord(NoiseRecord(3, "after the start"));
+        told += "|appended";
+      } catch (const Exception& e) {
+        told += "|" + e.Message;
+      }
+      return told;
+    });
+    const std::string told = answer.substr(0, answer.find('|'));
+    EXPECT_EQ(told, c.Told);
+    EXPECT_EQ(fs::exists(kMisspeltNoiseDatabaseFile), true);
+    if (c.Carried) {
+      EXPECT_EQ(answer.substr(answer.find('|') + 1), "appended");
+      EXPECT_EQ(ReadNoiseDatabase().Records.size(), 3u);
+    } else {
+      EXPECT_EQ(fs::exists(kNoiseDatabaseFile) ? ReadNoiseDatabase().Records.size() : 0u, 1u)
+          << "only the new measurement";
+    }
+  }
 }
