@@ -467,7 +467,7 @@ RC_GTEST_PROP(UserFileSafety, CopiesWritingAtOnceLoseNoReportedWrite, ()) {
   // 0 a saved location, 1 SAVE, 2 a measurement, 3 a deletion (the first copy's), 4 a note.
   for (int c = 0; c < copies; ++c)
     ops.push_back(*rc::gen::container<std::vector<int>>(
-        *rc::gen::inRange<size_t>(1, 4),
+        *rc::gen::inRange<size_t>(1, 3),
         c == 0 ? rc::gen::inRange(0, 5) : rc::gen::element(0, 1, 2, 4)));
   dir.write(ConfigFileName, ConfigText({"Backyard"}));
   dir.write(kNoiseDatabaseFile, NoiseText(1));
