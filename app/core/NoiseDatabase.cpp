@@ -588,6 +588,28 @@ String ReplaceFailureText(bool TestFault) {
   return TestFault ? SystemReason() : LastWriteFailureText();
 }
 
+// Writes Bytes over the database FileName; the backup beside it becomes a copy of its own of
+// the database as it was (never a second name of it, which later appends would change), made
+// once the new database is complete and just before it takes the old one's place: a write
+// that is refused or fails leaves both as they were, and raises Failed with what refused.
+// FaultStep is the step a test may make fail.
+void ReplaceKeepingBackup(const String& FileName, const String& Bytes, const char* FaultStep,
+                          const String& Failed) {
+  const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
+  String backupFailed;
+  TReplaceOptions options;
+  options.BeforeRename = [&] {
+    const bool fault = Faulted(FaultStep);
+    if (!fault && CopyFileBytes(FileName, backup)) return true;
+    backupFailed = backup + ": " + ReplaceFailureText(fault);
+    return false;
+  };
+  if (!WriteFileReplacing(FileName, Bytes, options))
+    throw ENoiseDatabase(Failed + (!backupFailed.empty()
+                                       ? backupFailed
+                                       : FileName + ": " + LastWriteFailureText()));
+}
+
 }  // namespace
 
 TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
@@ -786,24 +808,11 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
-  // The backup is a copy of its own of the database as it was (never a second name of it, which
-  // later appends would change), made once the new database is complete and just before it
-  // takes the old one's place: a write that is refused or fails leaves both as they were.
-  const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  String backupFailed;
-  TReplaceOptions options;
-  options.BeforeRename = [&] {
-    const bool fault = Faulted("backup");
-    if (!fault && CopyFileBytes(FileName, backup)) return true;
-    backupFailed = backup + ": " + ReplaceFailureText(fault);
-    return false;
-  };
   // The new database replaces the file a symbolic link points to, with its permissions: it is
   // the old or the new one, never neither.
-  const bool fault = Faulted("write") || Faulted("replace");
-  if (fault || !WriteFileReplacing(FileName, out, options))
-    throw ENoiseDatabase(failed + (!backupFailed.empty() ? backupFailed
-                                                         : FileName + ": " + ReplaceFailureText(fault)));
+  if (Faulted("write") || Faulted("replace"))
+    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
+  ReplaceKeepingBackup(FileName, out, "backup", failed);
 }
 
 void RestoreNoiseDatabase(const String& FileName) {
@@ -840,20 +849,8 @@ void DeleteAllNoiseRecords(const String& FileName) {
   struct stat st;
   if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // A database kept where a symbolic link leads stays there, emptied, as any rewrite of it
-    // does; its records go to the backup, a copy of its own made just before the empty file
-    // takes the database's place.
-    String backupFailed;
-    TReplaceOptions options;
-    options.BeforeRename = [&] {
-      const bool fault = Faulted("move");
-      if (!fault && CopyFileBytes(FileName, backup)) return true;
-      backupFailed = backup + ": " + ReplaceFailureText(fault);
-      return false;
-    };
-    if (!WriteFileReplacing(FileName, "", options))
-      throw ENoiseDatabase(failed + (!backupFailed.empty()
-                                         ? backupFailed
-                                         : FileName + ": " + LastWriteFailureText()));
+    // does.
+    ReplaceKeepingBackup(FileName, "", "move", failed);
     return;
   }
   // The database itself becomes the backup, in one rename.

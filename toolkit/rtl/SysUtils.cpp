@@ -484,6 +484,19 @@ String OwnerName(uid_t Uid) {
   return "user " + std::to_string(Uid);
 }
 
+// The file a chain of links FileName ends at (Target, its state in St where it Exists), when a
+// write may go there: no loop of links, no folder, a file the user may write (one its owner
+// made read-only is refused, as a write into it would be).
+bool MayWriteTarget(const String& FileName, String& Target, struct stat& St, bool& Exists) {
+  Target = SymbolicLinkTarget(FileName);
+  Exists = ::lstat(Target.c_str(), &St) == 0;
+  if (Exists && S_ISLNK(St.st_mode)) return Refuse(TWriteRefusal::Loop, Target, ELOOP);
+  if (Exists && S_ISDIR(St.st_mode)) return Refuse(TWriteRefusal::File, Target, EISDIR, St.st_uid);
+  if (Exists && ::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Refuse(TWriteRefusal::File, Target, errno, St.st_uid);
+  return true;
+}
+
 }  // namespace
 
 const TWriteFailure& LastWriteFailure() { return LastFailure; }
@@ -533,14 +546,10 @@ bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& 
   struct stat named {};
   if (Options.NoReplace && ::lstat(FileName.c_str(), &named) == 0)
     return Refuse(TWriteRefusal::File, FileName, EEXIST);
-  const String target = SymbolicLinkTarget(FileName);
+  String target;
   struct stat st {};
-  const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) return Refuse(TWriteRefusal::Loop, target, ELOOP);
-  if (exists && S_ISDIR(st.st_mode)) return Refuse(TWriteRefusal::File, target, EISDIR, st.st_uid);
-  // A file its owner made read-only is refused, as a write into it would be.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    return Refuse(TWriteRefusal::File, target, errno, st.st_uid);
+  bool exists = false;
+  if (!MayWriteTarget(FileName, target, st, exists)) return false;
   const bool replaced = exists && S_ISREG(st.st_mode);
   const String folder = FolderOf(target);
 
@@ -633,13 +642,10 @@ bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& 
 
 bool MayReplaceFile(const String& FileName) {
   LastFailure = TWriteFailure();
-  const String target = SymbolicLinkTarget(FileName);
+  String target;
   struct stat st {};
-  const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) return Refuse(TWriteRefusal::Loop, target, ELOOP);
-  if (exists && S_ISDIR(st.st_mode)) return Refuse(TWriteRefusal::File, target, EISDIR, st.st_uid);
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    return Refuse(TWriteRefusal::File, target, errno, st.st_uid);
+  bool exists = false;
+  if (!MayWriteTarget(FileName, target, st, exists)) return false;
   const String folder = FolderOf(target);
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return Refuse(TWriteRefusal::Folder, folder, errno);
