@@ -289,8 +289,9 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
               ()) {
   const testsupport::TempDir dir;
   const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
-  enum { Plain, Link, HardLink };
-  const int shape = *rc::gen::element<int>(Plain, Link, HardLink);
+  enum { Plain, Link, HardLink, Dangling, Loop };
+  const int shape = *rc::gen::element<int>(Plain, Link, HardLink, Dangling, Loop);
+  const bool noFile = shape == Dangling || shape == Loop;
   const mode_t mode = *rc::gen::element<mode_t>(0600, 0640, 0644, 0664, 0660, 0444, 0400);
   const bool acl = *rc::gen::arbitrary<bool>();
   const int attributes = *rc::gen::inRange(0, 3);
@@ -306,22 +307,31 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   fs::create_directory("work");
   fs::create_directory("work/store");
   const fs::path work = dir.path() / "work";
-  const fs::path target = shape == Link ? work / "store" / file.c_str() : work / file.c_str();
+  const fs::path target =
+      shape == Link || shape == Dangling ? work / "store" / file.c_str() : work / file.c_str();
   const String old = OldContent(writer);
-  dir.write(target.string(), old);
+  if (!noFile) dir.write(target.string(), old);
   const mode_t fileMode = foreign ? foreignMode : mode;
-  if (foreign)
+  if (noFile) {
+    // A link that leads nowhere yet, or a loop of links.
+    if (shape == Dangling)
+      fs::create_symlink(fs::path("store") / file.c_str(), work / file.c_str());
+    else {
+      fs::create_symlink("store/hop", work / file.c_str());
+      fs::create_symlink(std::string("../") + file, work / "store" / "hop");
+    }
+  } else if (foreign)
     ::chown(target.c_str(), 4243, 4243);
   else
     Own(target);
   // Attributes before the permissions: a user may set them only on a file they may write.
-  for (int i = 0; i < attributes; ++i) {
+  for (int i = 0; !noFile && i < attributes; ++i) {
     const std::string value = *rc::gen::container<std::string>(rc::gen::character<char>());
     RC_ASSERT(::setxattr(target.c_str(), ("user.kept" + std::to_string(i)).c_str(), value.data(),
                          value.size(), 0) == 0);
   }
-  ::chmod(target.c_str(), fileMode);
-  if (acl) {
+  if (!noFile) ::chmod(target.c_str(), fileMode);
+  if (acl && !noFile) {
     const std::string list = AccessList(fileMode);
     RC_ASSERT(::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) ==
               0);
@@ -352,6 +362,33 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   RC_LOG() << "told: " << told << "\n";
   TTree after = Tree(dir.path());
 
+  const std::string targetName = target.lexically_relative(dir.path()).string();
+  const std::string backupName = "work/" + std::string(kNoiseBackupFile);
+  if (noFile) {
+    // Nothing to delete, no record to delete: nothing changes. A loop of links is named; a
+    // link that leads nowhere gets the file where it leads, unless its folder refuses.
+    if (writer == wNoiseDeleteAll || writer == wNoiseDelete || shape == Loop ||
+        !folderWritable) {
+      RC_ASSERT(after == before);
+      RC_ASSERT(told.empty() == (writer == wNoiseDeleteAll));
+      if (shape == Loop && writer != wNoiseDeleteAll)
+        RC_ASSERT(told.find("its symbolic links form a loop") != std::string::npos);
+      if (shape == Dangling && writer != wNoiseDeleteAll && writer != wNoiseDelete)
+        RC_ASSERT(told.find("(its folder ") != std::string::npos);
+      return;
+    }
+    RC_ASSERT(told.empty());
+    RC_ASSERT(after.count(targetName) == 1u && after[targetName].Kind == 'f');
+    if (writer == wReplace || writer == wTextSave)
+      RC_ASSERT(after[targetName].Bytes == "the content now\r\n");
+    if (writer == wNoiseRestore) {
+      RC_ASSERT(after[targetName].Bytes == NoiseText(5));
+      after[backupName] = before.at(backupName);
+    }
+    after.erase(targetName);
+    RC_ASSERT(after == before);
+    return;
+  }
   const bool fileWritable = foreign ? (foreignMode & 02) != 0 : (mode & 0200) != 0;
   const bool refused = !fileWritable || !folderWritable || foreign;
   if (refused) {
@@ -368,8 +405,6 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     return;
   }
   RC_ASSERT(told.empty());
-  const std::string targetName = target.lexically_relative(dir.path()).string();
-  const std::string backupName = "work/" + std::string(kNoiseBackupFile);
   if (writer == wNoiseDeleteAll && shape != Link) {
     // The database itself became the backup, as it was.
     RC_ASSERT(after.count(targetName) == 0u);
