@@ -588,6 +588,15 @@ String ReplaceFailureText(bool TestFault) {
   return TestFault ? SystemReason() : LastWriteFailureText();
 }
 
+// Why the database could not be opened for writing: what refused (the file, its folder), or
+// the system's reason.
+String OpenFailureText(const String& FileName) {
+  const int why = errno;
+  if ((why == EACCES || why == EPERM) && !MayReplaceFile(FileName) && LastWriteFailure().Error == why)
+    return LastWriteFailureText();
+  return SystemReasonText(why);
+}
+
 // Writes Bytes over the database FileName; the backup beside it becomes a copy of its own of
 // the database as it was (never a second name of it, which later appends would change), made
 // once the new database is complete and just before it takes the old one's place: a write
@@ -630,7 +639,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   // What is known of the file's end: from the reading the window made of this very file, or
   // from reading it now.
   int fd = ::open(FileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + SystemReason());
+  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + OpenFailureText(FileName));
   struct TCloser {
     int& Fd;
     ~TCloser() {
@@ -684,7 +693,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   }
 
   if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw ENoiseDatabase(failed + SystemReason());
+  if (fd < 0) throw ENoiseDatabase(failed + OpenFailureText(FileName));
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
   String end;  // the lines the record could be read with

@@ -322,6 +322,10 @@ String SystemReasonText(int Error) {
 }
 
 String CannotWriteText(const String& FileName, int Error) {
+  // A refusal names what refused: the file, or its folder.
+  if ((Error == EACCES || Error == EPERM) && !MayReplaceFile(FileName) &&
+      LastWriteFailure().Error == Error)
+    return "Cannot write " + FileName + ": " + LastWriteFailureText();
   return "Cannot write " + FileName + ": " + SystemReasonText(Error);
 }
 

@@ -219,6 +219,8 @@ enum TWriter {
   wNoiseDelete,   // Delete row
   wNoiseDeleteAll,
   wNoiseRestore,
+  wNote,         // a note, appended
+  wNoiseAppend,  // a measurement, appended
   WriterCount
 };
 
@@ -229,6 +231,7 @@ const char* FileOf(int Writer) {
     case wSave:
     case wSaveLocation: return ConfigFileName;
     case wHorizon: return HorizonFileName;
+    case wNote: return NotesFileName;
     default: return kNoiseDatabaseFile;
   }
 }
@@ -238,9 +241,11 @@ String OldContent(int Writer) {
     case wSave:
     case wSaveLocation: return ConfigText({"Backyard"});
     case wHorizon: return HorizonFileText(THorizonProfile::Defaults());
+    case wNote: return "Sun\r\nseen\r\n";
     case wNoiseDelete:
     case wNoiseDeleteAll:
-    case wNoiseRestore: return NoiseText(3);
+    case wNoiseRestore:
+    case wNoiseAppend: return NoiseText(3);
     default: return "the content before\r\n";
   }
 }
@@ -268,6 +273,8 @@ std::string Write(int Writer, const String& File) {
       }
       case wNoiseDelete: DeleteNoiseRecord(2, File); return "";
       case wNoiseDeleteAll: DeleteAllNoiseRecords(File); return "";
+      case wNote: AppendNote(File, "Vela", "seen at 10:15"); return "";
+      case wNoiseAppend: AppendNoiseRecord(NoiseRecord(4, "after rain"), File); return "";
       default: RestoreNoiseDatabase(File); return "";
     }
   } catch (const Exception& e) {
@@ -390,7 +397,12 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     return;
   }
   const bool fileWritable = foreign ? (foreignMode & 02) != 0 : (mode & 0200) != 0;
-  const bool refused = !fileWritable || !folderWritable || foreign;
+  // An append writes into the file itself: its folder and owner take no part.
+  const bool appends = writer == wNote || writer == wNoiseAppend;
+  // Deleting all moves a database (not one a link leads to) away as it is, its owner too.
+  const bool moves = writer == wNoiseDeleteAll && shape != Link;
+  const bool refused =
+      !fileWritable || (!appends && (!folderWritable || (foreign && !moves)));
   if (refused) {
     RC_ASSERT(!told.empty());
     RC_ASSERT(after == before);
@@ -424,6 +436,7 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     RC_ASSERT(after[targetName].Bytes == NoiseText(5));
     RC_ASSERT(after.count(backupName) == 0);
   }
+  if (appends) RC_ASSERT(after[targetName].Bytes.rfind(old, 0) == 0);  // the old bytes first
   if (writer == wNoiseDelete || writer == wNoiseDeleteAll) {
     RC_ASSERT(after[backupName].Bytes == old);
     struct stat b {};
@@ -434,6 +447,11 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   // Everything else as it was: the file's permissions, owner, ACL and attributes, the link,
   // the other hard link (with the old content), every other file.
   after[targetName].Bytes = old;
+  // An append writes into the file itself, which its other name shows as well.
+  if (appends && shape == HardLink) {
+    RC_ASSERT(after["work/store/twin"].Bytes.rfind(old, 0) == 0);
+    after["work/store/twin"].Bytes = old;
+  }
   if (writer == wNoiseRestore) after[backupName] = before.at(backupName);
   RC_ASSERT(after == before);
 }
