@@ -592,7 +592,8 @@ String ReplaceFailureText(bool TestFault) {
 // the system's reason.
 String OpenFailureText(const String& FileName) {
   const int why = errno;
-  if ((why == EACCES || why == EPERM) && !MayReplaceFile(FileName) && LastWriteFailure().Error == why)
+  if ((why == EACCES || why == EPERM) && !MayReplaceFile(FileName) &&
+      LastWriteFailure().Error == why)
     return LastWriteFailureText();
   return SystemReasonText(why);
 }
@@ -614,9 +615,8 @@ void ReplaceKeepingBackup(const String& FileName, const String& Bytes, const cha
     return false;
   };
   if (!WriteFileReplacing(FileName, Bytes, options))
-    throw ENoiseDatabase(Failed + (!backupFailed.empty()
-                                       ? backupFailed
-                                       : FileName + ": " + LastWriteFailureText()));
+    throw ENoiseDatabase(
+        Failed + (!backupFailed.empty() ? backupFailed : FileName + ": " + LastWriteFailureText()));
 }
 
 }  // namespace
@@ -684,7 +684,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
         if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
           throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
                                kArchiveAdvice);
-        if (const bool fault = Faulted("write"); fault || !WriteFileReplacing(FileName, kept + bytes))
+        if (const bool fault = Faulted("write");
+            fault || !WriteFileReplacing(FileName, kept + bytes))
           throw ENoiseDatabase(failed + ReplaceFailureText(fault) + ". Nothing was written.");
         LastReading = TLastReading();
         return {};

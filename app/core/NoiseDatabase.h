@@ -202,8 +202,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record,
 // Deletes the sound record numbered Number (the number the grid's "#" column shows, whatever
 // damaged records stand before it); the records after it are renumbered one lower. The
 // database as it was stays as OLD_NoiseMeasurements.txt, a copy of its own made just before
-// the new database takes its place (a refused deletion leaves the earlier backup). Refuses (ENoiseDatabase) a file
-// with bytes the reading did not take.
+// the new database takes its place (a refused deletion leaves the earlier backup). Refuses
+// (ENoiseDatabase) a file with bytes the reading did not take.
 void DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
 // Takes the database back from OLD_NoiseMeasurements.txt (no backup remains), written over
 // the database as a deletion writes it.

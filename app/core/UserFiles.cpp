@@ -332,8 +332,9 @@ String CannotWriteText(const String& FileName, int Error) {
 String ReplaceUserFile(const String& FileName, const String& Bytes) {
   // Every failure of the writer sets errno; 0 is left only where none did.
   errno = 0;
-  return WriteFileReplacing(FileName, Bytes) ? String()
-                                             : "Cannot write " + FileName + ": " + LastWriteFailureText();
+  return WriteFileReplacing(FileName, Bytes)
+             ? String()
+             : "Cannot write " + FileName + ": " + LastWriteFailureText();
 }
 
 size_t RoomForUserFile(const String& FileName) {

@@ -24,5 +24,6 @@ void SaveTextFileReplacing(const String& FName, const std::function<void(TTextFi
     }
     return true;
   });
-  if (!saved) throw EInOutError("Cannot write file \"" + FName + "\": " + LastWriteFailureText(), errno);
+  if (!saved)
+    throw EInOutError("Cannot write file \"" + FName + "\": " + LastWriteFailureText(), errno);
 }

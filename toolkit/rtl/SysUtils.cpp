@@ -391,7 +391,8 @@ String FolderOf(const String& Path) {
 bool AttributeNames(const String& Path, int Fd, std::vector<String>& Names) {
   Names.clear();
   for (int attempt = 0; attempt < 8; ++attempt) {
-    ssize_t size = Path.empty() ? ::flistxattr(Fd, nullptr, 0) : ::llistxattr(Path.c_str(), nullptr, 0);
+    ssize_t size =
+        Path.empty() ? ::flistxattr(Fd, nullptr, 0) : ::llistxattr(Path.c_str(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
     if (size == 0) return true;
     std::vector<char> list(static_cast<size_t>(size));
@@ -504,7 +505,8 @@ const TWriteFailure& LastWriteFailure() { return LastFailure; }
 String LastWriteFailureText() {
   // The system's reason first, as every failed write states it, then what refused.
   const TWriteFailure& f = LastFailure;
-  const String reason = f.Error != 0 ? String(std::strerror(f.Error)) : String("the system gave no reason");
+  const String reason =
+      f.Error != 0 ? String(std::strerror(f.Error)) : String("the system gave no reason");
   const bool denied = f.Error == EACCES || f.Error == EPERM;
   switch (f.Refusal) {
     case TWriteRefusal::None:
@@ -514,10 +516,9 @@ String LastWriteFailureText() {
       if (f.Error == EISDIR) return "it is a folder, not a file";
       if (f.Error == EEXIST) return reason + " (a file of that name came meanwhile)";
       if (!denied) return reason;
-      return reason + (f.Owner == ::geteuid()
-                           ? String(" (the file is read-only)")
-                           : " (the file belongs to " + OwnerName(f.Owner) +
-                                 " and may not be written by you)");
+      return reason + (f.Owner == ::geteuid() ? String(" (the file is read-only)")
+                                              : " (the file belongs to " + OwnerName(f.Owner) +
+                                                    " and may not be written by you)");
     case TWriteRefusal::Folder:
       // A missing folder or a read-only file system says what it is.
       return denied ? reason + " (its folder " + f.Object +

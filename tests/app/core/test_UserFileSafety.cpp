@@ -292,8 +292,7 @@ std::string Write(int Writer, const String& File) {
 // link with the old content, the backup a copy of its own of the old database), or a refusal
 // that names what refused (the file, its folder, its owner) with every file as it was (the
 // previous backup included).
-RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNamingWhatRefused,
-              ()) {
+RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNamingWhatRefused, ()) {
   const testsupport::TempDir dir;
   const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
   enum { Plain, Link, HardLink, Dangling, Loop };
@@ -307,8 +306,8 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   const bool foreign = Administrator() && *rc::gen::arbitrary<bool>();
   const mode_t foreignMode = *rc::gen::element<mode_t>(0644, 0666);
   const String file = FileOf(writer);
-  RC_LOG() << "writer " << writer << " shape " << shape << " mode " << std::oct << mode
-           << std::dec << " acl " << acl << " attributes " << attributes << " folder writable "
+  RC_LOG() << "writer " << writer << " shape " << shape << " mode " << std::oct << mode << std::dec
+           << " acl " << acl << " attributes " << attributes << " folder writable "
            << folderWritable << " foreign " << foreign << "\n";
 
   fs::create_directory("work");
@@ -374,8 +373,7 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   if (noFile) {
     // Nothing to delete, no record to delete: nothing changes. A loop of links is named; a
     // link that leads nowhere gets the file where it leads, unless its folder refuses.
-    if (writer == wNoiseDeleteAll || writer == wNoiseDelete || shape == Loop ||
-        !folderWritable) {
+    if (writer == wNoiseDeleteAll || writer == wNoiseDelete || shape == Loop || !folderWritable) {
       RC_ASSERT(after == before);
       RC_ASSERT(told.empty() == (writer == wNoiseDeleteAll));
       if (shape == Loop && writer != wNoiseDeleteAll)
@@ -401,8 +399,7 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   const bool appends = writer == wNote || writer == wNoiseAppend;
   // Deleting all moves a database (not one a link leads to) away as it is, its owner too.
   const bool moves = writer == wNoiseDeleteAll && shape != Link;
-  const bool refused =
-      !fileWritable || (!appends && (!folderWritable || (foreign && !moves)));
+  const bool refused = !fileWritable || (!appends && (!folderWritable || (foreign && !moves)));
   if (refused) {
     RC_ASSERT(!told.empty());
     RC_ASSERT(after == before);
@@ -497,9 +494,7 @@ std::string Copy(int Number, const std::vector<int>& Ops) {
           }
           break;
         }
-        default:
-          AppendNote(NotesFileName, name, "seen");
-          report += "T" + name + "\n";
+        default: AppendNote(NotesFileName, name, "seen"); report += "T" + name + "\n";
       }
     } catch (const Exception&) {
       // Told, so not reported as written.
@@ -584,14 +579,15 @@ RC_GTEST_PROP(UserFileSafety, CopiesWritingAtOnceLoseNoReportedWrite, ()) {
   std::set<std::string> measured;
   for (const TNoiseRecord& r : ReadNoiseDatabase().Records) measured.insert(r.Lines[nlComment]);
   for (const std::string& m : done.Measurements)
-    RC_ASSERT(measured.count(m) == static_cast<size_t>(
-                                       std::count(done.Deleted.begin(), done.Deleted.end(), m) ? 0 : 1));
+    RC_ASSERT(measured.count(m) ==
+              static_cast<size_t>(std::count(done.Deleted.begin(), done.Deleted.end(), m) ? 0 : 1));
   RC_ASSERT(measured.count("record 1") == 1u);
   const TNoteMap notes = ReadNotes(NotesFileName);
   for (const std::string& n : done.Notes) RC_ASSERT(notes.count(n) == 1u);
 }
 
-// ---- a full disk and a planted link --------------------------------------------------------------
+// ---- a full disk and a planted link
+// --------------------------------------------------------------
 
 namespace {
 
@@ -601,7 +597,8 @@ using TWholeWriter = std::function<bool(const String& File, int Size)>;
 
 String Filler(int Size) {
   String s;
-  for (int i = 0; static_cast<int>(s.size()) <= Size; ++i) s += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; static_cast<int>(s.size()) <= Size; ++i)
+    s += "line " + std::to_string(i) + "\r\n";
   return s;
 }
 
@@ -627,9 +624,9 @@ TDataTable* Table(int Size) {
 
 const std::vector<std::pair<const char*, TWholeWriter>>& WholeWriters() {
   static const std::vector<std::pair<const char*, TWholeWriter>> writers = {
-      {"WriteFileReplacing", [](const String& F, int Size) { return WriteFileReplacing(F, Filler(Size)); }},
-      {"CopyFileBytes",
-       [](const String& F, int) { return CopyFileBytes("../source.txt", F); }},
+      {"WriteFileReplacing",
+       [](const String& F, int Size) { return WriteFileReplacing(F, Filler(Size)); }},
+      {"CopyFileBytes", [](const String& F, int) { return CopyFileBytes("../source.txt", F); }},
       {"TStringList::SaveToFile",
        [](const String& F, int Size) {
          TStringList l;
@@ -645,7 +642,8 @@ const std::vector<std::pair<const char*, TWholeWriter>>& WholeWriters() {
        }},
       {"SaveTextFileReplacing",
        [](const String& F, int Size) {
-         return Told([&] { SaveTextFileReplacing(F, [&](TTextFile& f) { f.Write(Filler(Size)); }); });
+         return Told(
+             [&] { SaveTextFileReplacing(F, [&](TTextFile& f) { f.Write(Filler(Size)); }); });
        }},
       {"ExportAsCSV",
        [](const String& F, int Size) {
@@ -657,7 +655,8 @@ const std::vector<std::pair<const char*, TWholeWriter>>& WholeWriters() {
          std::unique_ptr<TDataTable> t(Table(Size));
          return t->ExportAsASC(F, 4).empty();
        }},
-      {"ReplaceUserFile", [](const String& F, int Size) { return ReplaceUserFile(F, Filler(Size)).empty(); }},
+      {"ReplaceUserFile",
+       [](const String& F, int Size) { return ReplaceUserFile(F, Filler(Size)).empty(); }},
       {"WriteHorizonFile",
        [](const String& F, int) {
          return Told([&] { WriteHorizonFile(F, THorizonProfile::Defaults()); });
@@ -694,8 +693,8 @@ RC_GTEST_PROP(UserFileSafety, EveryWriterAtAFullDiskOrBesideAPlantedLinkKeepsThe
   dir.write("source.txt", Filler(100));
   const std::string pid = std::to_string(::getpid());
   if (planted)
-    for (const std::string& suffix :
-         {std::string(".saving"), ".kestal-write-" + pid, ".kestal-copy-" + pid, std::string(".tmp")})
+    for (const std::string& suffix : {std::string(".saving"), ".kestal-write-" + pid,
+                                      ".kestal-copy-" + pid, std::string(".tmp")})
       fs::create_symlink("../victim.txt", file + suffix);
   const TTree before = Tree(dir.path());
   bool wrote = false;
@@ -724,8 +723,8 @@ RC_GTEST_PROP(UserFileSafety, EveryWriterAtAFullDiskOrBesideAPlantedLinkKeepsThe
 TEST(UserFileSafety, TheCarryOverTellsAFailedReadingAndMakesAnOrdinaryDatabase) {
   struct Case {
     const char* What;
-    mode_t Mode;                // of the former file
-    const char* Told;           // the start of what the start-up tells
+    mode_t Mode;       // of the former file
+    const char* Told;  // the start of what the start-up tells
     bool Carried;
   } cases[] = {
       {"an unreadable former file", 0200,

@@ -42,7 +42,8 @@ TEST(FileReplacing, ARefusalAtTheLastStepChangesNothing) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(dir.read("conf.txt"), "old");
   fs::create_symlink("missing.txt", "dangling.txt");
-  EXPECT_FALSE(WriteFileReplacing("dangling.txt", "new", fresh));  // a name, though it leads nowhere
+  EXPECT_FALSE(
+      WriteFileReplacing("dangling.txt", "new", fresh));  // a name, though it leads nowhere
   fresh.BeforeRename = [] {
     std::ofstream("came.txt") << "meanwhile";
     return true;
@@ -107,7 +108,8 @@ TEST(FileReplacing, ACopyIsAFileOfItsOwn) {
   dir.write("db.txt", "records");
   ::chmod("db.txt", 0600);
   ASSERT_TRUE(CopyFileBytes("db.txt", "backup.txt"));
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ::stat("db.txt", &a);
   ::stat("backup.txt", &b);
   EXPECT_NE(a.st_ino, b.st_ino);
