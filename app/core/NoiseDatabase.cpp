@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -583,8 +584,60 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
 
 // ---- writing ---------------------------------------------------------------------------------
 
+namespace {
+
+// Takes the database's lock, held from its reading to the write; another copy of the program
+// writing it meanwhile is waited for, then told as the failure Failed begins.
+void LockDatabase(std::optional<TFileLock>& Lock, const String& FileName, const String& Failed) {
+  try {
+    Lock.emplace(FileName);
+  } catch (const EInOutError&) {
+    throw ENoiseDatabase(Failed + LastWriteFailureText());
+  }
+}
+
+// Why a replacing write failed: what refused, or the fault a test made.
+String ReplaceFailureText(bool TestFault) {
+  return TestFault ? SystemReason() : LastWriteFailureText();
+}
+
+// Why the database could not be opened for writing: what refused (the file, its folder), or
+// the system's reason.
+String OpenFailureText(const String& FileName) {
+  const int why = errno;
+  if ((why == EACCES || why == EPERM) && !MayReplaceFile(FileName) &&
+      LastWriteFailure().Error == why)
+    return LastWriteFailureText();
+  return SystemReasonText(why);
+}
+
+// Writes Bytes over the database FileName; the backup beside it becomes a copy of its own of
+// the database as it was (never a second name of it, which later appends would change), made
+// once the new database is complete and just before it takes the old one's place: a write
+// that is refused or fails leaves both as they were, and raises Failed with what refused.
+// FaultStep is the step a test may make fail.
+void ReplaceKeepingBackup(const String& FileName, const String& Bytes, const char* FaultStep,
+                          const String& Failed) {
+  const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
+  String backupFailed;
+  TReplaceOptions options;
+  options.BeforeRename = [&] {
+    const bool fault = Faulted(FaultStep);
+    if (!fault && CopyFileBytes(FileName, backup)) return true;
+    backupFailed = backup + ": " + ReplaceFailureText(fault);
+    return false;
+  };
+  if (!WriteFileReplacing(FileName, Bytes, options))
+    throw ENoiseDatabase(
+        Failed + (!backupFailed.empty() ? backupFailed : FileName + ": " + LastWriteFailureText()));
+}
+
+}  // namespace
+
 TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName) {
   const String failed = "ERROR : The measurement could not be saved in " + FileName + ": ";
+  std::optional<TFileLock> lock;
+  LockDatabase(lock, FileName, failed);
   String bytes;
   for (size_t i = 0; i < kRecordLines; ++i) {
     // The reader counts a line's carriage return with it.
@@ -599,7 +652,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   // What is known of the file's end: from the reading the window made of this very file, or
   // from reading it now.
   int fd = ::open(FileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + SystemReason());
+  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + OpenFailureText(FileName));
   struct TCloser {
     int& Fd;
     ~TCloser() {
@@ -644,8 +697,9 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
         if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
           throw ENoiseDatabase(failed + "with the new record " + TooLargeText(FileName) +
                                kArchiveAdvice);
-        if (Faulted("write") || !WriteFileReplacing(FileName, kept + bytes))
-          throw ENoiseDatabase(failed + SystemReason() + ". Nothing was written.");
+        if (const bool fault = Faulted("write");
+            fault || !WriteFileReplacing(FileName, kept + bytes))
+          throw ENoiseDatabase(failed + ReplaceFailureText(fault) + ". Nothing was written.");
         LastReading = TLastReading();
         return {};
       }
@@ -653,7 +707,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   }
 
   if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw ENoiseDatabase(failed + SystemReason());
+  if (fd < 0) throw ENoiseDatabase(failed + OpenFailureText(FileName));
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
   String end;  // the lines the record could be read with
@@ -718,6 +772,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
 
 void DeleteNoiseRecord(int Number, const String& FileName) {
   const String failed = "ERROR : The record could not be deleted: ";
+  std::optional<TFileLock> lock;
+  LockDatabase(lock, FileName, failed + FileName + ": ");
   String bytes;
   TNoiseLayout layout;
   if (!ReadLayout(FileName, bytes, layout, failed))
@@ -775,32 +831,18 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
-  // A database its owner made read-only is refused before the previous backup is replaced.
-  if (::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS) != 0)
-    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
-  const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  const String backupNew = backup + ".new";
-  // The backup holds the database's bytes (a link to them, or a copy), also where the database
-  // is a symbolic link; it is made beside the previous one and renamed over it, so a failure
-  // leaves that.
-  ::unlink(backupNew.c_str());
-  if (Faulted("backup") ||
-      (::linkat(AT_FDCWD, FileName.c_str(), AT_FDCWD, backupNew.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-       !CopyFileBytes(FileName, backupNew)) ||
-      ::rename(backupNew.c_str(), backup.c_str()) != 0) {
-    const String why = SystemReason();
-    ::unlink(backupNew.c_str());
-    throw ENoiseDatabase(failed + backup + ": " + why);
-  }
   // The new database replaces the file a symbolic link points to, with its permissions: it is
   // the old or the new one, never neither.
-  if (Faulted("write") || Faulted("replace") || !WriteFileReplacing(FileName, out))
+  if (Faulted("write") || Faulted("replace"))
     throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
+  ReplaceKeepingBackup(FileName, out, "backup", failed);
 }
 
 void RestoreNoiseDatabase(const String& FileName) {
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
+  std::optional<TFileLock> lock;
+  LockDatabase(lock, FileName, failed);
   if (Faulted("restore")) throw ENoiseDatabase(failed + SystemReason());
   // Written over the database as any rewrite of it is: through a symbolic link, keeping its
   // permissions.
@@ -812,22 +854,29 @@ void RestoreNoiseDatabase(const String& FileName) {
     throw ENoiseDatabase("ERROR : The previous database could not be restored: " + e.Message);
   }
   if (!found) throw ENoiseDatabase(failed + SystemReasonText(ENOENT));
-  if (!WriteFileReplacing(FileName, bytes)) throw ENoiseDatabase(failed + SystemReason());
+  if (!WriteFileReplacing(FileName, bytes))
+    throw ENoiseDatabase(failed + "Cannot write " + FileName + ": " + LastWriteFailureText());
   ::unlink(backup.c_str());
 }
 
 void DeleteAllNoiseRecords(const String& FileName) {
+  const String failed = "ERROR : The noise data base could not be deleted: ";
+  std::optional<TFileLock> lock;
+  LockDatabase(lock, FileName, failed + FileName + ": ");
   if (!FileExists(FileName)) return;
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  const String failed = "ERROR : The noise data base could not be deleted: ";
+  // A database the user may not write (a read-only one, one in a folder that refuses) is
+  // refused with both files as they were, as any write to it is.
+  if (!MayReplaceFile(FileName))
+    throw ENoiseDatabase(failed + FileName + ": " + LastWriteFailureText());
   struct stat st;
   if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // A database kept where a symbolic link leads stays there, emptied, as any rewrite of it
-    // does; its records go to the backup.
-    if (Faulted("move") || !CopyFileBytes(FileName, backup) || !WriteFileReplacing(FileName, ""))
-      throw ENoiseDatabase(failed + SystemReason());
+    // does.
+    ReplaceKeepingBackup(FileName, "", "move", failed);
     return;
   }
+  // The database itself becomes the backup, in one rename.
   if (Faulted("move") || ::rename(FileName.c_str(), backup.c_str()) != 0)
     throw ENoiseDatabase(failed + SystemReason());
 }
@@ -839,9 +888,16 @@ String CarryOverMisspeltNoiseDatabase(const String& FileName) {
       "; " + misspelt + ", the database under its former name, was not copied over it";
   struct stat st;
   if (::lstat(FileName.c_str(), &st) != 0 && errno == ENOENT) {
-    // Never over a name that comes meanwhile.
-    if (CopyFileBytes(misspelt, FileName, true) || errno == EEXIST) return "";
-    return CannotWriteText(FileName, errno) + "; " + misspelt +
+    // A reading that fails is told as such; the new database is a file as any new one is
+    // (not read-only where the old file was), and never goes over a name that comes meanwhile.
+    String bytes;
+    String why;
+    if (!ReadUserFile(misspelt, bytes, why))
+      return why.empty() ? String() : why + "; it was not copied to " + FileName;
+    TReplaceOptions fresh;
+    fresh.NoReplace = true;
+    if (WriteFileReplacing(FileName, bytes, fresh) || errno == EEXIST) return "";
+    return "Cannot write " + FileName + ": " + LastWriteFailureText() + "; " + misspelt +
            ", the database under its former name, was not copied";
   }
   // The name exists: whatever it holds stays, and so does the old file.

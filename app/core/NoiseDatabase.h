@@ -204,15 +204,17 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record,
 
 // Deletes the sound record numbered Number (the number the grid's "#" column shows, whatever
 // damaged records stand before it); the records after it are renumbered one lower. The
-// database as it was stays as OLD_NoiseMeasurements.txt. Refuses (ENoiseDatabase) a file
-// with bytes the reading did not take.
+// database as it was stays as OLD_NoiseMeasurements.txt, a copy of its own made just before
+// the new database takes its place (a refused deletion leaves the earlier backup). Refuses
+// (ENoiseDatabase) a file with bytes the reading did not take.
 void DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
 // Takes the database back from OLD_NoiseMeasurements.txt (no backup remains), written over
 // the database as a deletion writes it.
 void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 // Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
-// is copied there and emptied, so that the link stays and leads to it. No database is no
-// error.
+// is copied there (a file of its own) and emptied, so that the link stays and leads to it. A
+// database the user may not write (read-only, or in a folder that refuses) is refused with
+// both files as they were. No database is no error.
 void DeleteAllNoiseRecords(const String& FileName = kNoiseDatabaseFile);
 
 // At start-up: where no database exists (no name FileName at all), one under the misspelt name

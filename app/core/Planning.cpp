@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "InputNumbers.h"
@@ -106,6 +107,13 @@ THorizonRead ReadHorizonFile(const String& FileName) {
 
 void WriteHorizonFile(const String& FileName, const THorizonProfile& Profile) {
   const String notSaved = "; the radio horizon was not saved";
+  // Held from the reading to the rename, so that another copy's write is not lost.
+  std::optional<TFileLock> lock;
+  try {
+    lock.emplace(FileName);
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Message + notSaved);
+  }
   // The new profile takes the place of the file's first 25 lines; the lines after them, which
   // the reading leaves alone, stay as they stand.
   String kept;
@@ -375,6 +383,13 @@ void AppendNote(const String& FileName, const String& Name, const String& Note) 
   // A blank name would be passed over by the reading, and its note read as a name.
   if (IsBlankLine(OneLine(Name)))
     throw EInOutError(failed + "a note needs the name of its object" + notRecorded);
+  // Held from the reading to the append, so that another copy's write is not lost.
+  std::optional<TFileLock> lock;
+  try {
+    lock.emplace(FileName);
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Message + notRecorded);
+  }
   // A UTF-8 pair inside UTF-16 text would be read by no one.
   RefuseWriteOfWideTextFile(FileName, notRecorded);
   Int64 stop = 0;

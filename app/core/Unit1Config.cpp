@@ -237,6 +237,9 @@ String ComposeConfigText(const TKestalConfig& Config,
 void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
                     const std::array<double, cfFieldCount>& Numbers, double ReceiverBandwidthHz,
                     bool KeepSavedLocations) {
+  // Held from the reading to the rename: what another copy of the program writes meanwhile
+  // waits, and is then kept.
+  const TFileLock lock(FileName);
   RefuseWriteOfWideTextFile(FileName, ", so the settings were not saved");
   TConfigKept kept = ReadConfigKept(FileName);
   // What is kept is written back as read: a reading that stopped early would drop the rest.
@@ -252,6 +255,10 @@ void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
 }
 
 void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecord& Record) {
+  // Held from the reading to the rename; the file is read again under it, so that what
+  // another copy of the program wrote since the caller's reading stays.
+  const TFileLock lock(FileName);
+  if (String now; ReadUserFile(FileName, now)) Bytes = std::move(now);
   RefuseWriteOfWideText(FileName, Bytes, ", so the new location was not saved");
   // The record goes behind the bytes read: where the reading stops early, it would never be
   // read. A last byte 26 hides nothing and makes way for it.

@@ -439,13 +439,19 @@ String SystemReasonText(int Error) {
 }
 
 String CannotWriteText(const String& FileName, int Error) {
+  // A refusal names what refused: the file, or its folder.
+  if ((Error == EACCES || Error == EPERM) && !MayReplaceFile(FileName) &&
+      LastWriteFailure().Error == Error)
+    return "Cannot write " + FileName + ": " + LastWriteFailureText();
   return "Cannot write " + FileName + ": " + SystemReasonText(Error);
 }
 
 String ReplaceUserFile(const String& FileName, const String& Bytes) {
   // Every failure of the writer sets errno; 0 is left only where none did.
   errno = 0;
-  return WriteFileReplacing(FileName, Bytes) ? String() : CannotWriteText(FileName, errno);
+  return WriteFileReplacing(FileName, Bytes)
+             ? String()
+             : "Cannot write " + FileName + ": " + LastWriteFailureText();
 }
 
 size_t RoomForUserFile(const String& FileName) {

@@ -202,5 +202,6 @@ String SystemReasonText(int Error);
 String CannotWriteText(const String& FileName, int Error);
 // Writes Bytes as the whole new content of FileName, beside it first and renamed over it
 // (WriteFileReplacing), so that a failure leaves the file as it was. Empty when written, else
-// CannotWriteText with the system's reason.
+// "Cannot write " FileName ": " and the system's reason with what refused
+// (LastWriteFailureText).
 String ReplaceUserFile(const String& FileName, const String& Bytes);

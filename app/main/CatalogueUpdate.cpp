@@ -350,50 +350,60 @@ String CatalogueProblem(const String& FileName, const String& Version) {
 }
 
 String Install(const String& NewFile, const String& OldVersion) {
-  if (!FileExists(CatalogueFileName)) {
-    errno = 0;
-    if (RenameFile(NewFile, CatalogueFileName)) return String();
-    return String("cannot rename ") + NewFile + " to " + CatalogueFileName + ": " +
-           SystemReasonText(errno);
-  }
-  // The backup is a second name of the old file, so ATNF.csv never goes missing. link()
-  // refuses an existing name, which keeps an earlier backup as it was; the next name is then
-  // tried, so that a catalogue whose version cannot be read, or one whose backup exists
-  // already, can still be replaced.
-  String backup;
-  const std::vector<String> names = BackupNames(OldVersion, Now());
-  for (const String& name : names) {
-    // Of the file itself where ATNF.csv is a symbolic link.
-    if (linkat(AT_FDCWD, CatalogueFileName, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      backup = name;
-      break;
+  // Another copy of the program installing at the same time waits, or is told.
+  String failure;
+  try {
+    const TFileLock lock(CatalogueFileName);
+    String bytes;
+    String why;
+    if (!ReadUserFile(NewFile, bytes, why))
+      return "cannot install the new catalogue: " +
+             (why.empty() ? "Cannot read " + NewFile + ": " + SystemReasonText(ENOENT) : why);
+    // Without a catalogue (no name, or a symbolic link to a missing file), the new one takes
+    // its place, where a link leads.
+    if (!FileExists(CatalogueFileName)) {
+      if (WriteFileReplacing(CatalogueFileName, bytes)) {
+        DeleteFile(NewFile);
+        return String();
+      }
+      return "cannot install the new catalogue as " + String(CatalogueFileName) + ": " +
+             LastWriteFailureText();
     }
-    if (errno == EEXIST) continue;
-    // A file system without hard links: a copy does as well.
-    const int linkError = errno;
-    errno = 0;
-    if (!FileExists(name) && CopyFileBytes(CatalogueFileName, name, true)) {
-      backup = name;
-      break;
+    // The old catalogue is kept as a copy of its own under the first free backup name (an
+    // earlier backup stays as it was), made once the new one is complete and just before it
+    // takes the catalogue's place, so ATNF.csv is whole at every moment and a refused install
+    // leaves no backup.
+    String backup;
+    const std::vector<String> names = BackupNames(OldVersion, Now());
+    const auto keepOld = [&] {
+      for (const String& name : names) {
+        if (CopyFileBytes(CatalogueFileName, name, true)) {
+          backup = name;
+          return true;
+        }
+        if (errno == EEXIST) continue;
+        failure = "cannot keep the old catalogue as " + name + ": " + LastWriteFailureText();
+        return false;
+      }
+      failure = names.back() +
+                " and the other backup names exist already; the catalogue was not replaced";
+      errno = EEXIST;
+      return false;
+    };
+    TReplaceOptions options;
+    options.BeforeRename = keepOld;
+    if (WriteFileReplacing(CatalogueFileName, bytes, options)) {
+      DeleteFile(NewFile);
+      return String();
     }
-    return "cannot keep the old catalogue as " + name + ": " +
-           SystemReasonText(errno != 0 ? errno : linkError);
+    if (failure.empty()) {
+      failure = "cannot install the new catalogue: " + LastWriteFailureText();
+      if (!backup.empty()) DeleteFile(backup);
+    }
+  } catch (const EInOutError& e) {
+    return "cannot install the new catalogue: " + e.Message;
   }
-  if (backup.empty())
-    return names.back() +
-           " and the other backup names exist already; the catalogue was not "
-           "replaced";
-  // Written over the catalogue as every file the user keeps is rewritten: where a symbolic
-  // link leads, with the old file's permissions.
-  String bytes;
-  String why;
-  if (!ReadUserFile(NewFile, bytes, why) || !WriteFileReplacing(CatalogueFileName, bytes)) {
-    const String reason = why.empty() ? SystemReasonText(errno) : why;
-    DeleteFile(backup);
-    return String("cannot install the new catalogue: ") + reason;
-  }
-  DeleteFile(NewFile);
-  return String();
+  return failure;
 }
 
 std::vector<String> BackupNames(const String& OldVersion, TDateTime When) {

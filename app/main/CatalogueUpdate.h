@@ -73,11 +73,14 @@ String InstallReply(const String& Reply, const String& Version, const String& Ol
 // line read. Otherwise why it is not.
 String CatalogueProblem(const String& FileName, const String& Version);
 
-// Keeps ATNF.csv under the first free name of BackupNames and puts NewFile's bytes in its
-// place as every file the user keeps is rewritten (WriteFileReplacing: where a symbolic link
-// leads, with the old file's permissions, in one rename), so that ATNF.csv exists with whole
-// content at every moment; NewFile goes. Without an ATNF.csv, NewFile simply takes the name.
-// Empty on success, otherwise why nothing was changed.
+// Keeps ATNF.csv as a copy of its own under the first free name of BackupNames and puts
+// NewFile's bytes in its place as every file the user keeps is rewritten (WriteFileReplacing:
+// where a symbolic link leads, with the old file's permissions, owner and attributes, in one
+// rename; the backup is made just before that rename), so that ATNF.csv exists with whole
+// content at every moment; NewFile goes. Without an ATNF.csv (no name, or a link that leads
+// nowhere), NewFile's bytes are written where the name leads. Held against another copy of
+// the program installing at once (TFileLock). Empty on success, otherwise why nothing was
+// changed, naming what refused.
 String Install(const String& NewFile, const String& OldVersion);
 
 // The names the old catalogue may be kept under, in the order tried: ATNF<OldVersion>.csv

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DOV_textsave.h"
 #include "DOV_utf8.h"
 #include "SysUtils.h"
 #include "TextFile.h"
@@ -513,32 +514,31 @@ bool TGrep::MatchFolded(std::string_view Text, Integer& MatchPos) {
 void TGrep::PrintRegExp(const String& FName) const {
   static const char* const names[] = {" taNormal: ", "taAnyByte: ", "    taEol: ", "    taBol: ",
                                       "    taSet: ", "  taMult0: ", "  taMult1: ", "   taOpti: "};
-  TTextFile f(FName);
-  f.Rewrite();
-  for (Integer i = 0; i < FLengRegExp; ++i) {
-    const TGrepToken& t = FregExp[i];
-    String line = names[t.Action];
-    auto setMembers = [&]() {
-      for (int c = 0; c < 256; ++c)
-        if (t.Params[c] == '*') line += static_cast<char>(c);
-    };
-    if (t.Action == taNormal) {
-      line.append(t.Params.data() + 1, t.NumChars);
-    } else if (t.Action == taSet) {
-      setMembers();
-    } else if (t.Action == taMult0 || t.Action == taMult1 || t.Action == taOpti) {
-      if (t.NumChars < 0) {
-        line += "(set) ";
-        setMembers();
-      } else if (t.NumChars > 0) {
-        line += "(string) ";
+  SaveTextFileReplacing(FName, [&](TTextFile& f) {
+    for (Integer i = 0; i < FLengRegExp; ++i) {
+      const TGrepToken& t = FregExp[i];
+      String line = names[t.Action];
+      auto setMembers = [&]() {
+        for (int c = 0; c < 256; ++c)
+          if (t.Params[c] == '*') line += static_cast<char>(c);
+      };
+      if (t.Action == taNormal) {
         line.append(t.Params.data() + 1, t.NumChars);
-      } else {
-        line += "(anychar) ";
+      } else if (t.Action == taSet) {
+        setMembers();
+      } else if (t.Action == taMult0 || t.Action == taMult1 || t.Action == taOpti) {
+        if (t.NumChars < 0) {
+          line += "(set) ";
+          setMembers();
+        } else if (t.NumChars > 0) {
+          line += "(string) ";
+          line.append(t.Params.data() + 1, t.NumChars);
+        } else {
+          line += "(anychar) ";
+        }
       }
+      f.WriteLn(line);
     }
-    f.WriteLn(line);
-  }
-  f.WriteLn(FError == 0 ? String("no errors") : GrepErrorText(FError));
-  f.CloseFile();
+    f.WriteLn(FError == 0 ? String("no errors") : GrepErrorText(FError));
+  });
 }

@@ -1,18 +1,17 @@
 #include "DOV_textsave.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "SysUtils.h"
 #include "TextFile.h"
 
 void SaveTextFileReplacing(const String& FName, const std::function<void(TTextFile&)>& Write) {
-  // The one way a file is replaced: beside the target of a symbolic link, with the old file's
-  // permissions, a file the user may not write refused.
-  const bool saved = ReplaceFileWith(FName, ".saving", [&Write](const String& Temporary, mode_t) {
-    TTextFile f(Temporary);
+  // The one way a file is replaced: into a file made beside the target of a symbolic link,
+  // with the old file's permissions, owner and attributes, flushed, then renamed.
+  const bool saved = ReplaceFileWith(FName, [&Write, &FName](int Fd) {
+    TTextFile f(FName);
     try {
-      f.Rewrite();
+      f.RewriteOpen(Fd);
       Write(f);
       f.CloseFile();
     } catch (...) {
@@ -25,5 +24,6 @@ void SaveTextFileReplacing(const String& FName, const std::function<void(TTextFi
     }
     return true;
   });
-  if (!saved) throw EInOutError("Cannot write file \"" + FName + "\": " + std::strerror(errno));
+  if (!saved)
+    throw EInOutError("Cannot write file \"" + FName + "\": " + LastWriteFailureText(), errno);
 }

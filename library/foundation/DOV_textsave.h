@@ -8,8 +8,10 @@
 
 class TTextFile;
 
-// Opens a file beside FName for writing, lets Write fill it, closes it and renames it over
-// FName's target (ReplaceFileWith: with the old file's permissions; a file the user may not
-// write is refused). Whatever Write throws passes on, with the file beside removed; a failed
-// rename removes it too and raises EInOutError with the system's reason.
+// Lets Write fill a file made beside FName and renames it over FName's target, through
+// ReplaceFileWith (a new file of a name no one can place beforehand, with the old file's
+// permissions, owner and attributes, flushed to the disk; a file the user may not write is
+// refused). Whatever Write throws passes on (EInOutError naming FName for a failed write),
+// with the file beside removed and the old file as it was; a failure of the routine raises
+// EInOutError naming what refused.
 void SaveTextFileReplacing(const String& FName, const std::function<void(TTextFile&)>& Write);

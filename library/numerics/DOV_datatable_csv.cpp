@@ -666,13 +666,14 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
     for (Integer r = 1; r <= FNrOfRows; ++r)
       if (!std::isfinite(NumericData->GetVal(c, r)) && GetIsNumber(c, r)) return notFinite(c, r);
   }
-  TTextFile f(FName);
-  try {
-    f.Rewrite();
-  } catch (const Exception& e) {
-    return e.Message;
-  }
-  if (IncludeComment) f.WriteLn(FComment);
+  // The text is made whole, then replaces the file at once (WriteFileReplacing): a failed
+  // write leaves the old file as it was.
+  String out;
+  const auto writeLn = [&out](const String& Line) {
+    out += Line;
+    out += "\r\n";
+  };
+  if (IncludeComment) writeLn(FComment);
   const char delim = Delimiter == csvUnknown ? ',' : CSVDelimiters[Delimiter];
   String line;
   if (IncludeColHeaders) {
@@ -683,7 +684,7 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
       if (c > 1) line += delim;
       line += QuoteField(GetColName(c), delim);
     }
-    f.WriteLn(line);
+    writeLn(line);
   }
   const Integer step = std::max<Integer>(FNrOfRows / 100, 1);
   for (Integer r = 1; r <= FNrOfRows; ++r) {
@@ -726,8 +727,9 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
         line += "NAN";
       }
     }
-    f.WriteLn(line);
+    writeLn(line);
   }
-  f.CloseFile();
+  if (!WriteFileReplacing(FName, out))
+    return "Cannot create file \"" + FName + "\": " + LastWriteFailureText();
   return String();
 }

@@ -24,9 +24,9 @@ void TGraphic::LoadFromFile(const String& FileName) {
 }
 
 void TGraphic::SaveToFile(const String& FileName) {
-  TFileStream fs(FileName, fmCreate);
-  SaveToStream(fs);
-  fs.Flush();
+  TMemoryStream bytes;
+  SaveToStream(bytes);
+  bytes.SaveToFile(FileName);
 }
 
 // ---- TBitmap -----------------------------------------------------------------------------

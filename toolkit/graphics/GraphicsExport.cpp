@@ -1,6 +1,7 @@
 #include "GraphicsExport.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -9,20 +10,24 @@
 #include <QTextDocument>
 
 #include "GraphicsQt.h"
+#include "SysUtils.h"
 
+// Both are made in memory and replace their file whole (WriteFileReplacing), so a failure
+// leaves the old file as it was.
 bool SaveBitmapAsPng(const TBitmap& Bitmap, const String& FileName) {
   const QImage& image = BitmapImage(&Bitmap);
-  return image.save(QString::fromStdString(FileName), "PNG");
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG")) return false;
+  return WriteFileReplacing(FileName, String(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 bool WriteMarkdownAsPdf(const String& Markdown, const String& Title, const String& FileName) {
-  const QString path = QString::fromStdString(FileName);
+  QByteArray bytes;
   {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) return false;  // QPdfWriter would fail silently
-  }
-  {
-    QPdfWriter writer(path);
+    QBuffer out(&bytes);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QPdfWriter writer(&out);
     writer.setTitle(QString::fromStdString(Title));
     writer.setCreator(QString::fromStdString(Title));
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -36,6 +41,7 @@ bool WriteMarkdownAsPdf(const String& Markdown, const String& Title, const Strin
     doc.setDefaultFont(font);
     doc.setMarkdown(QString::fromStdString(Markdown));
     doc.print(&writer);
-  }  // the writer finishes the file as it goes
-  return QFile(path).size() > 0;
+  }  // the writer finishes the document as it goes
+  return !bytes.isEmpty() &&
+         WriteFileReplacing(FileName, String(bytes.constData(), static_cast<size_t>(bytes.size())));
 }

@@ -290,9 +290,9 @@ void TMemoryStream::SaveToStream(TStream& Stream) {
 }
 
 void TMemoryStream::SaveToFile(const String& FileName) {
-  TFileStream f(FileName, fmCreate);
-  SaveToStream(f);
-  f.Flush();
+  // Replaced whole, never written in place: a failed write leaves the old file.
+  if (!WriteFileReplacing(FileName, String(FData.begin(), FData.end())))
+    throw EFCreateError("Cannot create file \"" + FileName + "\". " + LastWriteFailureText());
 }
 
 TStringStream::TStringStream(const String& AString) {
@@ -558,9 +558,9 @@ void TStrings::LoadFromFile(const String& FileName) {
 }
 
 void TStrings::SaveToFile(const String& FileName) {
-  TFileStream f(FileName, fmCreate);
-  SaveToStream(f);
-  f.Flush();
+  TMemoryStream text;
+  SaveToStream(text);
+  text.SaveToFile(FileName);
 }
 
 void TStrings::LoadFromStream(TStream& Stream) {

@@ -3,20 +3,29 @@
 #include "SysUtils.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 TFormatSettings FormatSettings;
 
@@ -331,118 +340,433 @@ String TemporaryNameBeside(const String& FileName, const String& Suffix) {
   return FileName.substr(0, start + keep) + tag + Suffix;
 }
 
-bool ReplaceFileWith(const String& FileName, const String& Suffix,
-                     const std::function<bool(const String& Temporary, mode_t Mode)>& Fill) {
-  const String target = SymbolicLinkTarget(FileName);
-  struct stat st;
-  const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {  // a loop of links
-    errno = ELOOP;
-    return false;
+namespace {
+
+thread_local TWriteFailure LastFailure;
+
+// Records why a write failed and leaves the error in errno; false, for the caller to return.
+bool Refuse(TWriteRefusal Refusal, const String& Object, int Error, uid_t Owner = 0) {
+  LastFailure = {Refusal, Object, Error, Owner};
+  errno = Error;
+  return false;
+}
+
+// Characters no one can guess beforehand, for the name of a file made beside another.
+String RandomTag() {
+  unsigned char bytes[12] = {};
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
-  // A file its owner made read-only is refused, as a write into it would be.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (got < sizeof bytes) {
+    // No random source: the clock and the process still make an unlikely name, and an
+    // existing name is never used (the file is made exclusively).
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::uint64_t v = static_cast<std::uint64_t>(ts.tv_nsec) ^
+                      (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40);
+    for (unsigned char& b : bytes) {
+      v = v * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(v >> 56);
+    }
+  }
+  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  String tag;
+  for (const unsigned char b : bytes) tag += kDigits[b % 36];
+  return tag;
+}
+
+String FolderOf(const String& Path) {
+  const String dir = ExtractFileDir(Path);
+  return dir.empty() ? GetCurrentDir() : dir;
+}
+
+// The names of the extended attributes (ACLs among them) of Path, or of the open file Fd
+// when Path is empty. False (errno set) when they cannot be listed; none where the file
+// system keeps none.
+bool AttributeNames(const String& Path, int Fd, std::vector<String>& Names) {
+  Names.clear();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ssize_t size =
+        Path.empty() ? ::flistxattr(Fd, nullptr, 0) : ::llistxattr(Path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    if (size == 0) return true;
+    std::vector<char> list(static_cast<size_t>(size));
+    size = Path.empty() ? ::flistxattr(Fd, list.data(), list.size())
+                        : ::llistxattr(Path.c_str(), list.data(), list.size());
+    if (size < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (size < 0) return false;
+    for (size_t at = 0; at < static_cast<size_t>(size);) {
+      const String name(list.data() + at);
+      at += name.size() + 1;
+      if (!name.empty()) Names.push_back(name);
+    }
+    return true;
+  }
+  errno = ERANGE;
+  return false;
+}
+
+bool AttributeValue(const String& Path, int Fd, const String& Name, String& Value) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ssize_t size = Path.empty() ? ::fgetxattr(Fd, Name.c_str(), nullptr, 0)
+                                : ::lgetxattr(Path.c_str(), Name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    Value.assign(static_cast<size_t>(size), '\0');
+    if (size == 0) return true;
+    size = Path.empty() ? ::fgetxattr(Fd, Name.c_str(), Value.data(), Value.size())
+                        : ::lgetxattr(Path.c_str(), Name.c_str(), Value.data(), Value.size());
+    if (size < 0 && errno == ERANGE) continue;
+    if (size < 0) return false;
+    Value.resize(static_cast<size_t>(size));
+    return true;
+  }
+  errno = ERANGE;
+  return false;
+}
+
+// Gives the new file Fd exactly the extended attributes (its ACL among them) of the file Old:
+// those it was made with that Old lacks (a folder's default ACL, say) go. False with the
+// attribute refused in Name.
+bool KeepAttributes(const String& Old, int Fd, String& Name) {
+  std::vector<String> had;
+  std::vector<String> has;
+  Name.clear();
+  if (!AttributeNames(Old, -1, had) || !AttributeNames(String(), Fd, has)) return false;
+  for (const String& n : has) {
+    if (std::find(had.begin(), had.end(), n) != had.end()) continue;
+    if (::fremovexattr(Fd, n.c_str()) != 0 && errno != ENODATA) {
+      Name = n;
+      return false;
+    }
+  }
+  for (const String& n : had) {
+    String value;
+    String now;
+    if (!AttributeValue(Old, -1, n, value)) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      Name = n;
+      return false;
+    }
+    // An attribute the new file already has as it should (a security label) is left alone.
+    if (AttributeValue(String(), Fd, n, now) && now == value) continue;
+    if (::fsetxattr(Fd, n.c_str(), value.data(), value.size(), 0) != 0) {
+      Name = n;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Renames From over To; with NoReplace never over a name that exists.
+bool RenameInto(const String& From, const String& To, bool NoReplace) {
+  if (!NoReplace) return ::rename(From.c_str(), To.c_str()) == 0;
+#ifdef SYS_renameat2
+  if (::syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1u) == 0) return true;
+  if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+  // Where the system cannot rename without replacing, a link refuses an existing name too.
+  if (::link(From.c_str(), To.c_str()) != 0) return false;
+  ::unlink(From.c_str());
+  return true;
+}
+
+String OwnerName(uid_t Uid) {
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(Uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr)
+    return found->pw_name;
+  return "user " + std::to_string(Uid);
+}
+
+// The file a chain of links FileName ends at (Target, its state in St where it Exists), when a
+// write may go there: no loop of links, no folder, a file the user may write (one its owner
+// made read-only is refused, as a write into it would be).
+bool MayWriteTarget(const String& FileName, String& Target, struct stat& St, bool& Exists) {
+  Target = SymbolicLinkTarget(FileName);
+  Exists = ::lstat(Target.c_str(), &St) == 0;
+  if (Exists && S_ISLNK(St.st_mode)) return Refuse(TWriteRefusal::Loop, Target, ELOOP);
+  if (Exists && S_ISDIR(St.st_mode)) return Refuse(TWriteRefusal::File, Target, EISDIR, St.st_uid);
+  if (Exists && ::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Refuse(TWriteRefusal::File, Target, errno, St.st_uid);
+  return true;
+}
+
+}  // namespace
+
+const TWriteFailure& LastWriteFailure() { return LastFailure; }
+
+String LastWriteFailureText() {
+  // The system's reason first, as every failed write states it, then what refused.
+  const TWriteFailure& f = LastFailure;
+  const String reason =
+      f.Error != 0 ? String(std::strerror(f.Error)) : String("the system gave no reason");
+  const bool denied = f.Error == EACCES || f.Error == EPERM;
+  switch (f.Refusal) {
+    case TWriteRefusal::None:
+    case TWriteRefusal::Content: return reason;
+    case TWriteRefusal::Loop: return "its symbolic links form a loop";
+    case TWriteRefusal::File:
+      if (f.Error == EISDIR) return "it is a folder, not a file";
+      if (f.Error == EEXIST) return reason + " (a file of that name came meanwhile)";
+      if (!denied) return reason;
+      return reason + (f.Owner == ::geteuid() ? String(" (the file is read-only)")
+                                              : " (the file belongs to " + OwnerName(f.Owner) +
+                                                    " and may not be written by you)");
+    case TWriteRefusal::Folder:
+      // A missing folder or a read-only file system says what it is.
+      return denied ? reason + " (its folder " + f.Object +
+                          " does not let you make a file in it, which the write needs)"
+                    : reason;
+    case TWriteRefusal::Owner:
+      return reason + " (the file belongs to " + OwnerName(f.Owner) +
+             " or to a group of theirs, and a file you write would not: only they or an "
+             "administrator may rewrite it)";
+    case TWriteRefusal::Attributes:
+      return reason + " (" +
+             (f.Object == "system.posix_acl_access" ? String("its access control list")
+                                                    : "its extended attribute " + f.Object) +
+             " could not be kept)";
+    case TWriteRefusal::Source: return reason + " (reading " + f.Object + ")";
+    case TWriteRefusal::Locked:
+      return "another copy of the program is writing it (it holds " + f.Object +
+             "); please try again in a moment";
+  }
+  return reason;
+}
+
+bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& Fill,
+                     const TReplaceOptions& Options) {
+  LastFailure = TWriteFailure();
+  struct stat named {};
+  if (Options.NoReplace && ::lstat(FileName.c_str(), &named) == 0)
+    return Refuse(TWriteRefusal::File, FileName, EEXIST);
+  String target;
+  struct stat st {};
+  bool exists = false;
+  if (!MayWriteTarget(FileName, target, st, exists)) return false;
   const bool replaced = exists && S_ISREG(st.st_mode);
-  const String tmp = TemporaryNameBeside(target, Suffix);
-  // The new file is the owner's alone until it has the permissions of the one it replaces.
-  bool ok = false;
-  try {
-    ok = Fill(tmp, replaced ? 0600 : 0666);
-  } catch (...) {
-    ::unlink(tmp.c_str());
-    throw;
+  const String folder = FolderOf(target);
+
+  // Made exclusively under a name no one knows beforehand: a name someone placed there (a
+  // symbolic link, say) is never written through, only passed by.
+  String tmp;
+  int fd = -1;
+  const bool fresh = !replaced && Options.Mode < 0;
+  for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    tmp = TemporaryNameBeside(target, ".kestal-" + RandomTag());
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                fresh ? 0666 : 0600);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (ok && replaced) {
-    // Its group too, where the user may give it (a file shared within a group stays so).
-    if (st.st_gid != ::getegid() && ::chown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {}
-    ok = ::chmod(tmp.c_str(), st.st_mode & 07777) == 0;
+  if (fd < 0) {
+    const int why = errno;
+    if (why == ENOSPC || why == EDQUOT) return Refuse(TWriteRefusal::Content, target, why);
+    return Refuse(TWriteRefusal::Folder, folder, why);
   }
-  ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+  bool ok = true;
+  const auto fail = [&](TWriteRefusal Refusal, const String& Object, int Error, uid_t Owner = 0) {
+    ok = false;
+    Refuse(Refusal, Object, Error, Owner);
+  };
+  if (replaced) {
+    // The owner and group of the file it replaces, where this user may give them; else the
+    // write is refused, rather than change whose file it is.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+      fail(TWriteRefusal::Content, target, errno);
+    else if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+             ::fchown(fd, now.st_uid != st.st_uid ? st.st_uid : static_cast<uid_t>(-1),
+                      now.st_gid != st.st_gid ? st.st_gid : static_cast<gid_t>(-1)) != 0)
+      fail(TWriteRefusal::Owner, target, errno, st.st_uid);
+    String name;
+    if (ok && !KeepAttributes(target, fd, name)) fail(TWriteRefusal::Attributes, name, errno);
+  } else if (::geteuid() == 0) {
+    // A new file an administrator makes in someone's folder is that one's, so that a later
+    // write by its owner is not refused.
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 && dir.st_uid != 0 &&
+        ::fchown(fd, dir.st_uid, dir.st_gid) != 0) {}
+  }
+  if (ok && !fresh) {
+    const mode_t mode = static_cast<mode_t>(Options.Mode >= 0 ? Options.Mode : st.st_mode) & 07777;
+    if (::fchmod(fd, mode) != 0) fail(TWriteRefusal::Owner, target, errno, st.st_uid);
+  }
+  if (ok) {
+    LastFailure = TWriteFailure();
+    try {
+      ok = Fill(fd);
+    } catch (...) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw;
+    }
+    if (!ok && LastFailure.Refusal == TWriteRefusal::None)
+      Refuse(TWriteRefusal::Content, target, errno);
+  }
+  if (ok && ::fsync(fd) != 0) fail(TWriteRefusal::Content, target, errno);
+  if (::close(fd) != 0 && ok) fail(TWriteRefusal::Content, target, errno);
+  if (ok && Options.BeforeRename) {
+    LastFailure = TWriteFailure();
+    ok = Options.BeforeRename();
+    if (!ok && LastFailure.Refusal == TWriteRefusal::None)
+      Refuse(TWriteRefusal::Content, target, errno);
+  }
+  if (ok && !RenameInto(tmp, Options.NoReplace ? FileName : target, Options.NoReplace)) {
+    const int why = errno;
+    if (why == EEXIST)
+      fail(TWriteRefusal::File, FileName, why);
+    else
+      fail(TWriteRefusal::Folder, folder, why);
+  }
   if (!ok) {
     const int why = errno;
     ::unlink(tmp.c_str());
     errno = why;
+    return false;
   }
-  return ok;
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  LastFailure = TWriteFailure();
+  return true;
 }
 
-bool WriteFileReplacing(const String& FileName, const String& Bytes) {
-  return ReplaceFileWith(FileName, ".kestal-write-" + std::to_string(::getpid()),
-                         [&Bytes](const String& Temporary, mode_t Mode) {
-                           const int out = ::open(Temporary.c_str(),
-                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
-                           if (out < 0) return false;
-                           bool ok = WriteAll(out, Bytes.data(), Bytes.size()) && ::fsync(out) == 0;
-                           const int why = errno;
-                           if (::close(out) != 0) return false;
-                           errno = why;
-                           return ok;
-                         });
+bool MayReplaceFile(const String& FileName) {
+  LastFailure = TWriteFailure();
+  String target;
+  struct stat st {};
+  bool exists = false;
+  if (!MayWriteTarget(FileName, target, st, exists)) return false;
+  const String folder = FolderOf(target);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Refuse(TWriteRefusal::Folder, folder, errno);
+  return true;
+}
+
+bool WriteFileReplacing(const String& FileName, const String& Bytes,
+                        const TReplaceOptions& Options) {
+  return ReplaceFileWith(
+      FileName, [&Bytes](int Fd) { return WriteAll(Fd, Bytes.data(), Bytes.size()); }, Options);
 }
 
 bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists) {
-  int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return false;
-  }
-  // Any name counts, a symbolic link to a missing file too.
-  struct stat dest;
-  if (FailIfExists && ::lstat(Dest.c_str(), &dest) == 0) {
-    ::close(in);
-    errno = EEXIST;
-    return false;
-  }
-  // Write beside the target and rename over it at the end, so a failed copy leaves no
-  // partial Dest (and an old Dest stays as it was). The copy has the source's permissions.
-  const String tmp = TemporaryNameBeside(Dest, ".kestal-copy-" + std::to_string(::getpid()));
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = ::fchmod(out, st.st_mode & 0777) == 0;
-  char buf[65536];
-  while (ok) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+  LastFailure = TWriteFailure();
+  const int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Refuse(TWriteRefusal::Source, Source, errno);
+  struct Closer {
+    int Fd;
+    ~Closer() { ::close(Fd); }
+  } closer{in};
+  struct stat st {};
+  if (::fstat(in, &st) != 0) return Refuse(TWriteRefusal::Source, Source, errno);
+  if (!S_ISREG(st.st_mode))
+    return Refuse(TWriteRefusal::Source, Source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  TReplaceOptions options;
+  options.NoReplace = FailIfExists;
+  options.Mode = static_cast<int>(st.st_mode & 0777);
+  return ReplaceFileWith(
+      Dest,
+      [in, &Source](int Out) {
+        char buf[65536];
+        for (;;) {
+          const ssize_t n = ::read(in, buf, sizeof buf);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return Refuse(TWriteRefusal::Source, Source, errno);
+          if (n == 0) return true;
+          if (!WriteAll(Out, buf, static_cast<size_t>(n))) return false;
+        }
+      },
+      options);
+}
+
+namespace {
+std::mutex HeldLocksMutex;
+struct THeldLock {
+  int Fd = -1;
+  int Count = 0;
+  pid_t Holder = 0;  // a child made by fork holds none of its parent's locks
+};
+std::map<String, THeldLock>& HeldLocks() {
+  static std::map<String, THeldLock> locks;
+  return locks;
+}
+}  // namespace
+
+TFileLock::TFileLock(const String& FileName, double WaitSeconds) {
+  const String path = TemporaryNameBeside(SymbolicLinkTarget(FileName), ".lock");
+  {
+    std::lock_guard<std::mutex> guard(HeldLocksMutex);
+    auto held = HeldLocks().find(path);
+    if (held != HeldLocks().end() && held->second.Holder == ::getpid()) {
+      ++held->second.Count;
+      FPath = path;
+      return;
     }
-    if (n == 0) break;
-    if (!WriteAll(out, buf, static_cast<size_t>(n))) {
-      ok = false;
-      break;
+    if (held != HeldLocks().end()) {
+      ::close(held->second.Fd);  // the parent's lock stays the parent's
+      HeldLocks().erase(held);
     }
   }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  if (ok) {
-    if (FailIfExists) {
-      // Never over a name that came meanwhile: where the system cannot rename without
-      // replacing, a link refuses an existing name as well.
-      long r = -1;
-      errno = ENOSYS;
-#ifdef SYS_renameat2
-      r = ::syscall(SYS_renameat2, AT_FDCWD, tmp.c_str(), AT_FDCWD, Dest.c_str(), 1u);
-#endif
-      if (r != 0) {
-        ok = (errno == ENOSYS || errno == EINVAL) && ::link(tmp.c_str(), Dest.c_str()) == 0;
-        if (ok) ::unlink(tmp.c_str());
-      }
-    } else {
-      ok = ::rename(tmp.c_str(), Dest.c_str()) == 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, WaitSeconds));
+  int fd = -1;
+  for (;;) {
+    // The holder removes the file before it lets the lock go: a lock taken on a file that is
+    // no longer the one of that name is no lock, and is taken again.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      struct stat there {};
+      // One made by another user may be read-only to this one: a lock needs no more. A
+      // folder that lets no file be made lets none be renamed either: no lock is needed.
+      if (::lstat(path.c_str(), &there) != 0) return;
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = EWOULDBLOCK;
     }
-  }
-  if (!ok) {
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: nothing to hold
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        break;
+      ::close(fd);
+      continue;
+    }
     const int why = errno;
-    ::unlink(tmp.c_str());
-    errno = why;
+    if (fd >= 0) ::close(fd);
+    if ((why != EWOULDBLOCK && why != EINTR && why != ENOENT) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      Refuse(why == EWOULDBLOCK ? TWriteRefusal::Locked : TWriteRefusal::File, path, why);
+      throw EInOutError("Cannot write " + FileName + ": " + LastWriteFailureText());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return ok;
+  std::lock_guard<std::mutex> guard(HeldLocksMutex);
+  HeldLocks()[path] = {fd, 1, ::getpid()};
+  FPath = path;
+}
+
+TFileLock::~TFileLock() {
+  if (FPath.empty()) return;
+  std::lock_guard<std::mutex> guard(HeldLocksMutex);
+  auto held = HeldLocks().find(FPath);
+  if (held == HeldLocks().end() || held->second.Holder != ::getpid() || --held->second.Count > 0)
+    return;
+  // Removed while held, then let go (with the last descriptor): whoever waits on it takes a
+  // new one.
+  ::unlink(FPath.c_str());
+  ::close(held->second.Fd);
+  HeldLocks().erase(held);
 }
 
 bool ForceDirectories(const String& Dir) {

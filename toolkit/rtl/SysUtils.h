@@ -315,24 +315,96 @@ bool DeleteFile(const String& FileName);  // false when missing or not removable
 bool RenameFile(const String& OldName, const String& NewName);
 // Copies the bytes of Source into Dest (created or replaced; with FailIfExists any existing
 // name Dest, a symbolic link to a missing file too, makes it fail with EEXIST, also when it
-// comes while the bytes are copied). The copy has Source's permissions. A failed copy leaves
-// no partial Dest.
+// comes while the bytes are copied). The copy is a file of its own (never a second name of
+// Source) with Source's permissions, written as WriteFileReplacing writes. A failed copy
+// leaves no partial Dest.
 bool CopyFileBytes(const String& Source, const String& Dest, bool FailIfExists = false);
-// Writes Bytes as the whole new content of FileName (created or replaced). The bytes go to a
-// file beside it first and take its place only when all were written, so a failure (a full
-// disk, say) leaves the old file as it was. When FileName is a symbolic link (or a chain of
-// them, relative targets taken from the link's folder), the file it points to is replaced
-// and the link stays: the new file is written beside that target. The new file keeps the
-// permissions of the one it replaces (and its group, where the user may give it); a file the
-// user may not write (one its owner made read-only) is refused with EACCES, as a write into it
-// would be, and a loop of links with ELOOP. On failure errno tells why.
-bool WriteFileReplacing(const String& FileName, const String& Bytes);
-// The same for a writer that fills a file by its name: Fill makes the file Temporary beside
-// FileName's target (creating it with Mode, for the owner alone where it replaces a file) and
-// tells whether all was written; it then takes FileName's place as WriteFileReplacing's does.
-// False (errno set) when it cannot; whatever Fill throws passes on. The file beside never stays.
-bool ReplaceFileWith(const String& FileName, const String& Suffix,
-                     const std::function<bool(const String& Temporary, mode_t Mode)>& Fill);
+
+// How a replacing write goes, beyond the usual (see ReplaceFileWith).
+struct TReplaceOptions {
+  // Where FileName (a symbolic link to a missing file too) exists meanwhile, the write fails
+  // with EEXIST and changes nothing.
+  bool NoReplace = false;
+  // The new file's permission bits exactly (a copy takes its source's); -1: those of the file
+  // it replaces, or those of any new file (0666 less the umask, a folder's default ACL).
+  int Mode = -1;
+  // Asked once the new content is complete and on the disk, just before it takes the file's
+  // place: false (errno set) stops the write, and the file stays as it was. A writer that must
+  // change a second file only with this one (a backup) does so here.
+  std::function<bool()> BeforeRename;
+};
+
+// The one routine that replaces a file. Fill writes the whole new content into the open file
+// Fd and tells whether all was written (errno set where not). The file it writes is made
+// beside FileName's target, exclusively (never through a name someone placed there: its name
+// holds random characters, and one that exists is another name), with the final permissions
+// from the start; it gets the owner, group, ACL and extended attributes of the file it
+// replaces, then its content, is flushed to the disk, renamed over the target, and the folder
+// is flushed. When FileName is a symbolic link (or a chain of them, relative targets taken
+// from the link's folder), the file it points to is replaced and the link stays. A hard link
+// is split: the other names keep the old content. A file the user may not write (one its
+// owner made read-only) is refused, as a write into it would be, and so is one whose owner,
+// group, ACL or attributes the new file cannot keep; a loop of links gives ELOOP. On failure
+// nothing is changed, no file beside stays, errno tells why and LastWriteFailure what refused.
+// Whatever Fill throws passes on.
+bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& Fill,
+                     const TReplaceOptions& Options = {});
+// Writes Bytes as the whole new content of FileName (created or replaced) through
+// ReplaceFileWith, so a failure (a full disk, say) leaves the old file as it was.
+bool WriteFileReplacing(const String& FileName, const String& Bytes,
+                        const TReplaceOptions& Options = {});
+
+// Whether ReplaceFileWith would be let replace FileName (or make it): no loop of links, no
+// folder in its place, a file the user may write, in a folder the user may make files in.
+// False sets errno and LastWriteFailure as the routine would. For a writer that moves a file
+// away rather than replacing it.
+bool MayReplaceFile(const String& FileName);
+
+// What refused the last failed write of this thread (ReplaceFileWith, CopyFileBytes and the
+// writers over them, FileLock): the step and the object it concerned, with the system's error.
+enum class TWriteRefusal {
+  None,
+  Loop,        // the symbolic links form a loop
+  File,        // the file itself may not be written (Object: the file)
+  Folder,      // the folder refused the new file or the rename (Object: the folder)
+  Owner,       // the new file could not get the old one's owner or group (Object: the file)
+  Attributes,  // an ACL or extended attribute could not be kept (Object: its name)
+  Content,     // writing or flushing the content failed (a full disk, a size limit)
+  Source,      // the file to copy could not be read (Object: that file)
+  Locked,      // another process holds the file's lock (Object: the lock file)
+};
+struct TWriteFailure {
+  TWriteRefusal Refusal = TWriteRefusal::None;
+  String Object;
+  int Error = 0;
+  uid_t Owner = 0;  // the file's owner (File, Owner)
+};
+const TWriteFailure& LastWriteFailure();
+// The last failure in words, for "Cannot write X: " before it: the system's reason, then what
+// refused: "Permission denied (its folder /data does not let you make a file in it, which the
+// write needs)", "Permission denied (the file belongs to root and may not be written by
+// you)", "No space left on device".
+String LastWriteFailureText();
+
+// Holds the lock of a file the program reads, changes and writes back, from before it reads
+// until after it renames, so that two processes doing so one after the other lose nothing
+// either wrote. The lock is a file beside FileName's target (its name followed by ".lock"),
+// there while the lock is held; the process waits up to WaitSeconds for another that holds
+// it, then raises EInOutError ("Cannot write KestalDB.txt: another copy of the program is
+// writing it (it holds KestalDB.txt.lock); please try again in a moment"). Where the folder
+// lets no file be made, none can be renamed there either, and the lock is not needed: it is
+// skipped. A process that already holds the lock takes it again at once.
+class TFileLock {
+public:
+  explicit TFileLock(const String& FileName, double WaitSeconds = 4);
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+  String FPath;  // empty where no lock is held
+};
+
 // The name of a temporary file beside FileName that a writer fills before renaming it over
 // FileName: FileName followed by Suffix. Where that would pass the file-name limit (255
 // bytes), the file name is cut (at a character's start) and followed by a digest of the whole

@@ -2,6 +2,7 @@
 
 #include "TextFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,21 @@ void TTextFile::Rewrite() {
   errno = 0;
   FFile = std::fopen(FName.c_str(), "wb");
   if (FFile == nullptr) Fail("Cannot create file");
+  std::setvbuf(FFile, nullptr, _IOFBF, kBufSize);
+  FMode = Mode::Output;
+}
+
+void TTextFile::RewriteOpen(int Fd) {
+  CloseFile();
+  errno = 0;
+  const int own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (own >= 0) FFile = ::fdopen(own, "wb");
+  if (FFile == nullptr) {
+    const int why = errno;
+    if (own >= 0) ::close(own);
+    errno = why;
+    Fail("Cannot create file");
+  }
   std::setvbuf(FFile, nullptr, _IOFBF, kBufSize);
   FMode = Mode::Output;
 }

@@ -55,6 +55,9 @@ public:
   const String& FileName() const { return FName; }
   void Reset();      // open for reading at the start (again, if already open)
   void Rewrite();    // create or empty, for writing
+  // For writing into the open file Fd (a copy of it is taken: Fd stays the caller's), from
+  // its position on; the name stays the one assigned, for messages. CloseFile flushes.
+  void RewriteOpen(int Fd);
   void Append();     // open for writing at the end; fails when the file is missing
   void CloseFile();  // no effect when not open
   bool IsOpen() const { return FFile != nullptr; }

@@ -1,12 +1,15 @@
 // "Check ATNF Catalogue version" against a stand-in catalogue service on 127.0.0.1 that
 // speaks HTTPS with a certificate of its own certificate authority.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "CatalogueUpdate.h"
 #include "HTTPClient.h"
 #include "NetConfig.h"
 #include "TestServers.h"
+#include "TestSupport.h"
 #include "TextFile.h"
 #include "support_mainwin.h"
 #include "support_services.h"
@@ -683,5 +686,50 @@ TEST(CatalogueVersionScan, ReplyTableRunsFromTheExactHeaderLineToItsEnd) {
       EXPECT_EQ(table.Problem, "");
     else
       EXPECT_NE(table.Problem.find(c.Problem), std::string::npos) << table.Problem;
+  }
+}
+
+// The install on the shapes a catalogue is left in: where ATNF.csv is a link to a missing
+// file, the new catalogue goes where it leads and the link stays; the old one is kept as a
+// file of its own (never a second name of the catalogue); a folder that lets no file be made
+// is named, with everything as it was.
+TEST(CatalogueInstall, TheNewCatalogueTakesThePlaceTheNameLeadsToOrIsRefusedNamingWhy) {
+  namespace fs = std::filesystem;
+  const std::string fresh = "Catalogue Version: 2.6.4\nthe new rows\n";
+  {
+    testsupport::TempDir dir;
+    fs::create_directory("data");
+    fs::create_symlink("data/ATNF.csv", "ATNF.csv");
+    dir.write("ATNFNewC.csv", fresh);
+    EXPECT_EQ(cu::Install("ATNFNewC.csv", "2.6.3"), "");
+    EXPECT_TRUE(fs::is_symlink("ATNF.csv"));
+    EXPECT_EQ(dir.read("data/ATNF.csv"), fresh);
+    EXPECT_FALSE(fs::exists("ATNFNewC.csv"));
+  }
+  {
+    testsupport::TempDir dir;
+    dir.write("ATNF.csv", "Catalogue Version: 2.6.3\nthe old rows\n");
+    dir.write("ATNFNewC.csv", fresh);
+    EXPECT_EQ(cu::Install("ATNFNewC.csv", "2.6.3"), "");
+    struct stat kept {};
+    ASSERT_EQ(::stat("ATNF2.6.3.csv", &kept), 0);
+    EXPECT_EQ(kept.st_nlink, 1u);
+    EXPECT_EQ(dir.read("ATNF2.6.3.csv"), "Catalogue Version: 2.6.3\nthe old rows\n");
+    EXPECT_EQ(dir.read("ATNF.csv"), fresh);
+  }
+  if (::geteuid() != 0) {  // an administrator may make files in any folder
+    testsupport::TempDir dir;
+    fs::create_directory("shut");
+    dir.write("shut/ATNF.csv", "Catalogue Version: 2.6.3\n");
+    fs::create_symlink("shut/ATNF.csv", "ATNF.csv");
+    dir.write("ATNFNewC.csv", fresh);
+    ::chmod("shut", 0555);
+    const String told = cu::Install("ATNFNewC.csv", "2.6.3");
+    ::chmod("shut", 0755);
+    EXPECT_NE(told.find("(its folder shut does not let you make a file in it"), String::npos)
+        << told;
+    EXPECT_EQ(dir.read("shut/ATNF.csv"), "Catalogue Version: 2.6.3\n");
+    EXPECT_EQ(dir.read("ATNFNewC.csv"), fresh);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
   }
 }

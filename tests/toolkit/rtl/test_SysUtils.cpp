@@ -580,7 +580,7 @@ TEST(Files, WriteReplacingThroughASymbolicLinkReplacesItsTarget) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path() / "sync"))
       names.push_back(e.path().filename().string());
-    for (const auto& n : names) EXPECT_EQ(n.find(".kestal-write-"), std::string::npos) << n;
+    for (const auto& n : names) EXPECT_EQ(n.find(".kestal-"), std::string::npos) << n;
   }
   // A loop of links is no file to replace.
   testsupport::TempDir dir;
@@ -596,13 +596,15 @@ TEST(Files, WriteReplacingThroughASymbolicLinkReplacesItsTarget) {
 // bytes, or by its name); one the user may not write is refused, and so is a loop of links.
 TEST(Files, ReplacingKeepsThePermissionsAndRefusesWhatTheUserMayNotWrite) {
   namespace fs = std::filesystem;
-  const auto byName = [](const String& Name, const String& Bytes) {
-    return ReplaceFileWith(Name, ".saving", [&Bytes](const String& Temporary, mode_t) {
-      std::ofstream(Temporary, std::ios::binary) << Bytes;
-      return true;
+  const auto byDescriptor = [](const String& Name, const String& Bytes) {
+    return ReplaceFileWith(Name, [&Bytes](int Fd) {
+      return ::write(Fd, Bytes.data(), Bytes.size()) == static_cast<ssize_t>(Bytes.size());
     });
   };
-  const std::function<bool(const String&, const String&)> writers[] = {WriteFileReplacing, byName};
+  const auto byBytes = [](const String& Name, const String& Bytes) {
+    return WriteFileReplacing(Name, Bytes);
+  };
+  const std::function<bool(const String&, const String&)> writers[] = {byBytes, byDescriptor};
   for (const auto& write : writers) {
     for (const mode_t mode : {0600, 0640, 0604, 0664, 0444}) {
       SCOPED_TRACE(mode);
