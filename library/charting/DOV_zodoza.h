@@ -847,6 +847,9 @@ public:
   // their pixels, far ones exact), which ConvertToScreenCoords holds to +-2^29.
   void ScreenPositions(const TrcChartItem& It, ZOdozaMath::TLinePoint& A,
                        ZOdozaMath::TLinePoint& B) const;
+  // One point in control pixels as the picture places it on the layer (see ScreenPositions).
+  ZOdozaMath::TLinePoint ControlPosition(Integer Layer, Double x, Double y, bool XWorld,
+                                         bool YWorld) const;
   void RemoveItem(Integer Index);
   void RemoveFirstItem() { RemoveItem(0); }
   void RemoveLastItem();
@@ -971,7 +974,7 @@ protected:
   void DrawRubberFigure(Integer X1, Integer Y1, Integer X2, Integer Y2, bool Line);
   bool FAxisDragOn = false, FActDragOn = false;
   Integer FindNearest(TrcItem ItemID, Byte ClassNumber, bool VisLayersOnly, Double& Dist,
-                      const std::function<Double(const TrcChartItem&)>& Measure) const;
+                      const std::function<long double(const TrcChartItem&)>& Measure) const;
   // The squared distance of P from the annotation as it is drawn (in 80 bits: a far one's
   // square may pass the double range), infinite for kinds that are never found.
   long double AnnoMeasure(const TrcChartItem& It, Integer Index, TPoint P, Double mx, Double my);

@@ -20,6 +20,13 @@ bool KindMatches(TrcItem Kind, TrcItem ItemID) {
   return ItemID != tkNone && Kind == ItemID;
 }
 
+// The squared distance between the exact positions P and A, however far (in 80 bits: a far
+// one's square may pass the double range).
+long double PointMeasure(const ZOdozaMath::TLinePoint& P, const ZOdozaMath::TLinePoint& A) {
+  const long double dx = P.X() - A.X(), dy = P.Y() - A.Y();
+  return dx * dx + dy * dy;
+}
+
 bool HasSecondPoint(TrcItem k) {
   switch (k) {
     case tkLine:
@@ -100,39 +107,42 @@ Integer TCustomZOdoza::MarkItemsInWindow(Double xLo, Double yLo, Double xHi, Dou
 
 Integer TCustomZOdoza::FindNearest(
     TrcItem ItemID, Byte ClassNumber, bool VisLayersOnly, Double& Dist,
-    const std::function<Double(const TrcChartItem&)>& Measure) const {
-  Double best = kNoDistance;
+    const std::function<long double(const TrcChartItem&)>& Measure) const {
+  long double best = std::numeric_limits<long double>::infinity();
   Integer found = -1;
   for (Integer i = 0; i < FData->Count; ++i) {
     const TrcChartItem& it = FData->Container[static_cast<size_t>(i)];
     if (!KindMatches(it.ItemKind, ItemID)) continue;
     if (ClassNumber != kAnyClass && it.ItemClass != ClassNumber) continue;
     if (VisLayersOnly && !GetLayerVisib(it.Layer)) continue;
-    const Double d = Measure(it);
+    const long double d = Measure(it);
     if (d < best) {
       best = d;
       found = i;
     }
   }
-  Dist = std::sqrt(best);
+  Dist = static_cast<Double>(std::sqrt(found < 0 ? kNoDistance : best));
   return found;
 }
 
+// Squares in 80 bits: a far item's square may pass the double range.
 Integer TCustomZOdoza::FindNearestItemReal(Double mx, Double my, TrcItem ItemID, Byte ClassNumber,
                                            bool VisLayersOnly, Double& Dist) const {
   return FindNearest(ItemID, ClassNumber, VisLayersOnly, Dist, [&](const TrcChartItem& it) {
-    return (it.x - mx) * (it.x - mx) + (it.y - my) * (it.y - my);
+    const long double dx = static_cast<long double>(it.x) - mx,
+                      dy = static_cast<long double>(it.y) - my;
+    return dx * dx + dy * dy;
   });
 }
 
+// In control pixels, each item where its layer's picture puts it and the pointer where the
+// active layer puts it (ControlPosition: a pixel near the picture, the exact position far off
+// it), so that a far item is measured at its true distance and never held at a limit.
 Integer TCustomZOdoza::FindNearestItemScreen(Double mx, Double my, TrcItem ItemID, Byte ClassNumber,
                                              bool VisLayersOnly, Double& Dist) const {
-  Integer px = 0, py = 0;
-  R2M(FActiveLayer, mx, my, px, py);
+  const ZOdozaMath::TLinePoint p = ControlPosition(FActiveLayer, mx, my, true, true);
   return FindNearest(ItemID, ClassNumber, VisLayersOnly, Dist, [&](const TrcChartItem& it) {
-    Integer ix = 0, iy = 0;
-    R2M(FActiveLayer, it.x, it.y, ix, iy);
-    return Double(ix - px) * (ix - px) + Double(iy - py) * (iy - py);
+    return PointMeasure(p, ControlPosition(it.Layer, it.x, it.y, true, true));
   });
 }
 
@@ -144,13 +154,11 @@ Integer TCustomZOdoza::FindNearestItemAlongAxis(Double pos, TAxis Axis, TrcItem 
     return -1;
   }
   const bool alongX = Axis == atXAxis;
-  Integer px = 0, py = 0;
-  R2M(FActiveLayer, pos, pos, px, py);
-  const Integer ref = alongX ? px : py;
+  const ZOdozaMath::TLinePoint p = ControlPosition(FActiveLayer, pos, pos, true, true);
+  const long double ref = alongX ? p.X() : p.Y();
   return FindNearest(ItemID, ClassNumber, VisLayersOnly, Dist, [&](const TrcChartItem& it) {
-    Integer ix = 0, iy = 0;
-    R2M(FActiveLayer, it.x, it.y, ix, iy);
-    const Double d = std::abs((alongX ? ix : iy) - ref);
+    const ZOdozaMath::TLinePoint q = ControlPosition(it.Layer, it.x, it.y, true, true);
+    const long double d = (alongX ? q.X() : q.Y()) - ref;
     return d * d;
   });
 }
@@ -236,11 +244,6 @@ Double Sq(Double v) { return v * v; }
 Double RectMeasure(TPoint P, Integer x1, Integer y1, Integer x2, Integer y2) {
   return Sq(DistFromRect(P, Rect(x1, y1, x2, y2)));
 }
-// The squared distance from P to the exact position A, however far.
-long double PointMeasure(TPoint P, const TLinePoint& A) {
-  const long double dx = P.X - A.X(), dy = P.Y - A.Y();
-  return dx * dx + dy * dy;
-}
 constexpr long double kNeverFound = std::numeric_limits<long double>::infinity();
 TLinePoint Shifted(TLinePoint A, long double dx, long double dy) {
   A.DX += dx;
@@ -263,12 +266,17 @@ long double SegmentMeasure(TPoint P, const TLinePoint& A, const TLinePoint& B,
 }
 }  // namespace
 
+// Per axis a world coordinate through the layer's transform or a screen one from the margins,
+// placed as the picture places it (ItemPosition, the data area's corner at the margins):
+// rounded to its pixel, a far one exact.
+ZOdozaMath::TLinePoint TCustomZOdoza::ControlPosition(Integer Layer, Double x, Double y,
+                                                      bool XWorld, bool YWorld) const {
+  return Shifted(ItemPosition(Layer, x, y, XWorld, YWorld, true, 0, 0), RcLRim, RcTRim);
+}
+
 void TCustomZOdoza::ScreenPositions(const TrcChartItem& It, TLinePoint& A, TLinePoint& B) const {
-  // Per axis a world coordinate through the layer's transform or a screen one from the
-  // margins, placed as the picture places it (ItemPosition, the data area's corner at the
-  // margins): rounded to its pixel, a far one exact.
   const auto position = [&](Double x, Double y, bool worldX, bool worldY) {
-    return Shifted(ItemPosition(It.Layer, x, y, worldX, worldY, true, 0, 0), RcLRim, RcTRim);
+    return ControlPosition(It.Layer, x, y, worldX, worldY);
   };
   const TCoordMode m = It.CoordMode;
   if (m == cmWorldMainScreenSec || m == cmScreenMainWorldSec) {
@@ -303,7 +311,7 @@ long double TCustomZOdoza::AnnoMeasure(const TrcChartItem& It, Integer Index, TP
   const ZOdozaMath::TClipBox picture = ZOdozaMath::TClipBox::Around(0, 0, Width(), Height(), 4);
   switch (It.ItemKind) {
     case tkMarkAt:
-    case tkLineto: return PointMeasure(P, a);
+    case tkLineto: return PointMeasure(TLinePoint::At({Double(P.X), Double(P.Y)}), a);
     case tkLine:
     case tkArrow:
     case tkDoubleArrow: return SegmentMeasure(P, a, b, picture);

@@ -167,10 +167,12 @@ TEST(ChartAnnoSearch, EachKindIsMeasuredByItsShape) {
 }
 
 // A control-pixel position far beyond the picture: up to 2^1000 (1e301) pixels away on either
-// side, or a whole multiple of 2^32 pixels away (where a conversion that wraps lands back on
-// the picture).
+// side, a whole multiple of 2^32 pixels away (where a conversion that wraps lands back on the
+// picture), or at the limits of the ints and doubles that hold pixels.
 rc::Gen<Double> FarPosition() {
   return rc::gen::oneOf(
+      rc::gen::element(536870913.0, -536870913.0, 2147483647.0, -2147483647.0, 2147483648.0,
+                       -2147483648.0, 9007199254740992.0, -9007199254740992.0),
       rc::gen::map(rc::gen::tuple(rc::gen::inRange(12, 1000), rc::gen::inRange(0, 1000),
                                   rc::gen::element(-1.0, 1.0)),
                    [](std::tuple<int, int, Double> t) {
@@ -253,13 +255,25 @@ RC_GTEST_PROP(ChartAnnotations, TheClickFindsWhatIsDrawnWhereverTheOthersLie, ()
 // the far end and at the edges. A line annotation from the picture to anywhere (in control
 // pixels or world units, beyond an int's range or whole turns of 2^32 pixels away): a click on
 // any pixel drawn of it finds it within a pixel, as far as the drawn line is concerned, and a
-// mark far off the picture is measured at its true distance. On any axis of layer 2 (linear or
+// mark far off the picture is measured at its true distance. A data line from the picture to
+// a point near or far on either axis: a click on any pixel drawn of it measures that point at
+// its true distance, in the plane and along each axis. On any axis of layer 2 (linear or
 // logarithmic, from the logarithmic floor, either way round), marks at the range's ends stand
 // on the data area's edges, where the helper axes put those ends, and are drawn there.
 RC_GTEST_PROP(ChartAnnotations, TheClickMeasuresWhatIsDrawnAndTheAxesMeetEveryEdge, ()) {
-  constexpr TColor kLineColour = 0x0000FF, kMarkColour = 0xFF0000;
+  constexpr TColor kLineColour = 0x0000FF, kMarkColour = 0xFF0000, kDataColour = 0x00C000;
   TPointerChart c;
   LayOutTestChart(c);
+  // The data line on layer 1 (items 0 and 1), under the marks of layer 2.
+  const Double sx = *rc::gen::inRange(60, 381), sy = *rc::gen::inRange(30, 261);
+  const auto AnyPosition = [](int Lo, int Hi) {
+    return *rc::gen::oneOf(FarPosition(), rc::gen::cast<Double>(rc::gen::inRange(Lo, Hi)));
+  };
+  const Double qx = AnyPosition(-200, 600), qy = AnyPosition(-200, 500);
+  RC_LOG() << "data line to " << qx << ", " << qy << "\n";
+  c.SetDataCol(kDataColour);
+  c.MoveTo((sx - 50) / 34, (270 - sy) / 25);
+  c.DrawTo((qx - 50) / 34, (270 - qy) / 25);
   // The edges: layer 2's ends.
   const auto Range = [](bool Log, Double& Lo, Double& Hi) {
     if (Log) {
@@ -351,6 +365,23 @@ RC_GTEST_PROP(ChartAnnotations, TheClickMeasuresWhatIsDrawnAndTheAxesMeetEveryEd
   RC_ASSERT(c.FindNearestAnnoElem(wx, wy, tkMarkAt, 255, false, dist) == 1);
   const Double truth = std::hypot(mx + 50 - at.X, my + 20 - at.Y);
   RC_ASSERT(std::fabs(dist - truth) <= 1.5 + 1e-12 * truth);
+
+  // The data line's far point at its true distance from a pixel drawn of the line.
+  std::vector<TPoint> data;
+  for (Integer y = 0; y < g->Height(); ++y)
+    for (Integer x = 0; x < g->Width(); ++x)
+      if (g->Canvas()->GetPixel(x, y) == kDataColour) data.push_back(Point(x + 50, y + 20));
+  RC_ASSERT(!data.empty());
+  const TPoint on = data[static_cast<size_t>(*rc::gen::inRange<size_t>(0, data.size()))];
+  c.M2R(1, on.X, on.Y, wx, wy);
+  RC_LOG() << "click on the data line at " << on.X << ", " << on.Y << "\n";
+  const Double dataTruth = std::hypot(qx - on.X, qy - on.Y);
+  RC_ASSERT(c.FindNearestItemScreen(wx, wy, tkLineto, 255, dist) == 1);
+  RC_ASSERT(std::fabs(dist - dataTruth) <= 1.0 + 1e-12 * dataTruth);
+  RC_ASSERT(c.FindNearestItemAlongAxis(wx, atXAxis, tkLineto, 255, dist) == 1);
+  RC_ASSERT(std::fabs(dist - std::fabs(qx - on.X)) <= 0.5 + 1e-12 * std::fabs(qx));
+  RC_ASSERT(c.FindNearestItemAlongAxis(wy, atYAxis, tkLineto, 255, dist) == 1);
+  RC_ASSERT(std::fabs(dist - std::fabs(qy - on.Y)) <= 0.5 + 1e-12 * std::fabs(qy));
 }
 
 }  // namespace
