@@ -15,7 +15,10 @@
 //   form;
 // - a number, or a clock time of seconds, reads back as its tick: within half the distance to
 //   its nearest labelled neighbour (a lone label: within half the range), on a logarithmic axis
-//   over a decade or more in the logarithms.
+//   over a decade or more in the logarithms;
+// - a date or a time of day reads back as its tick: every part it shows (year, two-digit year,
+//   month by number or name, day, hour on either clock, minute, second, millisecond) is the
+//   tick's, the tick taken to its millisecond, so the tick lies within what the label shows.
 // Where a label stands is what DOV_Scale.h says (above TLabelForm): the labels given for one
 // tick follow each other, the first on the tick's label line and each next one a line further
 // out; on a horizontal axis centred on the tick and moved in to 2 pixels from the control's
@@ -24,12 +27,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <vector>
 
 #include "DOV_Scale.h"
+#include "SysUtils.h"
 
 namespace scalelabels {
 
@@ -103,6 +109,92 @@ inline Double ReadSeconds(const String& Text) {
   return Text[0] == '-' ? -seconds : seconds;
 }
 
+// Why a label of a date/time axis does not read back as the tick at Value, as Format writes
+// it (date parts joined by its date separator, clock parts by its time separator); empty when
+// every part it shows is the tick's. Axis values count days from 30 December 1899 linearly,
+// also before it; the tick is taken to its millisecond, the finest part a label shows.
+inline String DateLabelBroken(const TDTLabel& Format, const String& Text, Double Value) {
+  const long long perDay = 86400000;
+  const long long total = std::llround(Value * perDay);
+  const long long day = total >= 0 ? total / perDay : -((-total + perDay - 1) / perDay);
+  const long long ms = total - day * perDay;
+  Word year = 0, month = 0, dayOfMonth = 0;
+  DecodeDate(static_cast<TDateTime>(day), year, month, dayOfMonth);
+  std::ostringstream why;
+  why << "\"" << Text << "\" at " << std::setprecision(17) << Value << " (" << year << "-"
+      << month << "-" << dayOfMonth << " " << ms << " ms) ";
+  std::smatch m;
+  const auto number = [&m](size_t i) { return std::stoll(m[i].str()); };
+  const auto Quote = [](char c) { return "[" + String(1, c) + "]"; };
+  const String T = Quote(Format.TimeSeparator());
+  // Clock times: hour, minute, second and millisecond where shown.
+  const std::regex clock24("(\\d\\d)" + T + "(\\d\\d)(?:" + T + "(\\d\\d)(?:\\.(\\d{3}))?)?");
+  const std::regex clockH("(\\d{1,2})h(?:(\\d\\d)(?:" + T + "(\\d\\d)(?:\\.(\\d{3}))?)?)?");
+  const std::regex clock12("(\\d{1,2})(?:" + T + "(\\d\\d)(?:\\.(\\d\\d)(?:\\.(\\d{3}))?)?)?(am|pm)");
+  if (std::regex_match(Text, m, clock24) || std::regex_match(Text, m, clockH) ||
+      std::regex_match(Text, m, clock12)) {
+    long long hour = number(1);
+    if (m.size() > 5 && m[5].matched) {
+      if (hour < 1 || hour > 12) return why.str() + "has no 12-hour clock's hour";
+      hour = hour % 12 + (m[5].str() == "pm" ? 12 : 0);
+    }
+    const long long shown[4] = {hour, m[2].matched ? number(2) : -1, m[3].matched ? number(3) : -1,
+                                m[4].matched ? number(4) : -1};
+    const long long tick[4] = {ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000};
+    for (int i = 0; i < 4; ++i)
+      if (shown[i] >= 0 && shown[i] != tick[i]) return why.str() + "shows another time";
+    return "";
+  }
+  // Dates: the parts between the date separators, a month by number or by name.
+  std::vector<String> parts;
+  for (size_t from = 0;;) {
+    const size_t to = Text.find(Format.DateSeparator(), from);
+    parts.push_back(Text.substr(from, to == String::npos ? String::npos : to - from));
+    if (to == String::npos) break;
+    from = to + 1;
+  }
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto Digits = [](const String& t) {
+    return !t.empty() && t.size() <= 4 &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto IsYear = [&](const String& t) {
+    if (!Digits(t)) return false;
+    const long long y = std::stoll(t);
+    if (Format.YearLength() == ylYY) return t.size() == 2 && y == year % 100;
+    if (Format.YearLength() == ylYYYY && t.size() != 4) return false;
+    return y == year;
+  };
+  const auto IsMonth = [&](const String& t) {
+    if (Format.MonthName()) return t.size() == 3 && t == kMonths[month - 1];
+    return Digits(t) && t.size() == 2 && std::stoll(t) == month;
+  };
+  const auto IsDay = [&](const String& t) {
+    return Digits(t) && t.size() == 2 && std::stoll(t) == dayOfMonth;
+  };
+  const bool yearShown = Format.YearLength() != ylNone;
+  const TDateOrder order = Format.DateOrder();
+  bool reads = false;
+  if (parts.size() == 3 && yearShown) {  // a day with its year
+    reads = order == doDDMMYY   ? IsDay(parts[0]) && IsMonth(parts[1]) && IsYear(parts[2])
+            : order == doMMDDYY ? IsMonth(parts[0]) && IsDay(parts[1]) && IsYear(parts[2])
+                                : IsYear(parts[0]) && IsMonth(parts[1]) && IsDay(parts[2]);
+  } else if (parts.size() == 2 && !yearShown) {  // a day without its year
+    reads = order == doDDMMYY ? IsDay(parts[0]) && IsMonth(parts[1])
+                              : IsMonth(parts[0]) && IsDay(parts[1]);
+  } else if (parts.size() == 2) {  // a month with its year
+    reads = order == doYYMMDD ? IsYear(parts[0]) && IsMonth(parts[1])
+                              : IsMonth(parts[0]) && IsYear(parts[1]);
+  } else if (parts.size() == 1) {  // a month without its year, or a year (written whole
+                                   // where the year part is switched off)
+    const bool wholeYear = Format.YearLength() != ylYY && Digits(parts[0]) &&
+                           parts[0][0] != '0' && std::stoll(parts[0]) == year;
+    reads = (!yearShown && IsMonth(parts[0])) || (yearShown && IsYear(parts[0])) || wholeYear;
+  }
+  return reads ? "" : why.str() + "shows another date";
+}
+
 // The first rule the labels break, told in words; empty when they keep them all.
 inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Shown) {
   std::ostringstream why;
@@ -170,6 +262,12 @@ inline String BrokenRule(const TScale& Scale, const std::vector<TShownLabel>& Sh
       return why.str();
     }
   }
+  // Dates and times of day.
+  if (Scale.LabelType() == ftDateTime && Scale.ScaleInscript().empty())
+    for (const TShownLabel& l : Shown)
+      if (const String broken = DateLabelBroken(*Scale.DateFormat(), l.Text, l.Value);
+          !broken.empty())
+        return broken;
   TBitmap measure(1, 1);
   measure.Canvas()->SetFont(Scale.Font());
   TCanvas* cv = measure.Canvas();
