@@ -349,13 +349,17 @@ RC_GTEST_PROP(ChartAnnotations, TheClickMeasuresWhatIsDrawnAndTheAxesMeetEveryEd
       RC_ASSERT(g->Canvas()->GetPixel(ex - 50 + (ex == 50 ? 1 : -1),
                                       ey - 20 + (ey == 20 ? 1 : -1)) == kMarkColour);
     }
+  // A pixel drawn in the colour, in control pixels.
+  const auto DrawnPixel = [g](TColor Colour) {
+    std::vector<TPoint> drawn;
+    for (Integer y = 0; y < g->Height(); ++y)
+      for (Integer x = 0; x < g->Width(); ++x)
+        if (g->Canvas()->GetPixel(x, y) == Colour) drawn.push_back(Point(x + 50, y + 20));
+    RC_ASSERT(!drawn.empty());
+    return drawn[static_cast<size_t>(*rc::gen::inRange<size_t>(0, drawn.size()))];
+  };
   // Every pixel drawn of the line is found within a pixel of it.
-  std::vector<TPoint> drawn;
-  for (Integer y = 0; y < g->Height(); ++y)
-    for (Integer x = 0; x < g->Width(); ++x)
-      if (g->Canvas()->GetPixel(x, y) == kLineColour) drawn.push_back(Point(x + 50, y + 20));
-  RC_ASSERT(!drawn.empty());
-  const TPoint at = drawn[static_cast<size_t>(*rc::gen::inRange<size_t>(0, drawn.size()))];
+  const TPoint at = DrawnPixel(kLineColour);
   Double wx = 0, wy = 0, dist = 0;
   c.M2R(1, at.X, at.Y, wx, wy);
   RC_LOG() << "click at " << at.X << ", " << at.Y << "\n";
@@ -367,12 +371,7 @@ RC_GTEST_PROP(ChartAnnotations, TheClickMeasuresWhatIsDrawnAndTheAxesMeetEveryEd
   RC_ASSERT(std::fabs(dist - truth) <= 1.5 + 1e-12 * truth);
 
   // The data line's far point at its true distance from a pixel drawn of the line.
-  std::vector<TPoint> data;
-  for (Integer y = 0; y < g->Height(); ++y)
-    for (Integer x = 0; x < g->Width(); ++x)
-      if (g->Canvas()->GetPixel(x, y) == kDataColour) data.push_back(Point(x + 50, y + 20));
-  RC_ASSERT(!data.empty());
-  const TPoint on = data[static_cast<size_t>(*rc::gen::inRange<size_t>(0, data.size()))];
+  const TPoint on = DrawnPixel(kDataColour);
   c.M2R(1, on.X, on.Y, wx, wy);
   RC_LOG() << "click on the data line at " << on.X << ", " << on.Y << "\n";
   const Double dataTruth = std::hypot(qx - on.X, qy - on.Y);
