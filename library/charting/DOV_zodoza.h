@@ -824,6 +824,9 @@ public:
                               Double& Dist) const {
     return FindNearestItemReal(mx, my, ItemID, ClassNumber, false, Dist);
   }
+  // In control pixels: the point (mx, my) of the active layer against each item's point where
+  // its own layer draws it, at the true distance however far off the picture it lies; along
+  // an axis only that axis' pixels count.
   Integer FindNearestItemScreen(Double mx, Double my, TrcItem ItemID, Byte ClassNumber,
                                 bool VisLayersOnly, Double& Dist) const;
   Integer FindNearestItemScreen(Double mx, Double my, TrcItem ItemID, Byte ClassNumber,
