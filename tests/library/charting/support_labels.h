@@ -121,8 +121,8 @@ inline String DateLabelBroken(const TDTLabel& Format, const String& Text, Double
   Word year = 0, month = 0, dayOfMonth = 0;
   DecodeDate(static_cast<TDateTime>(day), year, month, dayOfMonth);
   std::ostringstream why;
-  why << "\"" << Text << "\" at " << std::setprecision(17) << Value << " (" << year << "-"
-      << month << "-" << dayOfMonth << " " << ms << " ms) ";
+  why << "\"" << Text << "\" at " << std::setprecision(17) << Value << " (" << year << "-" << month
+      << "-" << dayOfMonth << " " << ms << " ms) ";
   std::smatch m;
   const auto number = [&m](size_t i) { return std::stoll(m[i].str()); };
   const auto Quote = [](char c) { return "[" + String(1, c) + "]"; };
@@ -130,7 +130,8 @@ inline String DateLabelBroken(const TDTLabel& Format, const String& Text, Double
   // Clock times: hour, minute, second and millisecond where shown.
   const std::regex clock24("(\\d\\d)" + T + "(\\d\\d)(?:" + T + "(\\d\\d)(?:\\.(\\d{3}))?)?");
   const std::regex clockH("(\\d{1,2})h(?:(\\d\\d)(?:" + T + "(\\d\\d)(?:\\.(\\d{3}))?)?)?");
-  const std::regex clock12("(\\d{1,2})(?:" + T + "(\\d\\d)(?:\\.(\\d\\d)(?:\\.(\\d{3}))?)?)?(am|pm)");
+  const std::regex clock12("(\\d{1,2})(?:" + T +
+                           "(\\d\\d)(?:\\.(\\d\\d)(?:\\.(\\d{3}))?)?)?(am|pm)");
   if (std::regex_match(Text, m, clock24) || std::regex_match(Text, m, clockH) ||
       std::regex_match(Text, m, clock12)) {
     long long hour = number(1);
@@ -188,8 +189,8 @@ inline String DateLabelBroken(const TDTLabel& Format, const String& Text, Double
                               : IsMonth(parts[0]) && IsYear(parts[1]);
   } else if (parts.size() == 1) {  // a month without its year, or a year (written whole
                                    // where the year part is switched off)
-    const bool wholeYear = Format.YearLength() != ylYY && Digits(parts[0]) &&
-                           parts[0][0] != '0' && std::stoll(parts[0]) == year;
+    const bool wholeYear = Format.YearLength() != ylYY && Digits(parts[0]) && parts[0][0] != '0' &&
+                           std::stoll(parts[0]) == year;
     reads = (!yearShown && IsMonth(parts[0])) || (yearShown && IsYear(parts[0])) || wholeYear;
   }
   return reads ? "" : why.str() + "shows another date";
