@@ -1335,6 +1335,7 @@ protected:
   // The summary of the block starting at item First; nullptr at the list's end or where no
   // block starts at First.
   const TItemStretch* BlockAt(Integer First);
+  void TakePenColor(TCanvas* Canvas, TColor Color);
   // Takes stretch S, starting at item First (a block, or a group), as far as the run can: the
   // number of its items taken (0: none; fewer than all where the run cannot take the next
   // record).

@@ -29,14 +29,20 @@ void TItemStretch::Fold(const TrcChartItem& It) {
     return;
   }
   if (kind == tkMarkAt && !finite) return;  // a mark without a point is passed over
+  const bool move = kind == tkMoveTo && !gap;
   if (!Keyed()) {
     Layer = It.Layer;
     Class = It.ItemClass;
-    Color = It.Color;
+    Color = TailColor = It.Color;
     LWid = It.LWid;
-  } else if (It.Layer != Layer || It.ItemClass != Class || It.Color != Color || It.LWid != LWid) {
+    LeadMove = move;
+  } else if (It.Layer != Layer || It.ItemClass != Class || It.LWid != LWid ||
+             (It.Color != TailColor && !move)) {
     Plot = false;
     return;
+  } else if (It.Color != TailColor) {
+    TailColor = It.Color;
+    Recolored = true;
   }
   if (kind == tkLineto && finite) {
     if (!HasLine) {
@@ -105,12 +111,15 @@ void TItemStretch::Join(const TItemStretch& Next) {
     Stamp = 0;
     return;
   }
-  if (Next.Layer != Layer || Next.Class != Class || Next.Color != Color || Next.LWid != LWid ||
+  if (Next.Layer != Layer || Next.Class != Class || Next.LWid != LWid ||
+      (Next.Color != TailColor && !Next.LeadMove) ||
       (HasLine && Next.HasLine && (Next.PenStyle != PenStyle || Next.Fill != Fill)) ||
       (HasMark && Next.HasMark && Next.MarkCode != MarkCode)) {
     Plot = false;
     return;
   }
+  Recolored = Recolored || Next.Recolored || Next.Color != TailColor;
+  TailColor = Next.TailColor;
   if (Next.Breaks > 0) {
     if (Breaks == 0) HeadLines = Lines + Next.HeadLines;
     Breaks += Next.Breaks;

@@ -68,6 +68,13 @@ struct TItemStretch {
   Integer Breaks = 0, HeadLines = 0;
   bool TailStarts = false;
   Double StartX = 0, StartY = 0;
+  // Curves fed in pieces: a move (with finite coordinates) may bring another colour, which the
+  // items after it up to the next such move keep (a move draws nothing; the plain path takes
+  // the colour at the next item, after the line was started anew). Color is then the first
+  // keyed item's colour, TailColor the last one's; LeadMove: the first keyed item is such a
+  // move. A recoloured stretch always has breaks, so it passes beyond the picture only.
+  bool Recolored = false, LeadMove = false;
+  TColor TailColor = 0;
   // Whether the stretch holds an item that sets the layer, class, colour and width (a line-to,
   // move, gap or mark with finite coordinates; the pen style and fill are the line points' own:
   // a move or a gap draws nothing in them).

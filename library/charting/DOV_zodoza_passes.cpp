@@ -39,6 +39,9 @@
 //    the last break: the line's first part as above; the first break draws the line so far
 //    (DenseBreak); every later start and point lies beyond the same edge and draws nothing, so
 //    the last start (DenseStart) and the last point (the line's far end) are all the run keeps.
+//    Curves fed in pieces (a move bringing another colour, TItemStretch::Recolored) pass so
+//    too, without marks: each piece's line starts at its move and draws nothing, and the pen
+//    is left in the colour of the last piece (TakePenColor, after the first break).
 // A wide pen (solid whatever its style, round ends and joins) paints what a thin one's rule
 // above paints and more: the column rule holds for it as it stands. A thin dashed or dotted
 // pen's pattern follows every point and starts anew with every call: its runs pass stretches
@@ -95,6 +98,16 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
   return false;
 }
 
+// The plain path's CachePenColor inside a run, at a break (the run's line and batch are empty):
+// the marks waiting for the old colour are drawn in it first.
+void TCustomZOdoza::TakePenColor(TCanvas* Canvas, TColor Color) {
+  if (Color == FLastPenCol) return;
+  FlushColumnMarks(Canvas);
+  FlushDenseMarks(Canvas);
+  Canvas->Pen()->SetColor(Color);
+  FLastPenCol = Color;
+}
+
 const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
   const TChartDataList& data = *std::as_const(FData);
   if (First < 0 || First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
@@ -119,8 +132,10 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
   if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
     return kNoPass;
-  // Breaks pass beyond the picture only, where the line has a start after the last.
+  // Breaks pass beyond the picture only, where the line has a start after the last; a stretch
+  // of several curves only without marks (their pixels wait for the pen they are drawn in).
   if (S.Breaks > 0 && !(S.XMin <= S.XMax && S.TailStarts)) return kNoPass;
+  if (S.Recolored && S.HasMark) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   Integer xl = 0, xh = 0;
@@ -190,6 +205,7 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
         FLastMoveToX == kNoLineStart || (FLineEndOut && (d.FarSide & at.Beyond) != 0);
     if (S.HeadLines > 0 && !out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
     DenseBreak(Canvas);
+    if (S.Recolored) TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
     DenseStart(Canvas, S.Layer, S.StartX, S.StartY);
     DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
     if (S.HasMark) DenseMarkOut(S.MarkCode);

@@ -1848,7 +1848,7 @@ struct TDrawnNumbers {
 // Random scenes painted with the shortcuts and without must be the same picture: curves of any
 // shape (noise, slow walks and sines whose blocks end at their lowest or highest point, steps
 // that stand still for many points), lines and marks alone or together, a curve's line going on
-// in the next curve's pen, gaps, spikes far beyond
+// in the next curve's pen, curves fed in turns a chunk at a time, gaps, spikes far beyond
 // the picture, x going back and forth, from right to left and in steps of different lengths
 // (the pieces of a block over two pixel columns are found from probes of its records), lines
 // ending on a slope inside one pixel column, pen
@@ -1891,6 +1891,14 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Joined = k > 0 && c.Line && spec.back().Line && *rc::gen::arbitrary<bool>();
     spec.push_back(c);
   }
+  // Several curves fed in turns, a chunk of each after the other (as a recorder appends them):
+  // every chunk's line goes on from its curve's last point with a move, in the curve's pen.
+  const bool interleave = curves > 1 && *rc::gen::element(false, false, true);
+  if (interleave)
+    for (Curve& c : spec) {
+      c.Joined = false;
+      if (c.Line && c.Chunk == 0) c.Chunk = *rc::gen::element(7, 100, 1000);
+    }
   struct View {
     double XLo, XHi, YLo, YHi;
   };
@@ -1936,7 +1944,26 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   constexpr std::array<double, 7> kSpikes{1e300, -1e300, 1e7, -30, 104, 100.8, -0.8};
   double lastX = 0, lastY = 0, lastDx = 0;  // where the last curve ends and its step in x
   std::vector<std::pair<Integer, Integer>> lineAlone;  // the items of curves drawn as lines alone
+  struct Fed {
+    int Kind;  // 0 move, 1 line, 2 mark
+    double X, Y;
+    Byte Mark;
+  };
+  std::vector<std::vector<Fed>> fed(spec.size());  // interleaved: each curve's items, in order
   for (const Curve& c : spec) {
+    std::vector<Fed>& mine = fed[static_cast<size_t>(&c - spec.data())];
+    const auto MoveTo = [&](double x, double y) {
+      if (interleave) mine.push_back(Fed{0, x, y, 0});
+      else ch.c.MoveTo(x, y);
+    };
+    const auto DrawTo = [&](double x, double y) {
+      if (interleave) mine.push_back(Fed{1, x, y, 0});
+      else ch.c.DrawTo(x, y);
+    };
+    const auto MarkAt = [&](double x, double y, Byte m) {
+      if (interleave) mine.push_back(Fed{2, x, y, m});
+      else ch.c.MarkAt(x, y, m);
+    };
     // A line going on in another pen starts at a block's edge half the time: the curve before
     // stands still until there.
     if (c.Joined && rng() % 2 == 0)
@@ -1969,29 +1996,48 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       if (s < c.Gaps) y = nan;
       else if (s < c.Gaps + c.Spikes) y = kSpikes[rng() % kSpikes.size()];
       if (c.Line) {
-        if (c.Chunk > 0 && i > 0 && i % c.Chunk == 0) ch.c.MoveTo(chunkX, chunkY);
+        if (c.Chunk > 0 && i > 0 && i % c.Chunk == 0) MoveTo(chunkX, chunkY);
         chunkX = x;
         chunkY = y;
-        if (i == 0 && !c.Joined) ch.c.MoveTo(x, y);
-        else ch.c.DrawTo(x, y);
+        if (i == 0 && !c.Joined) MoveTo(x, y);
+        else DrawTo(x, y);
         if (std::isfinite(y)) lastY = y;
       }
-      if (c.Mark >= 0) ch.c.MarkAt(u(rng) < c.Gaps ? nan : x, y, static_cast<Byte>(c.Mark));
+      if (c.Mark >= 0) MarkAt(u(rng) < c.Gaps ? nan : x, y, static_cast<Byte>(c.Mark));
     }
     if (c.Line && c.Ramp != 0) {
       // The curve ends going up or down in one pixel column, several points to a pixel: its
       // last point is an extreme only the points at its own pixel reach.
       const int n = 64 + static_cast<int>(rng() % 300);
       const double y0 = 20 + 60 * u(rng), slope = c.Ramp * (1 + 3 * u(rng)) / 100;
-      for (int i = 0; i < n; ++i) ch.c.DrawTo(x, std::clamp(y0 + slope * i, 1.0, 99.0));
+      for (int i = 0; i < n; ++i) DrawTo(x, std::clamp(y0 + slope * i, 1.0, 99.0));
       // Sometimes it then stands still there for a few blocks of points.
       const int hold = rng() % 2 == 0 ? 0 : static_cast<int>(rng() % 400);
       lastY = std::clamp(y0 + slope * (n - 1), 1.0, 99.0);
-      for (int i = 0; i < hold; ++i) ch.c.DrawTo(x, lastY);
+      for (int i = 0; i < hold; ++i) DrawTo(x, lastY);
     }
     lastX = x;
     lastDx = dx;
-    if (c.Line && c.Mark < 0) lineAlone.emplace_back(begin, ch.c.NumItems());
+    if (c.Line && c.Mark < 0 && !interleave) lineAlone.emplace_back(begin, ch.c.NumItems());
+  }
+  // In turns: each curve's chunk runs up to its next move.
+  std::vector<size_t> at(spec.size(), 0);
+  for (bool left = interleave; left;) {
+    left = false;
+    for (size_t k = 0; k < spec.size(); ++k) {
+      const std::vector<Fed>& mine = fed[k];
+      if (at[k] == mine.size()) continue;
+      ch.c.SetDataCol(spec[k].Color);
+      ch.c.SetLineWid(spec[k].Width);
+      ch.c.SetPenStyle(spec[k].Style);
+      do {
+        const Fed& f = mine[at[k]];
+        if (f.Kind == 0) ch.c.MoveTo(f.X, f.Y);
+        else if (f.Kind == 1) ch.c.DrawTo(f.X, f.Y);
+        else ch.c.MarkAt(f.X, f.Y, f.Mark);
+      } while (++at[k] < mine.size() && mine[at[k]].Kind != 0);
+      left = left || at[k] < mine.size();
+    }
   }
   ch.c.SetLineWid(1);
   ch.c.SetPenStyle(psSolid);
