@@ -758,6 +758,10 @@ TEST(TDataTableCSVImport, MemoryFollowsTheFileWhateverItsShape) {
       {"a narrow header, 200,000 lines of one value", "a\n" + lines(200000, "1\n"), true, 1,
        200000, 200000, {{1, 1, 0, 1}, {1, 200000, 0, 1}}},
   };
+  // Under the address sanitizer every large block costs a shadow write of an eighth of its size
+  // where it is taken and given back (a table of 1.3 billion cells, minutes on a busy machine),
+  // and memory is not measured there: this test is the plain build's.
+  if (peak_memory::kShadowMemory) GTEST_SKIP() << "memory is not measured under the sanitizer";
   TempDir dir;
   for (const TShape& shape : shapes) {
     const String file = dir.write("shape.csv", shape.Bytes).string();
