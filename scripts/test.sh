@@ -16,12 +16,15 @@ if [ "${1:-}" = "sanitize" ]; then
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # Many shards spend part of their time waiting (local servers, timeouts, helper programs):
-  # two per core keep the cores busy.
+  # two per core keep the cores busy. A shard holding one of the chart properties runs a few
+  # minutes there on a busy machine: it is given ten.
   jobs=$((2 * $(nproc)))
+  timeout=600
 else
   build="$here/build-test"
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   jobs=$(nproc)
+  timeout=300
 fi
 # Qt keeps its run-time files where the session says; without a session (a plain login, a
 # service) it would make a folder of its own in /tmp and leave it there (the build runs Qt
@@ -34,4 +37,4 @@ fi
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --timeout 300 -j "$jobs"
+ctest --output-on-failure --timeout "$timeout" -j "$jobs"
