@@ -32,14 +32,6 @@ size_t BytesOfChars(std::string_view s, size_t n) {
   return i;
 }
 
-String CutBytes(const String& s, size_t MaxBytes) {
-  if (s.size() <= MaxBytes) return s;
-  size_t n = MaxBytes;
-  // Step back while the byte behind the cut continues a character.
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 std::u16string ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());

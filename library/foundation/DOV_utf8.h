@@ -23,9 +23,7 @@ size_t CharCount(std::string_view s);
 // The bytes the first n characters of s take (all of s when it has fewer).
 size_t BytesOfChars(std::string_view s, size_t n);
 
-// s cut to at most MaxBytes bytes, never leaving part of a multi-byte sequence behind: a cut
-// inside one drops the whole sequence.
-String CutBytes(const String& s, size_t MaxBytes);
+// CutBytes (s cut to at most MaxBytes bytes, never inside a character) is the run-time's too.
 
 // s as UTF-16 code units, characters above U+FFFF as surrogate pairs, each character as
 // NextChar decodes it (a byte that starts no valid sequence is one unit of its own value).

@@ -48,6 +48,7 @@
 #include "CanvasDevice.h"
 #include "ControlsQt.h"
 #include "SysUtils.h"
+#include "TextChars.h"
 
 namespace {
 
@@ -85,14 +86,6 @@ const char* const kMayPrintLater =
     "; the job could not be cancelled and may still print once the print service is back";
 // The longest job name the service keeps whole.
 constexpr size_t kMaxJobNameBytes = 255;
-
-// Text cut to at most Bytes bytes, at the start of a character (UTF-8), never inside one.
-String CutAtCharacter(const String& Text, size_t Bytes) {
-  if (Text.size() <= Bytes) return Text;
-  size_t end = Bytes;
-  while (end > 0 && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80) --end;
-  return Text.substr(0, end);
-}
 
 // The functions of libcups the printer uses.
 struct TCupsApi {
@@ -639,7 +632,7 @@ void SubmitJob(const String& Name, const String& Title, int Fd) {
   // The service keeps 255 bytes of a name and names a longer one "Untitled": cut between
   // characters.
   api.AddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                CutAtCharacter(Title, kMaxJobNameBytes).c_str());
+                utf8::CutBytes(Title, kMaxJobNameBytes).c_str());
   ipp_t* answer = Ask(c, create, resource.c_str(), -1, refused);
   ipp_attribute_t* id = api.FindAttribute(answer, "job-id", IPP_TAG_INTEGER);
   const int jobId = id != nullptr ? api.GetInteger(id, 0) : 0;

@@ -1,5 +1,7 @@
 #include "ProxyChoice.h"
 
+#include "SysUtils.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -8,18 +10,6 @@
 #include <cstring>
 
 namespace {
-
-String Lower(String S) {
-  std::transform(S.begin(), S.end(), S.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return S;
-}
-
-String Upper(String S) {
-  std::transform(S.begin(), S.end(), S.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return S;
-}
 
 // The host of "scheme://[user@]host[:port]/...", without the brackets of an IPv6 address and
 // without a trailing dot.
@@ -80,7 +70,7 @@ bool Excluded(const String& Host) {
   if (!list || !*list) list = std::getenv("NO_PROXY");
   if (!list || !*list || Host.empty()) return false;
   const String all = list;
-  const String host = Lower(Host);
+  const String host = LowerCase(Host);
   unsigned char bytes[16];
   int length = 0;
   const bool isAddress = AddressBytes(host, bytes, length);
@@ -95,7 +85,7 @@ bool Excluded(const String& Host) {
       if (AddressMatches(host, token)) return true;
       continue;
     }
-    token = Lower(token);
+    token = LowerCase(token);
     if (token.front() == '.') token.erase(0, 1);
     if (!token.empty() && token.back() == '.') token.pop_back();
     if (token.empty()) continue;
@@ -112,7 +102,7 @@ const char* ProxyVariable(const String& Scheme, String& Name) {
   Name = Scheme + "_proxy";
   if (const char* v = std::getenv(Name.c_str())) return v;
   if (Scheme != "http") {
-    Name = Upper(Scheme) + "_PROXY";
+    Name = UpperCase(Scheme) + "_PROXY";
     if (const char* v = std::getenv(Name.c_str())) return v;
   }
   for (const char* n : {"all_proxy", "ALL_PROXY"}) {
@@ -129,7 +119,7 @@ TProxyChoice ProxyFor(const String& URL) {
   TProxyChoice choice;
   const size_t sep = URL.find("://");
   if (sep == String::npos) return choice;
-  const String scheme = Lower(URL.substr(0, sep));
+  const String scheme = LowerCase(URL.substr(0, sep));
   String variable;
   const char* value = ProxyVariable(scheme, variable);
   if (!value || !*value || Excluded(HostOfUrl(URL, sep + 3))) return choice;
@@ -138,7 +128,7 @@ TProxyChoice ProxyFor(const String& URL) {
   String kind = "http";
   String rest = text;
   if (const size_t s = text.find("://"); s != String::npos) {
-    kind = Lower(text.substr(0, s));
+    kind = LowerCase(text.substr(0, s));
     rest = text.substr(s + 3);
   }
   rest = rest.substr(0, rest.find_first_of("/?#"));

@@ -38,6 +38,14 @@ char32_t NextChar(std::string_view s, size_t& i) {
   return b0;
 }
 
+std::string CutBytes(const std::string& s, size_t MaxBytes) {
+  if (s.size() <= MaxBytes) return s;
+  size_t n = MaxBytes;
+  // Step back while the byte behind the cut continues a character.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
 void AppendUtf16(std::u16string& Out, char32_t Cp) {
   if (Cp >= 0x10000) {
     Cp -= 0x10000;

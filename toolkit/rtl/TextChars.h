@@ -19,6 +19,10 @@ char32_t NextChar(std::string_view s, size_t& i);
 // Appends Cp to Out as UTF-16: one unit, or a surrogate pair above U+FFFF.
 void AppendUtf16(std::u16string& Out, char32_t Cp);
 
+// s cut to at most MaxBytes bytes, never leaving part of a multi-byte sequence behind: a cut
+// inside one drops the whole sequence.
+std::string CutBytes(const std::string& s, size_t MaxBytes);
+
 }  // namespace utf8
 
 // The Windows-1252 character of a byte: the byte's Latin-1 character, but for 0x80 to 0x9F,
