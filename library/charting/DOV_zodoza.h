@@ -140,6 +140,34 @@ static_assert(offsetof(TrcChartItem, Tag) == 52 && offsetof(TrcChartItem, ItemCl
 static_assert(offsetof(TrcChartItem, Layer) == 64 && offsetof(TrcChartItem, TextLength) == 70);
 static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, CoordMode) == 100);
 
+// Read-only access to a display list's records by number, from a given record on: what the
+// drawing units and the index read the list through, so that how the container keeps its
+// records stays its own business. A record read is a value that lives as long as the
+// expression (bound to a const reference, as long as the reference); X, Y and Kind read one
+// field; Prefetch asks for record I's point to be read into the cache, PrefetchRecord for all
+// of it (any I: one beyond the records is not read). Reading through views is safe from
+// several threads at once while nobody writes.
+class TItemView {
+public:
+  TItemView() = default;
+  explicit TItemView(const TrcChartItem* Items) : FItems(Items) {}
+  const TrcChartItem& operator[](Integer I) const { return FItems[I]; }
+  Double X(Integer I) const { return FItems[I].x; }
+  Double Y(Integer I) const { return FItems[I].y; }
+  TrcItem Kind(Integer I) const { return FItems[I].ItemKind; }
+  void Prefetch(Integer I) const { __builtin_prefetch(FItems + I); }
+  // Asks for all of record I, not only its point.
+  void PrefetchRecord(Integer I) const {
+    __builtin_prefetch(FItems + I);
+    __builtin_prefetch(reinterpret_cast<const char*>(FItems + I) + 64);
+  }
+  // The view from record N of this one on.
+  TItemView operator+(Integer N) const { return TItemView(FItems + N); }
+
+private:
+  const TrcChartItem* FItems = nullptr;
+};
+
 // The records of a display list, with the list's index (DOV_zodoza_index.h). Reading through a
 // const container leaves the index alone; every non-const access marks what it may change stale
 // (an element: its block; iterators, the data pointer and changes of the whole: everything), so
@@ -170,6 +198,8 @@ public:
     return FItems[I];
   }
   const TrcChartItem* data() const { return FItems; }
+  // The records, for reading (TItemView).
+  TItemView View() const { return TItemView(FItems); }
   TrcChartItem* data() {
     FIndex.AllStale();
     return FItems;
@@ -1222,7 +1252,7 @@ protected:
     // (the record is read nowhere else).
     struct TRestart {
       bool Pending = false;
-      const TrcChartItem* Item = nullptr;
+      TItemView Item;  // from the record on
       Integer Column = 0;
       TPixelAxis Y;
       long long OffY = 0;
@@ -1344,7 +1374,7 @@ protected:
   // A column stretch S at At (its first record at Items), its marks on Rows (kPassColumn);
   // block B over two columns (kPassColumns), as PassStretch counts.
   void TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
-                  const TrcChartItem* Items, const std::uint64_t* Rows);
+                  const TItemView& Items, const std::uint64_t* Rows);
   Integer PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S, bool BlackWhite);
   // Consecutive stretches of one plot's line alone in one pixel column, joined while the line
   // stays in it (DOV_zodoza_render.cpp, column runs): S covers the items from First on.
@@ -1361,7 +1391,7 @@ protected:
   Integer CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite, bool GoesOn);
   // The rows of the mark map the marks among Count items fall on, into Rows (Words words);
   // false when one falls outside the map.
-  bool MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows);
+  bool MarkRows(const TItemView& Items, Integer Count, std::uint64_t* Rows);
   // From I (the first item of a block) on: the blocks and groups the run takes from the index;
   // the first item not taken (I when none).
   Integer PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite);

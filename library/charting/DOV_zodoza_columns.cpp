@@ -20,7 +20,7 @@
 Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite,
                                       bool GoesOn) {
   Run.Open = false;
-  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const TItemView list = std::as_const(FData)->Container.View();
   const Integer end = Run.First + Run.S.Items;
   // The run's pen, range and box were checked as it started: what is left is its rows.
   if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
@@ -58,10 +58,10 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
     if (step > 0) {
       constexpr Integer kSlack = 4;  // the items per column vary a little
       const Integer at = First + step, count = std::as_const(FData)->Count;
-      const TrcChartItem* const list = std::as_const(FData)->Container.data();
+      const TItemView list = std::as_const(FData)->Container.View();
       for (Integer j = std::max<Integer>(at - kSlack, 0), e = std::min(at + kSlack, count); j < e;
            ++j)
-        __builtin_prefetch(&list[j].x);
+        list.Prefetch(j);
       // And the extents of its block's sub-blocks, which tell which of them it crosses in.
       std::as_const(FData)->Container.Index().PrefetchExtents(at / TItemIndex::kBlock);
     }
@@ -78,7 +78,7 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
     return end;
   }
   if (!Records) return -1;
-  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const TItemView list = std::as_const(FData)->Container.View();
   for (Integer k = First; k < end; ++k)
     if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
   return end;
@@ -123,7 +123,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // of one over more columns one by one. A piece's line is bounded by the extent of all its
   // points, its last one's too: a column stretch whose last point is its lowest or highest is
   // drawn as one only where its line goes on, and then that point is drawn anyway.
-  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const TItemView list = std::as_const(FData)->Container.View();
   TItemIndex& index = std::as_const(FData)->Container.Index();
   const Integer end = First + S.Items;
   TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
@@ -188,10 +188,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       // Halving reads the first record and those at the quarters first.
       const Integer b = std::min(a + TItemIndex::kSub, end);
       const Integer step = (oneWay >> k & 1u) != 0 ? 4 : 1;
-      for (Integer j = a; j < b; j += step) __builtin_prefetch(&list[j].x);
+      for (Integer j = a; j < b; j += step) list.Prefetch(j);
     } else if (k > 0 && colA[k] != colB[k - 1]) {
-      __builtin_prefetch(&list[a - 1].x);
-      __builtin_prefetch(&list[a].x);
+      list.Prefetch(a - 1);
+      list.Prefetch(a);
     }
   }
   for (Integer a = First; a < end && !many; a += TItemIndex::kSub) {

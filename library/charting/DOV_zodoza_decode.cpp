@@ -34,7 +34,7 @@ struct TCustomZOdoza::TDenseDecode {
   };
 
   const TCustomZOdoza& Chart;
-  const TrcChartItem* List = nullptr;
+  TItemView List;
   Integer From = 0, End = 0, Block = 0, Blocks = 0, Slots = 0;
   TDenseEntry* Entries = nullptr;  // Slots x Block
   std::vector<Integer> Decoded;    // per slot: entries written (up to the first stop)
@@ -154,7 +154,7 @@ struct TCustomZOdoza::TDenseDecode {
   bool Decode(Integer B, TSeen& Seen, TDenseEntry* const out, Integer& Count) {
     const Integer base = From + B * Block;
     const Integer n = std::min(Block, End - base);
-    const TrcChartItem* const in = List + base;
+    const TItemView in = List + base;
     constexpr Integer kQuitCheck = 4096;
     if (Dedup) Seen.Clear();
     Integer w = 0;               // entries written
@@ -175,9 +175,7 @@ struct TCustomZOdoza::TDenseDecode {
       const Integer partEnd = std::min(n, part + kQuitCheck);
       for (; k < partEnd; ++k) {
         if (k + kPrefetchAhead < n) {
-          const char* const ahead = reinterpret_cast<const char*>(in + k + kPrefetchAhead);
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(ahead + 64);
+          in.PrefetchRecord(k + kPrefetchAhead);
         }
         TDenseEntry& o = out[w];
         std::uint8_t kind = Put(in[k], o);
@@ -324,7 +322,7 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer
   TDenseRun& d = FDense;
   const Integer end = End;
   if (From >= end) return end;
-  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const TItemView list = std::as_const(FData)->Container.View();
   TDenseDecode dec(*this);
   dec.List = list;
   dec.From = From;

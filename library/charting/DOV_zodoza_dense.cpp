@@ -240,7 +240,7 @@ void TCustomZOdoza::ResolveRestart() {
   TDenseRun::TRestart& r = FDense.Restart;
   if (!r.Pending) return;
   r.Pending = false;
-  const TPoint p = Point(r.Column, ClampPixel(r.Y.Pixel(r.Item->y) + r.OffY));
+  const TPoint p = Point(r.Column, ClampPixel(r.Y.Pixel(r.Item.Y(0)) + r.OffY));
   FDense.PlainPen = p;
   FLastMoveToX = p.X;
   FLastMoveToY = p.Y;
@@ -341,7 +341,7 @@ bool TCustomZOdoza::StartDenseItem(TCanvas* Canvas, const TrcChartItem& It, bool
 // decoded ahead in DrawDecodedRecords (a short one is not worth the threads).
 Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool BlackWhite) {
   const TChartDataList& data = *std::as_const(FData);
-  const TrcChartItem* const list = data.Container.data();
+  const TItemView list = data.Container.View();
   const Integer count = data.Count;
   const Integer lead = FDense.DecodeBlock > 0 ? FDense.DecodeBlock : kDenseSerialLead;
   // The list's own choice of the records it draws (DrawDisplayList); layer visibility asked

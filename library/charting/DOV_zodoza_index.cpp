@@ -171,7 +171,7 @@ void TItemStretch::Join(const TItemStretch& Next) {
   YPos = std::min(YPos, Next.YPos);
 }
 
-const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Integer B,
+const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
                                                const TItemStretch& S, unsigned& OneWay,
                                                unsigned& Up) {
   const size_t c = static_cast<size_t>(B / kChunkBlocks), k = static_cast<size_t>(B % kChunkBlocks);
@@ -214,7 +214,7 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TrcChartItem* Items, Intege
   return e;
 }
 
-const TItemStretch& TItemIndex::Stretch(const TrcChartItem* Items, Integer Count, int Level,
+const TItemStretch& TItemIndex::Stretch(const TItemView& Items, Integer Count, int Level,
                                         Integer N) {
   // Room for every stretch of the level at once: a summary handed out stays where it is while
   // the others of the list are asked for.

@@ -32,6 +32,7 @@
 #include "System.h"
 
 struct TrcChartItem;
+class TItemView;
 
 // What a stretch of consecutive items holds. Plot: every item is a line-to, a move or a mark in
 // world coordinates, with one layer, class, colour and pen width; the line-to items with finite
@@ -130,15 +131,15 @@ public:
     }
   }
   // The summary of stretch N of Level of the Count items at Items.
-  const TItemStretch& Stretch(const TrcChartItem* Items, Integer Count, int Level, Integer N);
-  const TItemStretch& Block(const TrcChartItem* Items, Integer Count, Integer B) {
+  const TItemStretch& Stretch(const TItemView& Items, Integer Count, int Level, Integer N);
+  const TItemStretch& Block(const TItemView& Items, Integer Count, Integer B) {
     return Stretch(Items, Count, 0, B);
   }
   // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
   // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
   // down or never up (none is NaN), and Up one per sub-block among those whose X never goes
   // down.
-  const TExtent* Extents(const TrcChartItem* Items, Integer B, const TItemStretch& S,
+  const TExtent* Extents(const TItemView& Items, Integer B, const TItemStretch& S,
                          unsigned& OneWay, unsigned& Up);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
   void PrefetchExtents(Integer B) const {

@@ -111,7 +111,7 @@ void TCustomZOdoza::TakePenColor(TCanvas* Canvas, TColor Color) {
 const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
   const TChartDataList& data = *std::as_const(FData);
   if (First < 0 || First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;
-  return &data.Container.Index().Block(data.Container.data(), data.Count,
+  return &data.Container.Index().Block(data.Container.View(), data.Count,
                                        First / TItemIndex::kBlock);
 }
 
@@ -227,12 +227,12 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
   }
   const std::uint64_t* rows = nullptr;
   if (S.HasMark && (rows = MarkRowsOf(First / TItemIndex::kBlock, S)) == nullptr) return 0;
-  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.data() + First, rows);
+  TakeColumn(Canvas, S, at, std::as_const(FData)->Container.View() + First, rows);
   return S.Items;
 }
 
 void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TStretchPlace& At,
-                               const TrcChartItem* Items, const std::uint64_t* Rows) {
+                               const TItemView& Items, const std::uint64_t* Rows) {
   TDenseRun& d = FDense;
   if (d.ColumnOpen && S.HasMark && (S.MarkCode != d.ColumnCode || At.Column != d.ColumnX))
     FlushColumnMarks(Canvas);
@@ -297,7 +297,7 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
   TDenseRun& d = FDense;
-  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const TItemView list = std::as_const(FData)->Container.View();
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   std::uint64_t rows[kMaxMarkRowWords];
@@ -306,7 +306,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     TItemStretch piece;
     Integer column = std::numeric_limits<Integer>::min(), j = i;
     for (; j < end; ++j) {
-      __builtin_prefetch(list + j + kPrefetchAhead);
+      list.Prefetch(j + kPrefetchAhead);
       const TrcChartItem& it = list[j];
       if (std::isfinite(it.x) && std::isfinite(it.y)) {
         const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
@@ -335,7 +335,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   return S.Items;
 }
 
-bool TCustomZOdoza::MarkRows(const TrcChartItem* Items, Integer Count, std::uint64_t* Rows) {
+bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_t* Rows) {
   const TDenseRun& d = FDense;
   if (d.Words == 0) return false;
   std::fill(Rows, Rows + d.Words, 0);
@@ -368,7 +368,7 @@ const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S)
   std::uint64_t* const rows = d.Rows.data() + b * words;
   TDenseRun::TRowsOf& of = d.RowsOf[b];
   if (of.Stamp == S.Stamp && of.KeyStamp == key.Stamp) return rows;
-  const TrcChartItem* const list = std::as_const(FData)->Container.data();
+  const TItemView list = std::as_const(FData)->Container.View();
   if (!MarkRows(list + B * TItemIndex::kBlock, S.Items, rows)) return nullptr;
   of = {S.Stamp, key.Stamp};
   return rows;
@@ -424,7 +424,7 @@ void TCustomZOdoza::FlushColumnMarks(TCanvas* Canvas) {
 Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) {
   const TChartDataList& data = *std::as_const(FData);
   TItemIndex& index = data.Container.Index();
-  const TrcChartItem* const list = data.Container.data();
+  const TItemView list = data.Container.View();
   const Integer count = data.Count;
   TColumnRun run;
   Integer i = I;
@@ -472,7 +472,7 @@ Integer TCustomZOdoza::PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite) 
 Integer TCustomZOdoza::UnpassedEnd(Integer I, bool BlackWhite) {
   const TChartDataList& data = *std::as_const(FData);
   TItemIndex& index = data.Container.Index();
-  const TrcChartItem* const list = data.Container.data();
+  const TItemView list = data.Container.View();
   const Integer count = data.Count;
   TStretchPlace at;
   for (Integer b = I / TItemIndex::kBlock + 1; b * TItemIndex::kBlock < count; ++b) {
