@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -468,13 +469,13 @@ constexpr int kStampAcross = 2;          // where it reaches at most this far ac
 constexpr int kStampSquare = 32;         // the others, up to this far both ways
 constexpr int kStampPenMax = 64;         // wider pens are stroked by QPainter
 constexpr int kStampCoordMax = 1 << 14;  // a line with a point farther out, too
-constexpr std::size_t kStampRowsKept = std::size_t{1} << 20;  // probe rows kept per width
+constexpr std::size_t kStampRowsKept = std::size_t{1} << 21;  // probe rows kept per width
 
 struct TWideStamp {
   bool Usable = false;
   int Top = 0;  // the first row's offset from the segment's start
   // Per row from Top: the columns [first, last] from the start (first > last: none).
-  std::vector<std::pair<int, int>> Rows;
+  std::vector<std::pair<std::int16_t, std::int16_t>> Rows;
 };
 
 // An axis-parallel segment's stroke: per offset across it, from Across on, the offsets along it
@@ -536,9 +537,10 @@ TWideStamp SegmentStamp(const QPen& Pen, int Dx, int Dy) {
   for (const QPoint& q : px) {
     const std::size_t r = static_cast<std::size_t>(q.y() - st.Top);
     auto& run = st.Rows[r];
-    if (counts[r]++ == 0) run = {q.x(), q.x()};
-    run.first = std::min(run.first, q.x());
-    run.second = std::max(run.second, q.x());
+    const auto x = static_cast<std::int16_t>(q.x());
+    if (counts[r]++ == 0) run = {x, x};
+    run.first = std::min(run.first, x);
+    run.second = std::max(run.second, x);
   }
   // Every row one run.
   for (std::size_t r = 0; r < st.Rows.size(); ++r)
