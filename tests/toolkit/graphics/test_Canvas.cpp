@@ -285,15 +285,18 @@ TEST(Canvas, PenWidthWidensLines) {
 
 // A wide pen's polyline paints the pixels of QPainter's stroke of it with round ends and joins,
 // solid whatever the style, inside the clip rectangle. The points step as lines of every sort
-// do: a pixel column's ups and downs and on to the next, long runs along an axis or nearly so,
-// short slanted steps, jumps anywhere, repeated points, and now and then a point far away.
+// do: a pixel column's ups and downs and on to the next, long runs along an axis or nearly so
+// (on a long strip too), short slanted steps, jumps anywhere, repeated points, and now and then
+// a point far away.
 RC_GTEST_PROP(CanvasWidePen, PolylinePaintsQPaintersStroke, ()) {
-  constexpr int kW = 120, kH = 90;
+  const auto [kW, kH] = *rc::gen::element(std::pair{120, 90}, std::pair{120, 90},
+                                          std::pair{1500, 40}, std::pair{40, 1500});
   const int width =
       *rc::gen::weightedElement<int>({{4, 2}, {4, 3}, {3, 4}, {4, 5}, {1, 7}, {1, 12}});
   const TPenStyle style = *rc::gen::element(psSolid, psDash, psDot, psDashDot, psInsideFrame);
   const TColor color = *rc::gen::element(TColor{clBlack}, TColor{clRed}, TColor{clNavy});
   const int count = *rc::gen::inRange(2, 220);
+  const int run = std::max(kW, kH) + 40;  // the longest step along an axis
   std::vector<TPoint> pts;
   TPoint at{*rc::gen::inRange(-30, kW + 30), *rc::gen::inRange(-30, kH + 30)};
   for (int i = 0; i < count; ++i) {
@@ -302,9 +305,9 @@ RC_GTEST_PROP(CanvasWidePen, PolylinePaintsQPaintersStroke, ()) {
     switch (*rc::gen::weightedElement<int>(
         {{6, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {1, 5}, {1, 6}, {1, 7}})) {
       case 0: at = {at.X + step(-1, 1), at.Y + step(-25, 25)}; break;  // within and between columns
-      case 1: at = {at.X, at.Y + step(-150, 150)}; break;              // along an axis
-      case 2: at = {at.X + step(-150, 150), at.Y}; break;
-      case 3: at = {at.X + step(-2, 2), at.Y + step(-200, 200)}; break;  // nearly so
+      case 1: at = {at.X, at.Y + step(-run, run)}; break;              // along an axis
+      case 2: at = {at.X + step(-run, run), at.Y}; break;
+      case 3: at = {at.X + step(-2, 2), at.Y + step(-run, run)}; break;  // nearly so
       case 4: at = {at.X + step(-40, 40), at.Y + step(-40, 40)}; break;  // short, slanted
       case 5: at = {step(-150, kW + 150), step(-150, kH + 150)}; break;  // anywhere
       case 6: break;                                                     // the same point
@@ -345,11 +348,9 @@ RC_GTEST_PROP(CanvasWidePen, PolylinePaintsQPaintersStroke, ()) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const bool ink = (plain.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
-      const TColor got = cv->GetPixel(x, y);
-      if (got != (ink ? color : clWhite)) {
+      if (cv->GetPixel(x, y) != (ink ? color : clWhite))
         RC_FAIL("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of the width " +
                 std::to_string(width) + " line is " + (ink ? "missing" : "extra"));
-      }
     }
 }
 
