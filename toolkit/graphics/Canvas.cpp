@@ -2,7 +2,8 @@
 //
 // Thin lines go through our own rasteriser, because the end-pixel rule and the pen modes need
 // control of every pixel; fills, curves, wide pens and text go through QPainter with
-// antialiasing off. A figure drawn in a pen mode other than copy is first drawn into a
+// antialiasing off (a wide pen's line in copy mode is written from probes of QPainter's stroke
+// of its segments: the same pixels). A figure drawn in a pen mode other than copy is first drawn into a
 // scratch mask and then combined with the surface, so that every pixel it covers is combined
 // exactly once (an XOR figure drawn twice restores the picture).
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -453,6 +455,243 @@ QRect BoundsOf(const TPoint* pts, int n, int margin) {
                QPoint(clamp(x1 + margin), clamp(y1 + margin)));
 }
 
+// ---- wide lines --------------------------------------------------------------------------
+// A wide pen strokes a polyline with round ends and joins, so the stroke is the union of its
+// segments' strokes (a join lies inside the round ends of the two segments meeting there, and a
+// segment without length paints nothing), and a segment's stroke has the same pixels wherever
+// it lies, moved by whole pixels. In copy mode on a 32-bit image a segment's pixels are taken
+// from a probe, QPainter's stroke of the segment drawn once per pen width and vector, and
+// written wherever the segment lies: a short one's as the probe's runs per pixel row; an
+// axis-parallel one of any length as the runs along it of a probe in its direction, their far
+// ends moved by the length. The others are stroked by QPainter one by one.
+constexpr int kStampAlong = 2048;        // a segment nearly along an axis is probed up to this long
+constexpr int kStampAcross = 2;          // where it reaches at most this far across
+constexpr int kStampSquare = 32;         // the others, up to this far both ways
+constexpr int kStampPenMax = 64;         // wider pens are stroked by QPainter
+constexpr int kStampCoordMax = 1 << 14;  // a line with a point farther out, too
+constexpr std::size_t kStampRowsKept = std::size_t{1} << 21;  // probe rows kept per width
+
+struct TWideStamp {
+  bool Usable = false;
+  int Top = 0;  // the first row's offset from the segment's start
+  // Per row from Top: the columns [first, last] from the start (first > last: none).
+  std::vector<std::pair<std::int16_t, std::int16_t>> Rows;
+};
+
+// An axis-parallel segment's stroke: per offset across it, from Across on, the offsets along it
+// [first, Length + last].
+struct TAxisStamp {
+  bool Probed = false, Usable = false;
+  int Across = 0;
+  std::vector<std::pair<int, int>> Runs;
+};
+
+// The four directions along the axes: down, up, right, left.
+constexpr int kAlongX[4] = {0, 0, 1, -1}, kAlongY[4] = {1, -1, 0, 0};
+
+// The probes of one pen width.
+struct TStampCache {
+  std::unordered_map<std::uint64_t, TWideStamp> Segments;
+  std::size_t Rows = 0;
+  TAxisStamp Axis[4];
+};
+
+// The pixels QPainter's stroke of the segment from (0, 0) to (Dx, Dy) paints in Pen, as offsets
+// from the start in a black-on-white probe; empty when it reaches the probe's border.
+std::vector<QPoint> StrokeProbe(const QPen& Pen, int Dx, int Dy) {
+  const int reach = Pen.width() + 3;
+  const QPoint start(reach + std::max(0, -Dx), reach + std::max(0, -Dy));
+  QImage probe(std::abs(Dx) + 2 * reach + 1, std::abs(Dy) + 2 * reach + 1, QImage::Format_RGB32);
+  probe.fill(0xFFFFFFFFu);
+  {
+    QPainter p(&probe);
+    PrepareImagePainter(p);
+    p.setPen(Pen);
+    p.setBrush(Qt::NoBrush);
+    const QPoint ends[2] = {start, start + QPoint(Dx, Dy)};
+    p.drawPolyline(ends, 2);
+  }
+  std::vector<QPoint> pixels;
+  for (int y = 0; y < probe.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+    for (int x = 0; x < probe.width(); ++x) {
+      if ((row[x] & 0xFFFFFFu) == 0xFFFFFFu) continue;
+      if (x == 0 || y == 0 || x == probe.width() - 1 || y == probe.height() - 1) return {};
+      pixels.push_back(QPoint(x, y) - start);
+    }
+  }
+  return pixels;
+}
+
+TWideStamp SegmentStamp(const QPen& Pen, int Dx, int Dy) {
+  TWideStamp st;
+  const std::vector<QPoint> px = StrokeProbe(Pen, Dx, Dy);
+  if (px.empty()) {
+    // Nothing painted, or the probe was too small: a segment without length paints nothing.
+    st.Usable = Dx == 0 && Dy == 0;
+    return st;
+  }
+  st.Top = px.front().y();
+  st.Rows.assign(static_cast<std::size_t>(px.back().y() - st.Top + 1), {1, 0});
+  std::vector<int> counts(st.Rows.size(), 0);
+  for (const QPoint& q : px) {
+    const std::size_t r = static_cast<std::size_t>(q.y() - st.Top);
+    auto& run = st.Rows[r];
+    const auto x = static_cast<std::int16_t>(q.x());
+    if (counts[r]++ == 0) run = {x, x};
+    run.first = std::min(run.first, x);
+    run.second = std::max(run.second, x);
+  }
+  // Every row one run.
+  for (std::size_t r = 0; r < st.Rows.size(); ++r)
+    if (counts[r] != 0 && counts[r] != st.Rows[r].second - st.Rows[r].first + 1) return st;
+  st.Usable = true;
+  return st;
+}
+
+// The runs along a segment in direction Dir, from probes of two lengths that must agree.
+TAxisStamp AxisStamp(const QPen& Pen, int Dir) {
+  TAxisStamp st;
+  st.Probed = true;
+  std::vector<std::pair<int, int>> runs[2];
+  int across[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const int length = 8 + k;
+    const std::vector<QPoint> px = StrokeProbe(Pen, kAlongX[Dir] * length, kAlongY[Dir] * length);
+    if (px.empty()) return st;
+    // Offsets along (a) and across (c) the segment.
+    const auto along = [&](QPoint q) { return q.x() * kAlongX[Dir] + q.y() * kAlongY[Dir]; };
+    const auto side = [&](QPoint q) { return kAlongX[Dir] != 0 ? q.y() : q.x(); };
+    int c0 = INT_MAX, c1 = INT_MIN;
+    for (const QPoint& q : px) {
+      c0 = std::min(c0, side(q));
+      c1 = std::max(c1, side(q));
+    }
+    across[k] = c0;
+    std::vector<std::pair<int, int>>& r = runs[k];
+    r.assign(static_cast<std::size_t>(c1 - c0 + 1), {INT_MAX, INT_MIN});
+    std::vector<int> counts(r.size(), 0);
+    for (const QPoint& q : px) {
+      const std::size_t c = static_cast<std::size_t>(side(q) - c0);
+      ++counts[c];
+      r[c].first = std::min(r[c].first, along(q));
+      r[c].second = std::max(r[c].second, along(q));
+    }
+    for (std::size_t c = 0; c < r.size(); ++c) {
+      if (counts[c] == 0 || counts[c] != r[c].second - r[c].first + 1) return st;
+      r[c].second -= length;
+    }
+  }
+  if (across[0] != across[1] || runs[0] != runs[1]) return st;
+  st.Usable = true;
+  st.Across = across[0];
+  st.Runs = std::move(runs[0]);
+  return st;
+}
+
+// Whether a segment of this vector is probed.
+bool Stamped(int Dx, int Dy) {
+  const int ax = std::abs(Dx), ay = std::abs(Dy);
+  return (ax <= kStampAcross && ay <= kStampAlong) || (ay <= kStampAcross && ax <= kStampAlong) ||
+         (ax <= kStampSquare && ay <= kStampSquare);
+}
+
+// Draws the wide-pen polyline through pts (copy mode, 32-bit image) from the probes; false
+// where it is left to QPainter whole.
+bool StampedPolyline(TCanvas::Impl& d, const TPoint* pts, int n) {
+  const int width = d.Pen.Width();
+  if (width > kStampPenMax || d.Pen.Mode() != pmCopy) return false;
+  const QImage::Format fmt = d.Image->format();
+  if (fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32 &&
+      fmt != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  for (int i = 0; i < n; ++i)
+    if (std::abs(pts[i].X) > kStampCoordMax || std::abs(pts[i].Y) > kStampCoordMax) return false;
+  const QRect area = d.Area();
+  if (area.isEmpty()) return true;
+  thread_local std::unique_ptr<TStampCache> caches[kStampPenMax + 1];
+  if (!caches[width]) caches[width] = std::make_unique<TStampCache>();
+  TStampCache& cache = *caches[width];
+  QPen pen = QtPen(d.Pen);
+  pen.setColor(Qt::black);
+  auto* const bits = reinterpret_cast<std::uint32_t*>(d.Image->bits());
+  const qsizetype stride = d.Image->bytesPerLine() / 4;
+  const std::uint32_t word = 0xFF000000u | Rgb(d.Pen.Color());
+  const int L = area.left(), R = area.right(), T = area.top(), B = area.bottom();
+  // Pixels [x0, x1] of row y, cut to the area.
+  const auto Row = [&](int y, int x0, int x1) {
+    if (y < T || y > B) return;
+    x0 = std::max(x0, L);
+    x1 = std::min(x1, R);
+    if (x0 > x1) return;
+    std::fill_n(bits + static_cast<qsizetype>(y) * stride + x0, x1 - x0 + 1, word);
+  };
+  // Pixels [y0, y1] of column x, cut to the area.
+  const auto Column = [&](int x, int y0, int y1) {
+    if (x < L || x > R) return;
+    y0 = std::max(y0, T);
+    y1 = std::min(y1, B);
+    for (int y = y0; y <= y1; ++y) bits[static_cast<qsizetype>(y) * stride + x] = word;
+  };
+  const int reach = width + 3;  // beyond which no probe paints
+  std::vector<QPoint> others;   // segments stroked by QPainter, as pairs of ends
+  for (int i = 0; i + 1 < n; ++i) {
+    const int x = pts[i].X, y = pts[i].Y, dx = pts[i + 1].X - x, dy = pts[i + 1].Y - y;
+    if (std::min(x, x + dx) - reach > R || std::max(x, x + dx) + reach < L ||
+        std::min(y, y + dy) - reach > B || std::max(y, y + dy) + reach < T)
+      continue;  // no pixel of the area
+    if ((dx == 0) != (dy == 0)) {
+      const int dir = dx == 0 ? (dy > 0 ? 0 : 1) : (dx > 0 ? 2 : 3);
+      TAxisStamp& ax = cache.Axis[dir];
+      if (!ax.Probed) ax = AxisStamp(pen, dir);
+      if (ax.Usable) {
+        const int length = std::abs(dx + dy);
+        for (std::size_t k = 0; k < ax.Runs.size(); ++k) {
+          const int c = ax.Across + static_cast<int>(k);
+          const int a0 = ax.Runs[k].first, a1 = length + ax.Runs[k].second;
+          switch (dir) {
+            case 0: Column(x + c, y + a0, y + a1); break;
+            case 1: Column(x + c, y - a1, y - a0); break;
+            case 2: Row(y + c, x + a0, x + a1); break;
+            default: Row(y + c, x - a1, x - a0); break;
+          }
+        }
+        continue;
+      }
+    }
+    if (Stamped(dx, dy)) {
+      const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dx)) << 32) |
+                                static_cast<std::uint32_t>(dy);
+      auto at = cache.Segments.find(key);
+      if (at == cache.Segments.end()) {
+        if (cache.Rows > kStampRowsKept) {
+          cache.Segments.clear();
+          cache.Rows = 0;
+        }
+        at = cache.Segments.emplace(key, SegmentStamp(pen, dx, dy)).first;
+        cache.Rows += at->second.Rows.size() + 1;
+      }
+      const TWideStamp& st = at->second;
+      if (st.Usable) {
+        for (std::size_t r = 0; r < st.Rows.size(); ++r)
+          Row(y + st.Top + static_cast<int>(r), x + st.Rows[r].first, x + st.Rows[r].second);
+        continue;
+      }
+    }
+    others.push_back(QPoint(x, y));
+    others.push_back(QPoint(x + dx, y + dy));
+  }
+  if (!others.empty()) {
+    QPainter p(d.Image);
+    PrepareImagePainter(p);
+    p.setClipRect(area);
+    p.setPen(QtPen(d.Pen));
+    p.setBrush(Qt::NoBrush);
+    for (std::size_t k = 0; k < others.size(); k += 2) p.drawPolyline(&others[k], 2);
+  }
+  return true;
+}
+
 // Normalises a box given by two corners; false when it has no extent.
 bool NormBox(int& x1, int& y1, int& x2, int& y2) {
   if (x1 > x2) std::swap(x1, x2);
@@ -496,7 +735,7 @@ void TCanvas::Polyline(const TPoint* Points, int Count) {
   if (!d->Drawable() || Count < 2 || d->Pen.Style() == psClear) return;
   if (ThinPen(d->Pen)) {
     ThinPath(*d, Points, Count, false);
-  } else {
+  } else if (!StampedPolyline(*d, Points, Count)) {
     QPolygon poly = ToQPolygon(Points, Count);
     QPen pen = QtPen(d->Pen);
     PaintFigure(*d, BoundsOf(Points, Count, d->Pen.Width() + 2), d->Pen.Mode(), [&](QPainter& p) {

@@ -1,6 +1,7 @@
 // Pixel rules of the canvas: end pixels, exclusive box edges, pen widths and styles, pen and
 // copy modes, clipping, text placement.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <QPageSize>
 #include <QPainter>
@@ -280,6 +281,77 @@ TEST(Canvas, PenWidthWidensLines) {
   for (int y : {14, 15, 16}) EXPECT_EQ(b->Canvas()->GetPixel(15, y), clBlack) << y;
   EXPECT_EQ(b->Canvas()->GetPixel(15, 13), clWhite);
   EXPECT_EQ(b->Canvas()->GetPixel(15, 17), clWhite);
+}
+
+// A wide pen's polyline paints the pixels of QPainter's stroke of it with round ends and joins,
+// solid whatever the style, inside the clip rectangle. The points step as lines of every sort
+// do: a pixel column's ups and downs and on to the next, long runs along an axis or nearly so
+// (on a long strip too), short slanted steps, jumps anywhere, repeated points, and now and then
+// a point far away.
+RC_GTEST_PROP(CanvasWidePen, PolylinePaintsQPaintersStroke, ()) {
+  const auto [kW, kH] = *rc::gen::element(std::pair{120, 90}, std::pair{120, 90},
+                                          std::pair{1500, 40}, std::pair{40, 1500});
+  const int width =
+      *rc::gen::weightedElement<int>({{4, 2}, {4, 3}, {3, 4}, {4, 5}, {1, 7}, {1, 12}});
+  const TPenStyle style = *rc::gen::element(psSolid, psDash, psDot, psDashDot, psInsideFrame);
+  const TColor color = *rc::gen::element(TColor{clBlack}, TColor{clRed}, TColor{clNavy});
+  const int count = *rc::gen::inRange(2, 220);
+  const int run = std::max(kW, kH) + 40;  // the longest step along an axis
+  std::vector<TPoint> pts;
+  TPoint at{*rc::gen::inRange(-30, kW + 30), *rc::gen::inRange(-30, kH + 30)};
+  for (int i = 0; i < count; ++i) {
+    pts.push_back(at);
+    const auto step = [](int lo, int hi) { return *rc::gen::inRange(lo, hi + 1); };
+    switch (*rc::gen::weightedElement<int>(
+        {{6, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {1, 5}, {1, 6}, {1, 7}})) {
+      case 0: at = {at.X + step(-1, 1), at.Y + step(-25, 25)}; break;  // within and between columns
+      case 1: at = {at.X, at.Y + step(-run, run)}; break;              // along an axis
+      case 2: at = {at.X + step(-run, run), at.Y}; break;
+      case 3: at = {at.X + step(-2, 2), at.Y + step(-run, run)}; break;  // nearly so
+      case 4: at = {at.X + step(-40, 40), at.Y + step(-40, 40)}; break;  // short, slanted
+      case 5: at = {step(-150, kW + 150), step(-150, kH + 150)}; break;  // anywhere
+      case 6: break;                                                     // the same point
+      default: at = {step(-40000, 40000), step(-40000, 40000)}; break;   // far away
+    }
+    // A wandering line is brought back near the bitmap.
+    if (std::abs(at.X) < 20000 && std::abs(at.Y) < 20000)
+      at = {std::clamp(at.X, -60, kW + 60), std::clamp(at.Y, -60, kH + 60)};
+  }
+  const bool clipped = *rc::gen::arbitrary<bool>();
+  const TRect clip{*rc::gen::inRange(0, kW / 2), *rc::gen::inRange(0, kH / 2),
+                   *rc::gen::inRange(kW / 2, kW + 1), *rc::gen::inRange(kH / 2, kH + 1)};
+
+  auto b = WhiteBitmap(kW, kH);
+  TCanvas* cv = b->Canvas();
+  cv->Pen()->SetWidth(width);
+  cv->Pen()->SetStyle(style);
+  cv->Pen()->SetColor(color);
+  if (clipped) cv->SetClipRect(clip);
+  cv->Polyline(pts.data(), static_cast<int>(pts.size()));
+
+  QImage plain(kW, kH, QImage::Format_RGB32);
+  plain.fill(Qt::white);
+  {
+    QPainter p(&plain);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (clipped)
+      p.setClipRect(QRect(QPoint(clip.Left, clip.Top), QPoint(clip.Right - 1, clip.Bottom - 1)));
+    QPen pen(QColor(0, 0, 0));
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    QPolygon poly;
+    for (const TPoint& q : pts) poly << QPoint(q.X, q.Y);
+    p.drawPolyline(poly);
+  }
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool ink = (plain.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+      if (cv->GetPixel(x, y) != (ink ? color : clWhite))
+        RC_FAIL("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of the width " +
+                std::to_string(width) + " line is " + (ink ? "missing" : "extra"));
+    }
 }
 
 TEST(Canvas, PenStyles) {
