@@ -170,6 +170,46 @@ private:
   std::size_t FBase = 0;
 };
 
+// Where a display list keeps its pages (blocks of kPackedBytes or kWholeBytes): taken in turn
+// from slabs that grow with the list (from 2 MB on mapped by themselves and asked to be backed
+// by huge pages), a block given back being taken again first. A store is one list's.
+class TItemPageStore {
+public:
+  static constexpr std::size_t kPackedBytes = 1152;  // 64 points and the shared record
+  static constexpr std::size_t kWholeBytes = 6656;   // 64 records
+  TItemPageStore() = default;
+  TItemPageStore(const TItemPageStore&) = delete;
+  TItemPageStore& operator=(const TItemPageStore&) = delete;
+  ~TItemPageStore() { Clear(); }
+  char* Take(bool Whole);
+  void Give(char* Block, bool Whole) {
+    *reinterpret_cast<char**>(Block) = FFree[Whole];
+    FFree[Whole] = Block;
+  }
+  // Every block freed.
+  void Clear();
+  // The bytes of the slabs taken up to now.
+  std::size_t Bytes() const;
+  void Swap(TItemPageStore& Other) noexcept {
+    FSlabs.swap(Other.FSlabs);
+    std::swap(FNext, Other.FNext);
+    std::swap(FEnd, Other.FEnd);
+    std::swap(FFree, Other.FFree);
+    std::swap(FTotal, Other.FTotal);
+  }
+
+private:
+  struct TSlab {
+    char* Data;
+    std::size_t Bytes, Mapped;  // Mapped: the mapping's bytes at Data, or 0 (from the heap)
+  };
+  std::vector<TSlab> FSlabs;
+  char* FNext = nullptr;
+  char* FEnd = nullptr;
+  std::array<char*, 2> FFree{};
+  std::size_t FTotal = 0;
+};
+
 // The records of a display list, with the list's index (DOV_zodoza_index.h). The records are
 // kept in pages of kPageItems: a page whose records are alike but for their points (x, y) keeps
 // those points (16 bytes a record) and the rest once; any other page keeps whole records.
@@ -265,6 +305,7 @@ public:
     std::swap(FFlat, Other.FFlat);
     std::swap(FFlatCapacity, Other.FFlatCapacity);
     std::swap(FMappedBytes, Other.FMappedBytes);
+    FStore.Swap(Other.FStore);
     FIndex.Swap(Other.FIndex);
   }
   // Item at At, after the At items before it: written (At is at most the size; at the size it
@@ -323,6 +364,7 @@ private:
   TrcChartItem* FFlat = nullptr;
   size_t FFlatCapacity = 0;
   size_t FMappedBytes = 0;  // the array's mapping of its own, or 0: from the heap
+  TItemPageStore FStore;    // the pages, while the list is not one array
   mutable TItemIndex FIndex;
 };
 constexpr int kMaxLongTexts = 50;

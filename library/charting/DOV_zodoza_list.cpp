@@ -90,8 +90,10 @@ constexpr size_t kRecordBytes = sizeof(TrcChartItem);
 constexpr size_t kPageItems = TItemView::kPageItems;
 constexpr size_t kPackedPoints = kPageItems * 2 * sizeof(Double);
 // A packed page: its points, then the record they share. A page of whole records: its records.
-constexpr size_t kPackedPageBytes = kPackedPoints + kRecordBytes;
-constexpr size_t kWholePageBytes = kPageItems * kRecordBytes;
+constexpr size_t kPackedPageBytes = TItemPageStore::kPackedBytes;
+constexpr size_t kWholePageBytes = TItemPageStore::kWholeBytes;
+static_assert(kPackedPageBytes >= kPackedPoints + kRecordBytes && kPackedPageBytes % 64 == 0);
+static_assert(kWholePageBytes == kPageItems * kRecordBytes && kWholePageBytes % 64 == 0);
 // A contiguous array of this size and more is mapped by itself, so that growing it moves its
 // pages to a larger mapping (mremap) rather than copying them.
 constexpr size_t kMappedStorageBytes = size_t{64} << 10;
@@ -122,6 +124,63 @@ void FreeArray(void* Data, size_t Mapped) {
 }
 }  // namespace
 
+// Slabs grow with the store, from 16 KiB to 32 MiB; from 2 MiB on they are mappings of their own
+// on huge-page bounds, asked to be backed by huge pages (faulting in hundreds of megabytes in
+// 4 KiB pages costs more than writing them).
+char* TItemPageStore::Take(bool Whole) {
+  if (char* const b = FFree[Whole]) {
+    FFree[Whole] = *reinterpret_cast<char**>(b);
+    return b;
+  }
+  const size_t bytes = Whole ? kWholeBytes : kPackedBytes;
+  if (static_cast<size_t>(FEnd - FNext) < bytes) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    const size_t size = std::clamp<size_t>(FTotal, size_t{16} << 10, size_t{32} << 20);
+    FSlabs.reserve(FSlabs.size() + 1);
+    TSlab slab{nullptr, size, 0};
+    if (size >= kHuge) {
+      // Mapped a huge page larger and cut to its bounds.
+      const size_t mapped = size + kHuge;
+      void* const m =
+          mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) throw std::bad_alloc();
+      const auto at = reinterpret_cast<std::uintptr_t>(m);
+      const std::uintptr_t aligned = (at + kHuge - 1) / kHuge * kHuge;
+      if (aligned > at) munmap(m, aligned - at);
+      const std::uintptr_t end = at + mapped, used = aligned + size;
+      if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+      slab.Data = reinterpret_cast<char*>(aligned);
+      slab.Mapped = size;
+      AdviseLargeStorage(slab.Data, size);
+    } else {
+      slab.Data = static_cast<char*>(std::aligned_alloc(64, size));
+      if (slab.Data == nullptr) throw std::bad_alloc();
+    }
+    FSlabs.push_back(slab);
+    FTotal += size;
+    FNext = slab.Data;
+    FEnd = slab.Data + size;
+  }
+  char* const b = FNext;
+  FNext += bytes;
+  return b;
+}
+
+void TItemPageStore::Clear() {
+  for (const TSlab& s : FSlabs) {
+    if (s.Mapped > 0)
+      munmap(s.Data, s.Mapped);
+    else
+      std::free(s.Data);
+  }
+  FSlabs.clear();
+  FNext = FEnd = nullptr;
+  FFree = {};
+  FTotal = 0;
+}
+
+size_t TItemPageStore::Bytes() const { return FTotal - static_cast<size_t>(FEnd - FNext); }
+
 void TRcItemContainer::PushSlow(const TrcChartItem& It) {
   const size_t j = FSize & (kPageItems - 1);
   if (FFlat != nullptr) {
@@ -132,9 +191,20 @@ void TRcItemContainer::PushSlow(const TrcChartItem& It) {
     FFlat[FSize++] = It;
     return;
   }
-  // A new page, packed: its shared record is It with the point 0.
   if (FPages.size() == FPages.capacity()) FPages.reserve(std::max<size_t>(2 * FPages.size(), 4));
-  char* const b = static_cast<char*>(AllocPage(kPackedPageBytes));
+  // A new page starts whole after one whose first two records differ (records that take turns,
+  // a line with a mark at every point, would turn every packed page whole at once).
+  if (!FPages.empty() && !FPages.back().Packed() &&
+      !Alike(*reinterpret_cast<const TrcChartItem*>(FPages.back().Records),
+             FPages.back().Records + kRecordBytes)) {
+    char* const w = FStore.Take(true);
+    std::memcpy(w, &It, kRecordBytes);
+    FPages.push_back({w, w, kRecordBytes, kRecordBytes});
+    ++FSize;
+    return;
+  }
+  // A new page, packed: its shared record is It with the point 0.
+  char* const b = FStore.Take(false);
   std::memcpy(b, &It, kPointBytes);
   std::memcpy(b + kPackedPoints, &It, kRecordBytes);
   std::memset(b + kPackedPoints, 0, kPointBytes);
@@ -163,12 +233,12 @@ void TRcItemContainer::Set(size_t I, const TrcChartItem& It) {
 }
 
 void TRcItemContainer::Unpack(TItemPage& P) {
-  char* const b = static_cast<char*>(AllocPage(kWholePageBytes));
+  char* const b = FStore.Take(true);
   for (size_t j = 0; j < kPageItems; ++j) {
     std::memcpy(b + j * kRecordBytes, P.Records, kRecordBytes);
     std::memcpy(b + j * kRecordBytes, P.Points + j * kPointBytes, kPointBytes);
   }
-  std::free(P.Points);
+  FStore.Give(P.Points, false);
   P = {b, b, kRecordBytes, kRecordBytes};
 }
 
@@ -188,9 +258,9 @@ void TRcItemContainer::Flatten() {
     } else {
       std::memcpy(to, p.Records, kWholePageBytes);
     }
-    std::free(p.Points);
     p = {to, to, kRecordBytes, kRecordBytes};
   }
+  FStore.Clear();
   FFlat = flat;
   FFlatCapacity = capacity;
   FMappedBytes = mapped;
@@ -222,10 +292,8 @@ void TRcItemContainer::GrowFlat(size_t Capacity) {
 }
 
 void TRcItemContainer::Release() {
-  if (FFlat != nullptr)
-    FreeArray(FFlat, FMappedBytes);
-  else
-    for (const TItemPage& p : FPages) std::free(p.Points);
+  if (FFlat != nullptr) FreeArray(FFlat, FMappedBytes);
+  FStore.Clear();
   FPages.clear();
   FFlat = nullptr;
   FFlatCapacity = FMappedBytes = 0;
@@ -235,8 +303,7 @@ void TRcItemContainer::Release() {
 size_t TRcItemContainer::Bytes() const {
   size_t bytes = FPages.capacity() * sizeof(TItemPage);
   if (FFlat != nullptr) return bytes + (FMappedBytes > 0 ? FMappedBytes : FFlatCapacity * kRecordBytes);
-  for (const TItemPage& p : FPages) bytes += p.Packed() ? kPackedPageBytes : kWholePageBytes;
-  return bytes;
+  return bytes + FStore.Bytes();
 }
 
 void TRcItemContainer::reserve(size_t Size) {
@@ -251,7 +318,8 @@ void TRcItemContainer::resize(size_t Size) {
     if (Size == 0) return Release();
     const size_t pages = (Size + kPageItems - 1) / kPageItems;
     if (FFlat == nullptr)
-      for (size_t k = pages; k < FPages.size(); ++k) std::free(FPages[k].Points);
+      for (size_t k = pages; k < FPages.size(); ++k)
+        FStore.Give(FPages[k].Points, !FPages[k].Packed());
     FPages.resize(pages);
     FSize = Size;
     return;

@@ -303,10 +303,10 @@ TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
     double MaxBytesPerRecord, MinBytesPerRecord;
   };
   const Case cases[] = {
-      {"plain line", 0, 0, 18.5, 16},
-      {"a colour every 1000 points", 0, 1000, 25, 16},
+      {"plain line", 0, 0, 19.5, 16},
+      {"a colour every 1000 points", 0, 1000, 27, 16},
       {"a mark every point", 1, 0, 104 * 1.01, 100},
-      {"a mark every 500 points", 500, 0, 32, 16},
+      {"a mark every 500 points", 500, 0, 34, 16},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
