@@ -172,15 +172,27 @@ struct TCustomZOdoza::TDenseDecode {
       markCode = Code;
     };
     Integer k = 0;
+    // The records are read page by page through a copy of the page's place.
+    TItemPage page;
+    size_t at = 0, pageEnd = 0;
     for (Integer part = 0; k < n; part += kQuitCheck) {
       if (Quit.load(std::memory_order_relaxed)) return false;
       const Integer partEnd = std::min(n, part + kQuitCheck);
       for (; k < partEnd; ++k) {
-        if (k + kPrefetchAhead < n) {
-          in.PrefetchRecord(k + kPrefetchAhead);
+        if (static_cast<size_t>(k) == pageEnd) {
+          page = in.PageOf(k, at);
+          pageEnd = static_cast<size_t>(k) + TItemView::kPageItems - at;
+        } else {
+          ++at;
         }
+        // A packed page's points are read in order; whole records are asked for ahead.
+        if (!page.Packed() && k + kPrefetchAhead < n) in.PrefetchRecord(k + kPrefetchAhead);
         TDenseEntry& o = out[w];
-        std::uint8_t kind = Put(in.Fields(k), in.X(k), in.Y(k), o);
+        const char* const point = page.Points + at * page.PointStride;
+        std::uint8_t kind =
+            Put(*reinterpret_cast<const TrcChartItem*>(page.Records + at * page.RecordStride),
+                *reinterpret_cast<const Double*>(point),
+                *reinterpret_cast<const Double*>(point + sizeof(Double)), o);
         if (kind == kSkip) continue;
         o.Offset = static_cast<std::uint16_t>(k);
         if (kind == kMark && Dedup && o.Code == DedupCode) {

@@ -154,6 +154,13 @@ public:
     __builtin_prefetch(r + 64);
     if (p.Packed()) __builtin_prefetch(Point(I));
   }
+  // The page that holds record I (a copy: reading through it is not reloaded after stores
+  // elsewhere), and I's place in it.
+  TItemPage PageOf(Integer I, std::size_t& At) const {
+    const std::size_t k = FBase + static_cast<std::size_t>(I);
+    At = k & (kPageItems - 1);
+    return FPages[k >> kPageShift];
+  }
   // The view from record N of this one on.
   TItemView operator+(Integer N) const {
     return TItemView(FPages, FNumPages, FBase + static_cast<std::size_t>(N));
