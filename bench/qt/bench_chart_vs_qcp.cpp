@@ -4,12 +4,14 @@
 // their middle), run in one process, then the ratios. After them the scene family
 // (bench_scene::kScenes, or those named by KESTAL_SCENES=name,name; KESTAL_SCENES_ONLY=1 leaves
 // the noise plot's ratios out): per scene the building of
-// the chart (time and peak memory per sample), a full paint, a pan step of a view 0.9 of the
+// the chart (time and peak memory per sample; the bytes the display list takes as it keeps its
+// records, runs of alike ones packed), a full paint, a pan step of a view 0.9 of the
 // span wide, paints and pan steps zoomed in to a thousandth and to a millionth of the span, and
 // appending 1,000 samples per curve with the paint after, each the median CPU time (all threads
 // of the process) of a few runs, and a summary line of ratios per scene (ours / theirs with the
-// comparison library's adaptive sampling). Run it on one core (taskset -c N). The comparison
-// library is used here and nowhere else.
+// comparison library's adaptive sampling). Run it on one core (taskset -c N). A scene named
+// alone is the first thing the process builds: its build is then the one in a fresh process.
+// The comparison library is used here and nowhere else.
 
 #include <benchmark/benchmark.h>
 
@@ -369,7 +371,13 @@ void RunScene(const bench_scene::TScene& S) {
     o.Build(S);
     ours.Build = CpuMs() - a;
     ours.Bytes = static_cast<double>(peak.Bytes());
-    ours.List = static_cast<double>(o.chart.NumItems()) * sizeof(TrcChartItem);
+    {
+      // The list's bytes: the chart's records appended to a list of their own, which keeps
+      // them as the chart's list does.
+      TRcItemContainer list;
+      for (Integer i = 0; i < o.chart.NumItems(); ++i) list.Append(i, o.chart.GetChartItem(i));
+      ours.List = static_cast<double>(list.Bytes());
+    }
     o.chart.SetSuppressPaint(false);
     const TCosts v = ViewCosts(
         S, [&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); });

@@ -216,8 +216,10 @@ void TCustomZOdoza::Assign(TPersistent* Source) {
   auto copyContainer = [this](const TRcItemContainer& From, Integer Count, TRcItemContainer& To,
                               Integer& ToCount, Integer& ToAlloc) {
     ToAlloc = FAllocSize * (Count / FAllocSize + 1);
-    To.assign(From.begin(), From.begin() + Count);
-    To.resize(static_cast<size_t>(ToAlloc));
+    TRcItemContainer copy;
+    copy.reserve(static_cast<size_t>(ToAlloc));
+    for (Integer i = 0; i < Count; ++i) copy.Append(i, From[static_cast<size_t>(i)]);
+    To.swap(copy);
     ToCount = Count;
   };
   copyContainer(s->FData->Container, s->FData->Count, FData->Container, FData->Count, FData->Alloc);

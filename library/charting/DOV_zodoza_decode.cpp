@@ -78,7 +78,9 @@ struct TCustomZOdoza::TDenseDecode {
 
   // The entry of It written field by field into Out (an entry put together first and copied
   // would be stored in parts and read back whole, which stalls); returns its kind.
-  [[gnu::always_inline]] std::uint8_t Put(const TrcChartItem& It, TDenseEntry& Out) const {
+  // It holds the record's fields but its point, which is at X, Y.
+  [[gnu::always_inline]] std::uint8_t Put(const TrcChartItem& It, const Double X, const Double Y,
+                                          TDenseEntry& Out) const {
     const auto Mark = [&Out](std::uint8_t Kind) {
       Out.Kind = Kind;
       return Kind;
@@ -88,7 +90,7 @@ struct TCustomZOdoza::TDenseDecode {
     const TLayer& l = Layers[static_cast<size_t>(layer)];
     if (!l.Visible || !ClassVisib[It.ItemClass]) return Mark(kSkip);
     const TColor col = BlackWhite ? kBlack : It.Color;
-    const bool finite = std::isfinite(It.x) && std::isfinite(It.y);
+    const bool finite = std::isfinite(X) && std::isfinite(Y);
     std::uint8_t kind;
     if (It.ItemKind == tkLineto) {
       if (It.CoordMode != cmAllWorld || col != PenCol || It.LWid != LWid ||
@@ -101,17 +103,17 @@ struct TCustomZOdoza::TDenseDecode {
       if (It.LWid != LWid) return Mark(kStop);
       Out.Code = static_cast<std::uint8_t>(It.Param3);
       // Outside the range it draws nothing, in any colour.
-      if (!(It.x >= l.XMin && It.x <= l.XMax && It.y >= l.YMin && It.y <= l.YMax))
+      if (!(X >= l.XMin && X <= l.XMax && Y >= l.YMin && Y <= l.YMax))
         return Mark(kMarkOut);
       if (col != PenCol) return Mark(kStop);
       kind = kMark;
     }
     Integer wx = 0, wy = 0;
     if (l.Linear) {
-      wx = l.X.Pixel(It.x);
-      wy = l.Y.Pixel(It.y);
+      wx = l.X.Pixel(X);
+      wy = l.Y.Pixel(Y);
     } else {
-      Chart.R2M(layer, It.x, It.y, wx, wy);
+      Chart.R2M(layer, X, Y, wx, wy);
     }
     Out.X = static_cast<std::int16_t>(ClampPixel(wx + OffX));
     Out.Y = static_cast<std::int16_t>(ClampPixel(wy + OffY));
@@ -170,15 +172,27 @@ struct TCustomZOdoza::TDenseDecode {
       markCode = Code;
     };
     Integer k = 0;
+    // The records are read page by page through a copy of the page's place.
+    TItemPage page;
+    size_t at = 0, pageEnd = 0;
     for (Integer part = 0; k < n; part += kQuitCheck) {
       if (Quit.load(std::memory_order_relaxed)) return false;
       const Integer partEnd = std::min(n, part + kQuitCheck);
       for (; k < partEnd; ++k) {
-        if (k + kPrefetchAhead < n) {
-          in.PrefetchRecord(k + kPrefetchAhead);
+        if (static_cast<size_t>(k) == pageEnd) {
+          page = in.PageOf(k, at);
+          pageEnd = static_cast<size_t>(k) + TItemView::kPageItems - at;
+        } else {
+          ++at;
         }
+        // A packed page's points are read in order; whole records are asked for ahead.
+        if (!page.Packed() && k + kPrefetchAhead < n) in.PrefetchRecord(k + kPrefetchAhead);
         TDenseEntry& o = out[w];
-        std::uint8_t kind = Put(in[k], o);
+        const char* const point = page.Points + at * page.PointStride;
+        std::uint8_t kind =
+            Put(*reinterpret_cast<const TrcChartItem*>(page.Records + at * page.RecordStride),
+                *reinterpret_cast<const Double*>(point),
+                *reinterpret_cast<const Double*>(point + sizeof(Double)), o);
         if (kind == kSkip) continue;
         o.Offset = static_cast<std::uint16_t>(k);
         if (kind == kMark && Dedup && o.Code == DedupCode) {
@@ -401,7 +415,8 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer
           continue;
         case TDenseDecode::kLineFar:
           if (FLastMoveToX == kNoLineStart) break;
-          DenseLineTo(Canvas, Point(en.X, en.Y), true, list[at].Layer, list[at].x, list[at].y);
+          DenseLineTo(Canvas, Point(en.X, en.Y), true, list.Fields(at).Layer, list.X(at),
+                      list.Y(at));
           lastPixel = at;
           continue;
         case TDenseDecode::kMarkOut:
@@ -425,7 +440,7 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer
         case TDenseDecode::kMark:
           if (!DenseMarkTaken(en.Code)) break;
           DenseMarkAt(Canvas, Point(en.X, en.Y), en.Code,
-                      FAvoidDupMarks ? list[at].Param3 : en.Code);
+                      FAvoidDupMarks ? list.Fields(at).Param3 : en.Code);
           lastPixel = at;
           continue;
         default: break;

@@ -74,17 +74,22 @@ void TCustomZOdoza::ScaleAllItems(Double kx, Double dx, Double ky, Double dy) {
 }
 
 void TCustomZOdoza::NewColorOfClassItems(TColor Newcol, Byte ClassNumber) {
+  // Only the records that change are written (a write turns a packed page whole).
+  TRcItemContainer& c = FData->Container;
   for (Integer i = 0; i < FData->Count; ++i) {
-    TrcChartItem& it = FData->Container[static_cast<size_t>(i)];
-    if (ClassNumber == kAnyClass || it.ItemClass == ClassNumber) it.Color = Newcol;
+    const TrcChartItem it = std::as_const(c)[static_cast<size_t>(i)];
+    if ((ClassNumber == kAnyClass || it.ItemClass == ClassNumber) && it.Color != Newcol)
+      c[static_cast<size_t>(i)].Color = Newcol;
   }
 }
 
 void TCustomZOdoza::MarkAllItems(TrcItem ItemID, Byte ClassNumber) {
   if (ClassNumber == kAnyClass || ItemID == tkNone) return;
+  TRcItemContainer& c = FData->Container;
   for (Integer i = 0; i < FData->Count; ++i) {
-    TrcChartItem& it = FData->Container[static_cast<size_t>(i)];
-    if (KindMatches(it.ItemKind, ItemID)) it.ItemClass = ClassNumber;
+    const TrcChartItem it = std::as_const(c)[static_cast<size_t>(i)];
+    if (KindMatches(it.ItemKind, ItemID) && it.ItemClass != ClassNumber)
+      c[static_cast<size_t>(i)].ItemClass = ClassNumber;
   }
 }
 
@@ -94,11 +99,12 @@ Integer TCustomZOdoza::MarkItemsInWindow(Double xLo, Double yLo, Double xHi, Dou
   if (xLo > xHi) std::swap(xLo, xHi);
   if (yLo > yHi) std::swap(yLo, yHi);
   Integer marked = 0;
+  TRcItemContainer& c = FData->Container;
   for (Integer i = 0; i < FData->Count; ++i) {
-    TrcChartItem& it = FData->Container[static_cast<size_t>(i)];
+    const TrcChartItem it = std::as_const(c)[static_cast<size_t>(i)];
     if (KindMatches(it.ItemKind, ItemID) && it.x >= xLo && it.x <= xHi && it.y >= yLo &&
         it.y <= yHi) {
-      it.ItemClass = ClassNumber;
+      if (it.ItemClass != ClassNumber) c[static_cast<size_t>(i)].ItemClass = ClassNumber;
       ++marked;
     }
   }
@@ -171,8 +177,8 @@ void TCustomZOdoza::RemoveItem(Integer Index) {
     FData->ItemCount.fill(0);
   } else {
     auto& c = FData->Container;
-    --FData->ItemCount[c[static_cast<size_t>(Index)].ItemKind];
-    std::move(c.begin() + Index + 1, c.begin() + FData->Count, c.begin() + Index);
+    --FData->ItemCount[std::as_const(c)[static_cast<size_t>(Index)].ItemKind];
+    c.erase(static_cast<size_t>(Index), 1);
     --FData->Count;
   }
   AdjustCanInfoOfSharedCharts();
@@ -196,24 +202,26 @@ void TCustomZOdoza::RemoveAnnoItem(Integer Index) {
     EmptyContainer(FAnnoContainer, FNumAnnoItems, FNumAllocAnno);
     return;
   }
-  std::move(FAnnoContainer.begin() + Index + 1, FAnnoContainer.begin() + FNumAnnoItems,
-            FAnnoContainer.begin() + Index);
+  FAnnoContainer.erase(static_cast<size_t>(Index), 1);
   --FNumAnnoItems;
 }
 
 Integer TCustomZOdoza::RemoveItemsWhere(const std::function<bool(const TrcChartItem&)>& Drop) {
-  auto& c = FData->Container;
+  // The records kept make a new list, packed as appends are.
+  const TRcItemContainer& c = FData->Container;
+  TRcItemContainer keep;
+  keep.reserve(static_cast<size_t>(FData->Count));
   Integer kept = 0;
   for (Integer i = 0; i < FData->Count; ++i) {
-    const TrcChartItem& it = c[static_cast<size_t>(i)];
+    const TrcChartItem it = c[static_cast<size_t>(i)];
     if (Drop(it)) {
       --FData->ItemCount[it.ItemKind];
       continue;
     }
-    if (kept != i) c[static_cast<size_t>(kept)] = it;
-    ++kept;
+    keep.Append(kept++, it);
   }
   const Integer removed = FData->Count - kept;
+  if (removed > 0) FData->Container.swap(keep);
   FData->Count = kept;
   AdjustCanInfoOfSharedCharts();
   return removed;

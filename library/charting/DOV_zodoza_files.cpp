@@ -4,7 +4,8 @@
 // Binary layout (little-endian, shared by data and annotation files):
 //   header  104 bytes  a record from CleazOdozaItem with Text "[DATAFORMAT]" / "[ANNOFORMAT]",
 //                      LWid -2, Param1 = number of records N, Param2 = number of long texts L
-//   records N x 104    the records as they are in memory
+//   records N x 104    the records, whole (the list keeps runs of alike records packed in
+//                      memory: they are written out whole and packed again as they are read)
 //   texts   L lines    long texts 1 ... L, one byte per character, each followed by CR LF
 // Files are hostile input: the header's counts are checked against the bytes the file holds
 // before anything is allocated, and a record the chart could not draw (unknown kind,
@@ -68,7 +69,12 @@ std::string HeaderBytes(const char* Format, Integer N, Integer L) {
 std::string FileBytes(const char* Format, const TRcItemContainer& C, Integer Count,
                       const TLongTextArray& Texts, Integer NumTexts) {
   std::string bytes = HeaderBytes(Format, Count, NumTexts);
-  bytes.append(reinterpret_cast<const char*>(C.data()), static_cast<size_t>(Count) * kRecordSize);
+  bytes.reserve(bytes.size() + static_cast<size_t>(Count) * kRecordSize);
+  const TItemView items = C.View();
+  for (Integer i = 0; i < Count; ++i) {
+    const TrcChartItem it = items[i];
+    bytes.append(reinterpret_cast<const char*>(&it), kRecordSize);
+  }
   for (Integer i = 0; i < NumTexts; ++i)
     bytes += LowBytesOfString(Texts[static_cast<size_t>(i)]) + kCrLf;
   return bytes;
@@ -117,10 +123,32 @@ Integer LoadChartFile(const String& FName, bool AppendIt, const char* Format, Li
     const Integer n = header.Param1;
     const Int64 available = (f->Size() - f->Position()) / kRecordSize;
     if (n < 0 || n > available || header.Param2 < 0) return kLoadFailed;
-    TRcItemContainer read(static_cast<size_t>(n));
-    if (n > 0 && f->Read(read.data(), Int64(n) * kRecordSize) != Int64(n) * kRecordSize)
-      return kLoadFailed;
-    if (!std::all_of(read.begin(), read.end(), IsDrawable)) return kLoadFailed;
+    // The records are read in pieces into the new list, which packs them.
+    const Integer count = AppendIt ? L.Count : 0;
+    TLongTextArray texts{};
+    Integer numTexts = 0;
+    if (AppendIt) {
+      texts = L.Texts;
+      numTexts = L.NumTexts;
+    }
+    const Integer base = numTexts;
+    TRcItemContainer items;
+    items.reserve(static_cast<size_t>(std::max(count + n, 1)));
+    const TRcItemContainer& old = L.Container;
+    for (Integer i = 0; i < count; ++i) items.Append(i, old[static_cast<size_t>(i)]);
+    constexpr Integer kPiece = 4096;
+    std::vector<TrcChartItem> piece(static_cast<size_t>(std::min(n, kPiece)));
+    for (Integer at = 0; at < n; at += kPiece) {
+      const Integer m = std::min(kPiece, n - at);
+      if (f->Read(piece.data(), Int64(m) * kRecordSize) != Int64(m) * kRecordSize)
+        return kLoadFailed;
+      for (Integer k = 0; k < m; ++k) {
+        TrcChartItem& it = piece[static_cast<size_t>(k)];
+        if (!IsDrawable(it)) return kLoadFailed;
+        if (IsTextItem(it.ItemKind) && it.LWid != 0) TakeLongText(it, "", texts, numTexts);
+        items.Append(count + at + k, it);
+      }
+    }
     // Lines past the table's end are read and dropped. The file ends with the last line's
     // CR LF: fewer complete lines than the header announces is a damaged file.
     std::vector<String> lines;
@@ -130,24 +158,9 @@ Integer LoadChartFile(const String& FName, bool AppendIt, const char* Format, Li
       if (atEnd) return kLoadFailed;
       if (k <= kMaxLongTexts) lines.push_back(std::move(line));
     }
-
-    const Integer count = AppendIt ? L.Count : 0;
-    TLongTextArray texts{};
-    Integer numTexts = 0;
-    if (AppendIt) {
-      texts = L.Texts;
-      numTexts = L.NumTexts;
-    }
-    const Integer base = numTexts;
-    for (TrcChartItem& it : read)
-      if (IsTextItem(it.ItemKind) && it.LWid != 0) TakeLongText(it, "", texts, numTexts);
     for (size_t k = 0; k < lines.size() && base + static_cast<Integer>(k) < kMaxLongTexts; ++k)
       texts[static_cast<size_t>(base) + k] = std::move(lines[k]);
-    TRcItemContainer items;
-    items.reserve(static_cast<size_t>(std::max(count + n, 1)));
-    items.assign(L.Container.begin(), L.Container.begin() + count);
-    items.insert(items.end(), read.begin(), read.end());
-    items.resize(static_cast<size_t>(std::max(count + n, 1)));
+    if (items.empty()) items.resize(1);
 
     L.Container.swap(items);
     L.Texts.swap(texts);

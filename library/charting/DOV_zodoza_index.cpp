@@ -14,12 +14,13 @@ std::uint64_t NewStamp() {
 }
 }  // namespace
 
-void TItemStretch::Fold(const TrcChartItem& It) {
+void TItemStretch::Fold(const TrcChartItem& It) { Fold(It, It.x, It.y); }
+
+void TItemStretch::Fold(const TrcChartItem& It, Double x, Double y) {
   ++Items;
   Stamp = 0;
   if (!Plot) return;
   const TrcItem kind = It.ItemKind;
-  const Double x = It.x, y = It.y;
   const bool finite = std::isfinite(x) && std::isfinite(y);
   // A line kind without a point is a gap, in whatever coordinates.
   const bool gap = (kind == tkLineto || kind == tkMoveTo) && !finite;
@@ -188,19 +189,19 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B
       TExtent& s = e[(a - first) / kSub];
       bool up = true, down = true;
       for (Integer i = a; i < b; ++i) {
-        const TrcChartItem& it = Items[i];
+        const Double x = Items.X(i), y = Items.Y(i);
         if (i + 1 < b) {
-          up = up && it.x <= Items[i + 1].x;
-          down = down && it.x >= Items[i + 1].x;
+          up = up && x <= Items.X(i + 1);
+          down = down && x >= Items.X(i + 1);
         }
-        if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
-        s.XMin = std::min(s.XMin, it.x);
-        s.XMax = std::max(s.XMax, it.x);
-        s.YMin = std::min(s.YMin, it.y);
-        s.YMax = std::max(s.YMax, it.y);
+        if (Items.Kind(i) != tkLineto || !std::isfinite(x) || !std::isfinite(y)) continue;
+        s.XMin = std::min(s.XMin, x);
+        s.XMax = std::max(s.XMax, x);
+        s.YMin = std::min(s.YMin, y);
+        s.YMax = std::max(s.YMax, y);
       }
       // A sub-block of one item: its X goes one way where it is a number.
-      if ((up || down) && !std::isnan(Items[a].x)) {
+      if ((up || down) && !std::isnan(Items.X(a))) {
         oneWay |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
         if (up) goesUp |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
       }
@@ -226,7 +227,7 @@ const TItemStretch& TItemIndex::Stretch(const TItemView& Items, Integer Count, i
   if (!level[n].Valid || level[n].Items != items) {
     TItemStretch s;
     if (Level == 0) {
-      for (Integer i = first; i < first + items; ++i) s.Fold(Items[i]);
+      for (Integer i = first; i < first + items; ++i) s.Fold(Items.Fields(i), Items.X(i), Items.Y(i));
     } else {
       const Integer below = Span(Level - 1), parts = (items + below - 1) / below;
       for (Integer k = 0; k < parts; ++k) s.Join(Stretch(Items, Count, Level - 1, N * kFanOut + k));

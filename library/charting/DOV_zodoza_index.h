@@ -4,7 +4,7 @@
 // asks it which stretches of a dense run lie beyond the picture or inside one pixel column, and
 // draws or passes those without their records (DOV_zodoza_render.cpp).
 //
-// The container of the records (TRcItemContainer, DOV_zodoza.h) keeps the index: an appended item
+// The container of the records (TRcItemContainer, DOV_zodoza_items.h) keeps the index: an appended item
 // is folded into its block at once; any other write through the container marks what it may have
 // changed stale (one item's block and group, or everything), and a stale summary is worked out
 // again from the records when it is next asked for. Summaries are asked for and worked out on the
@@ -81,8 +81,9 @@ struct TItemStretch {
   // a move or a gap draws nothing in them).
   bool Keyed() const { return HasLine || HasMark || Breaks > 0; }
 
-  // The stretch followed by It / by Next.
+  // The stretch followed by It / by the record with It's fields at X, Y / by Next.
   void Fold(const TrcChartItem& It);
+  void Fold(const TrcChartItem& It, Double X, Double Y);
   void Join(const TItemStretch& Next);
 };
 
@@ -107,6 +108,14 @@ public:
   // Item I may have changed.
   void Stale(size_t I) {
     for (int l = 0; l < kLevels; ++l) Stale(l, I);
+  }
+  // Any item from I on may have changed.
+  void StaleFrom(size_t I) {
+    for (int l = 0; l < kLevels; ++l) {
+      std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(l)];
+      for (size_t n = I / static_cast<size_t>(Span(l)); n < level.size(); ++n)
+        level[n].Valid = false;
+    }
   }
   // Any item may have changed.
   void AllStale() {

@@ -3,7 +3,8 @@
 // memory and in chart files), the container that keeps them with the list's index
 // (DOV_zodoza_index.h), the view the drawing units read them through (TItemView), and the
 // list a chart shares with the charts displaying its data (TChartDataList, TSharedDataList).
-// The container's growth and storage are in DOV_zodoza_list.cpp.
+// Runs of records alike but for their points are kept as their points only (TRcItemContainer);
+// the container's storage is in DOV_zodoza_list.cpp.
 
 #include <array>
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "DOV_sdlbase.h"
 #include "DOV_zodoza_index.h"
@@ -92,143 +95,283 @@ static_assert(offsetof(TrcChartItem, Tag) == 52 && offsetof(TrcChartItem, ItemCl
 static_assert(offsetof(TrcChartItem, Layer) == 64 && offsetof(TrcChartItem, TextLength) == 70);
 static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, CoordMode) == 100);
 
+// Where the records of one page of a display list lie (TRcItemContainer keeps kPageItems
+// records a page). A page of whole records has both strides sizeof(TrcChartItem) and both
+// pointers at its records; a packed page (records alike but for their points) has its points
+// (x, y) at Points with stride 16 and one shared record at Records with stride 0, whose own
+// point is 0. So X, Y and Kind read either form the same way, without a branch.
+struct TItemPage {
+  char* Points = nullptr;
+  char* Records = nullptr;
+  std::uint32_t PointStride = 0, RecordStride = 0;
+  bool Packed() const { return RecordStride == 0; }
+};
+
 // Read-only access to a display list's records by number, from a given record on: what the
 // drawing units and the index read the list through, so that how the container keeps its
 // records stays its own business. A record read is a value that lives as long as the
 // expression (bound to a const reference, as long as the reference); X, Y and Kind read one
-// field; Prefetch asks for record I's point to be read into the cache, PrefetchRecord for all
-// of it (any I: one beyond the records is not read). Reading through views is safe from
-// several threads at once while nobody writes.
+// field, Fields all of a record but its point (its x and y are not the record's: read those
+// with X and Y); Prefetch asks for record I's point to be read into the cache, PrefetchRecord
+// for all of it (any I: one beyond the records is not read). Reading through views is safe
+// from several threads at once while nobody writes; a view is valid until the list is next
+// written.
 class TItemView {
 public:
+  static constexpr std::size_t kPageItems = 64;  // records a page (a power of two)
+  static constexpr int kPageShift = 6;
+  static_assert(std::size_t{1} << kPageShift == kPageItems);
+
   TItemView() = default;
-  explicit TItemView(const TrcChartItem* Items) : FItems(Items) {}
-  const TrcChartItem& operator[](Integer I) const { return FItems[I]; }
-  Double X(Integer I) const { return FItems[I].x; }
-  Double Y(Integer I) const { return FItems[I].y; }
-  TrcItem Kind(Integer I) const { return FItems[I].ItemKind; }
-  void Prefetch(Integer I) const { __builtin_prefetch(FItems + I); }
+  TItemView(const TItemPage* Pages, std::size_t NumPages, std::size_t Base = 0)
+      : FPages(Pages), FNumPages(NumPages), FBase(Base) {}
+  TrcChartItem operator[](Integer I) const {
+    TrcChartItem r = Fields(I);
+    r.x = X(I);
+    r.y = Y(I);
+    return r;
+  }
+  Double X(Integer I) const { return *reinterpret_cast<const Double*>(Point(I)); }
+  Double Y(Integer I) const { return *reinterpret_cast<const Double*>(Point(I) + sizeof(Double)); }
+  TrcItem Kind(Integer I) const { return Fields(I).ItemKind; }
+  const TrcChartItem& Fields(Integer I) const {
+    const std::size_t k = FBase + static_cast<std::size_t>(I);
+    const TItemPage& p = FPages[k >> kPageShift];
+    return *reinterpret_cast<const TrcChartItem*>(p.Records +
+                                                  (k & (kPageItems - 1)) * p.RecordStride);
+  }
+  void Prefetch(Integer I) const {
+    const std::size_t k = FBase + static_cast<std::size_t>(I);
+    if ((k >> kPageShift) < FNumPages) __builtin_prefetch(Point(I));
+  }
   // Asks for all of record I, not only its point.
   void PrefetchRecord(Integer I) const {
-    __builtin_prefetch(FItems + I);
-    __builtin_prefetch(reinterpret_cast<const char*>(FItems + I) + 64);
+    const std::size_t k = FBase + static_cast<std::size_t>(I);
+    if ((k >> kPageShift) >= FNumPages) return;
+    const TItemPage& p = FPages[k >> kPageShift];
+    const char* const r = p.Records + (k & (kPageItems - 1)) * p.RecordStride;
+    __builtin_prefetch(r);
+    __builtin_prefetch(r + 64);
+    if (p.Packed()) __builtin_prefetch(Point(I));
+  }
+  // The page that holds record I (a copy: reading through it is not reloaded after stores
+  // elsewhere), and I's place in it.
+  TItemPage PageOf(Integer I, std::size_t& At) const {
+    const std::size_t k = FBase + static_cast<std::size_t>(I);
+    At = k & (kPageItems - 1);
+    return FPages[k >> kPageShift];
   }
   // The view from record N of this one on.
-  TItemView operator+(Integer N) const { return TItemView(FItems + N); }
+  TItemView operator+(Integer N) const {
+    return TItemView(FPages, FNumPages, FBase + static_cast<std::size_t>(N));
+  }
 
 private:
-  const TrcChartItem* FItems = nullptr;
+  const char* Point(Integer I) const {
+    const std::size_t k = FBase + static_cast<std::size_t>(I);
+    const TItemPage& p = FPages[k >> kPageShift];
+    return p.Points + (k & (kPageItems - 1)) * p.PointStride;
+  }
+  const TItemPage* FPages = nullptr;
+  std::size_t FNumPages = 0;
+  std::size_t FBase = 0;
 };
 
-// The records of a display list, with the list's index (DOV_zodoza_index.h). Reading through a
-// const container leaves the index alone; every non-const access marks what it may change stale
-// (an element: its block; iterators, the data pointer and changes of the whole: everything), so
-// the index stays right whoever writes the records. What a non-const access hands out is for
-// writing there and then, not to be kept across a paint.
+// Where a display list keeps its pages (blocks of kPackedBytes or kWholeBytes): taken in turn
+// from slabs that grow with the list (from 2 MB on mapped by themselves and asked to be backed
+// by huge pages), a block given back being taken again first. A store is one list's.
+class TItemPageStore {
+public:
+  static constexpr std::size_t kPackedBytes = 1152;  // 64 points and the shared record
+  static constexpr std::size_t kWholeBytes = 6656;   // 64 records
+  TItemPageStore() = default;
+  TItemPageStore(const TItemPageStore&) = delete;
+  TItemPageStore& operator=(const TItemPageStore&) = delete;
+  ~TItemPageStore() { Clear(); }
+  char* Take(bool Whole);
+  void Give(char* Block, bool Whole) {
+    *reinterpret_cast<char**>(Block) = FFree[Whole];
+    FFree[Whole] = Block;
+  }
+  // Every block freed.
+  void Clear();
+  // The bytes of the slabs taken up to now.
+  std::size_t Bytes() const;
+  void Swap(TItemPageStore& Other) noexcept {
+    FSlabs.swap(Other.FSlabs);
+    std::swap(FNext, Other.FNext);
+    std::swap(FEnd, Other.FEnd);
+    std::swap(FFree, Other.FFree);
+    std::swap(FTotal, Other.FTotal);
+  }
+
+private:
+  struct TSlab {
+    char* Data;
+    std::size_t Bytes, Mapped;  // Mapped: the mapping's bytes at Data, or 0 (from the heap)
+  };
+  std::vector<TSlab> FSlabs;
+  char* FNext = nullptr;
+  char* FEnd = nullptr;
+  std::array<char*, 2> FFree{};
+  std::size_t FTotal = 0;
+};
+
+// The records of a display list, with the list's index (DOV_zodoza_index.h). The records are
+// kept in pages of kPageItems: a page whose records are alike but for their points (x, y) keeps
+// those points (16 bytes a record) and the rest once; any other page keeps whole records.
+// Appends pack where they can (a new page starts packed and turns whole at the first record
+// that is not alike); every other write sees whole records: a non-const element turns its
+// page whole first, the data pointer and non-const iterators turn the whole list into one
+// contiguous array of whole records (which stays so until it is cleared or assigned anew).
+// Reading through a const container leaves the index alone; every non-const access marks what
+// it may change stale (an element: its block; iterators, the data pointer and changes of the
+// whole: everything; cutting or inserting: from there on), so the index stays right whoever
+// writes the records. What a non-const access hands out is for writing there and then, not to
+// be kept across a paint or another write.
 class TRcItemContainer {
 public:
   using value_type = TrcChartItem;
   using iterator = TrcChartItem*;
-  using const_iterator = const TrcChartItem*;
+  static constexpr std::size_t kPageItems = TItemView::kPageItems;
 
   TRcItemContainer() = default;
   explicit TRcItemContainer(size_t Size) { resize(Size); }
-  TRcItemContainer(const TRcItemContainer& Other) { assign(Other.begin(), Other.end()); }
+  TRcItemContainer(const TRcItemContainer& Other) {
+    reserve(Other.size());
+    for (size_t i = 0; i < Other.size(); ++i) PushBack(Other[i]);
+  }
   TRcItemContainer(TRcItemContainer&& Other) noexcept { swap(Other); }
   TRcItemContainer& operator=(TRcItemContainer Other) noexcept {
     swap(Other);
     return *this;
   }
-  ~TRcItemContainer() { Grow(0); }
+  ~TRcItemContainer() { Release(); }
 
   size_t size() const { return FSize; }
-  size_t capacity() const { return FCapacity; }
   bool empty() const { return FSize == 0; }
-  const TrcChartItem& operator[](size_t I) const { return FItems[I]; }
+  TrcChartItem operator[](size_t I) const { return View()[static_cast<Integer>(I)]; }
   TrcChartItem& operator[](size_t I) {
     FIndex.Stale(I);
-    return FItems[I];
+    TItemPage& p = FPages[I >> TItemView::kPageShift];
+    if (p.Packed()) Unpack(p);
+    return reinterpret_cast<TrcChartItem*>(p.Records)[I & (kPageItems - 1)];
   }
-  const TrcChartItem* data() const { return FItems; }
   // The records, for reading (TItemView).
-  TItemView View() const { return TItemView(FItems); }
+  TItemView View() const { return TItemView(FPages.data(), FPages.size()); }
+  // The records as one array of whole records (the list turned so), for writing.
   TrcChartItem* data() {
     FIndex.AllStale();
-    return FItems;
+    Flatten();
+    return FFlat;
   }
-  const_iterator begin() const { return FItems; }
-  const_iterator end() const { return FItems + FSize; }
-  iterator begin() {
-    FIndex.AllStale();
-    return FItems;
+  iterator begin() { return data(); }
+  iterator end() { return data() + FSize; }
+  // The bytes the records take (pages, their table, the contiguous array), for measuring.
+  size_t Bytes() const;
+  // Room for Size records in the table of pages (and in the contiguous array, where the list is
+  // one).
+  void reserve(size_t Size);
+  // Room for at least Needed records, the room at least doubled so that appending stays
+  // amortised whatever the logical growth step is.
+  void Reserve(size_t Needed) {
+    const size_t pages = (Needed + kPageItems - 1) / kPageItems;
+    if (pages > FPages.capacity()) reserve(std::max(pages, 2 * FPages.capacity()) * kPageItems);
   }
-  iterator end() {
-    FIndex.AllStale();
-    return FItems + FSize;
-  }
-  void reserve(size_t Size) {
-    if (Size > FCapacity) Grow(Size);
-  }
-  // Room for at least Needed records, the capacity at least doubled so that appending stays
-  // amortised whatever the logical growth step is; large storage is asked to be backed by huge
-  // pages (DOV_zodoza_list.cpp). The records and the index stay as they are.
-  void Reserve(size_t Needed);
-  // New records are default ones.
+  // New records are default ones; cut records are gone.
   void resize(size_t Size);
+  void clear() { resize(0); }
   void assign(size_t Size, const TrcChartItem& Value) {
-    FIndex.AllStale();
-    FSize = 0;
+    const TrcChartItem v = Value;  // Value may be one of the records
+    clear();
     reserve(Size);
-    std::uninitialized_fill_n(FItems, Size, Value);
-    FSize = Size;
+    for (size_t i = 0; i < Size; ++i) PushBack(v);
   }
   template <class It>
   void assign(It First, It Last) {
-    FIndex.AllStale();
-    FSize = 0;
-    insert(end(), First, Last);
+    const std::vector<TrcChartItem> items(First, Last);  // the range may lie in the records
+    clear();
+    reserve(items.size());
+    for (const TrcChartItem& it : items) PushBack(it);
   }
+  // The records of First ... Last inserted before record At; returns At.
   template <class It>
-  iterator insert(const_iterator At, It First, It Last) {
-    FIndex.AllStale();
-    const size_t at = static_cast<size_t>(At - FItems);
-    const size_t n = static_cast<size_t>(std::distance(First, Last));
-    if (n == 0) return FItems + at;
-    reserve(FSize + n);
-    std::memmove(static_cast<void*>(FItems + at + n), FItems + at,
-                 (FSize - at) * sizeof(TrcChartItem));
-    std::uninitialized_copy(First, Last, FItems + at);
-    FSize += n;
-    return FItems + at;
+  size_t insert(size_t At, It First, It Last) {
+    const std::vector<TrcChartItem> items(First, Last);
+    Splice(At, 0, items.data(), items.size());
+    return At;
   }
+  // N records from At on taken out, those after them moved up.
+  void erase(size_t At, size_t N) { Splice(At, N, nullptr, 0); }
   void shrink_to_fit() {
-    if (FCapacity > FSize) Grow(FSize);
+    if (FFlat == nullptr) FPages.shrink_to_fit();
   }
   void swap(TRcItemContainer& Other) noexcept {
-    std::swap(FItems, Other.FItems);
+    FPages.swap(Other.FPages);
     std::swap(FSize, Other.FSize);
-    std::swap(FCapacity, Other.FCapacity);
+    std::swap(FFlat, Other.FFlat);
+    std::swap(FFlatCapacity, Other.FFlatCapacity);
     std::swap(FMappedBytes, Other.FMappedBytes);
+    FStore.Swap(Other.FStore);
     FIndex.Swap(Other.FIndex);
   }
-  // Item at At, after the At items before it (the storage holds it already): written and folded
-  // into the index.
+  // Item at At, after the At items before it: written (At is at most the size; at the size it
+  // is appended) and folded into the index.
   void Append(Integer At, const TrcChartItem& Item) {
-    FItems[static_cast<size_t>(At)] = Item;
+    const size_t at = static_cast<size_t>(At);
+    if (at == FSize)
+      PushBack(Item);
+    else
+      Set(at, Item);
     FIndex.Appended(Item, At);
   }
   // The index, worked out where stale as it is asked (on the painting thread).
   TItemIndex& Index() const { return FIndex; }
 
 private:
-  // Room for Capacity records (at least; 0 frees the storage), the records kept. A large
-  // storage's pages are moved, not copied, so that a growing list never holds two copies of
-  // itself (DOV_zodoza_list.cpp).
   static_assert(std::is_trivially_copyable_v<TrcChartItem>);
-  void Grow(size_t Capacity);
-  TrcChartItem* FItems = nullptr;
-  size_t FSize = 0, FCapacity = 0;
-  size_t FMappedBytes = 0;  // a mapping of its own, or 0: from the heap
+  static constexpr size_t kPointBytes = 2 * sizeof(Double);
+  // Whether It equals the record at Shared in everything but its point.
+  static bool Alike(const TrcChartItem& It, const char* Shared) {
+    return std::memcmp(reinterpret_cast<const char*>(&It) + kPointBytes, Shared + kPointBytes,
+                       sizeof(TrcChartItem) - kPointBytes) == 0;
+  }
+  // It appended, packed where its page allows.
+  void PushBack(const TrcChartItem& It) {
+    const size_t j = FSize & (kPageItems - 1);
+    if (j == 0 || FFlat != nullptr) return PushSlow(It);
+    TItemPage& p = FPages.back();
+    if (p.Packed()) {
+      if (Alike(It, p.Records)) {
+        std::memcpy(p.Points + j * kPointBytes, &It, kPointBytes);
+        ++FSize;
+        return;
+      }
+      Unpack(p);
+    }
+    std::memcpy(p.Records + j * sizeof(TrcChartItem), &It, sizeof(TrcChartItem));
+    ++FSize;
+  }
+  void PushSlow(const TrcChartItem& It);
+  // Record I (below the size) becomes It; its page stays packed when It is alike.
+  void Set(size_t I, const TrcChartItem& It);
+  // The page of whole records.
+  void Unpack(TItemPage& P);
+  // The list as one contiguous array of whole records.
+  void Flatten();
+  // Room for Capacity records in the contiguous array (a multiple of kPageItems).
+  void GrowFlat(size_t Capacity);
+  // Records from At on: N taken out, Count records from Items put in their place.
+  void Splice(size_t At, size_t N, const TrcChartItem* Items, size_t Count);
+  // The storage freed.
+  void Release();
+  std::vector<TItemPage> FPages;
+  size_t FSize = 0;
+  // The contiguous array once the list is one (the pages then point into it), else null.
+  TrcChartItem* FFlat = nullptr;
+  size_t FFlatCapacity = 0;
+  size_t FMappedBytes = 0;  // the array's mapping of its own, or 0: from the heap
+  TItemPageStore FStore;    // the pages, while the list is not one array
   mutable TItemIndex FIndex;
 };
 constexpr int kMaxLongTexts = 50;

@@ -85,70 +85,265 @@ bool TrcChartItem::KeepsWhole(const String& Value) {
 }
 
 // ---- storage -----------------------------------------------------------------------------------
-// The records beyond the size are not touched.
-void TRcItemContainer::Reserve(size_t Needed) {
-  if (Needed <= FCapacity) return;
-  Grow(std::max(Needed, 2 * FCapacity));
+namespace {
+constexpr size_t kRecordBytes = sizeof(TrcChartItem);
+constexpr size_t kPageItems = TItemView::kPageItems;
+constexpr size_t kPackedPoints = kPageItems * 2 * sizeof(Double);
+// A packed page: its points, then the record they share. A page of whole records: its records.
+constexpr size_t kPackedPageBytes = TItemPageStore::kPackedBytes;
+constexpr size_t kWholePageBytes = TItemPageStore::kWholeBytes;
+static_assert(kPackedPageBytes >= kPackedPoints + kRecordBytes && kPackedPageBytes % 64 == 0);
+static_assert(kWholePageBytes == kPageItems * kRecordBytes && kWholePageBytes % 64 == 0);
+// A contiguous array of this size and more is mapped by itself, so that growing it moves its
+// pages to a larger mapping (mremap) rather than copying them.
+constexpr size_t kMappedStorageBytes = size_t{64} << 10;
+
+void* AllocPage(size_t Bytes) {
+  void* const p = std::malloc(Bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
 }
 
-// Storage of kMappedStorageBytes and more is mapped by itself, so that growing it moves its pages
-// to a larger mapping (mremap) rather than copying them: the old and the new block are never
-// both resident, and the heap keeps no freed block of the list's. Smaller storage comes from the
-// heap (and is never advised: the heap's own mapping would be split by advice for a part of it,
-// and its blocks then copied on growth).
-void TRcItemContainer::Grow(size_t Capacity) {
-  constexpr size_t kMappedStorageBytes = size_t{64} << 10;
-  if (Capacity > std::numeric_limits<size_t>::max() / sizeof(TrcChartItem) / 2)
-    throw std::bad_alloc();
+// Room for Bytes: a mapping of its own from kMappedStorageBytes on (Mapped its size), else from
+// the heap (Mapped 0).
+void* AllocArray(size_t Bytes, size_t& Mapped) {
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t bytes = Capacity * sizeof(TrcChartItem);
-  const size_t mapped = bytes >= kMappedStorageBytes ? (bytes + page - 1) / page * page : 0;
+  Mapped = Bytes >= kMappedStorageBytes ? (Bytes + page - 1) / page * page : 0;
+  if (Mapped == 0) return AllocPage(std::max<size_t>(Bytes, 1));
+  void* const p = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  AdviseLargeStorage(p, Mapped);
+  return p;
+}
+
+void FreeArray(void* Data, size_t Mapped) {
+  if (Mapped > 0)
+    munmap(Data, Mapped);
+  else
+    std::free(Data);
+}
+}  // namespace
+
+// Slabs grow with the store, from 16 KiB to 32 MiB; from 2 MiB on they are mappings of their own
+// on huge-page bounds, asked to be backed by huge pages (faulting in hundreds of megabytes in
+// 4 KiB pages costs more than writing them).
+char* TItemPageStore::Take(bool Whole) {
+  if (char* const b = FFree[Whole]) {
+    FFree[Whole] = *reinterpret_cast<char**>(b);
+    return b;
+  }
+  const size_t bytes = Whole ? kWholeBytes : kPackedBytes;
+  if (static_cast<size_t>(FEnd - FNext) < bytes) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    const size_t size = std::clamp<size_t>(FTotal, size_t{16} << 10, size_t{32} << 20);
+    FSlabs.reserve(FSlabs.size() + 1);
+    TSlab slab{nullptr, size, 0};
+    if (size >= kHuge) {
+      // Mapped a huge page larger and cut to its bounds.
+      const size_t mapped = size + kHuge;
+      void* const m =
+          mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) throw std::bad_alloc();
+      const auto at = reinterpret_cast<std::uintptr_t>(m);
+      const std::uintptr_t aligned = (at + kHuge - 1) / kHuge * kHuge;
+      if (aligned > at) munmap(m, aligned - at);
+      const std::uintptr_t end = at + mapped, used = aligned + size;
+      if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+      slab.Data = reinterpret_cast<char*>(aligned);
+      slab.Mapped = size;
+      AdviseLargeStorage(slab.Data, size);
+    } else {
+      slab.Data = static_cast<char*>(std::aligned_alloc(64, size));
+      if (slab.Data == nullptr) throw std::bad_alloc();
+    }
+    FSlabs.push_back(slab);
+    FTotal += size;
+    FNext = slab.Data;
+    FEnd = slab.Data + size;
+  }
+  char* const b = FNext;
+  FNext += bytes;
+  return b;
+}
+
+void TItemPageStore::Clear() {
+  for (const TSlab& s : FSlabs) {
+    if (s.Mapped > 0)
+      munmap(s.Data, s.Mapped);
+    else
+      std::free(s.Data);
+  }
+  FSlabs.clear();
+  FNext = FEnd = nullptr;
+  FFree = {};
+  FTotal = 0;
+}
+
+size_t TItemPageStore::Bytes() const { return FTotal - static_cast<size_t>(FEnd - FNext); }
+
+void TRcItemContainer::PushSlow(const TrcChartItem& It) {
+  const size_t j = FSize & (kPageItems - 1);
+  if (FFlat != nullptr) {
+    if (FSize == FFlatCapacity) GrowFlat(std::max(2 * FFlatCapacity, kPageItems));
+    if (j == 0)
+      FPages.push_back({reinterpret_cast<char*>(FFlat + FSize),
+                        reinterpret_cast<char*>(FFlat + FSize), kRecordBytes, kRecordBytes});
+    FFlat[FSize++] = It;
+    return;
+  }
+  if (FPages.size() == FPages.capacity()) FPages.reserve(std::max<size_t>(2 * FPages.size(), 4));
+  // A new page starts whole after one whose first two records differ (records that take turns,
+  // a line with a mark at every point, would turn every packed page whole at once).
+  if (!FPages.empty() && !FPages.back().Packed() &&
+      !Alike(*reinterpret_cast<const TrcChartItem*>(FPages.back().Records),
+             FPages.back().Records + kRecordBytes)) {
+    char* const w = FStore.Take(true);
+    std::memcpy(w, &It, kRecordBytes);
+    FPages.push_back({w, w, kRecordBytes, kRecordBytes});
+    ++FSize;
+    return;
+  }
+  // A new page, packed: its shared record is It with the point 0.
+  char* const b = FStore.Take(false);
+  std::memcpy(b, &It, kPointBytes);
+  std::memcpy(b + kPackedPoints, &It, kRecordBytes);
+  std::memset(b + kPackedPoints, 0, kPointBytes);
+  FPages.push_back({b, b + kPackedPoints, kPointBytes, 0});
+  ++FSize;
+}
+
+void TRcItemContainer::Set(size_t I, const TrcChartItem& It) {
+  TItemPage& p = FPages[I / kPageItems];
+  const size_t j = I & (kPageItems - 1);
+  if (p.Packed()) {
+    if (!Alike(It, p.Records)) {
+      // A page of this one record takes It's fields; any other turns whole.
+      if (FSize - (I - j) > 1) {
+        Unpack(p);
+        std::memcpy(p.Records + j * kRecordBytes, &It, kRecordBytes);
+        return;
+      }
+      std::memcpy(p.Records, &It, kRecordBytes);
+      std::memset(p.Records, 0, kPointBytes);
+    }
+    std::memcpy(p.Points + j * kPointBytes, &It, kPointBytes);
+    return;
+  }
+  std::memcpy(p.Records + j * kRecordBytes, &It, kRecordBytes);
+}
+
+void TRcItemContainer::Unpack(TItemPage& P) {
+  char* const b = FStore.Take(true);
+  for (size_t j = 0; j < kPageItems; ++j) {
+    std::memcpy(b + j * kRecordBytes, P.Records, kRecordBytes);
+    std::memcpy(b + j * kRecordBytes, P.Points + j * kPointBytes, kPointBytes);
+  }
+  FStore.Give(P.Points, false);
+  P = {b, b, kRecordBytes, kRecordBytes};
+}
+
+void TRcItemContainer::Flatten() {
+  if (FFlat != nullptr) return;
+  const size_t capacity = std::max<size_t>(FPages.size(), 1) * kPageItems;
+  size_t mapped = 0;
+  auto* const flat = static_cast<TrcChartItem*>(AllocArray(capacity * kRecordBytes, mapped));
+  for (size_t k = 0; k < FPages.size(); ++k) {
+    TItemPage& p = FPages[k];
+    char* const to = reinterpret_cast<char*>(flat + k * kPageItems);
+    if (p.Packed()) {
+      for (size_t j = 0; j < kPageItems; ++j) {
+        std::memcpy(to + j * kRecordBytes, p.Records, kRecordBytes);
+        std::memcpy(to + j * kRecordBytes, p.Points + j * kPointBytes, kPointBytes);
+      }
+    } else {
+      std::memcpy(to, p.Records, kWholePageBytes);
+    }
+    p = {to, to, kRecordBytes, kRecordBytes};
+  }
+  FStore.Clear();
+  FFlat = flat;
+  FFlatCapacity = capacity;
+  FMappedBytes = mapped;
+}
+
+void TRcItemContainer::GrowFlat(size_t Capacity) {
+  if (Capacity > std::numeric_limits<size_t>::max() / kRecordBytes / 2) throw std::bad_alloc();
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t bytes = Capacity * kRecordBytes;
   void* grown = nullptr;
-  if (Capacity == 0) {
-    grown = nullptr;
-  } else if (mapped > 0 && FMappedBytes > 0) {
-    grown = mremap(FItems, FMappedBytes, mapped, MREMAP_MAYMOVE);
+  size_t mapped = 0;
+  if (FMappedBytes > 0 && bytes >= kMappedStorageBytes) {
+    mapped = (bytes + page - 1) / page * page;
+    grown = mremap(FFlat, FMappedBytes, mapped, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) throw std::bad_alloc();
     AdviseLargeStorage(grown, mapped);  // once it is large enough
-    FItems = static_cast<TrcChartItem*>(grown);
-    FMappedBytes = mapped;
-    FCapacity = mapped / sizeof(TrcChartItem);
-    return;
-  } else if (mapped > 0) {
-    grown = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (grown == MAP_FAILED) throw std::bad_alloc();
-    // The whole mapping, which mremap then keeps as one piece with its advice (advice for a
-    // part of it would split it, and mremap refuses a range of several pieces).
-    AdviseLargeStorage(grown, mapped);
-  } else if (FMappedBytes == 0) {
-    grown = std::realloc(static_cast<void*>(FItems), bytes);
-    if (grown == nullptr) throw std::bad_alloc();
-    FItems = static_cast<TrcChartItem*>(grown);
-    FCapacity = Capacity;
-    return;
   } else {
-    grown = std::malloc(bytes);
-    if (grown == nullptr) throw std::bad_alloc();
+    grown = AllocArray(bytes, mapped);
+    std::memcpy(grown, static_cast<const void*>(FFlat), std::min(FSize, Capacity) * kRecordBytes);
+    FreeArray(FFlat, FMappedBytes);
   }
-  // A move between the heap and a mapping of its own (or the storage's end).
-  if (grown != nullptr && FSize > 0)
-    std::memcpy(grown, static_cast<const void*>(FItems),
-                std::min(FSize, Capacity) * sizeof(TrcChartItem));
-  if (FMappedBytes > 0)
-    munmap(FItems, FMappedBytes);
-  else
-    std::free(FItems);
-  FItems = static_cast<TrcChartItem*>(grown);
+  FFlat = static_cast<TrcChartItem*>(grown);
+  FFlatCapacity = Capacity;
   FMappedBytes = mapped;
-  FCapacity = mapped > 0 ? mapped / sizeof(TrcChartItem) : Capacity;
-  FSize = std::min(FSize, FCapacity);
+  for (size_t k = 0; k < FPages.size(); ++k) {
+    char* const at = reinterpret_cast<char*>(FFlat + k * kPageItems);
+    FPages[k] = {at, at, kRecordBytes, kRecordBytes};
+  }
+}
+
+void TRcItemContainer::Release() {
+  if (FFlat != nullptr) FreeArray(FFlat, FMappedBytes);
+  FStore.Clear();
+  FPages.clear();
+  FFlat = nullptr;
+  FFlatCapacity = FMappedBytes = 0;
+  FSize = 0;
+}
+
+size_t TRcItemContainer::Bytes() const {
+  size_t bytes = FPages.capacity() * sizeof(TItemPage);
+  if (FFlat != nullptr) return bytes + (FMappedBytes > 0 ? FMappedBytes : FFlatCapacity * kRecordBytes);
+  return bytes + FStore.Bytes();
+}
+
+void TRcItemContainer::reserve(size_t Size) {
+  FPages.reserve((Size + kPageItems - 1) / kPageItems);
+  if (FFlat != nullptr && Size > FFlatCapacity)
+    GrowFlat((Size + kPageItems - 1) / kPageItems * kPageItems);
 }
 
 void TRcItemContainer::resize(size_t Size) {
-  if (Size < FSize) FIndex.AllStale();
+  if (Size < FSize) {
+    FIndex.StaleFrom(Size);
+    if (Size == 0) return Release();
+    const size_t pages = (Size + kPageItems - 1) / kPageItems;
+    if (FFlat == nullptr)
+      for (size_t k = pages; k < FPages.size(); ++k)
+        FStore.Give(FPages[k].Points, !FPages[k].Packed());
+    FPages.resize(pages);
+    FSize = Size;
+    return;
+  }
+  const TrcChartItem none{};
   reserve(Size);
-  if (Size > FSize) std::uninitialized_value_construct_n(FItems + FSize, Size - FSize);
-  FSize = Size;
+  while (FSize < Size) PushBack(none);
+}
+
+void TRcItemContainer::Splice(size_t At, size_t N, const TrcChartItem* Items, size_t Count) {
+  At = std::min(At, FSize);
+  N = std::min(N, FSize - At);
+  if (N == 0 && Count == 0) return;
+  // The pages from At's on are written anew, packed where they can be.
+  const size_t keep = At / kPageItems * kPageItems, size = FSize;
+  TRcItemContainer tail;
+  tail.reserve(size - keep);
+  const TItemView from = View();
+  for (size_t i = keep; i < size; ++i) tail.PushBack(from[static_cast<Integer>(i)]);
+  resize(keep);
+  const TItemView rest = tail.View();
+  for (size_t i = keep; i < At; ++i) PushBack(rest[static_cast<Integer>(i - keep)]);
+  for (size_t k = 0; k < Count; ++k) PushBack(Items[k]);
+  for (size_t i = At + N; i < size; ++i) PushBack(rest[static_cast<Integer>(i - keep)]);
 }
 
 void TCustomZOdoza::EmptyContainer(TRcItemContainer& C, Integer& Count, Integer& Alloc) {
@@ -178,10 +373,10 @@ void TCustomZOdoza::AppendItem(const TrcChartItem& Item) {
     // The logical size grows by AllocSize; the storage below it grows geometrically, so many
     // appends cost few copies whatever AllocSize is.
     alloc += FAllocSize;
-    const size_t size = static_cast<size_t>(std::max(alloc, 1));
-    c.Reserve(size);
-    c.resize(size);
+    c.Reserve(static_cast<size_t>(std::max(alloc, 1)));
   }
+  // Records past the count (left by removing the last ones) go before the list grows again.
+  if (c.size() != static_cast<size_t>(count)) c.resize(static_cast<size_t>(count));
   c.Append(count, Item);
   ++count;
   if (!FAnnoMode && Item.ItemKind < kNumItemKinds) ++FData->ItemCount[Item.ItemKind];

@@ -262,7 +262,7 @@ TEST(DisplayList, LongListsKeepEveryRecordAndAllocSizeSteps) {
 
 // However it grows (any AllocSize, past the size where large storage is handled apart), a list
 // never holds its records twice while it grows: from some 8 MB on, the process's peak above where
-// it stood grows by the list's new storage alone (beside a tenth of the list for the index and
+// it stood grows by the new records alone, whole (beside a tenth of the list for the index and
 // the heap, and two huge pages a touch may fault in whole), and the records stay. Under the address sanitizer the peak tells
 // nothing (PeakMemory.h): only the records are looked at, on shorter lists.
 RC_GTEST_PROP(DisplayList, AGrowingListNeverHoldsTwoCopies, ()) {
@@ -276,10 +276,10 @@ RC_GTEST_PROP(DisplayList, AGrowingListNeverHoldsTwoCopies, ()) {
   };
   int i = 0;
   for (; i < from; ++i) Append(i);
-  const double before = static_cast<double>(ch.c.NumAllocData()) * sizeof(TrcChartItem);
+  const double before = static_cast<double>(ch.c.NumItems()) * sizeof(TrcChartItem);
   peak_memory::TPeakAbove peak;
   for (; i < items; ++i) Append(i);
-  const double after = static_cast<double>(ch.c.NumAllocData()) * sizeof(TrcChartItem);
+  const double after = static_cast<double>(ch.c.NumItems()) * sizeof(TrcChartItem);
   if (peak.Measured())
     RC_ASSERT(static_cast<double>(peak.Bytes()) <= after - before + 0.1 * after + (4 << 20));
   for (const int k : {0, from - 1, items / 2, items - 1}) {

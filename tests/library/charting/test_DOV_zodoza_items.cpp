@@ -1,0 +1,336 @@
+// The display list's container: runs of records alike but for their points are kept packed, and
+// whatever writes the list (appends, every non-const access, inserts, removals, clears, chart
+// files saved and loaded) reads back exactly the records written, while the list's index sums
+// them up as it would whole records. Also what a packed list costs in memory.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+#include <stdlib.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "DOV_zodoza.h"
+#include "DOV_zodoza_files.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Records = std::vector<TrcChartItem>;
+constexpr size_t kPage = TItemView::kPageItems;
+
+bool SameBytes(const TrcChartItem& a, const TrcChartItem& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameDouble(Double a, Double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Everything a summary says but its stamp.
+bool SameStretch(const TItemStretch& a, const TItemStretch& b) {
+  const Double da[] = {a.XMin,  a.XMax,   a.YMin,     a.YMax,     a.XPos,      a.YPos,
+                       a.FirstX, a.FirstY, a.LastX,    a.LastY,    a.LineYMin,  a.LineYMax,
+                       a.LastMarkX, a.LastMarkY, a.StartX, a.StartY};
+  const Double db[] = {b.XMin,  b.XMax,   b.YMin,     b.YMax,     b.XPos,      b.YPos,
+                       b.FirstX, b.FirstY, b.LastX,    b.LastY,    b.LineYMin,  b.LineYMax,
+                       b.LastMarkX, b.LastMarkY, b.StartX, b.StartY};
+  for (size_t k = 0; k < std::size(da); ++k)
+    if (!SameDouble(da[k], db[k])) return false;
+  return a.Items == b.Items && a.Valid == b.Valid && a.Plot == b.Plot && a.HasLine == b.HasLine &&
+         a.HasMark == b.HasMark && a.EndsWithMark == b.EndsWithMark && a.Class == b.Class &&
+         a.MarkCode == b.MarkCode && a.PenStyle == b.PenStyle && a.Layer == b.Layer &&
+         a.LWid == b.LWid && a.Lines == b.Lines && a.Color == b.Color && a.Fill == b.Fill &&
+         a.Breaks == b.Breaks && a.HeadLines == b.HeadLines && a.TailStarts == b.TailStarts &&
+         a.Recolored == b.Recolored && a.LeadMove == b.LeadMove && a.TailColor == b.TailColor;
+}
+
+// Whole records in pages, as a view reads them: what the index is compared with.
+struct WholeList {
+  Records Items;
+  std::vector<TItemPage> Pages;
+  explicit WholeList(const Records& R) : Items(R) {
+    Items.resize((R.size() + kPage - 1) / kPage * kPage);
+    for (size_t k = 0; k < Items.size(); k += kPage) {
+      char* const at = reinterpret_cast<char*>(Items.data() + k);
+      Pages.push_back({at, at, sizeof(TrcChartItem), sizeof(TrcChartItem)});
+    }
+  }
+  TItemView View() const { return TItemView(Pages.data(), Pages.size()); }
+};
+
+// The container holds exactly Want, read every way a reader reads it, and its index (kept as
+// the writes went) says of every block and group what a fresh index says of whole records.
+void ExpectHolds(const TRcItemContainer& C, const Records& Want) {
+  RC_ASSERT(C.size() == Want.size());
+  const TItemView v = C.View();
+  for (size_t i = 0; i < Want.size(); ++i) {
+    const auto at = static_cast<Integer>(i);
+    RC_ASSERT(SameBytes(C[i], Want[i]));
+    RC_ASSERT(SameDouble(v.X(at), Want[i].x));
+    RC_ASSERT(SameDouble(v.Y(at), Want[i].y));
+    RC_ASSERT(v.Kind(at) == Want[i].ItemKind);
+    TrcChartItem fields = v.Fields(at);
+    fields.x = Want[i].x;
+    fields.y = Want[i].y;
+    RC_ASSERT(SameBytes(fields, Want[i]));
+  }
+  if (Want.empty()) return;
+  const WholeList whole(Want);
+  TItemIndex fresh;
+  const auto count = static_cast<Integer>(Want.size());
+  for (int l = 0; l < TItemIndex::kLevels; ++l) {
+    const Integer span = TItemIndex::Span(l);
+    for (Integer n = 0; n * span < count; ++n) {
+      const TItemStretch& got = C.Index().Stretch(v, count, l, n);
+      const TItemStretch& want = fresh.Stretch(whole.View(), count, l, n);
+      RC_ASSERT(SameStretch(got, want));
+      if (l != 0) continue;
+      unsigned oneWay = 0, up = 0, wantOneWay = 0, wantUp = 0;
+      const TItemIndex::TExtent* e = C.Index().Extents(v, n, got, oneWay, up);
+      const TItemIndex::TExtent* f = fresh.Extents(whole.View(), n, want, wantOneWay, wantUp);
+      RC_ASSERT(oneWay == wantOneWay);
+      RC_ASSERT(up == wantUp);
+      for (Integer s = 0; s < TItemIndex::kSubs; ++s)
+        RC_ASSERT(SameDouble(e[s].XMin, f[s].XMin) && SameDouble(e[s].XMax, f[s].XMax) &&
+                  SameDouble(e[s].YMin, f[s].YMin) && SameDouble(e[s].YMax, f[s].YMax));
+    }
+  }
+}
+
+struct TempDir {
+  fs::path dir;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kestal_items_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    dir = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  String Name(const char* n) const { return (dir / n).string(); }
+};
+
+// A record the chart files take (no text items: loading renumbers their long texts).
+TrcChartItem GenRecord() {
+  static constexpr TrcItem kKinds[] = {tkLineto, tkMoveTo, tkMarkAt, tkLine, tkRect};
+  TrcChartItem it;
+  CleazOdozaItem(it);
+  it.ItemKind = kKinds[*rc::gen::inRange<size_t>(0, std::size(kKinds))];
+  it.Color = *rc::gen::element<TColor>(0x0000FF, 0x00FF00);
+  it.LWid = *rc::gen::inRange(0, 3);
+  it.Param3 = *rc::gen::inRange(0, 2);
+  return it;
+}
+
+// A point: mostly ordinary numbers, sometimes a gap or a value off every scale.
+void GenPoint(TrcChartItem& It) {
+  const auto one = [] {
+    return *rc::gen::weightedOneOf<Double>(
+        {{8, rc::gen::map(rc::gen::inRange(-1000, 1000), [](int v) { return v / 8.0; })},
+         {1, rc::gen::element(std::numeric_limits<Double>::quiet_NaN(),
+                              std::numeric_limits<Double>::infinity(), -0.0, 1e300)}});
+  };
+  It.x = one();
+  It.y = one();
+}
+
+// A record like Base but for its point and, Odds to one against, one field.
+TrcChartItem GenAlike(const TrcChartItem& Base, int Odds = 12) {
+  TrcChartItem it = Base;
+  GenPoint(it);
+  if (*rc::gen::inRange(0, Odds + 1) != 0) return it;
+  switch (*rc::gen::inRange(0, 9)) {
+    case 0: it.Color ^= 0x10; break;
+    case 1: ++it.LWid; break;
+    case 2: it.Layer = 2; break;
+    case 3: it.Tag = 7; break;
+    case 4: it.Pad101[2] = 1; break;
+    case 5: it.TextChars[16] = 'a'; break;
+    case 6: it.x2 = 1; break;
+    case 7: it.ItemKind = tkMarkAt; break;
+    default: it.CoordMode = cmAllScreen; break;
+  }
+  return it;
+}
+
+// Count records in runs: most of them wholly alike but for their points, some mixed.
+Records GenRun(size_t Count) {
+  Records out;
+  TrcChartItem base = GenRecord();
+  const int odds = *rc::gen::element(1000000, 1000000, 300, 20);
+  while (out.size() < Count) {
+    if (*rc::gen::inRange(0, 150) == 0) base = GenRecord();
+    out.push_back(GenAlike(base, odds));
+  }
+  return out;
+}
+
+enum Op {
+  kAppend,       // a run appended
+  kAppendOver,   // Append at a record already there
+  kElement,      // a whole record through the non-const element
+  kField,        // one field through the non-const element
+  kData,         // a record through the data pointer
+  kIterator,     // a record through the non-const iterators
+  kInsert,
+  kErase,
+  kResize,
+  kAssign,
+  kClear,
+  kFile,         // through a chart: appended, saved, loaded (after a few records of its own)
+  kOps
+};
+
+}  // namespace
+
+RC_GTEST_PROP(DisplayList, ReadsBackWhatEveryWriteWroteAndTheIndexSumsItUp, ()) {
+  TRcItemContainer c;
+  Records want;
+  TempDir dir;
+  const int steps = *rc::gen::inRange(1, 16);
+  for (int step = 0; step < steps; ++step) {
+    const auto op = static_cast<Op>(
+        *rc::gen::weightedOneOf<int>({{1, rc::gen::just(static_cast<int>(kAppend))},
+                                      {2, rc::gen::inRange(1, static_cast<int>(kOps))}}));
+    const size_t n = want.size();
+    static const char* const kNames[] = {"append", "append over", "element", "field", "data",
+                                         "iterator", "insert", "erase", "resize", "assign",
+                                         "clear", "file"};
+    RC_LOG() << kNames[op] << " on " << n << " records; ";
+    const auto anyAt = [n] { return *rc::gen::inRange<size_t>(0, n); };
+    switch (op) {
+      case kAppend: {
+        for (const TrcChartItem& it : GenRun(*rc::gen::inRange<size_t>(1, 300))) {
+          c.Append(static_cast<Integer>(want.size()), it);
+          want.push_back(it);
+        }
+        break;
+      }
+      case kAppendOver:
+      case kElement:
+      case kField:
+      case kData:
+      case kIterator: {
+        if (n == 0) break;
+        const size_t at = anyAt();
+        const TrcChartItem it = GenAlike(want[at]);
+        if (op == kAppendOver) {
+          c.Append(static_cast<Integer>(at), it);
+          want[at] = it;
+        } else if (op == kElement) {
+          c[at] = it;
+          want[at] = it;
+        } else if (op == kField) {
+          c[at].Color = 0x123456;
+          want[at].Color = 0x123456;
+        } else if (op == kData) {
+          c.data()[at] = it;
+          want[at] = it;
+        } else {
+          *(c.begin() + at) = it;
+          want[at] = it;
+          RC_ASSERT(static_cast<size_t>(c.end() - c.begin()) == want.size());
+        }
+        break;
+      }
+      case kInsert: {
+        const size_t at = *rc::gen::inRange<size_t>(0, n + 1);
+        const Records run = GenRun(*rc::gen::inRange<size_t>(1, 80));
+        c.insert(at, run.begin(), run.end());
+        want.insert(want.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+        break;
+      }
+      case kErase: {
+        if (n == 0) break;
+        const size_t at = anyAt(), k = *rc::gen::inRange<size_t>(1, n - at + 1);
+        c.erase(at, k);
+        want.erase(want.begin() + static_cast<std::ptrdiff_t>(at),
+                   want.begin() + static_cast<std::ptrdiff_t>(at + k));
+        break;
+      }
+      case kResize: {
+        const size_t to = *rc::gen::inRange<size_t>(0, n + 100);
+        c.resize(to);
+        want.resize(to, TrcChartItem());
+        break;
+      }
+      case kAssign: {
+        const TrcChartItem it = GenAlike(GenRecord());
+        const size_t k = *rc::gen::inRange<size_t>(0, 150);
+        c.assign(k, it);
+        want.assign(k, it);
+        break;
+      }
+      case kClear:
+        c.clear();
+        want.clear();
+        break;
+      case kFile: {
+        TCustomZOdoza saved{nullptr}, loaded{nullptr};
+        for (const TrcChartItem& it : want) saved.AppendItem(it);
+        const String name = dir.Name("list.dat");
+        saved.SaveData(name);
+        const size_t own = *rc::gen::inRange<size_t>(0, 100);
+        const Records first = GenRun(own);
+        for (const TrcChartItem& it : first) loaded.AppendItem(it);
+        RC_ASSERT(loaded.LoadData(name, true) == static_cast<Integer>(want.size()));
+        RC_ASSERT(loaded.NumItems() == static_cast<Integer>(own + want.size()));
+        for (size_t i = 0; i < own; ++i)
+          RC_ASSERT(SameBytes(loaded.GetChartItem(static_cast<Integer>(i)), first[i]));
+        for (size_t i = 0; i < want.size(); ++i)
+          RC_ASSERT(SameBytes(loaded.GetChartItem(static_cast<Integer>(own + i)), want[i]));
+        break;
+      }
+      case kOps: break;
+    }
+    if (*rc::gen::inRange(0, 3) == 0) ExpectHolds(c, want);
+  }
+  ExpectHolds(c, want);
+  const TRcItemContainer copy(c);
+  ExpectHolds(copy, want);
+}
+
+// What a list takes per record, for lists as charts are fed: a plain line keeps its points and
+// little more; a line with a mark at every point keeps whole records.
+TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
+  struct Case {
+    const char* Name;
+    size_t Every;  // a mark after every Every line points (0: none)
+    size_t Recolour;  // a new colour every Recolour points (0: none)
+    double MaxBytesPerRecord, MinBytesPerRecord;
+  };
+  const Case cases[] = {
+      {"plain line", 0, 0, 19.5, 16},
+      {"a colour every 1000 points", 0, 1000, 27, 16},
+      {"a mark every point", 1, 0, 104 * 1.01, 100},
+      {"a mark every 500 points", 500, 0, 34, 16},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TRcItemContainer c;
+    TrcChartItem line;
+    CleazOdozaItem(line);
+    line.ItemKind = tkLineto;
+    TrcChartItem mark = line;
+    mark.ItemKind = tkMarkAt;
+    constexpr size_t kPoints = 100000;
+    Integer at = 0;
+    for (size_t i = 0; i < kPoints; ++i) {
+      if (k.Recolour != 0 && i % k.Recolour == 0) line.Color += 1;
+      line.x = static_cast<Double>(i);
+      line.y = std::sin(line.x);
+      c.Append(at++, line);
+      if (k.Every != 0 && i % k.Every == 0) {
+        mark.x = line.x;
+        mark.y = line.y;
+        c.Append(at++, mark);
+      }
+    }
+    const double perRecord = static_cast<double>(c.Bytes()) / static_cast<double>(c.size());
+    EXPECT_LE(perRecord, k.MaxBytesPerRecord);
+    EXPECT_GE(perRecord, k.MinBytesPerRecord);
+  }
+}
