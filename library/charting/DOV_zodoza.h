@@ -1020,7 +1020,10 @@ protected:
     std::array<TMarkStamp, 52> Stamps;  // the shape marks; character marks follow the font
     Integer StampWidth = 1;             // the pen width and style the stamps were probed in
     TPenStyle StampStyle = psSolid;
-    bool Reduce = true;  // the pen's lines are drawn column-reduced (one pixel wide, solid)
+    bool Reduce = true;  // the pen's lines are drawn column-reduced (a copying pen)
+    // A thin pen with a pattern: its line is drawn at every end of the plain batch, as the
+    // plain path draws it (the pattern starts anew with every call).
+    bool Patterned = false;
     Integer StampCode = -1;             // the stamp last used
     const TMarkStamp* Stamp = nullptr;
     std::vector<TPoint> Scratch;

@@ -2,8 +2,9 @@
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
 // sub-blocks' extents) joined and drawn as one column stretch when the line leaves the column.
 //
-// Contract: a column run draws what its records draw; where the joined stretch cannot be taken
-// as one column stretch its records are taken one by one.
+// Contract: a column run draws what its records draw (in a thin pen with a pattern: their
+// reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
+// cannot be taken as one column stretch its records are taken one by one.
 #include "DOV_zodoza_render.h"
 
 // ---- column runs ---------------------------------------------------------------------------

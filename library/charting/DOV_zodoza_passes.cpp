@@ -3,7 +3,8 @@
 // without reading their records; the marks of column stretches drawn as the rows of their column.
 //
 // Contract: a stretch is passed only where the run's state and picture after it are what its
-// records would leave (the rules are stated below, at StretchPass); anything else is left to
+// records would leave (in a thin pen with a pattern, the picture of their reduced line,
+// DOV_zodoza_dense.cpp; the rules are stated below, at StretchPass); anything else is left to
 // the records.
 #include "DOV_zodoza_render.h"
 
@@ -43,10 +44,10 @@
 //    too, without marks: each piece's line starts at its move and draws nothing, and the pen
 //    is left in the colour of the last piece (TakePenColor, after the first break).
 // A wide pen (solid whatever its style, round ends and joins) paints what a thin one's rule
-// above paints and more: the column rule holds for it as it stands. A thin dashed or dotted
-// pen's pattern follows every point and starts anew with every call: its runs pass stretches
-// beyond the picture only (which enter the points the records would) and draw their line batch
-// for batch as the plain path does.
+// above paints and more: the column rule holds for it as it stands. A thin pen with a pattern
+// takes the rules of a solid one: its line is the reduced line, the pattern laid along it, so
+// it paints some of the pixels the solid pen paints (the batch count and pen stay the records'
+// own, and a mark's end of the batch draws the line, as for the plain path).
 // Pixels grow or fall with the coordinates on linear axes and above a logarithmic axis' floor, so
 // the pixels of a stretch's bounds bound those of its points (PixelSpan); the values at or below
 // the floor lie on the floor's pixel. A stretch is taken as a column stretch only where every
