@@ -2122,9 +2122,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
 // points swing over most of the height hundreds of times in every pixel column, it shows the
 // pattern: the reduced line's long strokes leave more of the solid picture unpainted than the
 // plain path, whose pattern runs over every swing (restarting every batch of points), leaves.
-// Zoomed in until no pixel column holds two consecutive points (nothing to reduce), it is the
-// plain picture. Lines of any shape, with gaps, moves, spikes beyond the picture, going back,
-// from right to left, with and without marks.
+// Zoomed in until no pixel column holds two consecutive points (nothing to reduce), x going one
+// way, it is the plain picture. Lines of any shape, with gaps, moves, spikes beyond the picture,
+// going back, from right to left, with and without marks.
 RC_GTEST_PROP(ChartDensePlot, ThinPatternedPensLayThePatternAlongTheReducedLine, ()) {
   const TPenStyle style = *rc::gen::element(psDash, psDot, psDashDot, psDashDotDot, psAlternate,
                                             psInsideFrame, psUserStyle, psClear);
@@ -2140,7 +2140,12 @@ RC_GTEST_PROP(ChartDensePlot, ThinPatternedPensLayThePatternAlongTheReducedLine,
   const int mark = swing ? -1 : *rc::gen::element(-1, -1, 10, 1, 8, 65);
   const double gaps = swing ? 0 : *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
   const double spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
-  const double back = swing ? *rc::gen::element(0.0, 1e-2) : *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
+  // Going back: where a sparse line goes back and forth at the picture's edge, several of its
+  // points in a row lie on the edge of the box lines are cut to, and reducing them there moves
+  // the pattern along the rest of the line.
+  const double back = swing    ? *rc::gen::element(0.0, 1e-2)
+                      : dense ? *rc::gen::element(0.0, 0.0, 1e-2, 0.3)
+                              : 0.0;
   const int chunk = swing ? 0 : *rc::gen::element(0, 0, 7, 100, 1000);
   const bool reverse = *rc::gen::element(false, false, true);
   const bool uneven = *rc::gen::arbitrary<bool>();
