@@ -69,6 +69,9 @@ bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Ne
 // line points lies in another column or row. Pixels grow or fall with the coordinates, so the
 // pixels of a block's first and last line points' X and of its line's bounds in Y tell. A few
 // blocks are looked at: a line standing still on one pixel for longer is drawn from its records.
+// A block with a move or a gap ends the line: its line points before the first (HeadLines) are
+// read from their records (a gap every few hundred points would otherwise leave most column
+// stretches to their records).
 bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Column,
                                Integer Row) {
   constexpr int kLookAhead = 16;
@@ -79,11 +82,24 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
   const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
   for (int k = 0; k < kLookAhead; ++k) {
     const TItemStretch* next = BlockAt(After);
-    if (next == nullptr || !next->Plot || next->Breaks > 0) return false;
+    if (next == nullptr || !next->Plot) return false;
     const TItemStretch& n = *next;
     if (n.HasLine || n.HasMark) {
       if (n.Layer != S.Layer || n.Class != S.Class || n.Color != S.Color || n.LWid != S.LWid)
         return false;
+    }
+    if (n.Breaks > 0) {
+      if (n.HeadLines == 0 || n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
+      // The records up to the first break: marks (with or without a point) only end a batch.
+      const TItemView list = std::as_const(FData)->Container.View();
+      for (Integer i = After, e = After + n.Items; i < e; ++i) {
+        const TrcChartItem& it = list[i];
+        if (it.ItemKind == tkMarkAt) continue;
+        if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) return false;
+        if (!d.X.Orders(it.x) || !d.Y.Orders(it.y)) return false;
+        if (PixelX(it.x) != Column || PixelY(it.y) != Row) return true;
+      }
+      return false;
     }
     if (n.HasLine) {
       if (n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;

@@ -1549,6 +1549,69 @@ TEST(ChartDensePlot, ColumnStretchesKeepTheirEnds) {
   }
 }
 
+// A block of the index in one pixel column whose last point is its lowest or highest, reached
+// only by the last two: that pixel is painted only where the line goes on from it to another
+// pixel. The
+// block after it ends the line (a gap or a move) after none, some or all of its points on that
+// pixel, or goes on elsewhere first.
+TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct Case {
+    const char* Name;
+    std::function<void(TCustomZOdoza&, double)> After;  // given the last point's y
+  } cases[] = {
+      {"a gap", [&](TCustomZOdoza& c, double) { c.DrawTo(50.0, nan); }},
+      {"the same pixel, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y);
+         c.DrawTo(50.0, y);
+         c.DrawTo(50.0, nan);
+       }},
+      {"a mark and the same pixel, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.MarkAt(50.0, y, static_cast<Byte>(10));
+         c.DrawTo(50.0, y);
+         c.DrawTo(50.0, nan);
+       }},
+      {"a move", [](TCustomZOdoza& c, double) { c.MoveTo(60.0, 50.0); }},
+      {"the same pixel, then a move",
+       [](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y);
+         c.MoveTo(60.0, 50.0);
+       }},
+      {"the same pixel, another one, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y);
+         c.DrawTo(52.0, y + 3);
+         c.DrawTo(50.0, nan);
+       }},
+      {"another pixel in the same column, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y + 4);
+         c.DrawTo(50.0, nan);
+       }},
+  };
+  for (const Case& k : cases) {
+    for (const bool lowest : {true, false}) {
+      SCOPED_TRACE(std::string(k.Name) + (lowest ? ", after its lowest" : ", after its highest"));
+      const Pictures p = PaintBothWays([&](TCustomZOdoza& c) {
+        c.MoveTo(40.0, 50.0);
+        while (c.NumItems() % TItemIndex::kBlock != 0) c.DrawTo(45.0, 45.0 + c.NumItems() % 9);
+        // A block in column 50 swinging between 45 and 60, its last two points beyond both
+        // (the segment between them paints nothing).
+        for (Integer i = 0; i + 2 < TItemIndex::kBlock; ++i) c.DrawTo(50.0, i % 2 == 0 ? 45.0 : 60.0);
+        const double last = lowest ? 35.0 : 70.0;
+        c.DrawTo(50.0, last);
+        c.DrawTo(50.0, last);
+        k.After(c, last);
+        c.DrawTo(70.0, 40.0);
+        for (int i = 0; i < 200; ++i) c.DrawTo(70.0 + i * 0.1, 40.0 + i % 5);
+      });
+      EXPECT_EQ(FirstDifference(p), "");
+    }
+  }
+}
+
 TEST(ChartDensePlot, ShortcutsDrawFarFewerFigures) {
   // The shortcuts must really be taken, or the comparisons above would compare the plain
   // picture with itself.
