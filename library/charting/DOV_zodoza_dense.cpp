@@ -12,8 +12,9 @@
 // is laid along the reduced line, from its start in each call. Its pixels lie within the solid
 // pen's picture of the same records (the plain one), it leaves the pattern's gaps along the
 // reduced line's strokes, and it is drawn at every end of the plain batch as the plain path
-// draws it, so that where no pixel column holds two consecutive points of the line (nothing to
-// reduce) the picture is the plain one.
+// draws it, so that where nothing is reduced the picture is the plain one: where no pixel column
+// holds two consecutive points of the line as it is cut to the box (a line going back and forth
+// beyond the picture's edge may put several in a row on the box's edge).
 #include "DOV_zodoza_render.h"
 
 // ---- dense runs ------------------------------------------------------------------------------

@@ -1592,8 +1592,10 @@ TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
        }},
   };
   for (const Case& k : cases) {
-    for (const bool lowest : {true, false}) {
-      SCOPED_TRACE(std::string(k.Name) + (lowest ? ", after its lowest" : ", after its highest"));
+    for (const bool lowest : {true, false})
+    for (const bool near : {false, true}) {
+      SCOPED_TRACE(std::string(k.Name) + (lowest ? ", after its lowest" : ", after its highest") +
+                   (near ? ", the line then going on in the next columns" : ""));
       const Pictures p = PaintBothWays([&](TCustomZOdoza& c) {
         c.MoveTo(40.0, 50.0);
         while (c.NumItems() % TItemIndex::kBlock != 0) c.DrawTo(45.0, 45.0 + c.NumItems() % 9);
@@ -1604,6 +1606,9 @@ TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
         c.DrawTo(50.0, last);
         c.DrawTo(50.0, last);
         k.After(c, last);
+        // The block holding the break over a few pixel columns, or over many.
+        for (int i = 0; near && c.NumItems() % TItemIndex::kBlock != 0; ++i)
+          c.DrawTo(50.0 + i * 0.01, 40.0 + i % 5);
         c.DrawTo(70.0, 40.0);
         for (int i = 0; i < 200; ++i) c.DrawTo(70.0 + i * 0.1, 40.0 + i % 5);
       });
