@@ -91,14 +91,15 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 // it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
 // first item not taken (First + S.Items where all are; before First where a record the run
 // joined before cannot be taken), -1 where S is not for the run. A block whose line has one
-// break (a gap, or a move in its pen) is taken so too: the sub-block holding the break record by
-// record, the run closed before it.
+// break (a gap or a move) is taken so too: the sub-block holding the break record by record,
+// the run closed before it; a move that brings another colour leaves the pen in it (as the plain
+// path takes it at the next item), and the pieces after it are that colour's.
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
                                Integer First, bool Block, bool BlackWhite) {
   if (!S.Plot || !S.HasLine || S.HasMark) return -1;
   // The one break, where there is one: every other item is a line point.
   const bool broken = S.Items != S.Lines;
-  if (broken && !(Block && S.Breaks == 1 && S.Items == S.Lines + 1 && !S.Recolored)) return -1;
+  if (broken && !(Block && S.Breaks == 1 && S.Items == S.Lines + 1)) return -1;
   const Integer breakAt = broken ? First + S.HeadLines : -1;
   TDenseRun& d = FDense;
   if (!d.Reduce) return -1;  // the pen's line keeps its points
@@ -137,7 +138,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   const Integer end = First + S.Items;
   TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
   piece.Breaks = piece.HeadLines = 0;     // a piece is line points alone
-  piece.TailStarts = piece.LeadMove = false;
+  piece.TailStarts = piece.LeadMove = piece.Recolored = false;
+  piece.TailColor = piece.Color;
   Integer from = First, column = 0, pieces = 0, rest = end;
   bool open = false;  // a piece is open (from from on, in column)
   bool many = false;  // more pieces than kMaxPieces: the rest are taken record by record
@@ -189,8 +191,13 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, goesOn);
       if (stop != A) return stop;
     }
-    for (Integer j = A; j < B; ++j)
+    for (Integer j = A; j < B; ++j) {
       if (!DenseStep(Canvas, list[j], BlackWhite)) return j;
+      if (j == breakAt && S.Recolored) {
+        TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
+        piece.Color = piece.TailColor = S.TailColor;
+      }
+    }
     return B;
   };
   const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
