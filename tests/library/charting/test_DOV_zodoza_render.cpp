@@ -1482,6 +1482,28 @@ TEST(ChartDensePlot, ShortcutsPaintThePlainPicture) {
          c.SetAvoidDupMarks(true);
          DenseSeries(c, r, 8000, true, 10);
        }},
+      {"walks fed in turns over the same pixel columns",
+       [](TCustomZOdoza& c, std::mt19937& r) {
+         // A chunk of each after the other, each going on from its last point with a move in
+         // its colour; a chunk spans two or three columns, so blocks of the index hold the end
+         // of one walk and the start of the next.
+         std::uniform_real_distribution<double> u(0, 1);
+         const TColor cols[] = {kRed, kBlue, kGreen, kTeal};
+         constexpr int kCount = 20000, kChunk = 128;
+         double lastX[4] = {}, lastY[4] = {30, 40, 50, 60};
+         for (int from = 0; from < kCount; from += kChunk)
+           for (int k = 0; k < 4; ++k) {
+             c.SetDataCol(cols[k]);
+             for (int i = from; i < std::min(from + kChunk, kCount); ++i) {
+               const double x = 100.0 * i / kCount, y = std::clamp(lastY[k] + u(r) - 0.5, 5.0, 95.0);
+               if (i == 0) c.MoveTo(x, y);
+               else if (i == from) c.MoveTo(lastX[k], lastY[k]);
+               if (i > 0) c.DrawTo(x, y);
+               lastX[k] = x;
+               lastY[k] = y;
+             }
+           }
+       }},
       {"relative pixel items after marks",
        [](TCustomZOdoza& c, std::mt19937& r) {
          // These start where the last mark or the last point left the pen.
