@@ -1111,13 +1111,14 @@ protected:
   struct TStretchPlace {
     int Beyond = 0;
     Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
+    bool HiFirst = false;  // the line's rows drawn as first, Hi, Lo, Last (else Lo before Hi)
   };
   // After: the item right after S (-1: not known); GoesOn: S's line is known to go on to
   // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
                            Integer After, bool GoesOn = false);
   bool ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                   TStretchPlace& At);
+                   TStretchPlace& At, const TItemView* Items = nullptr);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
   bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
   // The summary of the block starting at item First; nullptr at the list's end or where no

@@ -28,7 +28,8 @@ Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool Bla
   // The run's pen, range and box were checked as it started: what is left is its rows.
   if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
   TStretchPlace at;
-  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at)) {
+  const TItemView items = list + Run.First;
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at, &items)) {
     TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
     return end;
   }
@@ -132,7 +133,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // In pieces of one column: the sub-blocks inside one column from their extents, the records
   // of one over more columns one by one. A piece's line is bounded by the extent of all its
   // points, its last one's too: a column stretch whose last point is its lowest or highest is
-  // drawn as one only where its line goes on, and then that point is drawn anyway.
+  // drawn as one where its line goes on (then that point is drawn anyway) or where its records
+  // tell whether that point is painted (ColumnPlace).
   const TItemView list = std::as_const(FData)->Container.View();
   TItemIndex& index = std::as_const(FData)->Container.Index();
   const Integer end = First + S.Items;

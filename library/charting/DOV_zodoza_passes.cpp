@@ -28,8 +28,9 @@
 //    points equal to it at the end), but F is painted anyway where the line goes on to
 //    another pixel after the stretch (the segment leaving F paints it): the block after the
 //    stretch is the same plot's and holds a line point off F (LineGoesOn). Smooth signals end
-//    most blocks at their lowest or highest point, so this is the common case. Only where the
-//    line may end at F is the stretch drawn from its records. The marks' pixels are the rows
+//    most blocks at their lowest or highest point, so this is the common case. Where the line
+//    may end at F a column run reads from its records whether F is painted (ColumnPlace) and a
+//    block's stretch is drawn from its records. The marks' pixels are the rows
 //    of the column they fall on (MarkRowsOf), gathered with those of the blocks before in the
 //    same column and drawn once (FlushColumnMarks); the last mark leaves the pen where its
 //    stamp does. The batch count and pen are the records' own where the stretch ends with a
@@ -187,9 +188,13 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
 }
 
 // The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
-// takes: its line's rows.
+// takes: its line's rows. Where the line may end at its last pixel F, the lowest or highest of
+// the others, and S's records are given (Items), they tell whether F is painted: it is where a
+// point before the last ones on F lies on F (its segment, or those of the points on F after it,
+// leaves F). The rows are then drawn in the order that paints F or not: from F's extreme to the
+// other one paints F, from the other one to F's stops short of it.
 bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                                TStretchPlace& At) {
+                                TStretchPlace& At, const TItemView* Items) {
   At.Column = Column;
   if (!S.HasLine) return true;
   const TDenseRun& d = FDense;
@@ -201,8 +206,15 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
     At.Lo = PixelY(S.LineYMin);
     At.Hi = PixelY(S.LineYMax);
     if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
-        !(GoesOn || LineGoesOn(S, After, Column, At.Last)))
-      return false;
+        !(GoesOn || LineGoesOn(S, After, Column, At.Last))) {
+      if (Items == nullptr || S.Items != S.Lines) return false;
+      const TItemView& list = *Items;
+      Integer k = S.Items - 1;
+      while (k >= 0 && PixelY(list[k].y) == At.Last) --k;  // the last points, on F
+      bool painted = false;
+      for (; k >= 0 && !painted; --k) painted = PixelY(list[k].y) == At.Last;
+      At.HiFirst = (At.Last == At.Hi) == painted;
+    }
   }
   return std::min({At.Lo, At.Hi, At.Last}) >= d.BoxT && std::max({At.Lo, At.Hi, At.Last}) <= d.BoxB;
 }
@@ -263,8 +275,8 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
     const TDenseRun::TRestart restartBefore = d.Restart;
     if (S.Lines > 1) {
       // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
-      DenseLinePoint(Canvas, Point(At.Column, At.Lo));
-      DenseLinePoint(Canvas, Point(At.Column, At.Hi));
+      DenseLinePoint(Canvas, Point(At.Column, At.HiFirst ? At.Hi : At.Lo));
+      DenseLinePoint(Canvas, Point(At.Column, At.HiFirst ? At.Lo : At.Hi));
       DenseLinePoint(Canvas, Point(At.Column, At.Last));
     }
     if (!S.HasMark && S.Lines > 1) {
