@@ -1020,7 +1020,10 @@ protected:
     std::array<TMarkStamp, 52> Stamps;  // the shape marks; character marks follow the font
     Integer StampWidth = 1;             // the pen width and style the stamps were probed in
     TPenStyle StampStyle = psSolid;
-    bool Reduce = true;  // the pen's lines are drawn column-reduced (one pixel wide, solid)
+    bool Reduce = true;  // the pen's lines are drawn column-reduced (a copying pen)
+    // A thin pen with a pattern: its line is drawn at every end of the plain batch, as the
+    // plain path draws it (the pattern starts anew with every call).
+    bool Patterned = false;
     Integer StampCode = -1;             // the stamp last used
     const TMarkStamp* Stamp = nullptr;
     std::vector<TPoint> Scratch;
@@ -1108,13 +1111,14 @@ protected:
   struct TStretchPlace {
     int Beyond = 0;
     Integer Column = 0, Lo = 0, Hi = 0, Last = 0;
+    bool HiFirst = false;  // the line's rows drawn as first, Hi, Lo, Last (else Lo before Hi)
   };
   // After: the item right after S (-1: not known); GoesOn: S's line is known to go on to
   // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
                            Integer After, bool GoesOn = false);
   bool ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                   TStretchPlace& At);
+                   TStretchPlace& At, const TItemView* Items = nullptr);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
   bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
   // The summary of the block starting at item First; nullptr at the list's end or where no

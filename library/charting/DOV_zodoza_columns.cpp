@@ -1,9 +1,12 @@
 // Column runs: the stretches of one plot's line alone that lie in one pixel column (whole
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
-// sub-blocks' extents) joined and drawn as one column stretch when the line leaves the column.
+// sub-blocks' extents; in a block whose line has one gap or move, the sub-block holding it is
+// taken record by record) joined and drawn as one column stretch when the line leaves the
+// column.
 //
-// Contract: a column run draws what its records draw; where the joined stretch cannot be taken
-// as one column stretch its records are taken one by one.
+// Contract: a column run draws what its records draw (in a thin pen with a pattern: their
+// reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
+// cannot be taken as one column stretch its records are taken one by one.
 #include "DOV_zodoza_render.h"
 
 // ---- column runs ---------------------------------------------------------------------------
@@ -25,7 +28,8 @@ Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool Bla
   // The run's pen, range and box were checked as it started: what is left is its rows.
   if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
   TStretchPlace at;
-  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at)) {
+  const TItemView items = list + Run.First;
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at, &items)) {
     TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
     return end;
   }
@@ -87,10 +91,17 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 // Stretch S (a block where Block, else a group) starting at item First, taken into the run where
 // it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
 // first item not taken (First + S.Items where all are; before First where a record the run
-// joined before cannot be taken), -1 where S is not for the run.
+// joined before cannot be taken), -1 where S is not for the run. A block whose line has one
+// break (a gap or a move) is taken so too: the sub-block holding the break record by record,
+// the run closed before it; a move that brings another colour leaves the pen in it (as the plain
+// path takes it at the next item), and the pieces after it are that colour's.
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
                                Integer First, bool Block, bool BlackWhite) {
-  if (!S.Plot || !S.HasLine || S.HasMark || S.Items != S.Lines) return -1;
+  if (!S.Plot || !S.HasLine || S.HasMark) return -1;
+  // The one break, where there is one: every other item is a line point.
+  const bool broken = S.Items != S.Lines;
+  if (broken && !(Block && S.Breaks == 1 && S.Items == S.Lines + 1)) return -1;
+  const Integer breakAt = broken ? First + S.HeadLines : -1;
   TDenseRun& d = FDense;
   if (!d.Reduce) return -1;  // the pen's line keeps its points
   if (Run.Open) {
@@ -117,23 +128,29 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         std::max(ya, yb) > d.BoxB)
       return -1;
   }
-  if (xa == xb) return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
+  if (xa == xb && !broken) return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
   if (!Block || std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces) return -1;
   // In pieces of one column: the sub-blocks inside one column from their extents, the records
   // of one over more columns one by one. A piece's line is bounded by the extent of all its
   // points, its last one's too: a column stretch whose last point is its lowest or highest is
-  // drawn as one only where its line goes on, and then that point is drawn anyway.
+  // drawn as one where its line goes on (then that point is drawn anyway) or where its records
+  // tell whether that point is painted (ColumnPlace).
   const TItemView list = std::as_const(FData)->Container.View();
   TItemIndex& index = std::as_const(FData)->Container.Index();
   const Integer end = First + S.Items;
   TItemStretch piece = NoLinePoints(S);  // S's pen; its line and bounds set piece by piece
-  Integer from = First, column = 0, pieces = 0;
+  piece.Breaks = piece.HeadLines = 0;     // a piece is line points alone
+  piece.TailStarts = piece.LeadMove = piece.Recolored = false;
+  piece.TailColor = piece.Color;
+  Integer from = First, column = 0, pieces = 0, rest = end;
+  bool open = false;  // a piece is open (from from on, in column)
   bool many = false;  // more pieces than kMaxPieces: the rest are taken record by record
   // The piece open, up to At, joined to the run: the first item not taken.
   const auto Close = [&](Integer At) {
+    open = false;
     piece.Items = piece.Lines = At - from;
-    piece.LastX = At == end ? S.LastX : list[At - 1].x;
-    piece.LastY = At == end ? S.LastY : list[At - 1].y;
+    piece.LastX = At == end && !broken ? S.LastX : list[At - 1].x;
+    piece.LastY = At == end && !broken ? S.LastY : list[At - 1].y;
     piece.LineYMin = piece.YMin;
     piece.LineYMax = piece.YMax;
     return JoinColumnRun(Canvas, Run, piece, from, column, BlackWhite, true);
@@ -141,15 +158,17 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The piece open goes on at At, in column C, or is closed and the next opened there: the
   // first item not taken (At where all before At are).
   const auto Reach = [&](Integer At, Integer C) {
-    if (pieces > 0 && C == column) return At;
-    if (pieces > 0) {
+    if (open && C == column) return At;
+    if (open) {
       const Integer stop = Close(At);
       if (stop != At) return stop;
     }
     if (++pieces > kMaxPieces) {
       many = true;
+      rest = At;
       return At;
     }
+    open = true;
     piece.XMin = piece.YMin = TItemStretch::kNone;
     piece.XMax = piece.YMax = -TItemStretch::kNone;
     from = At;
@@ -157,6 +176,31 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.FirstX = At == First ? S.FirstX : list[At].x;
     piece.FirstY = At == First ? S.FirstY : list[At].y;
     return At;
+  };
+  // The sub-block from A to B holding the break: the piece open and the run closed (the run's
+  // line goes on where a line point before the break lies off its last pixel), then its records
+  // one by one. The first item not taken.
+  const auto Break = [&](Integer A, Integer B) {
+    if (open) {
+      const Integer stop = Close(A);
+      if (stop != A) return stop;
+    }
+    if (Run.Open) {
+      const Integer row = PixelY(Run.S.LastY);
+      bool goesOn = false;
+      for (Integer j = A; j < breakAt && !goesOn; ++j)
+        goesOn = Column(list[j].x) != Run.Column || PixelY(list[j].y) != row;
+      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, goesOn);
+      if (stop != A) return stop;
+    }
+    for (Integer j = A; j < B; ++j) {
+      if (!DenseStep(Canvas, list[j], BlackWhite)) return j;
+      if (j == breakAt && S.Recolored) {
+        TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
+        piece.Color = piece.TailColor = S.TailColor;
+      }
+    }
+    return B;
   };
   const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
     piece.XMin = std::min(piece.XMin, XMin);
@@ -198,6 +242,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer k = (a - First) / TItemIndex::kSub;
     const TItemIndex::TExtent& e = extents[k];
     const Integer ca = colA[k];
+    if (broken && breakAt >= a && breakAt < a + TItemIndex::kSub) {
+      const Integer b = std::min(a + TItemIndex::kSub, end);
+      const Integer stop = Break(a, b);
+      if (stop != b) return stop;
+      continue;
+    }
     if (ca == colB[k]) {
       const Integer stop = Reach(a, ca);
       if (stop != a) return stop;
@@ -270,9 +320,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       if (!many) Extend(x, x, y, y);
     }
   }
-  if (!many) return Close(end);
+  if (!many) return open ? Close(end) : end;
   // The rest, from where the piece after the last one taken would start.
-  Integer i = from + piece.Items;
+  Integer i = rest;
   if (Run.Open) {
     const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, true);
     if (stop != i) return stop;

@@ -7,7 +7,14 @@
 //
 // Contract: closing a run leaves the canvas and the plain state exactly as drawing its records
 // the plain way would, and the picture is the plain one pixel for pixel (tests compare both
-// through SetDrawShortcutsForTesting(false)).
+// through SetDrawShortcutsForTesting(false)), but for the line of a thin pen with a pattern
+// (dashed, dotted, dash-dotted, ...): it is reduced by columns as a solid pen's, and the pattern
+// is laid along the reduced line, from its start in each call. Its pixels lie within the solid
+// pen's picture of the same records (the plain one), it leaves the pattern's gaps along the
+// reduced line's strokes, and it is drawn at every end of the plain batch as the plain path
+// draws it, so that where nothing is reduced the picture is the plain one: where no pixel column
+// holds two consecutive points of the line as it is cut to the box (a line going back and forth
+// beyond the picture's edge may put several in a row on the box's edge).
 #include "DOV_zodoza_render.h"
 
 // ---- dense runs ------------------------------------------------------------------------------
@@ -65,9 +72,9 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
   d.Ready = false;
   if (OnBeforeRendezOdozaItem) return false;  // it may change anything between two items
   const TPen* pen = Canvas->Pen();
-  // Lines are drawn column-reduced in a solid thin pen and in a wide one (which draws solid
-  // whatever its style); a thin dashed or dotted pen's keep their points, batch for batch.
+  // Lines are drawn column-reduced, a thin pen's pattern laid along the reduced path.
   d.Reduce = PenIsReducible(*pen);
+  d.Patterned = PenIsPatterned(*pen);
   if (pen->Mode() != pmCopy || pen->Width() < 1 || pen->Width() != FLastLWidth ||
       pen->Style() != FLastPenStyle || pen->Color() != FLastPenCol ||
       Canvas->Brush()->Style() != bsSolid)

@@ -3,7 +3,8 @@
 // without reading their records; the marks of column stretches drawn as the rows of their column.
 //
 // Contract: a stretch is passed only where the run's state and picture after it are what its
-// records would leave (the rules are stated below, at StretchPass); anything else is left to
+// records would leave (in a thin pen with a pattern, the picture of their reduced line,
+// DOV_zodoza_dense.cpp; the rules are stated below, at StretchPass); anything else is left to
 // the records.
 #include "DOV_zodoza_render.h"
 
@@ -27,8 +28,9 @@
 //    points equal to it at the end), but F is painted anyway where the line goes on to
 //    another pixel after the stretch (the segment leaving F paints it): the block after the
 //    stretch is the same plot's and holds a line point off F (LineGoesOn). Smooth signals end
-//    most blocks at their lowest or highest point, so this is the common case. Only where the
-//    line may end at F is the stretch drawn from its records. The marks' pixels are the rows
+//    most blocks at their lowest or highest point, so this is the common case. Where the line
+//    may end at F a column run reads from its records whether F is painted (ColumnPlace) and a
+//    block's stretch is drawn from its records. The marks' pixels are the rows
 //    of the column they fall on (MarkRowsOf), gathered with those of the blocks before in the
 //    same column and drawn once (FlushColumnMarks); the last mark leaves the pen where its
 //    stamp does. The batch count and pen are the records' own where the stretch ends with a
@@ -43,10 +45,10 @@
 //    too, without marks: each piece's line starts at its move and draws nothing, and the pen
 //    is left in the colour of the last piece (TakePenColor, after the first break).
 // A wide pen (solid whatever its style, round ends and joins) paints what a thin one's rule
-// above paints and more: the column rule holds for it as it stands. A thin dashed or dotted
-// pen's pattern follows every point and starts anew with every call: its runs pass stretches
-// beyond the picture only (which enter the points the records would) and draw their line batch
-// for batch as the plain path does.
+// above paints and more: the column rule holds for it as it stands. A thin pen with a pattern
+// takes the rules of a solid one: its line is the reduced line, the pattern laid along it, so
+// it paints some of the pixels the solid pen paints (the batch count and pen stay the records'
+// own, and a mark's end of the batch draws the line, as for the plain path).
 // Pixels grow or fall with the coordinates on linear axes and above a logarithmic axis' floor, so
 // the pixels of a stretch's bounds bound those of its points (PixelSpan); the values at or below
 // the floor lie on the floor's pixel. A stretch is taken as a column stretch only where every
@@ -68,6 +70,9 @@ bool TCustomZOdoza::TakesMarkAfter(const TItemStretch& S, const TItemStretch& Ne
 // line points lies in another column or row. Pixels grow or fall with the coordinates, so the
 // pixels of a block's first and last line points' X and of its line's bounds in Y tell. A few
 // blocks are looked at: a line standing still on one pixel for longer is drawn from its records.
+// A block with a move or a gap ends the line: its line points before the first (HeadLines) are
+// read from their records (a gap every few hundred points would otherwise leave most column
+// stretches to their records).
 bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Column,
                                Integer Row) {
   constexpr int kLookAhead = 16;
@@ -78,11 +83,24 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
   const auto PixelY = [&](Double v) { return ClampPixel(d.Y.Pixel(v) + offY); };
   for (int k = 0; k < kLookAhead; ++k) {
     const TItemStretch* next = BlockAt(After);
-    if (next == nullptr || !next->Plot || next->Breaks > 0) return false;
+    if (next == nullptr || !next->Plot) return false;
     const TItemStretch& n = *next;
     if (n.HasLine || n.HasMark) {
       if (n.Layer != S.Layer || n.Class != S.Class || n.Color != S.Color || n.LWid != S.LWid)
         return false;
+    }
+    if (n.Breaks > 0) {
+      if (n.HeadLines == 0 || n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
+      // The records up to the first break: marks (with or without a point) only end a batch.
+      const TItemView list = std::as_const(FData)->Container.View();
+      for (Integer i = After, e = After + n.Items; i < e; ++i) {
+        const TrcChartItem& it = list[i];
+        if (it.ItemKind == tkMarkAt) continue;
+        if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) return false;
+        if (!d.X.Orders(it.x) || !d.Y.Orders(it.y)) return false;
+        if (PixelX(it.x) != Column || PixelY(it.y) != Row) return true;
+      }
+      return false;
     }
     if (n.HasLine) {
       if (n.PenStyle != S.PenStyle || n.Fill != S.Fill) return false;
@@ -170,9 +188,13 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
 }
 
 // The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
-// takes: its line's rows.
+// takes: its line's rows. Where the line may end at its last pixel F, the lowest or highest of
+// the others, and S's records are given (Items), they tell whether F is painted: it is where a
+// point before the last ones on F lies on F (its segment, or those of the points on F after it,
+// leaves F). The rows are then drawn in the order that paints F or not: from F's extreme to the
+// other one paints F, from the other one to F's stops short of it.
 bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                                TStretchPlace& At) {
+                                TStretchPlace& At, const TItemView* Items) {
   At.Column = Column;
   if (!S.HasLine) return true;
   const TDenseRun& d = FDense;
@@ -184,8 +206,15 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
     At.Lo = PixelY(S.LineYMin);
     At.Hi = PixelY(S.LineYMax);
     if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
-        !(GoesOn || LineGoesOn(S, After, Column, At.Last)))
-      return false;
+        !(GoesOn || LineGoesOn(S, After, Column, At.Last))) {
+      if (Items == nullptr || S.Items != S.Lines) return false;
+      const TItemView& list = *Items;
+      Integer k = S.Items - 1;
+      while (k >= 0 && PixelY(list[k].y) == At.Last) --k;  // the last points, on F
+      bool painted = false;
+      for (; k >= 0 && !painted; --k) painted = PixelY(list[k].y) == At.Last;
+      At.HiFirst = (At.Last == At.Hi) == painted;
+    }
   }
   return std::min({At.Lo, At.Hi, At.Last}) >= d.BoxT && std::max({At.Lo, At.Hi, At.Last}) <= d.BoxB;
 }
@@ -246,8 +275,8 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
     const TDenseRun::TRestart restartBefore = d.Restart;
     if (S.Lines > 1) {
       // Inside the box, with the line's end inside it too: as DenseLineItem takes them.
-      DenseLinePoint(Canvas, Point(At.Column, At.Lo));
-      DenseLinePoint(Canvas, Point(At.Column, At.Hi));
+      DenseLinePoint(Canvas, Point(At.Column, At.HiFirst ? At.Hi : At.Lo));
+      DenseLinePoint(Canvas, Point(At.Column, At.HiFirst ? At.Lo : At.Hi));
       DenseLinePoint(Canvas, Point(At.Column, At.Last));
     }
     if (!S.HasMark && S.Lines > 1) {

@@ -282,13 +282,19 @@ constexpr std::uint32_t kLastGeneration = 0xFFFFFF;
 
 // Reduced columns paint what the canvas's line rules paint only on a canvas of pixels (a device
 // keeps the figures, and a metafile's or printer's scale would show the difference) with a
-// solid copying pen: one pixel wide, whose segments each paint from their start up to but not
-// including their end, or wider, which draws solid whatever its style with round ends and
+// copying pen: one pixel wide and solid, whose segments each paint from their start up to but
+// not including their end, or wider, which draws solid whatever its style with round ends and
 // joins, so that the points of a column paint the span of their extremes and the way on, as
-// their reduced path does. A thin pen's dash pattern is laid along the path it is given, which
-// depends on every point: such lines keep their points and pass the plain way.
-inline bool PenIsReducible(const TPen& Pen) {
-  return (Pen.Width() > 1 || Pen.Style() == psSolid) && Pen.Mode() == pmCopy;
+// their reduced path does. A thin pen with a pattern (dashed, dotted, dash-dotted) is reduced
+// too: its pattern is laid along the reduced path, each call's from its start, so its pixels
+// are some of those the solid pen paints along that path, which are the solid pen's picture.
+inline bool PenIsReducible(const TPen& Pen) { return Pen.Mode() == pmCopy; }
+
+// A thin pen whose line shows a pattern, which starts anew with every call: anything but solid
+// (a pen that draws nothing, or solid under another name, is taken as one too, which only
+// costs calls).
+inline bool PenIsPatterned(const TPen& Pen) {
+  return Pen.Width() <= 1 && Pen.Style() != psSolid;
 }
 
 // The edges of the box a pixel lies beyond: 1 left, 2 right, 4 top, 8 bottom.
@@ -383,10 +389,10 @@ using namespace ZOdozaRender;
     FLastMoveToX = last.X;
     FLastMoveToY = last.Y;
     d.PlainNum = 0;
-    // A line that keeps its points is drawn batch for batch, as the plain path draws it (a
-    // dash pattern starts anew with every call).
-    if (!d.Reduce && d.LineNum >= 2) {
-      DrawLinePoints(d.Canvas, d.Line.data(), static_cast<Integer>(d.LineNum), false);
+    // A patterned line is drawn here, as the plain path draws its batch (the pattern starts
+    // anew with every call): where nothing is reduced, call for call the plain picture.
+    if (d.Patterned && d.LineNum >= 2) {
+      DrawLinePoints(d.Canvas, d.Line.data(), static_cast<Integer>(d.LineNum), true);
       d.Line[0] = last;
       d.LineNum = 1;
     }

@@ -1482,6 +1482,28 @@ TEST(ChartDensePlot, ShortcutsPaintThePlainPicture) {
          c.SetAvoidDupMarks(true);
          DenseSeries(c, r, 8000, true, 10);
        }},
+      {"walks fed in turns over the same pixel columns",
+       [](TCustomZOdoza& c, std::mt19937& r) {
+         // A chunk of each after the other, each going on from its last point with a move in
+         // its colour; a chunk spans two or three columns, so blocks of the index hold the end
+         // of one walk and the start of the next.
+         std::uniform_real_distribution<double> u(0, 1);
+         const TColor cols[] = {kRed, kBlue, kGreen, kTeal};
+         constexpr int kCount = 20000, kChunk = 128;
+         double lastX[4] = {}, lastY[4] = {30, 40, 50, 60};
+         for (int from = 0; from < kCount; from += kChunk)
+           for (int k = 0; k < 4; ++k) {
+             c.SetDataCol(cols[k]);
+             for (int i = from; i < std::min(from + kChunk, kCount); ++i) {
+               const double x = 100.0 * i / kCount, y = std::clamp(lastY[k] + u(r) - 0.5, 5.0, 95.0);
+               if (i == 0) c.MoveTo(x, y);
+               else if (i == from) c.MoveTo(lastX[k], lastY[k]);
+               if (i > 0) c.DrawTo(x, y);
+               lastX[k] = x;
+               lastY[k] = y;
+             }
+           }
+       }},
       {"relative pixel items after marks",
        [](TCustomZOdoza& c, std::mt19937& r) {
          // These start where the last mark or the last point left the pen.
@@ -1543,6 +1565,74 @@ TEST(ChartDensePlot, ColumnStretchesKeepTheirEnds) {
         c.MoveTo(40.0, 30.0);
         for (const double y : ys) c.DrawTo(50.0, y);  // x 50 is one pixel column
         if (leave) c.DrawTo(51.0, 35.0);
+      });
+      EXPECT_EQ(FirstDifference(p), "");
+    }
+  }
+}
+
+// A block of the index in one pixel column whose last point is its lowest or highest, reached
+// only by the last two: that pixel is painted only where the line goes on from it to another
+// pixel. The
+// block after it ends the line (a gap or a move) after none, some or all of its points on that
+// pixel, or goes on elsewhere first.
+TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct Case {
+    const char* Name;
+    std::function<void(TCustomZOdoza&, double)> After;  // given the last point's y
+  } cases[] = {
+      {"a gap", [&](TCustomZOdoza& c, double) { c.DrawTo(50.0, nan); }},
+      {"the same pixel, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y);
+         c.DrawTo(50.0, y);
+         c.DrawTo(50.0, nan);
+       }},
+      {"a mark and the same pixel, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.MarkAt(50.0, y, static_cast<Byte>(10));
+         c.DrawTo(50.0, y);
+         c.DrawTo(50.0, nan);
+       }},
+      {"a move", [](TCustomZOdoza& c, double) { c.MoveTo(60.0, 50.0); }},
+      {"the same pixel, then a move",
+       [](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y);
+         c.MoveTo(60.0, 50.0);
+       }},
+      {"the same pixel, another one, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y);
+         c.DrawTo(52.0, y + 3);
+         c.DrawTo(50.0, nan);
+       }},
+      {"another pixel in the same column, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.DrawTo(50.0, y + 4);
+         c.DrawTo(50.0, nan);
+       }},
+  };
+  for (const Case& k : cases) {
+    for (const bool lowest : {true, false})
+    for (const bool near : {false, true}) {
+      SCOPED_TRACE(std::string(k.Name) + (lowest ? ", after its lowest" : ", after its highest") +
+                   (near ? ", the line then going on in the next columns" : ""));
+      const Pictures p = PaintBothWays([&](TCustomZOdoza& c) {
+        c.MoveTo(40.0, 50.0);
+        while (c.NumItems() % TItemIndex::kBlock != 0) c.DrawTo(45.0, 45.0 + c.NumItems() % 9);
+        // A block in column 50 swinging between 45 and 60, its last two points beyond both
+        // (the segment between them paints nothing).
+        for (Integer i = 0; i + 2 < TItemIndex::kBlock; ++i) c.DrawTo(50.0, i % 2 == 0 ? 45.0 : 60.0);
+        const double last = lowest ? 35.0 : 70.0;
+        c.DrawTo(50.0, last);
+        c.DrawTo(50.0, last);
+        k.After(c, last);
+        // The block holding the break over a few pixel columns, or over many.
+        for (int i = 0; near && c.NumItems() % TItemIndex::kBlock != 0; ++i)
+          c.DrawTo(50.0 + i * 0.01, 40.0 + i % 5);
+        c.DrawTo(70.0, 40.0);
+        for (int i = 0; i < 200; ++i) c.DrawTo(70.0 + i * 0.1, 40.0 + i % 5);
       });
       EXPECT_EQ(FirstDifference(p), "");
     }
@@ -1851,8 +1941,8 @@ struct TDrawnNumbers {
 // in the next curve's pen, curves fed in turns a chunk at a time, gaps, spikes far beyond
 // the picture, x going back and forth, from right to left and in steps of different lengths
 // (the pieces of a block over two pixel columns are found from probes of its records), lines
-// ending on a slope inside one pixel column, pen
-// widths 1 and 2, viewed whole, zoomed in by up to a
+// ending on a slope inside one pixel column, pens
+// of widths 1 to 5 (the wide ones solid, dashed or dotted), viewed whole, zoomed in by up to a
 // million in x (and some in y) and panned. Each view is painted with the shortcuts after the
 // one before, so what the index and the mark rows kept from it is used. Then the list changes
 // (points moved, points appended to the last curve's end, or the last items removed) and is
@@ -1875,7 +1965,9 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Line = *rc::gen::arbitrary<bool>();
     c.Mark = c.Line && *rc::gen::arbitrary<bool>() ? -1 : *rc::gen::element(10, 1, 8, 65);
     c.Width = *rc::gen::element(1, 1, 1, 2, 3, 5);
-    c.Style = *rc::gen::element(psSolid, psSolid, psSolid, psDash, psDot);
+    // A pattern in a wide pen only: a thin one's is laid along the reduced line (the property
+    // below).
+    c.Style = c.Width > 1 ? *rc::gen::element(psSolid, psSolid, psSolid, psDash, psDot) : psSolid;
     c.Gaps = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
     c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2, 0.2);
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
@@ -2111,4 +2203,151 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   ch.c.ForceRange(1, whole.XLo, whole.YLo, whole.XHi, whole.YHi);
   ch.c.SetSuppressPaint(false);
   Compare(edit == kMove ? "points moved" : edit == kAppend ? "points appended" : "items removed");
+}
+
+// A thin pen with a pattern (dashed, dotted, dash-dotted, ...: any style but solid) draws its
+// line column-reduced as a solid pen does, the pattern laid along the reduced line. Its picture
+// lies within the solid pen's picture of the same records (which is the plain one: the property
+// above), or the plain picture's (a mark is drawn in the pen's pattern). Seen whole where its
+// points swing over most of the height hundreds of times in every pixel column, it shows the
+// pattern: the reduced line's long strokes leave more of the solid picture unpainted than the
+// plain path, whose pattern runs over every swing (restarting every batch of points), leaves.
+// Zoomed in until no pixel column holds two consecutive points (nothing to reduce), x going one
+// way, it is the plain picture. Lines of any shape, with gaps, moves, spikes beyond the picture,
+// going back, from right to left, with and without marks.
+RC_GTEST_PROP(ChartDensePlot, ThinPatternedPensLayThePatternAlongTheReducedLine, ()) {
+  const TPenStyle style = *rc::gen::element(psDash, psDot, psDashDot, psDashDotDot, psAlternate,
+                                            psInsideFrame, psUserStyle, psClear);
+  const bool patterned = style == psDash || style == psDot || style == psDashDot ||
+                         style == psDashDotDot || style == psAlternate;
+  // Dense: over the whole width, hundreds of points per pixel column (swinging: noise, a line
+  // alone without breaks, going one way or nearly); else zoomed in until consecutive points lie
+  // more than a pixel column apart.
+  const bool dense = *rc::gen::arbitrary<bool>();
+  const bool swing = dense && *rc::gen::element(true, true, false);
+  const int shape = swing ? 0 : *rc::gen::inRange(0, 4);
+  const int count = dense ? *rc::gen::inRange(30000, 80000) : *rc::gen::inRange(20, 3000);
+  const int mark = swing ? -1 : *rc::gen::element(-1, -1, 10, 1, 8, 65);
+  const double gaps = swing ? 0 : *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+  const double spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+  // Going back: where a sparse line goes back and forth at the picture's edge, several of its
+  // points in a row lie on the edge of the box lines are cut to, and reducing them there moves
+  // the pattern along the rest of the line.
+  const double back = swing    ? *rc::gen::element(0.0, 1e-2)
+                      : dense ? *rc::gen::element(0.0, 0.0, 1e-2, 0.3)
+                              : 0.0;
+  const int chunk = swing ? 0 : *rc::gen::element(0, 0, 7, 100, 1000);
+  const bool reverse = *rc::gen::element(false, false, true);
+  const bool uneven = *rc::gen::arbitrary<bool>();
+  const double pixels = dense ? 0 : 1.2 + 4 * *rc::gen::inRange(0, 101) / 100.0;  // per step
+  std::mt19937 rng(*rc::gen::arbitrary<std::uint32_t>());
+  std::uniform_real_distribution<double> u(0, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+
+  // The items, the same for every chart: 0 move, 1 line point, 2 mark.
+  struct Fed {
+    int Kind;
+    double X, Y;
+  };
+  std::vector<Fed> fed;
+  const double dx = (reverse ? -1 : 1) * (dense ? 100.0 / count : 1.0);
+  double x = reverse ? 100 : 0, walk = 50, level = 50, chunkX = x, chunkY = 50;
+  const double freq = 0.5 + 3 * u(rng);
+  for (int i = 0; i < count; ++i) {
+    // Steps back as long as one forward step or more, uneven ones of 1 to 1.75 steps.
+    const double r = u(rng);
+    x += r < back ? -dx * (1 + 2 * u(rng)) : uneven ? dx * (1 + 0.75 * u(rng)) : dx;
+    double y = 0;
+    switch (shape) {
+      case 0: y = 20 + 60 * u(rng); break;
+      case 1: y = walk = std::clamp(walk + (dense ? 0.2 : 3) * (u(rng) - 0.5), 5.0, 95.0); break;
+      case 2: y = 50 + 35 * std::sin(freq * x / (dense ? 10 : 0.5)); break;
+      default:
+        if (u(rng) < (dense ? 0.01 : 0.2)) level = 20 + 60 * u(rng);
+        y = level;
+    }
+    const double s = u(rng);
+    if (s < gaps) y = nan;
+    else if (s < gaps + spikes) y = u(rng) < 0.5 ? 1e7 : -30;
+    if (chunk > 0 && i > 0 && i % chunk == 0) fed.push_back(Fed{0, chunkX, chunkY});
+    fed.push_back(Fed{i == 0 ? 0 : 1, x, y});
+    chunkX = x;
+    chunkY = y;
+    if (mark >= 0) fed.push_back(Fed{2, u(rng) < gaps ? nan : x, y});
+  }
+  const auto [lowest, highest] = std::minmax_element(
+      fed.begin(), fed.end(), [](const Fed& a, const Fed& b) { return a.X < b.X; });
+  const auto Build = [&](Chart& ch, TPenStyle Style) {
+    ch.c.SetAllocSize(static_cast<Integer>(fed.size()) + 16);
+    ch.c.SetDataCol(kBlue);
+    ch.c.SetPenStyle(Style);
+    for (const Fed& f : fed) {
+      if (f.Kind == 0) ch.c.MoveTo(f.X, f.Y);
+      else if (f.Kind == 1) ch.c.DrawTo(f.X, f.Y);
+      else ch.c.MarkAt(f.X, f.Y, static_cast<Byte>(mark));
+    }
+    ch.c.SetPenStyle(psSolid);
+  };
+  Chart patternedChart(0, 100), solidChart(0, 100);
+  Build(patternedChart, style);
+  Build(solidChart, psSolid);
+  // The views: dense, the whole line first, then parts of it; else, from about the line's
+  // start on, so wide that a step of x is Pixels pixel columns.
+  struct View {
+    double XLo, XHi;
+  };
+  std::vector<View> views;
+  if (dense) {
+    views.push_back(View{lowest->X, highest->X});
+    const int more = *rc::gen::inRange(0, 3);
+    for (int v = 0; v < more; ++v) {
+      const double w = 100 * std::pow(10.0, -*rc::gen::inRange(1, 31) / 10.0);
+      const double cx = *rc::gen::inRange(0, 1001) / 10.0;
+      views.push_back(View{cx - w / 2, cx + w / 2});
+    }
+  } else {
+    const double perUnit = (patternedChart.G(100, 0).X - patternedChart.G(0, 0).X) / 100.0;
+    const double w = 100 * perUnit / pixels;  // a view this wide puts a step on Pixels columns
+    const double from = fed.front().X + (reverse ? -w : 0) * *rc::gen::element(0.0, 0.5, 1.0);
+    views.push_back(View{from, from + w});
+  }
+  for (const View& v : views) {
+    for (Chart* ch : {&patternedChart, &solidChart}) {
+      ch->c.SetDrawShortcutsForTesting(ch == &patternedChart);
+      ch->c.SetSuppressPaint(true);
+      ch->c.ForceRange(1, v.XLo, 0, v.XHi, 100);
+      ch->c.SetSuppressPaint(false);
+    }
+    Pictures p;
+    p.Fast = Grab(patternedChart.c);
+    p.Width = patternedChart.c.GrafBmp()->Width();
+    p.Height = patternedChart.c.GrafBmp()->Height();
+    const std::vector<TColor> solid = Grab(solidChart.c);
+    patternedChart.c.SetDrawShortcutsForTesting(false);
+    patternedChart.c.Repaint();
+    p.Plain = Grab(patternedChart.c);
+    const std::string view = "view " + std::to_string(v.XLo) + " ... " + std::to_string(v.XHi);
+    size_t outside = 0, first = 0;
+    for (size_t i = 0; i < p.Fast.size(); ++i)
+      if (p.Fast[i] == kBlue && solid[i] != kBlue && p.Plain[i] != kBlue && outside++ == 0)
+        first = i;
+    if (outside > 0)
+      RC_FAIL(view + ": " + std::to_string(outside) +
+              " pixels outside the solid picture, first at (" +
+              std::to_string(first % static_cast<size_t>(p.Width)) + ", " +
+              std::to_string(first / static_cast<size_t>(p.Width)) + ")");
+    if (swing && patterned && &v == &views.front()) {
+      const auto Unpainted = [&solid](const std::vector<TColor>& P) {
+        size_t n = 0;
+        for (size_t i = 0; i < P.size(); ++i) n += solid[i] == kBlue && P[i] != kBlue ? 1 : 0;
+        return n;
+      };
+      const size_t fast = Unpainted(p.Fast), plain = Unpainted(p.Plain);
+      if (!(fast > plain))
+        RC_FAIL(view + ": the pattern leaves " + std::to_string(fast) +
+                " pixels of the solid picture unpainted, the plain path " + std::to_string(plain));
+    }
+    if (!dense && !FirstDifference(p).empty())
+      RC_FAIL(view + ", nothing to reduce: " + FirstDifference(p));
+  }
 }
