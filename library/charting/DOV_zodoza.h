@@ -1071,6 +1071,13 @@ protected:
   bool StartDenseItem(TCanvas* Canvas, const TrcChartItem& It, bool BlackWhite, Integer OrigX,
                       Integer OrigY);
   bool DenseStep(TCanvas* Canvas, const TrcChartItem& It, bool BlackWhite);
+  // The same for a record of a list read where it lies: its fields from Fields, its point
+  // (X, Y) apart (a packed page's shared record holds no point of its own).
+  bool DenseStep(TCanvas* Canvas, const TrcChartItem& Fields, Double X, Double Y,
+                 bool BlackWhite);
+  bool DenseStep(TCanvas* Canvas, const TItemView& List, Integer I, bool BlackWhite) {
+    return DenseStep(Canvas, List.Fields(I), List.X(I), List.Y(I), BlackWhite);
+  }
   // The steps DenseStep and the decoded records share: a line point at pixel P; a mark of
   // Code that the run can take (false: not) and, inside the range, its drawing at P.
   void DenseLinePoint(TCanvas* Canvas, TPoint P);

@@ -34,7 +34,7 @@ Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool Bla
     return end;
   }
   for (Integer k = Run.First; k < end; ++k)
-    if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
+    if (!DenseStep(Canvas, list, k, BlackWhite)) return k;
   return end;
 }
 
@@ -84,7 +84,7 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
   if (!Records) return -1;
   const TItemView list = std::as_const(FData)->Container.View();
   for (Integer k = First; k < end; ++k)
-    if (!DenseStep(Canvas, list[k], BlackWhite)) return k;
+    if (!DenseStep(Canvas, list, k, BlackWhite)) return k;
   return end;
 }
 
@@ -149,8 +149,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   const auto Close = [&](Integer At) {
     open = false;
     piece.Items = piece.Lines = At - from;
-    piece.LastX = At == end && !broken ? S.LastX : list[At - 1].x;
-    piece.LastY = At == end && !broken ? S.LastY : list[At - 1].y;
+    piece.LastX = At == end && !broken ? S.LastX : list.X(At - 1);
+    piece.LastY = At == end && !broken ? S.LastY : list.Y(At - 1);
     piece.LineYMin = piece.YMin;
     piece.LineYMax = piece.YMax;
     return JoinColumnRun(Canvas, Run, piece, from, column, BlackWhite, true);
@@ -173,8 +173,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.XMax = piece.YMax = -TItemStretch::kNone;
     from = At;
     column = C;
-    piece.FirstX = At == First ? S.FirstX : list[At].x;
-    piece.FirstY = At == First ? S.FirstY : list[At].y;
+    piece.FirstX = At == First ? S.FirstX : list.X(At);
+    piece.FirstY = At == First ? S.FirstY : list.Y(At);
     return At;
   };
   // The sub-block from A to B holding the break: the piece open and the run closed (the run's
@@ -189,12 +189,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       const Integer row = PixelY(Run.S.LastY);
       bool goesOn = false;
       for (Integer j = A; j < breakAt && !goesOn; ++j)
-        goesOn = Column(list[j].x) != Run.Column || PixelY(list[j].y) != row;
+        goesOn = Column(list.X(j)) != Run.Column || PixelY(list.Y(j)) != row;
       const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, goesOn);
       if (stop != A) return stop;
     }
     for (Integer j = A; j < B; ++j) {
-      if (!DenseStep(Canvas, list[j], BlackWhite)) return j;
+      if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
       if (j == breakAt && S.Recolored) {
         TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
         piece.Color = piece.TailColor = S.TailColor;
@@ -270,7 +270,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       const Double lastX = up ? e.XMax : e.XMin;
       const Integer lastColumn = up ? colB[k] : ca;
       for (Integer j = a; j < b && !many;) {
-        const Double x = j == a ? (up ? e.XMin : e.XMax) : list[j].x;
+        const Double x = j == a ? (up ? e.XMin : e.XMax) : list.X(j);
         const Integer c = j == a ? (up ? ca : colB[k]) : Column(x);
         const Integer stop = Reach(j, c);
         if (stop != j) return stop;
@@ -284,16 +284,16 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           lo = b;
         } else if (guess >= lo && guess < hi) {  // not where the quotient is no number
           const Integer g = static_cast<Integer>(guess);
-          if (Column(list[g].x) == c)
+          if (Column(list.X(g)) == c)
             lo = g + 1;
-          else if (Column(list[g - 1].x) == c)
+          else if (Column(list.X(g - 1)) == c)
             lo = hi = g;
           else
             hi = g - 1;
         }
         while (lo < hi) {
           const Integer mid = lo + (hi - lo) / 2;
-          if (Column(list[mid].x) == c)
+          if (Column(list.X(mid)) == c)
             lo = mid + 1;
           else
             hi = mid;
@@ -303,18 +303,18 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           yMin = TItemStretch::kNone;
           yMax = -TItemStretch::kNone;
           for (Integer m = j; m < lo; ++m) {
-            yMin = std::min(yMin, list[m].y);
-            yMax = std::max(yMax, list[m].y);
+            yMin = std::min(yMin, list.Y(m));
+            yMax = std::max(yMax, list.Y(m));
           }
         }
-        const Double toX = lo == b ? lastX : list[lo - 1].x;
+        const Double toX = lo == b ? lastX : list.X(lo - 1);
         Extend(std::min(x, toX), std::max(x, toX), yMin, yMax);
         j = lo;
       }
       continue;
     }
     for (Integer j = a; j < b && !many; ++j) {
-      const Double x = list[j].x, y = list[j].y;
+      const Double x = list.X(j), y = list.Y(j);
       const Integer stop = Reach(j, Column(x));
       if (stop != j) return stop;
       if (!many) Extend(x, x, y, y);
@@ -328,6 +328,6 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     if (stop != i) return stop;
   }
   for (; i < end; ++i)
-    if (!DenseStep(Canvas, list[i], BlackWhite)) return i;
+    if (!DenseStep(Canvas, list, i, BlackWhite)) return i;
   return end;
 }

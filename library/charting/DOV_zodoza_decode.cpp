@@ -453,10 +453,11 @@ Integer TCustomZOdoza::DrawDecodedRecords(TCanvas* Canvas, Integer From, Integer
   dec.Stop();
   // As DensePixel leaves it after the last point it placed.
   if (lastPixel >= 0) {
-    const TrcChartItem& it = list[lastPixel];
+    const Integer layer = list.Fields(lastPixel).Layer;
+    const Double x = list.X(lastPixel), y = list.Y(lastPixel);
     Integer wx = 0, wy = 0;
-    R2M(it.Layer, it.x, it.y, wx, wy);
-    FLastPixel = {true, it.Layer, it.x, it.y, wx, wy};
+    R2M(layer, x, y, wx, wy);
+    FLastPixel = {true, layer, x, y, wx, wy};
   }
   return stop;
 }

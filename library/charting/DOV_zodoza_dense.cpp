@@ -380,12 +380,14 @@ Integer TCustomZOdoza::DrawDenseRecords(TCanvas* Canvas, Integer From, bool Blac
         serial = 0;
         continue;
       }
-      const TrcChartItem& it = list[i];
+      const TrcChartItem& it = list.Fields(i);  // its point is read apart
       if (it.Layer != visLayer) {
         visLayer = it.Layer;
         visible = GetLayerVisib(visLayer);
       }
-      if (visible && FItClassVisib[it.ItemClass] && !DenseStep(Canvas, it, BlackWhite)) break;
+      if (visible && FItClassVisib[it.ItemClass] &&
+          !DenseStep(Canvas, it, list.X(i), list.Y(i), BlackWhite))
+        break;
       ++i;
       ++serial;
     }

@@ -94,11 +94,12 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
       // The records up to the first break: marks (with or without a point) only end a batch.
       const TItemView list = std::as_const(FData)->Container.View();
       for (Integer i = After, e = After + n.Items; i < e; ++i) {
-        const TrcChartItem& it = list[i];
-        if (it.ItemKind == tkMarkAt) continue;
-        if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) return false;
-        if (!d.X.Orders(it.x) || !d.Y.Orders(it.y)) return false;
-        if (PixelX(it.x) != Column || PixelY(it.y) != Row) return true;
+        const TrcItem kind = list.Kind(i);
+        if (kind == tkMarkAt) continue;
+        const Double x = list.X(i), y = list.Y(i);
+        if (kind != tkLineto || !std::isfinite(x) || !std::isfinite(y)) return false;
+        if (!d.X.Orders(x) || !d.Y.Orders(y)) return false;
+        if (PixelX(x) != Column || PixelY(y) != Row) return true;
       }
       return false;
     }
@@ -210,9 +211,9 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
       if (Items == nullptr || S.Items != S.Lines) return false;
       const TItemView& list = *Items;
       Integer k = S.Items - 1;
-      while (k >= 0 && PixelY(list[k].y) == At.Last) --k;  // the last points, on F
+      while (k >= 0 && PixelY(list.Y(k)) == At.Last) --k;  // the last points, on F
       bool painted = false;
-      for (; k >= 0 && !painted; --k) painted = PixelY(list[k].y) == At.Last;
+      for (; k >= 0 && !painted; --k) painted = PixelY(list.Y(k)) == At.Last;
       At.HiFirst = (At.Last == At.Hi) == painted;
     }
   }
@@ -336,31 +337,31 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     Integer column = std::numeric_limits<Integer>::min(), j = i;
     for (; j < end; ++j) {
       list.Prefetch(j + kPrefetchAhead);
-      const TrcChartItem& it = list[j];
-      if (std::isfinite(it.x) && std::isfinite(it.y)) {
-        const Integer c = ClampPixel(d.X.Pixel(it.x) + offX);
+      const Double x = list.X(j), y = list.Y(j);
+      if (std::isfinite(x) && std::isfinite(y)) {
+        const Integer c = ClampPixel(d.X.Pixel(x) + offX);
         if (column == std::numeric_limits<Integer>::min())
           column = c;
         else if (c != column)
           break;
       }
-      piece.Fold(it);
+      piece.Fold(list.Fields(j), x, y);
     }
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
     // the last piece's, where the next block goes on with it.
-    const bool goesOn = j < end && list[j].ItemKind == tkLineto;
+    const bool goesOn = j < end && list.Kind(j) == tkLineto;
     if (StretchPass(piece, BlackWhite, true, at, j == end ? end : -1, goesOn) == kPassColumn &&
         (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
       TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
       for (Integer k = i; k < j; ++k)
-        if (!DenseStep(Canvas, list[k], BlackWhite)) return k - first;
+        if (!DenseStep(Canvas, list, k, BlackWhite)) return k - first;
     }
     i = j;
   }
   for (; i < end; ++i)
-    if (!DenseStep(Canvas, list[i], BlackWhite)) return i - first;
+    if (!DenseStep(Canvas, list, i, BlackWhite)) return i - first;
   return S.Items;
 }
 
@@ -370,9 +371,10 @@ bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_
   std::fill(Rows, Rows + d.Words, 0);
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   for (Integer i = 0; i < Count; ++i) {
-    const TrcChartItem& it = Items[i];
-    if (it.ItemKind != tkMarkAt || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
-    const Integer row = ClampPixel(d.Y.Pixel(it.y) + offY) - d.MapY0;
+    if (Items.Kind(i) != tkMarkAt) continue;
+    const Double x = Items.X(i), y = Items.Y(i);
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
     if (row < 0 || row >= d.MapH) return false;  // not inside the range after all
     Rows[row / 64] |= std::uint64_t{1} << (row % 64);
   }

@@ -431,41 +431,46 @@ using namespace ZOdozaRender;
   if (!d.BatchMarks) FlushDenseMarks(Canvas);
 }
 
-// One line-to or mark item of the open run; false, with nothing changed, when the run cannot
-// take it.
-[[gnu::always_inline]] inline bool TCustomZOdoza::DenseStep(TCanvas* Canvas, const TrcChartItem& It, bool BlackWhite) {
+// One line-to or mark item of the open run (its fields from It, its point (X, Y)); false, with
+// nothing changed, when the run cannot take it.
+[[gnu::always_inline]] inline bool TCustomZOdoza::DenseStep(TCanvas* Canvas, const TrcChartItem& It, Double X,
+                                                                 Double Y, bool BlackWhite) {
   TDenseRun& d = FDense;
   const TrcItem kind = It.ItemKind;
   if (kind == tkLineto || kind == tkMoveTo) {
-    if (!std::isfinite(It.x) || !std::isfinite(It.y)) {
+    if (!std::isfinite(X) || !std::isfinite(Y)) {
       DenseGap(Canvas);
       return true;
     }
     if (It.CoordMode != cmAllWorld || It.LWid != FLastLWidth) return false;
     if (kind == tkMoveTo) {
       DenseBreak(Canvas);
-      DenseStart(Canvas, It.Layer, It.x, It.y);
+      DenseStart(Canvas, It.Layer, X, Y);
       return true;
     }
     if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || It.PenStyle != FLastPenStyle ||
         It.FillColor != FLastBrushCol)
       return false;
     if (FLastMoveToX == kNoLineStart)
-      DenseStart(Canvas, It.Layer, It.x, It.y);
+      DenseStart(Canvas, It.Layer, X, Y);
     else
-      DenseLineItem(Canvas, It.Layer, It.x, It.y);
+      DenseLineItem(Canvas, It.Layer, X, Y);
     return true;
   }
   if (kind != tkMarkAt || It.CoordMode != cmAllWorld) return false;
-  if (!std::isfinite(It.x) || !std::isfinite(It.y)) return true;  // the plain path skips it
+  if (!std::isfinite(X) || !std::isfinite(Y)) return true;  // the plain path skips it
   if (It.LWid != FLastLWidth) return false;
   const Byte code = static_cast<Byte>(It.Param3);
   if (It.Layer != d.Layer) LoadDenseLayer(It.Layer);
-  if (!(It.x >= d.XMin && It.x <= d.XMax && It.y >= d.YMin && It.y <= d.YMax)) {
+  if (!(X >= d.XMin && X <= d.XMax && Y >= d.YMin && Y <= d.YMax)) {
     DenseMarkOut(code);
     return true;
   }
   if ((BlackWhite ? kBlack : It.Color) != FLastPenCol || !DenseMarkTaken(code)) return false;
-  DenseMarkAt(Canvas, DensePixel(It.Layer, It.x, It.y), code, It.Param3);
+  DenseMarkAt(Canvas, DensePixel(It.Layer, X, Y), code, It.Param3);
   return true;
+}
+
+[[gnu::always_inline]] inline bool TCustomZOdoza::DenseStep(TCanvas* Canvas, const TrcChartItem& It, bool BlackWhite) {
+  return DenseStep(Canvas, It, It.x, It.y, BlackWhite);
 }
