@@ -1,7 +1,7 @@
 // Column runs: the stretches of one plot's line alone that lie in one pixel column (whole
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
 // sub-blocks' extents; in a block whose line has one gap or move, the sub-block holding it is
-// taken record by record) joined and drawn as one column stretch when the line leaves the
+// taken record by record from the break on) joined and drawn as one column stretch when the line leaves the
 // column.
 //
 // Contract: a column run draws what its records draw (in a thin pen with a pattern: their
@@ -177,23 +177,33 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.FirstY = At == First ? S.FirstY : list.Y(At);
     return At;
   };
-  // The sub-block from A to B holding the break: the piece open and the run closed (the run's
-  // line goes on where a line point before the break lies off its last pixel), then its records
-  // one by one. The first item not taken.
+  const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
+    piece.XMin = std::min(piece.XMin, XMin);
+    piece.XMax = std::max(piece.XMax, XMax);
+    piece.YMin = std::min(piece.YMin, YMin);
+    piece.YMax = std::max(piece.YMax, YMax);
+  };
+  // The sub-block from A to B holding the break: its line points before the break go on with the
+  // pieces as any others; at the break the piece open and the run are closed (the line does
+  // not go on past it), then the break and the records after it are taken one by one. The
+  // first item not taken (B also where the pieces ran out: the rest is taken below).
   const auto Break = [&](Integer A, Integer B) {
+    for (Integer j = A; j < breakAt; ++j) {
+      const Double x = list.X(j), y = list.Y(j);
+      const Integer stop = Reach(j, Column(x));
+      if (stop != j) return stop;
+      if (many) return B;
+      Extend(x, x, y, y);
+    }
     if (open) {
-      const Integer stop = Close(A);
-      if (stop != A) return stop;
+      const Integer stop = Close(breakAt);
+      if (stop != breakAt) return stop;
     }
     if (Run.Open) {
-      const Integer row = PixelY(Run.S.LastY);
-      bool goesOn = false;
-      for (Integer j = A; j < breakAt && !goesOn; ++j)
-        goesOn = Column(list.X(j)) != Run.Column || PixelY(list.Y(j)) != row;
-      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, goesOn);
-      if (stop != A) return stop;
+      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);
+      if (stop != breakAt) return stop;
     }
-    for (Integer j = A; j < B; ++j) {
+    for (Integer j = breakAt; j < B; ++j) {
       if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
       if (j == breakAt && S.Recolored) {
         TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
@@ -201,12 +211,6 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       }
     }
     return B;
-  };
-  const auto Extend = [&piece](Double XMin, Double XMax, Double YMin, Double YMax) {
-    piece.XMin = std::min(piece.XMin, XMin);
-    piece.XMax = std::max(piece.XMax, XMax);
-    piece.YMin = std::min(piece.YMin, YMin);
-    piece.YMax = std::max(piece.YMax, YMax);
   };
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
