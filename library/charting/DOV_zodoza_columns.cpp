@@ -1,8 +1,8 @@
 // Column runs: the stretches of one plot's line alone that lie in one pixel column (whole
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
-// sub-blocks' extents; in a block whose line has one gap or move, the sub-block holding it is
-// taken record by record from the break on) joined and drawn as one column stretch when the line leaves the
-// column.
+// sub-blocks' extents; in a block whose line has one gap or move, the break and the line's
+// start after it are taken as records) joined and drawn as one column stretch when the line
+// leaves the column.
 //
 // Contract: a column run draws what its records draw (in a thin pen with a pattern: their
 // reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
@@ -92,9 +92,9 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 // it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
 // first item not taken (First + S.Items where all are; before First where a record the run
 // joined before cannot be taken), -1 where S is not for the run. A block whose line has one
-// break (a gap or a move) is taken so too: the sub-block holding the break record by record,
-// the run closed before it; a move that brings another colour leaves the pen in it (as the plain
-// path takes it at the next item), and the pieces after it are that colour's.
+// break (a gap or a move) is taken so too: the run closed at the break, the break and the
+// line's start after it as records; a move that brings another colour leaves the pen in it (as
+// the plain path takes it at the next item), and the pieces after it are that colour's.
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
                                Integer First, bool Block, bool BlackWhite) {
   if (!S.Plot || !S.HasLine || S.HasMark) return -1;
@@ -185,8 +185,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   };
   // The sub-block from A to B holding the break: its line points before the break go on with the
   // pieces as any others; at the break the piece open and the run are closed (the line does
-  // not go on past it), then the break and the records after it are taken one by one. The
-  // first item not taken (B also where the pieces ran out: the rest is taken below).
+  // not go on past it), the break is taken as a record and so is the point after a gap (where
+  // the line starts anew), and the points after that go on in pieces again. The first item not
+  // taken (B also where the pieces ran out: the rest is taken below).
   const auto Break = [&](Integer A, Integer B) {
     for (Integer j = A; j < breakAt; ++j) {
       const Double x = list.X(j), y = list.Y(j);
@@ -203,12 +204,20 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);
       if (stop != breakAt) return stop;
     }
-    for (Integer j = breakAt; j < B; ++j) {
+    Integer j = breakAt;
+    for (; j < B && (j == breakAt || FLastMoveToX == kNoLineStart); ++j) {
       if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
       if (j == breakAt && S.Recolored) {
         TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
         piece.Color = piece.TailColor = S.TailColor;
       }
+    }
+    for (; j < B; ++j) {
+      const Double x = list.X(j), y = list.Y(j);
+      const Integer stop = Reach(j, Column(x));
+      if (stop != j) return stop;
+      if (many) return B;
+      Extend(x, x, y, y);
     }
     return B;
   };
