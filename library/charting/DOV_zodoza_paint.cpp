@@ -39,6 +39,9 @@ void TCustomZOdoza::Paint() {
 }
 
 void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas, bool DataAreaCovered) {
+  // The chart bitmap is painted whole here (its data area by the caller when DataAreaCovered):
+  // pixels the control's image still shows from the last paint stay with the image.
+  if (Canvas == FChartBmp->Canvas()) ReclaimPixels(FChartBmp.get(), false);
   FChartBmp->SetSize(Width(), Height());
   const Integer W = FChartBmp->Width(), H = FChartBmp->Height(), D = F3DRim;
   Canvas->Pen()->SetStyle(psSolid);
@@ -432,7 +435,11 @@ void TCustomZOdoza::DrawGrid(TCanvas* Canvas, Integer OffX, Integer OffY) {
 // ---- cross hairs and the mouse trace -----------------------------------------------------------
 void TCustomZOdoza::DrawFinish(Integer OffsX, Integer OffsY, TBitmap* Bitmap, TCanvas* Canvas) {
   DrawCrossHairs(OffsX, OffsY, Bitmap);
-  Canvas->Draw(OffsX, OffsY, Bitmap);
+  // The whole picture goes to the control's image without a copy: the image shares its pixels.
+  if (OffsX == 0 && OffsY == 0 && Canvas == TCustomControl::Canvas())
+    ShowPixelsOf(Bitmap);
+  else
+    Canvas->Draw(OffsX, OffsY, Bitmap);
 }
 
 void TCustomZOdoza::DrawCrossHairs(Integer OffsX, Integer OffsY, TBitmap* Bitmap) {
@@ -521,6 +528,7 @@ void TCustomZOdoza::DrawMouseTrace(Integer OffsX, Integer OffsY, TBitmap* Bitmap
 
 void TCustomZOdoza::RefreshCrossHairs() {
   if (FSuppressPaint || IsLoading()) return;
+  ReclaimPixels(FChartBmp.get(), true);
   FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
   ShowImage();
