@@ -1,4 +1,6 @@
-// What a paint leaves behind while the chart bitmap's pixels are handed to the control's image
+// A control that shows a bitmap's pixels without copying them still shows what drawing the
+// bitmap onto it would, for every bitmap and canvas state, and neither side sees the other's
+// later drawing. And what a paint leaves behind while the chart bitmap's pixels are handed to the control's image
 // without a copy and the next paint draws into the buffer the image showed before: after any
 // run of paints, pans, zooms, appended points and cross-hair moves the chart bitmap and the
 // control's image hold what a fresh chart of the same state paints at once.
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "DOV_zodoza.h"
+#include "ExtCtrls.h"
 
 namespace {
 
@@ -158,4 +161,90 @@ RC_GTEST_PROP(ChartPaintBuffers, AnyRunOfViewChangesShowsAFreshChartsPicture, ()
       [&](int x, int y) { return live.Canvas()->GetPixel(x, y); }, wantAt, want->Width(),
       want->Height());
   RC_ASSERT(onControl == std::string());
+}
+
+// ---- a control showing a bitmap's pixels ----------------------------------------------------
+namespace {
+
+// A picture with a pixel pattern of its own, so that a copy and a shift both show.
+void Pattern(TBitmap& B, int W, int H, TPixelFormat F, TColor Ground) {
+  B.SetPixelFormat(F);
+  B.SetSize(W, H);
+  B.Canvas()->Brush()->SetColor(Ground);
+  B.Canvas()->FillRect(Rect(0, 0, W, H));
+  for (int y = 0; y < H; y += 3)
+    for (int x = (y / 3) % 5; x < W; x += 5) B.Canvas()->SetPixel(x, y, (x * 7 + y * 13) % 256);
+}
+
+std::vector<TColor> Pixels(TCanvas* C, int W, int H) {
+  std::vector<TColor> out;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) out.push_back(C->GetPixel(x, y));
+  return out;
+}
+
+}  // namespace
+
+TEST(ControlShowsBitmapPixels, ShowsWhatDrawingTheBitmapWouldAndKeepsBothApart) {
+  struct Case {
+    const char* Name;
+    int W, H;  // the bitmap's size; the control is 40 x 30
+    TPixelFormat Format;
+    bool Transparent;
+    TCopyMode Mode;
+    bool Clip;
+  };
+  const Case cases[] = {
+      {"same size", 40, 30, pf32bit, false, SRCCOPY, false},
+      {"smaller", 25, 20, pf32bit, false, SRCCOPY, false},
+      {"larger", 60, 45, pf32bit, false, SRCCOPY, false},
+      {"24-bit rows", 40, 30, pf24bit, false, SRCCOPY, false},
+      {"transparent", 40, 30, pf32bit, true, SRCCOPY, false},
+      {"inverting copy", 40, 30, pf32bit, false, SRCINVERT, false},
+      {"clipped canvas", 40, 30, pf32bit, false, SRCCOPY, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TBitmap pic;
+    Pattern(pic, k.W, k.H, k.Format, 0x406080);
+    pic.SetTransparent(k.Transparent);
+    const auto Prepare = [&](TPaintBox& Box) {
+      Box.SetBounds(0, 0, 40, 30);
+      Box.Canvas()->Brush()->SetColor(0x00FF00);
+      Box.Canvas()->FillRect(Rect(0, 0, 40, 30));
+      Box.Canvas()->SetCopyMode(k.Mode);
+      if (k.Clip) Box.Canvas()->SetClipRect(Rect(5, 5, 30, 20));
+    };
+    TPaintBox shown{nullptr}, drawn{nullptr};
+    Prepare(shown);
+    Prepare(drawn);
+    shown.ShowPixelsOf(&pic);
+    drawn.Canvas()->Draw(0, 0, &pic);
+    const std::vector<TColor> want = Pixels(drawn.Canvas(), 40, 30);
+    EXPECT_EQ(Pixels(shown.Canvas(), 40, 30), want);
+    // The image keeps the control's size.
+    EXPECT_EQ(shown.Canvas()->GetPixel(40, 0), CLR_INVALID);
+    EXPECT_EQ(shown.Canvas()->GetPixel(0, 30), CLR_INVALID);
+
+    // Drawing on either side leaves the other as it was.
+    const std::vector<TColor> picture = Pixels(pic.Canvas(), k.W, k.H);
+    shown.Canvas()->SetCopyMode(SRCCOPY);
+    shown.Canvas()->SetPixel(1, 1, 0x0000FF);
+    EXPECT_EQ(Pixels(pic.Canvas(), k.W, k.H), picture);
+    const std::vector<TColor> onControl = Pixels(shown.Canvas(), 40, 30);
+    pic.Canvas()->SetPixel(2, 2, 0xFF00FF);
+    EXPECT_EQ(Pixels(shown.Canvas(), 40, 30), onControl);
+
+    // Taken back with its pixels kept, the bitmap holds its own picture and the control its.
+    TPaintBox again{nullptr};
+    again.SetBounds(0, 0, 40, 30);
+    again.ShowPixelsOf(&pic);
+    again.ShowPixelsOf(&pic);
+    const std::vector<TColor> before = Pixels(pic.Canvas(), k.W, k.H);
+    const std::vector<TColor> control = Pixels(again.Canvas(), 40, 30);
+    again.ReclaimPixels(&pic, true);
+    EXPECT_EQ(Pixels(pic.Canvas(), k.W, k.H), before);
+    pic.Canvas()->SetPixel(3, 3, 0x00FFFF);
+    EXPECT_EQ(Pixels(again.Canvas(), 40, 30), control);
+  }
 }
