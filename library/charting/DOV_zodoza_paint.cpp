@@ -1,6 +1,9 @@
 // Painting the chart: the frame bitmap (background, shadow, caption, axes), the data-area
 // bitmap (background picture or area, grid, items, annotations, labels, frame), cross hairs,
-// the mouse trace and the axis hit test.
+// the mouse trace and the axis hit test. The control's image shares the frame bitmap's pixels
+// after a paint instead of receiving a copy (ShowPixelsOf); what draws on the frame bitmap next
+// first takes back the buffer the image showed before (ReclaimPixels), so neither side copies:
+// a whole paint needs none of its pixels, a cross-hair refresh keeps them.
 #include <algorithm>
 #include <cmath>
 #include <utility>
