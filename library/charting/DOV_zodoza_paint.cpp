@@ -1,6 +1,9 @@
 // Painting the chart: the frame bitmap (background, shadow, caption, axes), the data-area
 // bitmap (background picture or area, grid, items, annotations, labels, frame), cross hairs,
-// the mouse trace and the axis hit test.
+// the mouse trace and the axis hit test. The control's image shares the frame bitmap's pixels
+// after a paint instead of receiving a copy (ShowPixelsOf); what draws on the frame bitmap next
+// first takes back the buffer the image showed before (ReclaimPixels), so neither side copies:
+// a whole paint needs none of its pixels, a cross-hair refresh keeps them.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -39,6 +42,9 @@ void TCustomZOdoza::Paint() {
 }
 
 void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas, bool DataAreaCovered) {
+  // The chart bitmap is painted whole here (its data area by the caller when DataAreaCovered):
+  // pixels the control's image still shows from the last paint stay with the image.
+  if (Canvas == FChartBmp->Canvas()) ReclaimPixels(FChartBmp.get(), false);
   FChartBmp->SetSize(Width(), Height());
   const Integer W = FChartBmp->Width(), H = FChartBmp->Height(), D = F3DRim;
   Canvas->Pen()->SetStyle(psSolid);
@@ -432,7 +438,11 @@ void TCustomZOdoza::DrawGrid(TCanvas* Canvas, Integer OffX, Integer OffY) {
 // ---- cross hairs and the mouse trace -----------------------------------------------------------
 void TCustomZOdoza::DrawFinish(Integer OffsX, Integer OffsY, TBitmap* Bitmap, TCanvas* Canvas) {
   DrawCrossHairs(OffsX, OffsY, Bitmap);
-  Canvas->Draw(OffsX, OffsY, Bitmap);
+  // The whole picture goes to the control's image without a copy: the image shares its pixels.
+  if (OffsX == 0 && OffsY == 0 && Canvas == TCustomControl::Canvas())
+    ShowPixelsOf(Bitmap);
+  else
+    Canvas->Draw(OffsX, OffsY, Bitmap);
 }
 
 void TCustomZOdoza::DrawCrossHairs(Integer OffsX, Integer OffsY, TBitmap* Bitmap) {
@@ -521,6 +531,7 @@ void TCustomZOdoza::DrawMouseTrace(Integer OffsX, Integer OffsY, TBitmap* Bitmap
 
 void TCustomZOdoza::RefreshCrossHairs() {
   if (FSuppressPaint || IsLoading()) return;
+  ReclaimPixels(FChartBmp.get(), true);
   FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
   ShowImage();

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -543,6 +544,8 @@ struct TCustomControl::ImageData {
     TColor Color;
   };
   QImage image;
+  // The pixels image held before it shared a picture's (ShowPixelsOf), for ReclaimPixels.
+  QImage spare;
   bool deferred = false;
   std::vector<TFill> fills;
 };
@@ -663,6 +666,44 @@ void TCustomControl::ResizeImage(int AWidth, int AHeight) {
   }
   img = std::move(next);
   SetCanvasImage(FCanvas.get(), &img);
+}
+
+void TCustomControl::ShowPixelsOf(TBitmap* Picture) {
+  if (Picture == nullptr || Picture->Empty()) return;
+  TCanvas* cv = Canvas();
+  QImage& img = FImage->image;
+  const QImage& src = BitmapImage(Picture);
+  const bool shareable = !img.isNull() && CanvasImage(cv) == &img && src.size() == img.size() &&
+                         src.format() == img.format() && !Picture->Transparent() &&
+                         cv->CopyMode() == SRCCOPY &&
+                         cv->ClipRect() == Rect(0, 0, img.width(), img.height());
+  if (!shareable) {
+    cv->Draw(0, 0, Picture);
+    return;
+  }
+  if (img.constBits() == src.constBits()) return;
+  // The buffer image held is kept only while nothing else shares it.
+  if (img.isDetached()) FImage->spare = std::move(img);
+  img = src;
+}
+
+void TCustomControl::ReclaimPixels(TBitmap* Picture, bool KeepPixels) {
+  if (Picture == nullptr || Picture->Empty()) return;
+  QImage& img = FImage->image;
+  QImage& spare = FImage->spare;
+  QImage& pic = BitmapImage(Picture);
+  if (img.isNull() || img.constBits() != pic.constBits()) return;
+  if (spare.isNull() || spare.size() != pic.size() || spare.format() != pic.format() ||
+      !spare.isDetached()) {
+    spare = QImage();
+    return;
+  }
+  if (KeepPixels) {
+    const qsizetype n = std::min(spare.sizeInBytes(), pic.sizeInBytes());
+    std::memcpy(spare.bits(), pic.constBits(), static_cast<size_t>(n));
+  }
+  pic = std::move(spare);
+  spare = QImage();
 }
 
 void TCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

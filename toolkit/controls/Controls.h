@@ -415,6 +415,19 @@ public:
   // the widget's own paint event it does nothing: the event shows the image when Paint returns.
   void ShowImage();
 
+  // Makes Picture's pixels the image without copying them, as Canvas()->Draw(0, 0, Picture)
+  // would show them: the image shares them until either side is drawn on, which then copies
+  // them first. Where the image cannot share them (another size or row format, a transparent
+  // picture, a copy mode or clip on the canvas) Picture is drawn onto the image. The image's
+  // pixels it held before are kept for ReclaimPixels.
+  void ShowPixelsOf(TBitmap* Picture);
+  // Called before Picture is drawn on again. When the image still shares Picture's pixels,
+  // Picture takes the pixels the image held before ShowPixelsOf (same size and row format), so
+  // that neither side copies on its next drawing: with KeepPixels they are first overwritten
+  // by Picture's picture, without they hold an older picture and the caller paints Picture
+  // whole. Otherwise Picture is left as it is.
+  void ReclaimPixels(TBitmap* Picture, bool KeepPixels);
+
   // Toolkit internal: the widget's paint event asks for a pending Paint.
   void PaintIfPending();
   // Toolkit internal: makes the image now if it was not made yet (see ImageData).
