@@ -190,7 +190,7 @@ struct TCustomZOdoza::TDenseDecode {
         TDenseEntry& o = out[w];
         const char* const point = page.Points + at * page.PointStride;
         std::uint8_t kind =
-            Put(*reinterpret_cast<const TrcChartItem*>(page.Records + at * page.RecordStride),
+            Put(*reinterpret_cast<const TrcChartItem*>(page.FieldsAt(at)),
                 *reinterpret_cast<const Double*>(point),
                 *reinterpret_cast<const Double*>(point + sizeof(Double)), o);
         if (kind == kSkip) continue;

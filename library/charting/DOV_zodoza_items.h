@@ -96,15 +96,23 @@ static_assert(offsetof(TrcChartItem, Layer) == 64 && offsetof(TrcChartItem, Text
 static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, CoordMode) == 100);
 
 // Where the records of one page of a display list lie (TRcItemContainer keeps kPageItems
-// records a page). A page of whole records has both strides sizeof(TrcChartItem) and both
-// pointers at its records; a packed page (records alike but for their points) has its points
-// (x, y) at Points with stride 16 and one shared record at Records with stride 0, whose own
-// point is 0. So X, Y and Kind read either form the same way, without a branch.
+// records a page). Record j of a page has its point (x, y) at Points + j * PointStride and the
+// rest at Records + (j & RecordMask) * RecordStride. A page of whole records has both strides
+// sizeof(TrcChartItem), both pointers at its records and the mask kPageItems - 1; a packed page
+// (records alike but for their points) has its points at Points with stride 16 and its shared
+// records at Records, whose own points are 0: one record (stride 0), or two that the records
+// take in turn, the even ones the first (stride sizeof(TrcChartItem), mask 1: a line with a
+// mark at every point). So X, Y and Kind read every form the same way, without a branch.
 struct TItemPage {
   char* Points = nullptr;
   char* Records = nullptr;
   std::uint32_t PointStride = 0, RecordStride = 0;
-  bool Packed() const { return RecordStride == 0; }
+  std::uint32_t RecordMask = 63;  // kPageItems - 1, or 1 for a packed page of two records
+  bool Packed() const { return Points != Records; }
+  // The kind of block the page lies in (TItemPageStore::TBlock).
+  int Block() const { return !Packed() ? 1 : RecordStride == 0 ? 0 : 2; }
+  // The fields of the page's record J (its point not among them).
+  const char* FieldsAt(std::size_t J) const { return Records + (J & RecordMask) * RecordStride; }
 };
 
 // Read-only access to a display list's records by number, from a given record on: what the
@@ -137,8 +145,7 @@ public:
   const TrcChartItem& Fields(Integer I) const {
     const std::size_t k = FBase + static_cast<std::size_t>(I);
     const TItemPage& p = FPages[k >> kPageShift];
-    return *reinterpret_cast<const TrcChartItem*>(p.Records +
-                                                  (k & (kPageItems - 1)) * p.RecordStride);
+    return *reinterpret_cast<const TrcChartItem*>(p.FieldsAt(k & (kPageItems - 1)));
   }
   void Prefetch(Integer I) const {
     const std::size_t k = FBase + static_cast<std::size_t>(I);
@@ -149,7 +156,7 @@ public:
     const std::size_t k = FBase + static_cast<std::size_t>(I);
     if ((k >> kPageShift) >= FNumPages) return;
     const TItemPage& p = FPages[k >> kPageShift];
-    const char* const r = p.Records + (k & (kPageItems - 1)) * p.RecordStride;
+    const char* const r = p.FieldsAt(k & (kPageItems - 1));
     __builtin_prefetch(r);
     __builtin_prefetch(r + 64);
     if (p.Packed()) __builtin_prefetch(Point(I));
@@ -177,21 +184,24 @@ private:
   std::size_t FBase = 0;
 };
 
-// Where a display list keeps its pages (blocks of kPackedBytes or kWholeBytes): taken in turn
+// Where a display list keeps its pages (blocks of kPackedBytes, kWholeBytes or kPairedBytes,
+// TBlock): taken in turn
 // from slabs that grow with the list (from 2 MB on mapped by themselves and asked to be backed
 // by huge pages), a block given back being taken again first. A store is one list's.
 class TItemPageStore {
 public:
   static constexpr std::size_t kPackedBytes = 1152;  // 64 points and the shared record
   static constexpr std::size_t kWholeBytes = 6656;   // 64 records
+  static constexpr std::size_t kPairedBytes = 1280;  // 64 points and two shared records
+  enum TBlock { kPacked, kWhole, kPaired };
   TItemPageStore() = default;
   TItemPageStore(const TItemPageStore&) = delete;
   TItemPageStore& operator=(const TItemPageStore&) = delete;
   ~TItemPageStore() { Clear(); }
-  char* Take(bool Whole);
-  void Give(char* Block, bool Whole) {
-    *reinterpret_cast<char**>(Block) = FFree[Whole];
-    FFree[Whole] = Block;
+  char* Take(int Kind);
+  void Give(char* Block, int Kind) {
+    *reinterpret_cast<char**>(Block) = FFree[Kind];
+    FFree[Kind] = Block;
   }
   // Every block freed.
   void Clear();
@@ -213,15 +223,17 @@ private:
   std::vector<TSlab> FSlabs;
   char* FNext = nullptr;
   char* FEnd = nullptr;
-  std::array<char*, 2> FFree{};
+  std::array<char*, 3> FFree{};
   std::size_t FTotal = 0;
 };
 
 // The records of a display list, with the list's index (DOV_zodoza_index.h). The records are
-// kept in pages of kPageItems: a page whose records are alike but for their points (x, y) keeps
-// those points (16 bytes a record) and the rest once; any other page keeps whole records.
-// Appends pack where they can (a new page starts packed and turns whole at the first record
-// that is not alike); every other write sees whole records: a non-const element turns its
+// kept in pages of kPageItems: a page whose records are alike but for their points (x, y), or
+// whose even records are alike and odd records are alike, keeps those points (16 bytes a
+// record) and the rest once (twice); any other page keeps whole records. Appends pack where
+// they can (a new page starts packed, takes a second shared record at a second record that is
+// not alike the first, and turns whole at the first record that is not alike its turn's);
+// every other write sees whole records: a non-const element turns its
 // page whole first, the data pointer and non-const iterators turn the whole list into one
 // contiguous array of whole records (which stays so until it is cleared or assigned anew).
 // Reading through a const container leaves the index alone; every non-const access marks what
@@ -342,17 +354,21 @@ private:
     if (j == 0 || FFlat != nullptr) return PushSlow(It);
     TItemPage& p = FPages.back();
     if (p.Packed()) {
-      if (Alike(It, p.Records)) {
+      if (Alike(It, p.FieldsAt(j))) {
         std::memcpy(p.Points + j * kPointBytes, &It, kPointBytes);
         ++FSize;
         return;
       }
+      if (j == 1) return PushSecond(p, It);
       Unpack(p);
     }
     std::memcpy(p.Records + j * sizeof(TrcChartItem), &It, sizeof(TrcChartItem));
     ++FSize;
   }
   void PushSlow(const TrcChartItem& It);
+  // It appended as the second record of packed page P, not alike its first: the page's
+  // records take turns from here on.
+  void PushSecond(TItemPage& P, const TrcChartItem& It);
   // Record I (below the size) becomes It; its page stays packed when It is alike.
   void Set(size_t I, const TrcChartItem& It);
   // The page of whole records.

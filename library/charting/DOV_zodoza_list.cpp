@@ -89,10 +89,13 @@ namespace {
 constexpr size_t kRecordBytes = sizeof(TrcChartItem);
 constexpr size_t kPageItems = TItemView::kPageItems;
 constexpr size_t kPackedPoints = kPageItems * 2 * sizeof(Double);
-// A packed page: its points, then the record they share. A page of whole records: its records.
+// A packed page: its points, then the one or two records they share. A page of whole records:
+// its records.
 constexpr size_t kPackedPageBytes = TItemPageStore::kPackedBytes;
 constexpr size_t kWholePageBytes = TItemPageStore::kWholeBytes;
 static_assert(kPackedPageBytes >= kPackedPoints + kRecordBytes && kPackedPageBytes % 64 == 0);
+static_assert(TItemPageStore::kPairedBytes >= kPackedPoints + 2 * kRecordBytes &&
+              TItemPageStore::kPairedBytes % 64 == 0);
 static_assert(kWholePageBytes == kPageItems * kRecordBytes && kWholePageBytes % 64 == 0);
 // A contiguous array of this size and more is mapped by itself, so that growing it moves its
 // pages to a larger mapping (mremap) rather than copying them.
@@ -127,12 +130,12 @@ void FreeArray(void* Data, size_t Mapped) {
 // Slabs grow with the store, from 16 KiB to 32 MiB; from 2 MiB on they are mappings of their own
 // on huge-page bounds, asked to be backed by huge pages (faulting in hundreds of megabytes in
 // 4 KiB pages costs more than writing them).
-char* TItemPageStore::Take(bool Whole) {
-  if (char* const b = FFree[Whole]) {
-    FFree[Whole] = *reinterpret_cast<char**>(b);
+char* TItemPageStore::Take(int Kind) {
+  if (char* const b = FFree[Kind]) {
+    FFree[Kind] = *reinterpret_cast<char**>(b);
     return b;
   }
-  const size_t bytes = Whole ? kWholeBytes : kPackedBytes;
+  const size_t bytes = Kind == kWhole ? kWholeBytes : Kind == kPaired ? kPairedBytes : kPackedBytes;
   if (static_cast<size_t>(FEnd - FNext) < bytes) {
     constexpr size_t kHuge = size_t{2} << 20;
     const size_t size = std::clamp<size_t>(FTotal, size_t{16} << 10, size_t{32} << 20);
@@ -192,19 +195,22 @@ void TRcItemContainer::PushSlow(const TrcChartItem& It) {
     return;
   }
   if (FPages.size() == FPages.capacity()) FPages.reserve(std::max<size_t>(2 * FPages.size(), 4));
-  // A new page starts whole after one whose first two records differ (records that take turns,
-  // a line with a mark at every point, would turn every packed page whole at once).
-  if (!FPages.empty() && !FPages.back().Packed() &&
-      !Alike(*reinterpret_cast<const TrcChartItem*>(FPages.back().Records),
-             FPages.back().Records + kRecordBytes)) {
-    char* const w = FStore.Take(true);
+  // A new page starts whole after a whole one whose first four records would not fit a packed
+  // page (records that take turns three ways or more would turn every packed page whole at
+  // once).
+  const auto fits = [](const char* R) {
+    return Alike(*reinterpret_cast<const TrcChartItem*>(R + 2 * kRecordBytes), R) &&
+           Alike(*reinterpret_cast<const TrcChartItem*>(R + 3 * kRecordBytes), R + kRecordBytes);
+  };
+  if (!FPages.empty() && !FPages.back().Packed() && !fits(FPages.back().Records)) {
+    char* const w = FStore.Take(TItemPageStore::kWhole);
     std::memcpy(w, &It, kRecordBytes);
     FPages.push_back({w, w, kRecordBytes, kRecordBytes});
     ++FSize;
     return;
   }
   // A new page, packed: its shared record is It with the point 0.
-  char* const b = FStore.Take(false);
+  char* const b = FStore.Take(TItemPageStore::kPacked);
   std::memcpy(b, &It, kPointBytes);
   std::memcpy(b + kPackedPoints, &It, kRecordBytes);
   std::memset(b + kPackedPoints, 0, kPointBytes);
@@ -212,11 +218,28 @@ void TRcItemContainer::PushSlow(const TrcChartItem& It) {
   ++FSize;
 }
 
+void TRcItemContainer::PushSecond(TItemPage& P, const TrcChartItem& It) {
+  if (P.RecordStride == 0) {
+    // Moved to a block with room for two shared records.
+    char* const b = FStore.Take(TItemPageStore::kPaired);
+    std::memcpy(b, P.Points, kPointBytes);
+    std::memcpy(b + kPackedPoints, P.Records, kRecordBytes);
+    FStore.Give(P.Points, TItemPageStore::kPacked);
+    P = {b, b + kPackedPoints, static_cast<std::uint32_t>(kPointBytes),
+         static_cast<std::uint32_t>(kRecordBytes), 1};
+  }
+  char* const second = P.Records + kRecordBytes;
+  std::memcpy(second, &It, kRecordBytes);
+  std::memset(second, 0, kPointBytes);
+  std::memcpy(P.Points + kPointBytes, &It, kPointBytes);
+  ++FSize;
+}
+
 void TRcItemContainer::Set(size_t I, const TrcChartItem& It) {
   TItemPage& p = FPages[I / kPageItems];
   const size_t j = I & (kPageItems - 1);
   if (p.Packed()) {
-    if (!Alike(It, p.Records)) {
+    if (!Alike(It, p.FieldsAt(j))) {
       // A page of this one record takes It's fields; any other turns whole.
       if (FSize - (I - j) > 1) {
         Unpack(p);
@@ -233,12 +256,12 @@ void TRcItemContainer::Set(size_t I, const TrcChartItem& It) {
 }
 
 void TRcItemContainer::Unpack(TItemPage& P) {
-  char* const b = FStore.Take(true);
+  char* const b = FStore.Take(TItemPageStore::kWhole);
   for (size_t j = 0; j < kPageItems; ++j) {
-    std::memcpy(b + j * kRecordBytes, P.Records, kRecordBytes);
+    std::memcpy(b + j * kRecordBytes, P.FieldsAt(j), kRecordBytes);
     std::memcpy(b + j * kRecordBytes, P.Points + j * kPointBytes, kPointBytes);
   }
-  FStore.Give(P.Points, false);
+  FStore.Give(P.Points, P.Block());
   P = {b, b, kRecordBytes, kRecordBytes};
 }
 
@@ -252,7 +275,7 @@ void TRcItemContainer::Flatten() {
     char* const to = reinterpret_cast<char*>(flat + k * kPageItems);
     if (p.Packed()) {
       for (size_t j = 0; j < kPageItems; ++j) {
-        std::memcpy(to + j * kRecordBytes, p.Records, kRecordBytes);
+        std::memcpy(to + j * kRecordBytes, p.FieldsAt(j), kRecordBytes);
         std::memcpy(to + j * kRecordBytes, p.Points + j * kPointBytes, kPointBytes);
       }
     } else {
@@ -319,7 +342,7 @@ void TRcItemContainer::resize(size_t Size) {
     const size_t pages = (Size + kPageItems - 1) / kPageItems;
     if (FFlat == nullptr)
       for (size_t k = pages; k < FPages.size(); ++k)
-        FStore.Give(FPages[k].Points, !FPages[k].Packed());
+        FStore.Give(FPages[k].Points, FPages[k].Block());
     FPages.resize(pages);
     FSize = Size;
     return;

@@ -6,6 +6,7 @@
 #include <rapidcheck/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -159,11 +160,13 @@ TrcChartItem GenAlike(const TrcChartItem& Base, int Odds = 12) {
 // Count records in runs: most of them wholly alike but for their points, some mixed.
 Records GenRun(size_t Count) {
   Records out;
-  TrcChartItem base = GenRecord();
+  // Records alike, or two kinds of records taking turns (a line with a mark at every point).
+  std::array<TrcChartItem, 2> base{GenRecord(), GenRecord()};
+  const size_t turns = *rc::gen::element<size_t>(1, 1, 2);
   const int odds = *rc::gen::element(1000000, 1000000, 300, 20);
   while (out.size() < Count) {
-    if (*rc::gen::inRange(0, 150) == 0) base = GenRecord();
-    out.push_back(GenAlike(base, odds));
+    if (*rc::gen::inRange(0, 150) == 0) base[*rc::gen::inRange<size_t>(0, turns)] = GenRecord();
+    out.push_back(GenAlike(base[out.size() % turns], odds));
   }
   return out;
 }
@@ -293,8 +296,8 @@ RC_GTEST_PROP(DisplayList, ReadsBackWhatEveryWriteWroteAndTheIndexSumsItUp, ()) 
   ExpectHolds(copy, want);
 }
 
-// What a list takes per record, for lists as charts are fed: a plain line keeps its points and
-// little more; a line with a mark at every point keeps whole records.
+// What a list takes per record, for lists as charts are fed: a plain line, and a line with a
+// mark at every point, keep their points and little more.
 TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
   struct Case {
     const char* Name;
@@ -305,7 +308,7 @@ TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
   const Case cases[] = {
       {"plain line", 0, 0, 19.5, 16},
       {"a colour every 1000 points", 0, 1000, 27, 16},
-      {"a mark every point", 1, 0, 104 * 1.01, 100},
+      {"a mark every point", 1, 0, 21, 16},
       {"a mark every 500 points", 500, 0, 34, 16},
   };
   for (const Case& k : cases) {
