@@ -210,10 +210,31 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
         !(GoesOn || LineGoesOn(S, After, Column, At.Last))) {
       if (Items == nullptr || S.Items != S.Lines) return false;
       const TItemView& list = *Items;
+      // Where pixels follow the values (from the least of them up), the values on F make one
+      // span: a value inside the span of those seen on F is on F, one at or beyond a value seen
+      // off F (away from F's) is off it; only the others' pixels are worked out.
+      const bool follows = d.Y.Orders(std::min(S.LineYMin, S.LastY));
+      Double onLo = S.LastY, onHi = S.LastY;  // values seen on F
+      Double offLo = -TItemStretch::kNone, offHi = TItemStretch::kNone;  // seen off F, below / above
+      const auto OnF = [&](Double y) {
+        if (!follows) return PixelY(y) == At.Last;
+        if (y >= onLo && y <= onHi) return true;
+        if (y <= offLo || y >= offHi) return false;
+        const bool on = PixelY(y) == At.Last;
+        if (on) {
+          onLo = std::min(onLo, y);
+          onHi = std::max(onHi, y);
+        } else if (y < onLo) {
+          offLo = y;
+        } else {
+          offHi = y;
+        }
+        return on;
+      };
       Integer k = S.Items - 1;
-      while (k >= 0 && PixelY(list.Y(k)) == At.Last) --k;  // the last points, on F
+      while (k >= 0 && OnF(list.Y(k))) --k;  // the last points, on F
       bool painted = false;
-      for (; k >= 0 && !painted; --k) painted = PixelY(list.Y(k)) == At.Last;
+      for (; k >= 0 && !painted; --k) painted = OnF(list.Y(k));
       At.HiFirst = (At.Last == At.Hi) == painted;
     }
   }
