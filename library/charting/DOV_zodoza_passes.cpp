@@ -210,14 +210,13 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
         !(GoesOn || LineGoesOn(S, After, Column, At.Last))) {
       if (Items == nullptr || S.Items != S.Lines) return false;
       const TItemView& list = *Items;
-      // Where pixels follow the values (from the least of them up), the values on F make one
-      // span: a value inside the span of those seen on F is on F, one at or beyond a value seen
-      // off F (away from F's) is off it; only the others' pixels are worked out.
-      const bool follows = d.Y.Orders(std::min(S.LineYMin, S.LastY));
+      // Pixels follow the values here (both callers checked S's least value: TPixelAxis::
+      // Orders), so the values on F make one span: a value inside the span of those seen on F
+      // is on F, one at or beyond a value seen off F (away from F's) is off it; only the others'
+      // pixels are worked out.
       Double onLo = S.LastY, onHi = S.LastY;  // values seen on F
       Double offLo = -TItemStretch::kNone, offHi = TItemStretch::kNone;  // seen off F, below / above
       const auto OnF = [&](Double y) {
-        if (!follows) return PixelY(y) == At.Last;
         if (y >= onLo && y <= onHi) return true;
         if (y <= offLo || y >= offHi) return false;
         const bool on = PixelY(y) == At.Last;
