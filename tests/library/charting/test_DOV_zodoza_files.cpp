@@ -25,19 +25,7 @@ const String kCrLf = "\r\n";
 
 // A fresh folder of its own (a parameterised test's name holds a "/", so names are not made
 // from it), removed with everything in it.
-struct TempDir {
-  fs::path dir;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kestal_chartfiles_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    dir = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  String Name(const char* n) const { return (dir / n).string(); }
-};
+using testsupport::TempDir;
 
 std::string ReadBytes(const String& name) {
   std::ifstream f(name, std::ios::binary);
@@ -123,9 +111,9 @@ struct Chart {
 TEST(ChartFileBytes, EmptyChartIsOneHeaderRecord) {
   TempDir t;
   Chart ch;
-  ch.c.SaveData(t.Name("e.dat"));
-  EXPECT_EQ(Hex(ReadBytes(t.Name("e.dat"))), kEmptyDataHeader);
-  EXPECT_EQ(ch.c.LoadData(t.Name("e.dat"), false), 0);
+  ch.c.SaveData((t.path() / "e.dat").string());
+  EXPECT_EQ(Hex(ReadBytes((t.path() / "e.dat").string())), kEmptyDataHeader);
+  EXPECT_EQ(ch.c.LoadData((t.path() / "e.dat").string(), false), 0);
   EXPECT_EQ(ch.c.NumItems(), 0);
 }
 
@@ -133,8 +121,8 @@ TEST(ChartFileBytes, ItemsFollowTheHeaderAndLongTextsEndWithCrLf) {
   TempDir t;
   Chart ch;
   ch.ThreeItemsOneLongText();
-  ch.c.SaveData(t.Name("d.dat"));
-  const std::string b = ReadBytes(t.Name("d.dat"));
+  ch.c.SaveData((t.path() / "d.dat").string());
+  const std::string b = ReadBytes((t.path() / "d.dat").string());
   ASSERT_EQ(b.size(), 4 * kRec + 20 + 2);
   Integer n = 0, l = 0;
   std::memcpy(&n, b.data() + 88, 4);
@@ -149,8 +137,8 @@ TEST(ChartFileBytes, ItemsFollowTheHeaderAndLongTextsEndWithCrLf) {
 TEST(ChartFileBytes, AnnotationFileNamesItsFormat) {
   TempDir t;
   Chart ch;
-  ch.c.SaveAnno(t.Name("a.ann"));
-  EXPECT_EQ(ReadBytes(t.Name("a.ann")).substr(70, 13), "\x0C[ANNOFORMAT]");
+  ch.c.SaveAnno((t.path() / "a.ann").string());
+  EXPECT_EQ(ReadBytes((t.path() / "a.ann").string()).substr(70, 13), "\x0C[ANNOFORMAT]");
 }
 
 TEST(ChartFileBytes, CleazKeepsPaddingAndTextBytes) {
@@ -192,7 +180,7 @@ TEST_P(ChartFileRoundTrip, LoadGivesBackWhatWasSaved) {
         src.c.SetDataLongText(i, text);
     }
   }
-  const String name = t.Name("f");
+  const String name = (t.path() / "f").string();
   p.anno ? src.c.SaveAnno(name) : src.c.SaveData(name);
   Chart dst;
   dst.c.AppendItem(Item(tkMarkAt, 9, 9, 0, 0));  // replaced: not an append
@@ -222,13 +210,13 @@ TEST(ChartFileLoad, AppendRenumbersLongTextsAfterThoseInUse) {
   TempDir t;
   Chart src;
   src.ThreeItemsOneLongText();
-  src.c.SaveData(t.Name("d"));
+  src.c.SaveData((t.path() / "d").string());
   Chart dst;
   dst.c.AppendItem(Item(tkText, 0, 0, 0, 0));
   dst.c.SetDataLongText(0, "first long text here");
   dst.c.AppendItem(Item(tkText, 0, 0, 0, 0));
   dst.c.SetDataLongText(1, "second long text here");
-  EXPECT_EQ(dst.c.LoadData(t.Name("d"), true), 3);
+  EXPECT_EQ(dst.c.LoadData((t.path() / "d").string(), true), 3);
   EXPECT_EQ(dst.c.NumItems(), 5);
   EXPECT_EQ(dst.c.GetChartItem(3).LWid, 3);
   EXPECT_EQ(dst.c.GetDataLongText(3), "ABCDEFGHIJKLMNOPQRST");
@@ -242,10 +230,10 @@ TEST(ChartFileLoad, AppendBeyondTheTableKeepsFiftyLongTexts) {
     src.c.AppendItem(Item(tkText, i, 0, 0, 0));
     src.c.SetDataLongText(i, "a long text of item " + std::to_string(i));
   }
-  src.c.SaveData(t.Name("d"));
+  src.c.SaveData((t.path() / "d").string());
   Chart dst;
-  EXPECT_EQ(dst.c.LoadData(t.Name("d"), false), 30);
-  EXPECT_EQ(dst.c.LoadData(t.Name("d"), true), 30);
+  EXPECT_EQ(dst.c.LoadData((t.path() / "d").string(), false), 30);
+  EXPECT_EQ(dst.c.LoadData((t.path() / "d").string(), true), 30);
   EXPECT_EQ(dst.c.NumItems(), 60);
   EXPECT_EQ(dst.c.GetChartItem(49).LWid, 50);
   EXPECT_EQ(dst.c.GetDataLongText(49), "a long text of item 19");
@@ -266,10 +254,10 @@ TEST_P(ChartFileDamaged, IsRefusedWithoutHarm) {
   TempDir t;
   Chart src;
   src.ThreeItemsOneLongText();
-  src.c.SaveData(t.Name("good"));
-  std::string bytes = ReadBytes(t.Name("good"));
+  src.c.SaveData((t.path() / "good").string());
+  std::string bytes = ReadBytes((t.path() / "good").string());
   GetParam().spoil(bytes);
-  WriteBytes(t.Name("bad"), bytes);
+  WriteBytes((t.path() / "bad").string(), bytes);
 
   // Each load goes into a chart holding one text item with a long text: a failed load leaves
   // it as it was, an append adds what was read and a plain load replaces it.
@@ -278,7 +266,7 @@ TEST_P(ChartFileDamaged, IsRefusedWithoutHarm) {
     Chart dst;
     dst.c.AppendItem(Item(tkText, 1, 1, 0, 0));
     dst.c.SetDataLongText(0, "a long text that was there");
-    const Integer r = dst.c.LoadData(t.Name("bad"), append);
+    const Integer r = dst.c.LoadData((t.path() / "bad").string(), append);
     EXPECT_EQ(r, GetParam().result);
     if (r < 0) {
       ASSERT_EQ(dst.c.NumItems(), 1);
@@ -328,8 +316,8 @@ TEST(ChartFileLoad, MissingFileGivesMinusOne) {
   TempDir t;
   Chart ch;
   ch.c.AppendItem(Item(tkLine, 1, 1, 2, 2));
-  EXPECT_EQ(ch.c.LoadData(t.Name("none"), false), -1);
-  EXPECT_EQ(ch.c.LoadAnno(t.Name("none"), false), -1);
+  EXPECT_EQ(ch.c.LoadData((t.path() / "none").string(), false), -1);
+  EXPECT_EQ(ch.c.LoadAnno((t.path() / "none").string(), false), -1);
 }
 
 // A file whose last text line lost anything from its last byte to the whole line is damaged,
@@ -344,7 +332,7 @@ TEST(ChartFileLoad, LastTextLineCutAnywhereIsDamage) {
     src.c.AppendItem(Item(tkLine, 1, 2, 3, 4));
     src.c.AppendItem(Item(tkText, 5, 6, 0, 0));
     anno ? src.c.SetAnnoLongText(1, text) : src.c.SetDataLongText(1, text);
-    const String name = t.Name("f");
+    const String name = (t.path() / "f").string();
     anno ? src.c.SaveAnno(name) : src.c.SaveData(name);
     const std::string whole = ReadBytes(name);
     ASSERT_EQ(whole.size(), 3 * kRec + 302);
@@ -372,11 +360,11 @@ TEST(ChartFileSave, FailureRaisesAndLeavesWhatWasThere) {
   TempDir t;
   Chart ch;
   ch.ThreeItemsOneLongText();
-  EXPECT_ANY_THROW(ch.c.SaveData(t.Name("no_such_dir/f")));
-  fs::create_directory(t.dir / "folder");
-  EXPECT_ANY_THROW(ch.c.SaveAnno(t.Name("folder")));
-  EXPECT_TRUE(fs::is_directory(t.dir / "folder"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.dir), fs::directory_iterator()), 1);
+  EXPECT_ANY_THROW(ch.c.SaveData((t.path() / "no_such_dir/f").string()));
+  fs::create_directory(t.path() / "folder");
+  EXPECT_ANY_THROW(ch.c.SaveAnno((t.path() / "folder").string()));
+  EXPECT_TRUE(fs::is_directory(t.path() / "folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
 }
 
 // Each save on a disk that fills up halfway raises, keeps the file it was to replace and
@@ -396,7 +384,7 @@ TEST(ChartFileSave, FullDiskRaisesAndLeavesWhatWasThere) {
       {"annotations", [&](const String& n) { ch.c.SaveAnno(n); }},
       {"listing", [&](const String& n) { ch.c.SaveDataASC(n); }},
   };
-  const String name = t.Name("f");
+  const String name = (t.path() / "f").string();
   for (const auto& s : saves) {
     SCOPED_TRACE(s.what);
     WriteBytes(name, "what was there");
@@ -405,7 +393,7 @@ TEST(ChartFileSave, FullDiskRaisesAndLeavesWhatWasThere) {
       EXPECT_ANY_THROW(s.save(name));
     }
     EXPECT_EQ(ReadBytes(name), "what was there");
-    EXPECT_EQ(std::distance(fs::directory_iterator(t.dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
   }
 }
 
@@ -487,13 +475,13 @@ TEST(ChartListing, OneBlockPerItem) {
   Chart ch;
   ch.c.AppendItem(Item(tkMarkAt, 1, 2, 0, 0));
   ch.c.AppendItem(Item(tkLine, 1, 2, 3, 4));
-  ch.c.SaveDataASC(t.Name("l.txt"));
+  ch.c.SaveDataASC((t.path() / "l.txt").string());
   const TrcChartItem m = ch.c.GetChartItem(0);
   const TrcChartItem l = ch.c.GetChartItem(1);
-  EXPECT_EQ(ReadBytes(t.Name("l.txt")), "\r\n------ item 0 ------\r\n  " + ItemDescription(m, -1) +
+  EXPECT_EQ(ReadBytes((t.path() / "l.txt").string()), "\r\n------ item 0 ------\r\n  " + ItemDescription(m, -1) +
                                             kCrLf + "\r\n------ item 1 ------\r\n  " +
                                             ItemDescription(l, -1) + kCrLf);
-  EXPECT_THROW(ch.c.SaveDataASC(t.Name("no_such_dir/l.txt")), EInOutError);
+  EXPECT_THROW(ch.c.SaveDataASC((t.path() / "no_such_dir/l.txt").string()), EInOutError);
 }
 
 // ---- copying annotations ------------------------------------------------------------------

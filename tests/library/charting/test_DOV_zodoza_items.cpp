@@ -17,10 +17,12 @@
 
 #include "DOV_zodoza.h"
 #include "DOV_zodoza_files.h"
+#include "TestSupport.h"
 
 namespace {
 namespace fs = std::filesystem;
 using Records = std::vector<TrcChartItem>;
+using testsupport::TempDir;
 constexpr size_t kPage = TItemView::kPageItems;
 
 bool SameBytes(const TrcChartItem& a, const TrcChartItem& b) {
@@ -99,20 +101,6 @@ void ExpectHolds(const TRcItemContainer& C, const Records& Want) {
     }
   }
 }
-
-struct TempDir {
-  fs::path dir;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kestal_items_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    dir = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  String Name(const char* n) const { return (dir / n).string(); }
-};
 
 // A record the chart files take (no text items: loading renumbers their long texts).
 TrcChartItem GenRecord() {
@@ -274,7 +262,7 @@ RC_GTEST_PROP(DisplayList, ReadsBackWhatEveryWriteWroteAndTheIndexSumsItUp, ()) 
       case kFile: {
         TCustomZOdoza saved{nullptr}, loaded{nullptr};
         for (const TrcChartItem& it : want) saved.AppendItem(it);
-        const String name = dir.Name("list.dat");
+        const String name = (dir.path() / "list.dat").string();
         saved.SaveData(name);
         const size_t own = *rc::gen::inRange<size_t>(0, 100);
         const Records first = GenRun(own);
