@@ -469,7 +469,9 @@ bool TForm::RefitIntoArea(int AWidth, int AHeight) {
   if (FRefusedRefit == seen) return false;
   FRefusedRefit = seen;
   w->setGeometry(fit.Client);
-  return true;
+  // Only moved back into the area, the window keeps the size it was given: no resize follows,
+  // so the caller takes that size now.
+  return fit.Client.size() != client.size();
 }
 
 void TForm::ScreenAreaChanged() {

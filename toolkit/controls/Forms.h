@@ -161,7 +161,8 @@ private:
   // Places the scrolled view over the whole client, Width x Height as the window shows it.
   void CoverClient(int AWidth, int AHeight);
   // A shown window whose client Width x Height at its place leaves the available area is given
-  // the nearest place and size within it (true), once for each size the window manager sets.
+  // the nearest place and size within it, once for each size the window manager sets; true when
+  // that changed its size (a resize follows), false when it only moved or was left as it was.
   bool RefitIntoArea(int AWidth, int AHeight);
   TNativeWidget* FScroller = nullptr;  // the scrolled view, once the content scrolls
   TNativeWidget* FContent = nullptr;   // the widget the controls sit on inside it

@@ -654,3 +654,23 @@ RC_GTEST_PROP(WindowRoom, EveryControlStaysReachableWhoeverSizesTheWindow, ()) {
   }
   f.Hide();
 }
+
+// The user makes a window taller, so that its bottom crosses the area's: it is moved back up
+// without a change of size, and the window takes the size the user gave it all the same.
+TEST(WindowRoom, AWindowOnlyMovedBackIntoTheAreaTakesTheUsersSize) {
+  TScreenRoom room(Rect(2, 2, 568, 261), TRect{});
+  TForm f(nullptr);
+  f.SetBorderStyle(bsSizeable);
+  f.SetBounds(10, 10, 200, 150);
+  f.Show();
+  Application->ProcessMessages();
+  f.SetBounds(f.Left(), f.Top(), 120, 100);
+  Application->ProcessMessages();
+  f.Handle()->resize(120, 252);
+  Application->ProcessMessages();
+  EXPECT_EQ(f.Handle()->size(), QSize(120, 252));
+  EXPECT_EQ(f.Width(), 120);
+  EXPECT_EQ(f.Height(), 252);
+  EXPECT_LE(f.FrameRect().Bottom, 261);
+  f.Hide();
+}
