@@ -4,15 +4,48 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "DOV_zodoza.h"
+#include "DOV_zodoza_items.h"
 
 namespace {
 std::uint64_t NewStamp() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
 }
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The bytes mapped for a large block of Bytes: whole huge pages.
+std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + kHugePage - 1) / kHugePage * kHugePage; }
 }  // namespace
+
+void* ZOdozaIndexStorage::Allocate(std::size_t Bytes) {
+  if (Bytes < kHugePage) return ::operator new(Bytes);
+  // Mapped a huge page larger and cut to its bounds.
+  const std::size_t size = MappedBytes(Bytes), mapped = size + kHugePage;
+  void* const m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  const auto at = reinterpret_cast<std::uintptr_t>(m);
+  const std::uintptr_t aligned = (at + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > at) munmap(m, aligned - at);
+  const std::uintptr_t end = at + mapped, used = aligned + size;
+  if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+  void* const data = reinterpret_cast<void*>(aligned);
+  madvise(data, size, MADV_HUGEPAGE);  // refusal changes nothing but speed
+  return data;
+}
+
+void ZOdozaIndexStorage::Free(void* Data, std::size_t Bytes) noexcept {
+  if (Data == nullptr) return;
+  if (Bytes < kHugePage)
+    ::operator delete(Data);
+  else
+    munmap(Data, MappedBytes(Bytes));
+}
 
 void TItemStretch::Fold(const TrcChartItem& It) { Fold(It, It.x, It.y); }
 
@@ -172,54 +205,100 @@ void TItemStretch::Join(const TItemStretch& Next) {
   YPos = std::min(YPos, Next.YPos);
 }
 
-const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
-                                               const TItemStretch& S, unsigned& OneWay,
-                                               unsigned& Up) {
-  const size_t c = static_cast<size_t>(B / kChunkBlocks), k = static_cast<size_t>(B % kChunkBlocks);
-  if (FExtents.size() <= c) FExtents.resize(c + 1);
-  if (!FExtents[c]) FExtents[c] = std::make_unique<TExtentChunk>();
-  TExtentChunk& chunk = *FExtents[c];
-  TExtent* const e = chunk.Extents.data() + k * kSubs;
-  if (chunk.Stamps[k] != S.Stamp || S.Stamp == 0) {
-    std::fill_n(e, kSubs, TExtent{});
-    const Integer first = B * kBlock, end = first + S.Items;
-    std::uint8_t oneWay = 0, goesUp = 0;
-    for (Integer a = first; a < end; a += kSub) {
-      const Integer b = std::min(a + kSub, end);
-      TExtent& s = e[(a - first) / kSub];
+void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
+                      TBlockExtents& E) {
+  E.Subs.fill(TExtent{});
+  const Integer first = B * kBlock;
+  std::uint8_t oneWay = 0, goesUp = 0;
+  // Each sub-block's bounds and whether its X goes one way, the records read through Point
+  // and Kind (item I of the block).
+  const auto Scan = [&](const auto& Point, const auto& Kind) {
+    for (Integer a = 0; a < S.Items; a += kSub) {
+      const Integer b = std::min(a + kSub, S.Items);
+      TExtent& s = E.Subs[static_cast<size_t>(a / kSub)];
       bool up = true, down = true;
+      Double before = 0;
       for (Integer i = a; i < b; ++i) {
-        const Double x = Items.X(i), y = Items.Y(i);
-        if (i + 1 < b) {
-          up = up && x <= Items.X(i + 1);
-          down = down && x >= Items.X(i + 1);
+        const Double* const p = Point(i);
+        const Double x = p[0], y = p[1];
+        if (i > a) {
+          up = up && before <= x;
+          down = down && before >= x;
         }
-        if (Items.Kind(i) != tkLineto || !std::isfinite(x) || !std::isfinite(y)) continue;
+        before = x;
+        if (Kind(i) != tkLineto || !std::isfinite(x) || !std::isfinite(y)) continue;
         s.XMin = std::min(s.XMin, x);
         s.XMax = std::max(s.XMax, x);
         s.YMin = std::min(s.YMin, y);
         s.YMax = std::max(s.YMax, y);
       }
       // A sub-block of one item: its X goes one way where it is a number.
-      if ((up || down) && !std::isnan(Items.X(a))) {
-        oneWay |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
-        if (up) goesUp |= static_cast<std::uint8_t>(1u << ((a - first) / kSub));
+      if ((up || down) && !std::isnan(Point(a)[0])) {
+        oneWay |= static_cast<std::uint8_t>(1u << (a / kSub));
+        if (up) goesUp |= static_cast<std::uint8_t>(1u << (a / kSub));
       }
     }
-    chunk.OneWay[k] = oneWay;
-    chunk.Up[k] = goesUp;
-    chunk.Stamps[k] = S.Stamp;
+  };
+  // A block of a view from a page's start is a page: read from the page itself, its points
+  // asked for at once.
+  static_assert(kBlock == static_cast<Integer>(TItemView::kPageItems));
+  std::size_t at = 0;
+  const TItemPage page = Items.PageOf(first, at);
+  if (at == 0) {
+    const std::size_t points = page.PointStride, fields = page.RecordStride;
+    if (page.Packed())
+      for (std::size_t j = 0; j < static_cast<std::size_t>(S.Items); j += 4)
+        __builtin_prefetch(page.Points + j * points);
+    Scan(
+        [&](Integer I) {
+          return reinterpret_cast<const Double*>(page.Points +
+                                                 static_cast<std::size_t>(I) * points);
+        },
+        [&](Integer I) {
+          return reinterpret_cast<const TrcChartItem*>(
+                     page.Records + (static_cast<std::size_t>(I) & page.RecordMask) * fields)
+              ->ItemKind;
+        });
+  } else {
+    Double point[2];
+    Scan(
+        [&](Integer I) {
+          point[0] = Items.X(first + I);
+          point[1] = Items.Y(first + I);
+          return static_cast<const Double*>(point);
+        },
+        [&](Integer I) { return Items.Kind(first + I); });
   }
-  OneWay = chunk.OneWay[k];
-  Up = chunk.Up[k];
-  return e;
+  E.OneWay = oneWay;
+  E.Up = goesUp;
+  E.Stamp = S.Stamp;
+}
+
+const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
+                                               const TItemStretch& S, unsigned& OneWay,
+                                               unsigned& Up) {
+  const size_t b = static_cast<size_t>(B);
+  if (FExtents.size() <= b) FExtents.resize(b + 1);
+  TBlockExtents& e = FExtents[b];
+  if (e.Stamp != S.Stamp || S.Stamp == 0) Work(Items, B, S, e);
+  OneWay = e.OneWay;
+  Up = e.Up;
+  return e.Subs.data();
+}
+
+void TItemIndex::Finish(const TItemView& Items, Integer B) {
+  TItemStretch& s = FLevels[0][static_cast<size_t>(B)];
+  s.Stamp = NewStamp();
+  const size_t b = static_cast<size_t>(B);
+  if (FExtents.size() <= b) FExtents.resize(b + 1);
+  Work(Items, B, s, FExtents[b]);
 }
 
 const TItemStretch& TItemIndex::Stretch(const TItemView& Items, Integer Count, int Level,
                                         Integer N) {
   // Room for every stretch of the level at once: a summary handed out stays where it is while
   // the others of the list are asked for.
-  std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(Level)];
+  TLevel& level = FLevels[static_cast<size_t>(Level)];
   const Integer span = Span(Level);
   const size_t all = static_cast<size_t>((Count - 1) / span + 1), n = static_cast<size_t>(N);
   if (level.size() < all) level.resize(all);

@@ -19,8 +19,9 @@
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
 //  - The extents of a block's sub-blocks (kSub items each: the bounds of the points of their
-//    line-to items with finite coordinates) are worked out from the records when first asked
-//    for (Extents) and kept for the block's summary as it is then (its stamp).
+//    line-to items with finite coordinates) are kept for the block's summary as it was when
+//    they were worked out (its stamp): for a block of one plot's line when an append completes
+//    it (the summary takes its stamp then), for any other when first asked for (Extents).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,28 @@ struct TItemStretch {
   void Join(const TItemStretch& Next);
 };
 
+// Storage for the index's levels: from 2 MiB on a mapping of its own on huge-page bounds, asked
+// to be backed by huge pages (a growing list's summaries would otherwise fault in a 4 KiB page
+// every few appends, and each fault costs more than folding the items it holds); smaller from
+// the heap.
+namespace ZOdozaIndexStorage {
+void* Allocate(std::size_t Bytes);
+void Free(void* Data, std::size_t Bytes) noexcept;
+template <class T>
+struct TAllocator {
+  using value_type = T;
+  TAllocator() = default;
+  template <class U>
+  TAllocator(const TAllocator<U>&) noexcept {}
+  T* allocate(std::size_t N) { return static_cast<T*>(Allocate(N * sizeof(T))); }
+  void deallocate(T* P, std::size_t N) noexcept { Free(P, N * sizeof(T)); }
+  template <class U>
+  bool operator==(const TAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+}  // namespace ZOdozaIndexStorage
+
 class TItemIndex {
 public:
   static constexpr Integer kBlock = 64;   // items per block (level 0)
@@ -96,6 +119,7 @@ public:
     Double XMin = TItemStretch::kNone, XMax = -TItemStretch::kNone;
     Double YMin = TItemStretch::kNone, YMax = -TItemStretch::kNone;
   };
+  using TLevel = std::vector<TItemStretch, ZOdozaIndexStorage::TAllocator<TItemStretch>>;
   static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
   static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
   // The items per stretch of Level.
@@ -112,7 +136,7 @@ public:
   // Any item from I on may have changed.
   void StaleFrom(size_t I) {
     for (int l = 0; l < kLevels; ++l) {
-      std::vector<TItemStretch>& level = FLevels[static_cast<size_t>(l)];
+      TLevel& level = FLevels[static_cast<size_t>(l)];
       for (size_t n = I / static_cast<size_t>(Span(l)); n < level.size(); ++n)
         level[n].Valid = false;
     }
@@ -122,23 +146,31 @@ public:
     for (auto& level : FLevels) level.clear();
     FExtents.clear();
   }
-  // Item, just written at At after the At items before it, folded into its block.
-  void Appended(const TrcChartItem& Item, Integer At) {
+  // Item, just written at At after the At items before it, folded into its block. True where
+  // that completes a block that is one plot's line (Finish is then to be called).
+  bool Appended(const TrcChartItem& Item, Integer At) {
     for (int l = 1; l < kLevels && !FLevels[l].empty(); ++l) Stale(l, At);
-    std::vector<TItemStretch>& blocks = FLevels[0];
+    TLevel& blocks = FLevels[0];
     const size_t b = static_cast<size_t>(At / kBlock);
     if (b == blocks.size() && At % kBlock == 0) {
       blocks.emplace_back();
       blocks.back().Fold(Item);
       blocks.back().Valid = true;
-    } else if (b < blocks.size()) {
-      TItemStretch& s = blocks[b];
-      if (s.Valid && s.Items == At % kBlock)
-        s.Fold(Item);
-      else
-        s.Valid = false;
+      return false;
     }
+    if (b >= blocks.size()) return false;
+    TItemStretch& s = blocks[b];
+    if (!s.Valid || s.Items != At % kBlock) {
+      s.Valid = false;
+      return false;
+    }
+    s.Fold(Item);
+    return s.Items == kBlock && s.Plot && s.HasLine && !s.HasMark;
   }
+  // Block B of the items at Items, just completed by an append: its extents worked out while
+  // its records are at hand (a paint over another range needs them for other blocks than the
+  // last one did), under the stamp its summary takes now.
+  void Finish(const TItemView& Items, Integer B);
   // The summary of stretch N of Level of the Count items at Items.
   const TItemStretch& Stretch(const TItemView& Items, Integer Count, int Level, Integer N);
   const TItemStretch& Block(const TItemView& Items, Integer Count, Integer B) {
@@ -147,16 +179,17 @@ public:
   // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
   // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
   // down or never up (none is NaN), and Up one per sub-block among those whose X never goes
-  // down.
+  // down. What it hands out stays in place until extents are next asked for or an append
+  // completes a block.
   const TExtent* Extents(const TItemView& Items, Integer B, const TItemStretch& S,
                          unsigned& OneWay, unsigned& Up);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
   void PrefetchExtents(Integer B) const {
-    const size_t c = static_cast<size_t>(B / kChunkBlocks);
-    if (B < 0 || c >= FExtents.size() || !FExtents[c]) return;
-    const TExtent* const e = FExtents[c]->Extents.data() + B % kChunkBlocks * kSubs;
+    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
+    const char* const e = reinterpret_cast<const char*>(FExtents.data() + B);
     __builtin_prefetch(e);
-    __builtin_prefetch(e + kSubs - 1);
+    __builtin_prefetch(e + 64);
+    __builtin_prefetch(e + sizeof(TBlockExtents) - 1);
   }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
@@ -168,16 +201,17 @@ private:
     const size_t n = I / static_cast<size_t>(Span(Level));
     if (n < FLevels[Level].size()) FLevels[Level][n].Valid = false;
   }
-  std::array<std::vector<TItemStretch>, kLevels> FLevels;
-  // The extents kept, in chunks of kChunkBlocks blocks made as they are first asked for (a list
-  // of marks takes none, and a growing list's index never copies them), each block's with the
-  // stamp of the summary they were worked out for (0: none).
-  static constexpr Integer kChunkBlocks = 1024;
-  struct TExtentChunk {
-    std::array<TExtent, kChunkBlocks * kSubs> Extents;
-    std::array<std::uint64_t, kChunkBlocks> Stamps{};
-    std::array<std::uint8_t, kChunkBlocks> OneWay{}, Up{};
+  std::array<TLevel, kLevels> FLevels;
+  // The extents kept per block, with the stamp of the summary they were worked out for (0:
+  // none): every block of a line as it is completed, the others' as they are first asked for
+  // (a list of marks takes none).
+  struct TBlockExtents {
+    std::array<TExtent, kSubs> Subs;
+    std::uint64_t Stamp = 0;
+    std::uint8_t OneWay = 0, Up = 0;
   };
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
-  std::vector<std::unique_ptr<TExtentChunk>> FExtents;
+  // Block B's extents worked out from the records (its summary S).
+  void Work(const TItemView& Items, Integer B, const TItemStretch& S, TBlockExtents& E);
+  std::vector<TBlockExtents, ZOdozaIndexStorage::TAllocator<TBlockExtents>> FExtents;
 };

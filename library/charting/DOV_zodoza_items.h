@@ -335,7 +335,7 @@ public:
       PushBack(Item);
     else
       Set(at, Item);
-    FIndex.Appended(Item, At);
+    if (FIndex.Appended(Item, At)) FIndex.Finish(View(), At / TItemIndex::kBlock);
   }
   // The index, worked out where stale as it is asked (on the painting thread).
   TItemIndex& Index() const { return FIndex; }
@@ -344,9 +344,19 @@ private:
   static_assert(std::is_trivially_copyable_v<TrcChartItem>);
   static constexpr size_t kPointBytes = 2 * sizeof(Double);
   // Whether It equals the record at Shared in everything but its point.
+  // (Word by word and inline: an append of a plain line point is little more than this.)
   static bool Alike(const TrcChartItem& It, const char* Shared) {
-    return std::memcmp(reinterpret_cast<const char*>(&It) + kPointBytes, Shared + kPointBytes,
-                       sizeof(TrcChartItem) - kPointBytes) == 0;
+    static_assert((sizeof(TrcChartItem) - kPointBytes) % sizeof(std::uint64_t) == 0);
+    const char* const a = reinterpret_cast<const char*>(&It) + kPointBytes;
+    const char* const b = Shared + kPointBytes;
+    std::uint64_t differ = 0;
+    for (size_t k = 0; k < sizeof(TrcChartItem) - kPointBytes; k += sizeof(std::uint64_t)) {
+      std::uint64_t u, v;
+      std::memcpy(&u, a + k, sizeof u);
+      std::memcpy(&v, b + k, sizeof v);
+      differ |= u ^ v;
+    }
+    return differ == 0;
   }
   // It appended, packed where its page allows.
   void PushBack(const TrcChartItem& It) {

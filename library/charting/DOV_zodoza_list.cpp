@@ -127,9 +127,9 @@ void FreeArray(void* Data, size_t Mapped) {
 }
 }  // namespace
 
-// Slabs grow with the store, from 16 KiB to 32 MiB; from 2 MiB on they are mappings of their own
-// on huge-page bounds, asked to be backed by huge pages (faulting in hundreds of megabytes in
-// 4 KiB pages costs more than writing them).
+// Slabs grow with the store, from 16 KiB to 32 MiB (from 1 MiB on to 2 MiB at once); from 2 MiB
+// on they are mappings of their own on huge-page bounds, asked to be backed by huge pages
+// (faulting in hundreds of megabytes in 4 KiB pages costs more than writing them).
 char* TItemPageStore::Take(int Kind) {
   if (char* const b = FFree[Kind]) {
     FFree[Kind] = *reinterpret_cast<char**>(b);
@@ -138,7 +138,10 @@ char* TItemPageStore::Take(int Kind) {
   const size_t bytes = Kind == kWhole ? kWholeBytes : Kind == kPaired ? kPairedBytes : kPackedBytes;
   if (static_cast<size_t>(FEnd - FNext) < bytes) {
     constexpr size_t kHuge = size_t{2} << 20;
-    const size_t size = std::clamp<size_t>(FTotal, size_t{16} << 10, size_t{32} << 20);
+    size_t size = std::clamp<size_t>(FTotal, size_t{16} << 10, size_t{32} << 20);
+    // A slab of half a huge page or more takes a whole one: appends to a list of a megabyte
+    // or two would otherwise fault in a 4 KiB page every few hundred points.
+    if (size >= kHuge / 2 && size < kHuge) size = kHuge;
     FSlabs.reserve(FSlabs.size() + 1);
     TSlab slab{nullptr, size, 0};
     if (size >= kHuge) {

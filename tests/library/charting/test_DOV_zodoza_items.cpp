@@ -6,6 +6,7 @@
 #include <rapidcheck/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -90,14 +91,38 @@ void ExpectHolds(const TRcItemContainer& C, const Records& Want) {
       const TItemStretch& want = fresh.Stretch(whole.View(), count, l, n);
       RC_ASSERT(SameStretch(got, want));
       if (l != 0) continue;
+      // The sub-blocks' extents, from the records written: the bounds of their line points
+      // with finite coordinates, and whether their X goes one way (never down or never up, no
+      // NaN among them).
       unsigned oneWay = 0, up = 0, wantOneWay = 0, wantUp = 0;
       const TItemIndex::TExtent* e = C.Index().Extents(v, n, got, oneWay, up);
-      const TItemIndex::TExtent* f = fresh.Extents(whole.View(), n, want, wantOneWay, wantUp);
+      for (Integer s = 0; s < TItemIndex::kSubs; ++s) {
+        const Integer a = n * TItemIndex::kBlock + s * TItemIndex::kSub;
+        const Integer b = std::min({a + TItemIndex::kSub, count, (n + 1) * TItemIndex::kBlock});
+        if (a >= b) continue;
+        TItemIndex::TExtent f;
+        bool rises = true, falls = true;
+        for (Integer i = a; i < b; ++i) {
+          const TrcChartItem& it = Want[static_cast<size_t>(i)];
+          if (i + 1 < b) {
+            rises = rises && it.x <= Want[static_cast<size_t>(i + 1)].x;
+            falls = falls && it.x >= Want[static_cast<size_t>(i + 1)].x;
+          }
+          if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+          f.XMin = std::min(f.XMin, it.x);
+          f.XMax = std::max(f.XMax, it.x);
+          f.YMin = std::min(f.YMin, it.y);
+          f.YMax = std::max(f.YMax, it.y);
+        }
+        if ((rises || falls) && !std::isnan(Want[static_cast<size_t>(a)].x)) {
+          wantOneWay |= 1u << s;
+          if (rises) wantUp |= 1u << s;
+        }
+        RC_ASSERT(SameDouble(e[s].XMin, f.XMin) && SameDouble(e[s].XMax, f.XMax) &&
+                  SameDouble(e[s].YMin, f.YMin) && SameDouble(e[s].YMax, f.YMax));
+      }
       RC_ASSERT(oneWay == wantOneWay);
       RC_ASSERT(up == wantUp);
-      for (Integer s = 0; s < TItemIndex::kSubs; ++s)
-        RC_ASSERT(SameDouble(e[s].XMin, f[s].XMin) && SameDouble(e[s].XMax, f[s].XMax) &&
-                  SameDouble(e[s].YMin, f[s].YMin) && SameDouble(e[s].YMax, f[s].YMax));
     }
   }
 }
