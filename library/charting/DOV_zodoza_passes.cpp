@@ -343,36 +343,79 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
 // A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
 // its records in pieces of one column each (a mark without a point goes with the piece it stands
 // in), each taken as a column stretch where it can be and record by record where not; after
-// kMaxPieces pieces, the rest record by record.
+// kMaxPieces pieces, the rest record by record. The block is one plot without breaks (StretchPass
+// let it through so): its records are line points and marks of the block's layer, class, pen and
+// code, so a piece's summary is the block's but for what its points make of it, gathered in one
+// pass with its marks' rows.
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
   TDenseRun& d = FDense;
   const TItemView list = std::as_const(FData)->Container.View();
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   std::uint64_t rows[kMaxMarkRowWords];
+  // Every point is read: ask for them all at once (the blocks before were passed unread).
+  for (Integer k = first; k < end; k += 4) list.Prefetch(k);
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
     TItemStretch piece;
+    piece.Layer = S.Layer;
+    piece.Class = S.Class;
+    piece.Color = piece.TailColor = S.Color;
+    piece.LWid = S.LWid;
+    piece.PenStyle = S.PenStyle;
+    piece.Fill = S.Fill;
+    piece.MarkCode = S.MarkCode;
+    bool rowsHeld = d.Words > 0;  // the marks' rows lie in the map (as MarkRows tells)
+    std::fill(rows, rows + d.Words, 0);
     Integer column = std::numeric_limits<Integer>::min(), j = i;
     for (; j < end; ++j) {
-      list.Prefetch(j + kPrefetchAhead);
       const Double x = list.X(j), y = list.Y(j);
-      if (std::isfinite(x) && std::isfinite(y)) {
-        const Integer c = ClampPixel(d.X.Pixel(x) + offX);
-        if (column == std::numeric_limits<Integer>::min())
-          column = c;
-        else if (c != column)
-          break;
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;  // a mark without a point
+      const Integer c = ClampPixel(d.X.Pixel(x) + offX);
+      if (column == std::numeric_limits<Integer>::min())
+        column = c;
+      else if (c != column)
+        break;
+      if (list.Kind(j) == tkLineto) {
+        if (!piece.HasLine) {
+          piece.HasLine = true;
+          piece.FirstX = x;
+          piece.FirstY = y;
+        } else {
+          piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
+          piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
+        }
+        piece.LastX = x;
+        piece.LastY = y;
+        ++piece.Lines;
+        piece.EndsWithMark = false;
+      } else {
+        piece.HasMark = true;
+        piece.LastMarkX = x;
+        piece.LastMarkY = y;
+        piece.EndsWithMark = true;
+        const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
+        if (row >= 0 && row < d.MapH)
+          rows[row / 64] |= std::uint64_t{1} << (row % 64);
+        else
+          rowsHeld = false;
       }
-      piece.Fold(list.Fields(j), x, y);
+      piece.XMin = std::min(piece.XMin, x);
+      piece.XMax = std::max(piece.XMax, x);
+      piece.YMin = std::min(piece.YMin, y);
+      piece.YMax = std::max(piece.YMax, y);
+      if (x > 0) piece.XPos = std::min(piece.XPos, x);
+      if (y > 0) piece.YPos = std::min(piece.YPos, y);
     }
+    piece.Items = j - i;
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
     // the last piece's, where the next block goes on with it.
     const bool goesOn = j < end && list.Kind(j) == tkLineto;
     if (StretchPass(piece, BlackWhite, true, at, j == end ? end : -1, goesOn) == kPassColumn &&
-        (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
+        (!piece.HasMark || rowsHeld)) {
       TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
       for (Integer k = i; k < j; ++k)
