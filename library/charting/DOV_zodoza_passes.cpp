@@ -486,30 +486,42 @@ void TCustomZOdoza::FlushColumnMarks(TCanvas* Canvas) {
   if (!d.ColumnOpen) return;
   d.ColumnOpen = false;
   const TMarkStamp& st = *d.Stamp;
-  constexpr Integer side = 2 * kStampReach + 1;
-  const Integer words = (d.MapH + 2 * kStampReach + 63) / 64;
-  std::vector<std::uint64_t>& spread = d.ColumnSpread;
-  spread.assign(static_cast<size_t>(side * words), 0);
+  // Only the words of rows that hold marks, and the word after each (a shift carries into it),
+  // and the stamp's own columns are worked on.
   const std::uint64_t* const rows = d.ColumnRows.data();
+  Integer wLo = 0, wHi = d.Words - 1;
+  while (wLo <= wHi && rows[wLo] == 0) ++wLo;
+  while (wHi >= wLo && rows[wHi] == 0) --wHi;
+  Integer cLo = 2 * kStampReach, cHi = 0;
   for (const TPoint& o : st.Pixels) {
-    std::uint64_t* const to = spread.data() + static_cast<size_t>((o.X + kStampReach) * words);
-    const Integer shift = kStampReach + o.Y;  // 0 ... 2 * kStampReach, below 64
-    for (Integer w = 0; w < words; ++w) {
-      const std::uint64_t here = w < d.Words ? rows[w] : 0;
-      const std::uint64_t below = w > 0 && w - 1 < d.Words ? rows[w - 1] : 0;
-      to[w] |= shift == 0 ? here : here << shift | below >> (64 - shift);
-    }
+    cLo = std::min(cLo, o.X + kStampReach);
+    cHi = std::max(cHi, o.X + kStampReach);
   }
-  for (Integer c = 0; c < side; ++c) {
-    const Integer x = d.ColumnX + c - kStampReach;
-    for (Integer w = 0; w < words; ++w) {
-      std::uint64_t bits = spread[static_cast<size_t>(c * words + w)];
-      if (bits == 0) continue;
-      TPoint* out = MarkPixelRoom(Canvas, 64);
-      size_t n = 0;
-      for (; bits != 0; bits &= bits - 1)
-        out[n++] = Point(x, d.MapY0 + w * 64 + std::countr_zero(bits) - kStampReach);
-      d.MarkPixelNum += n;
+  if (wLo <= wHi && cLo <= cHi) {
+    const Integer words = wHi + 2 - wLo;  // words wLo ... wHi + 1
+    std::vector<std::uint64_t>& spread = d.ColumnSpread;
+    spread.assign(static_cast<size_t>((cHi - cLo + 1) * words), 0);
+    for (const TPoint& o : st.Pixels) {
+      std::uint64_t* const to = spread.data() + static_cast<size_t>((o.X + kStampReach - cLo) * words);
+      const Integer shift = kStampReach + o.Y;  // 0 ... 2 * kStampReach, below 64
+      for (Integer k = 0; k < words; ++k) {
+        const Integer w = wLo + k;
+        const std::uint64_t here = w <= wHi ? rows[w] : 0;
+        const std::uint64_t below = k > 0 ? rows[w - 1] : 0;
+        to[k] |= shift == 0 ? here : here << shift | below >> (64 - shift);
+      }
+    }
+    for (Integer c = cLo; c <= cHi; ++c) {
+      const Integer x = d.ColumnX + c - kStampReach;
+      for (Integer k = 0; k < words; ++k) {
+        std::uint64_t bits = spread[static_cast<size_t>((c - cLo) * words + k)];
+        if (bits == 0) continue;
+        TPoint* out = MarkPixelRoom(Canvas, 64);
+        size_t n = 0;
+        for (; bits != 0; bits &= bits - 1)
+          out[n++] = Point(x, d.MapY0 + (wLo + k) * 64 + std::countr_zero(bits) - kStampReach);
+        d.MarkPixelNum += n;
+      }
     }
   }
   if (!d.BatchMarks) FlushDenseMarks(Canvas);
