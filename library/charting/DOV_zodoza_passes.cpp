@@ -341,12 +341,13 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
 }
 
 // A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
-// its records in pieces of one column each (a mark without a point goes with the piece it stands
-// in), each taken as a column stretch where it can be and record by record where not; after
+// its records in pieces of one column each (a mark without a point goes with a piece beside it),
+// each taken as a column stretch where it can be and record by record where not; after
 // kMaxPieces pieces, the rest record by record. The block is one plot without breaks (StretchPass
 // let it through so): its records are line points and marks of the block's layer, class, pen and
-// code, so a piece's summary is the block's but for what its points make of it, gathered in one
-// pass with its marks' rows.
+// code. A piece joins the kept summaries and marks' rows of its sub-blocks that lie in its column
+// whole (their bounds tell: pixels follow the values, every one above a logarithmic axis' floor
+// as the block's are), and reads only the sub-block over both columns record by record.
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
   TDenseRun& d = FDense;
@@ -354,12 +355,13 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  const TDenseRun::TSubsOf* const subs = SubsOf(B, S);
   std::uint64_t rows[kMaxMarkRowWords];
-  // Every point is read: ask for them all at once (the blocks before were passed unread).
-  for (Integer k = first; k < end; k += 4) list.Prefetch(k);
+  constexpr Integer kNoColumn = std::numeric_limits<Integer>::min();
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
-    TItemStretch piece;
+    TItemStretch piece;  // the block's pen and code, for the points read one by one
     piece.Layer = S.Layer;
     piece.Class = S.Class;
     piece.Color = piece.TailColor = S.Color;
@@ -369,47 +371,80 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     piece.MarkCode = S.MarkCode;
     bool rowsHeld = d.Words > 0;  // the marks' rows lie in the map (as MarkRows tells)
     std::fill(rows, rows + d.Words, 0);
-    Integer column = std::numeric_limits<Integer>::min(), j = i;
-    for (; j < end; ++j) {
-      const Double x = list.X(j), y = list.Y(j);
-      if (!std::isfinite(x) || !std::isfinite(y)) continue;  // a mark without a point
-      const Integer c = ClampPixel(d.X.Pixel(x) + offX);
-      if (column == std::numeric_limits<Integer>::min())
-        column = c;
-      else if (c != column)
-        break;
-      if (list.Kind(j) == tkLineto) {
-        if (!piece.HasLine) {
-          piece.HasLine = true;
-          piece.FirstX = x;
-          piece.FirstY = y;
-        } else {
-          piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
-          piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
+    Integer column = kNoColumn, j = i;
+    bool other = false;  // j stands at a point in another column
+    while (j < end && !other) {
+      const Integer k = (j - first) / TItemIndex::kSub;
+      if (subs != nullptr && (j - first) % TItemIndex::kSub == 0) {
+        const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
+        bool whole = !sub.Keyed();  // marks without a point only
+        if (!whole) {
+          const Integer c = Column(sub.XMin);
+          if (c == Column(sub.XMax)) {
+            if (column == kNoColumn) column = c;
+            whole = c == column;
+            other = !whole;
+          }
         }
-        piece.LastX = x;
-        piece.LastY = y;
-        ++piece.Lines;
-        piece.EndsWithMark = false;
-      } else {
-        piece.HasMark = true;
-        piece.LastMarkX = x;
-        piece.LastMarkY = y;
-        piece.EndsWithMark = true;
-        const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
-        if (row >= 0 && row < d.MapH)
-          rows[row / 64] |= std::uint64_t{1} << (row % 64);
-        else
-          rowsHeld = false;
+        if (other) break;
+        if (whole) {
+          piece.Join(sub);
+          if (sub.HasMark) {
+            if ((subs->RowsHeld >> k & 1u) == 0) rowsHeld = false;
+            const std::uint64_t* const r = subs->Rows.data() + k * d.Words;
+            for (Integer w = 0; w < d.Words; ++w) rows[w] |= r[w];
+          }
+          j += sub.Items;
+          continue;
+        }
       }
-      piece.XMin = std::min(piece.XMin, x);
-      piece.XMax = std::max(piece.XMax, x);
-      piece.YMin = std::min(piece.YMin, y);
-      piece.YMax = std::max(piece.YMax, y);
-      if (x > 0) piece.XPos = std::min(piece.XPos, x);
-      if (y > 0) piece.YPos = std::min(piece.YPos, y);
+      // Record by record to the sub-block's end: as TItemStretch::Fold takes these records.
+      for (const Integer e = std::min(first + (k + 1) * TItemIndex::kSub, end); j < e; ++j) {
+        const Double x = list.X(j), y = list.Y(j);
+        if (!std::isfinite(x) || !std::isfinite(y)) {  // a mark without a point
+          ++piece.Items;
+          continue;
+        }
+        const Integer c = Column(x);
+        if (column == kNoColumn) {
+          column = c;
+        } else if (c != column) {
+          other = true;
+          break;
+        }
+        ++piece.Items;
+        if (list.Kind(j) == tkLineto) {
+          if (!piece.HasLine) {
+            piece.HasLine = true;
+            piece.FirstX = x;
+            piece.FirstY = y;
+          } else {
+            piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
+            piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
+          }
+          piece.LastX = x;
+          piece.LastY = y;
+          ++piece.Lines;
+          piece.EndsWithMark = false;
+        } else {
+          piece.HasMark = true;
+          piece.LastMarkX = x;
+          piece.LastMarkY = y;
+          piece.EndsWithMark = true;
+          const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
+          if (row >= 0 && row < d.MapH)
+            rows[row / 64] |= std::uint64_t{1} << (row % 64);
+          else
+            rowsHeld = false;
+        }
+        piece.XMin = std::min(piece.XMin, x);
+        piece.XMax = std::max(piece.XMax, x);
+        piece.YMin = std::min(piece.YMin, y);
+        piece.YMax = std::max(piece.YMax, y);
+        if (x > 0) piece.XPos = std::min(piece.XPos, x);
+        if (y > 0) piece.YPos = std::min(piece.YPos, y);
+      }
     }
-    piece.Items = j - i;
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
     // the last piece's, where the next block goes on with it.
@@ -447,13 +482,7 @@ bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_
 const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
   TDenseRun& d = FDense;
   if (d.Words == 0) return nullptr;  // the map is too tall to keep its rows
-  // The layer's Y transform on this canvas (the run has loaded S's layer).
-  TDenseRun::TRowsKey& key = d.RowsKeys[static_cast<size_t>(ClampLayer(S.Layer))];
-  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  if (!key.Set || key.k != d.Y.k || key.d != d.Y.d || key.K != d.Y.K || key.D != d.Y.D ||
-      key.OffY != offY || key.MapY0 != d.MapY0 || key.MapH != d.MapH) {
-    key = {true, d.Y.k, d.Y.d, d.Y.K, d.Y.D, offY, d.MapY0, d.MapH, ++d.RowsKeyCount};
-  }
+  const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
   const size_t b = static_cast<size_t>(B), words = static_cast<size_t>(d.Words);
   if (d.RowsOf.size() <= b) {
     d.RowsOf.resize(b + 1);
@@ -461,11 +490,50 @@ const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S)
   }
   std::uint64_t* const rows = d.Rows.data() + b * words;
   TDenseRun::TRowsOf& of = d.RowsOf[b];
-  if (of.Stamp == S.Stamp && of.KeyStamp == key.Stamp) return rows;
+  if (of.Stamp == S.Stamp && of.KeyStamp == keyStamp) return rows;
   const TItemView list = std::as_const(FData)->Container.View();
   if (!MarkRows(list + B * TItemIndex::kBlock, S.Items, rows)) return nullptr;
-  of = {S.Stamp, key.Stamp};
+  of = {S.Stamp, keyStamp};
   return rows;
+}
+
+std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
+  TDenseRun& d = FDense;
+  // The layer's Y transform on this canvas (the run has loaded the layer).
+  TDenseRun::TRowsKey& key = d.RowsKeys[static_cast<size_t>(ClampLayer(Layer))];
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  if (!key.Set || key.k != d.Y.k || key.d != d.Y.d || key.K != d.Y.K || key.D != d.Y.D ||
+      key.OffY != offY || key.MapY0 != d.MapY0 || key.MapH != d.MapH) {
+    key = {true, d.Y.k, d.Y.d, d.Y.K, d.Y.D, offY, d.MapY0, d.MapH, ++d.RowsKeyCount};
+  }
+  return key.Stamp;
+}
+
+const TCustomZOdoza::TDenseRun::TSubsOf* TCustomZOdoza::SubsOf(Integer B, const TItemStretch& S) {
+  TDenseRun& d = FDense;
+  if (d.Words == 0) return nullptr;
+  const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
+  const size_t b = static_cast<size_t>(B);
+  if (d.SubsOf.size() <= b) d.SubsOf.resize(b + 1);
+  std::unique_ptr<TDenseRun::TSubsOf>& of = d.SubsOf[b];
+  if (!of) of = std::make_unique<TDenseRun::TSubsOf>();
+  TDenseRun::TSubsOf& subs = *of;
+  if (subs.Stamp == S.Stamp && subs.KeyStamp == keyStamp && subs.Words == d.Words) return &subs;
+  const TItemView list = std::as_const(FData)->Container.View();
+  const Integer first = B * TItemIndex::kBlock, end = first + S.Items, words = d.Words;
+  subs.Rows.assign(static_cast<size_t>(TItemIndex::kSubs * words), 0);
+  subs.RowsHeld = 0;
+  for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
+    const Integer a = first + k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, end);
+    TItemStretch sub;
+    for (Integer i = a; i < e; ++i) sub.Fold(list.Fields(i), list.X(i), list.Y(i));
+    subs.Subs[static_cast<size_t>(k)] = sub;
+    if (a < e && MarkRows(list + a, e - a, subs.Rows.data() + k * words)) subs.RowsHeld |= 1u << k;
+  }
+  subs.Stamp = S.Stamp;
+  subs.KeyStamp = keyStamp;
+  subs.Words = words;
+  return &subs;
 }
 
 TPoint* TCustomZOdoza::MarkPixelRoom(TCanvas* Canvas, size_t Count) {
