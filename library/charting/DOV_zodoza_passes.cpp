@@ -357,8 +357,25 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
   const TDenseRun::TSubsOf* const subs = SubsOf(B, S);
-  std::uint64_t rows[kMaxMarkRowWords];
   constexpr Integer kNoColumn = std::numeric_limits<Integer>::min();
+  // The column of each sub-block with points that lies in one (kNoColumn: none, or over both);
+  // the points of the others are asked for at once, to be read record by record.
+  std::array<Integer, TItemIndex::kSubs> subColumn;
+  subColumn.fill(kNoColumn);
+  for (Integer k = 0; k * TItemIndex::kSub < S.Items; ++k) {
+    const Integer a = first + k * TItemIndex::kSub;
+    if (subs != nullptr && !subs->Subs[static_cast<size_t>(k)].Keyed()) continue;
+    if (subs != nullptr) {
+      const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
+      const Integer c = Column(sub.XMin);
+      if (c == Column(sub.XMax)) {
+        subColumn[static_cast<size_t>(k)] = c;
+        continue;
+      }
+    }
+    for (Integer j = a, e = std::min(a + TItemIndex::kSub, end); j < e; j += 4) list.Prefetch(j);
+  }
+  std::uint64_t rows[kMaxMarkRowWords];
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
     TItemStretch piece;  // the block's pen and code, for the points read one by one
@@ -378,13 +395,11 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
       if (subs != nullptr && (j - first) % TItemIndex::kSub == 0) {
         const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
         bool whole = !sub.Keyed();  // marks without a point only
-        if (!whole) {
-          const Integer c = Column(sub.XMin);
-          if (c == Column(sub.XMax)) {
-            if (column == kNoColumn) column = c;
-            whole = c == column;
-            other = !whole;
-          }
+        const Integer c = subColumn[static_cast<size_t>(k)];
+        if (!whole && c != kNoColumn) {
+          if (column == kNoColumn) column = c;
+          whole = c == column;
+          other = !whole;
         }
         if (other) break;
         if (whole) {
