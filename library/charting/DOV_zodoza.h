@@ -1058,6 +1058,17 @@ protected:
     };
     std::vector<TRowsOf> RowsOf;
     std::vector<std::uint64_t> Rows;  // Words words per block
+    // Per block taken in pieces over two columns (PassColumns): its sub-blocks' summaries and
+    // their marks' rows (Words words each; RowsHeld a bit per sub-block whose marks all lie in
+    // the map), kept as a block's rows are.
+    struct TSubsOf {
+      std::uint64_t Stamp = 0, KeyStamp = 0;
+      Integer Words = 0;
+      std::array<TItemStretch, TItemIndex::kSubs> Subs;
+      unsigned RowsHeld = 0;
+      std::vector<std::uint64_t> Rows;
+    };
+    std::vector<std::unique_ptr<TSubsOf>> SubsOf;
     Integer Words = 0;                // 0: the map is taller than kMaxMarkRowWords words
   };
   static constexpr Integer kMaxMarkRowWords = 64;
@@ -1167,6 +1178,11 @@ protected:
   // The rows of block B's marks (summary S), found from its records where not kept; nullptr
   // where the map is too tall to keep them (Words 0) or a mark falls outside it.
   const std::uint64_t* MarkRowsOf(Integer B, const TItemStretch& S);
+  // The stamp of Layer's Y transform on the run's canvas, for what is kept of marks' rows.
+  std::uint64_t RowsKeyOf(Integer Layer);
+  // The sub-blocks of block B (summary S) as TDenseRun::TSubsOf keeps them, worked out where
+  // not kept; nullptr where the map is too tall to keep rows (Words 0).
+  const TDenseRun::TSubsOf* SubsOf(Integer B, const TItemStretch& S);
   void FlushColumnMarks(TCanvas* Canvas);
   // Room for Count more mark pixels (the waiting ones set first when full).
   TPoint* MarkPixelRoom(TCanvas* Canvas, size_t Count);

@@ -341,38 +341,131 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
 }
 
 // A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
-// its records in pieces of one column each (a mark without a point goes with the piece it stands
-// in), each taken as a column stretch where it can be and record by record where not; after
-// kMaxPieces pieces, the rest record by record.
+// its records in pieces of one column each (a mark without a point goes with a piece beside it),
+// each taken as a column stretch where it can be and record by record where not; after
+// kMaxPieces pieces, the rest record by record. The block is one plot without breaks (StretchPass
+// let it through so): its records are line points and marks of the block's layer, class, pen and
+// code. A piece joins the kept summaries and marks' rows of its sub-blocks that lie in its column
+// whole (their bounds tell: pixels follow the values, every one above a logarithmic axis' floor
+// as the block's are), and reads only the sub-block over both columns record by record.
 Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretch& S,
                                    bool BlackWhite) {
   TDenseRun& d = FDense;
   const TItemView list = std::as_const(FData)->Container.View();
   const Integer first = B * TItemIndex::kBlock, end = first + S.Items;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
+  const TDenseRun::TSubsOf* const subs = SubsOf(B, S);
+  constexpr Integer kNoColumn = std::numeric_limits<Integer>::min();
+  // The column of each sub-block with points that lies in one (kNoColumn: none, or over both);
+  // the points of the others are asked for at once, to be read record by record.
+  std::array<Integer, TItemIndex::kSubs> subColumn;
+  subColumn.fill(kNoColumn);
+  for (Integer k = 0; k * TItemIndex::kSub < S.Items; ++k) {
+    const Integer a = first + k * TItemIndex::kSub;
+    if (subs != nullptr && !subs->Subs[static_cast<size_t>(k)].Keyed()) continue;
+    if (subs != nullptr) {
+      const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
+      const Integer c = Column(sub.XMin);
+      if (c == Column(sub.XMax)) {
+        subColumn[static_cast<size_t>(k)] = c;
+        continue;
+      }
+    }
+    for (Integer j = a, e = std::min(a + TItemIndex::kSub, end); j < e; j += 4) list.Prefetch(j);
+  }
   std::uint64_t rows[kMaxMarkRowWords];
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
-    TItemStretch piece;
-    Integer column = std::numeric_limits<Integer>::min(), j = i;
-    for (; j < end; ++j) {
-      list.Prefetch(j + kPrefetchAhead);
-      const Double x = list.X(j), y = list.Y(j);
-      if (std::isfinite(x) && std::isfinite(y)) {
-        const Integer c = ClampPixel(d.X.Pixel(x) + offX);
-        if (column == std::numeric_limits<Integer>::min())
-          column = c;
-        else if (c != column)
-          break;
+    TItemStretch piece;  // the block's pen and code, for the points read one by one
+    piece.Layer = S.Layer;
+    piece.Class = S.Class;
+    piece.Color = piece.TailColor = S.Color;
+    piece.LWid = S.LWid;
+    piece.PenStyle = S.PenStyle;
+    piece.Fill = S.Fill;
+    piece.MarkCode = S.MarkCode;
+    bool rowsHeld = d.Words > 0;  // the marks' rows lie in the map (as MarkRows tells)
+    std::fill(rows, rows + d.Words, 0);
+    Integer column = kNoColumn, j = i;
+    bool other = false;  // j stands at a point in another column
+    while (j < end && !other) {
+      const Integer k = (j - first) / TItemIndex::kSub;
+      if (subs != nullptr && (j - first) % TItemIndex::kSub == 0) {
+        const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
+        bool whole = !sub.Keyed();  // marks without a point only
+        const Integer c = subColumn[static_cast<size_t>(k)];
+        if (!whole && c != kNoColumn) {
+          if (column == kNoColumn) column = c;
+          whole = c == column;
+          other = !whole;
+        }
+        if (other) break;
+        if (whole) {
+          piece.Join(sub);
+          if (sub.HasMark) {
+            if ((subs->RowsHeld >> k & 1u) == 0) rowsHeld = false;
+            const std::uint64_t* const r = subs->Rows.data() + k * d.Words;
+            for (Integer w = 0; w < d.Words; ++w) rows[w] |= r[w];
+          }
+          j += sub.Items;
+          continue;
+        }
       }
-      piece.Fold(list.Fields(j), x, y);
+      // Record by record to the sub-block's end: as TItemStretch::Fold takes these records.
+      for (const Integer e = std::min(first + (k + 1) * TItemIndex::kSub, end); j < e; ++j) {
+        const Double x = list.X(j), y = list.Y(j);
+        if (!std::isfinite(x) || !std::isfinite(y)) {  // a mark without a point
+          ++piece.Items;
+          continue;
+        }
+        const Integer c = Column(x);
+        if (column == kNoColumn) {
+          column = c;
+        } else if (c != column) {
+          other = true;
+          break;
+        }
+        ++piece.Items;
+        if (list.Kind(j) == tkLineto) {
+          if (!piece.HasLine) {
+            piece.HasLine = true;
+            piece.FirstX = x;
+            piece.FirstY = y;
+          } else {
+            piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
+            piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
+          }
+          piece.LastX = x;
+          piece.LastY = y;
+          ++piece.Lines;
+          piece.EndsWithMark = false;
+        } else {
+          piece.HasMark = true;
+          piece.LastMarkX = x;
+          piece.LastMarkY = y;
+          piece.EndsWithMark = true;
+          const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
+          if (row >= 0 && row < d.MapH)
+            rows[row / 64] |= std::uint64_t{1} << (row % 64);
+          else
+            rowsHeld = false;
+        }
+        piece.XMin = std::min(piece.XMin, x);
+        piece.XMax = std::max(piece.XMax, x);
+        piece.YMin = std::min(piece.YMin, y);
+        piece.YMax = std::max(piece.YMax, y);
+        if (x > 0) piece.XPos = std::min(piece.XPos, x);
+        if (y > 0) piece.YPos = std::min(piece.YPos, y);
+      }
     }
     TStretchPlace at;
     // The piece's line goes on where a line point in the other column follows it in the block;
     // the last piece's, where the next block goes on with it.
     const bool goesOn = j < end && list.Kind(j) == tkLineto;
     if (StretchPass(piece, BlackWhite, true, at, j == end ? end : -1, goesOn) == kPassColumn &&
-        (!piece.HasMark || MarkRows(list + i, j - i, rows))) {
+        (!piece.HasMark || rowsHeld)) {
       TakeColumn(Canvas, piece, at, list + i, rows);
     } else {
       for (Integer k = i; k < j; ++k)
@@ -404,13 +497,7 @@ bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_
 const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
   TDenseRun& d = FDense;
   if (d.Words == 0) return nullptr;  // the map is too tall to keep its rows
-  // The layer's Y transform on this canvas (the run has loaded S's layer).
-  TDenseRun::TRowsKey& key = d.RowsKeys[static_cast<size_t>(ClampLayer(S.Layer))];
-  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  if (!key.Set || key.k != d.Y.k || key.d != d.Y.d || key.K != d.Y.K || key.D != d.Y.D ||
-      key.OffY != offY || key.MapY0 != d.MapY0 || key.MapH != d.MapH) {
-    key = {true, d.Y.k, d.Y.d, d.Y.K, d.Y.D, offY, d.MapY0, d.MapH, ++d.RowsKeyCount};
-  }
+  const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
   const size_t b = static_cast<size_t>(B), words = static_cast<size_t>(d.Words);
   if (d.RowsOf.size() <= b) {
     d.RowsOf.resize(b + 1);
@@ -418,11 +505,50 @@ const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S)
   }
   std::uint64_t* const rows = d.Rows.data() + b * words;
   TDenseRun::TRowsOf& of = d.RowsOf[b];
-  if (of.Stamp == S.Stamp && of.KeyStamp == key.Stamp) return rows;
+  if (of.Stamp == S.Stamp && of.KeyStamp == keyStamp) return rows;
   const TItemView list = std::as_const(FData)->Container.View();
   if (!MarkRows(list + B * TItemIndex::kBlock, S.Items, rows)) return nullptr;
-  of = {S.Stamp, key.Stamp};
+  of = {S.Stamp, keyStamp};
   return rows;
+}
+
+std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
+  TDenseRun& d = FDense;
+  // The layer's Y transform on this canvas (the run has loaded the layer).
+  TDenseRun::TRowsKey& key = d.RowsKeys[static_cast<size_t>(ClampLayer(Layer))];
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  if (!key.Set || key.k != d.Y.k || key.d != d.Y.d || key.K != d.Y.K || key.D != d.Y.D ||
+      key.OffY != offY || key.MapY0 != d.MapY0 || key.MapH != d.MapH) {
+    key = {true, d.Y.k, d.Y.d, d.Y.K, d.Y.D, offY, d.MapY0, d.MapH, ++d.RowsKeyCount};
+  }
+  return key.Stamp;
+}
+
+const TCustomZOdoza::TDenseRun::TSubsOf* TCustomZOdoza::SubsOf(Integer B, const TItemStretch& S) {
+  TDenseRun& d = FDense;
+  if (d.Words == 0) return nullptr;
+  const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
+  const size_t b = static_cast<size_t>(B);
+  if (d.SubsOf.size() <= b) d.SubsOf.resize(b + 1);
+  std::unique_ptr<TDenseRun::TSubsOf>& of = d.SubsOf[b];
+  if (!of) of = std::make_unique<TDenseRun::TSubsOf>();
+  TDenseRun::TSubsOf& subs = *of;
+  if (subs.Stamp == S.Stamp && subs.KeyStamp == keyStamp && subs.Words == d.Words) return &subs;
+  const TItemView list = std::as_const(FData)->Container.View();
+  const Integer first = B * TItemIndex::kBlock, end = first + S.Items, words = d.Words;
+  subs.Rows.assign(static_cast<size_t>(TItemIndex::kSubs * words), 0);
+  subs.RowsHeld = 0;
+  for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
+    const Integer a = first + k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, end);
+    TItemStretch sub;
+    for (Integer i = a; i < e; ++i) sub.Fold(list.Fields(i), list.X(i), list.Y(i));
+    subs.Subs[static_cast<size_t>(k)] = sub;
+    if (a < e && MarkRows(list + a, e - a, subs.Rows.data() + k * words)) subs.RowsHeld |= 1u << k;
+  }
+  subs.Stamp = S.Stamp;
+  subs.KeyStamp = keyStamp;
+  subs.Words = words;
+  return &subs;
 }
 
 TPoint* TCustomZOdoza::MarkPixelRoom(TCanvas* Canvas, size_t Count) {
@@ -443,30 +569,42 @@ void TCustomZOdoza::FlushColumnMarks(TCanvas* Canvas) {
   if (!d.ColumnOpen) return;
   d.ColumnOpen = false;
   const TMarkStamp& st = *d.Stamp;
-  constexpr Integer side = 2 * kStampReach + 1;
-  const Integer words = (d.MapH + 2 * kStampReach + 63) / 64;
-  std::vector<std::uint64_t>& spread = d.ColumnSpread;
-  spread.assign(static_cast<size_t>(side * words), 0);
+  // Only the words of rows that hold marks, and the word after each (a shift carries into it),
+  // and the stamp's own columns are worked on.
   const std::uint64_t* const rows = d.ColumnRows.data();
+  Integer wLo = 0, wHi = d.Words - 1;
+  while (wLo <= wHi && rows[wLo] == 0) ++wLo;
+  while (wHi >= wLo && rows[wHi] == 0) --wHi;
+  Integer cLo = 2 * kStampReach, cHi = 0;
   for (const TPoint& o : st.Pixels) {
-    std::uint64_t* const to = spread.data() + static_cast<size_t>((o.X + kStampReach) * words);
-    const Integer shift = kStampReach + o.Y;  // 0 ... 2 * kStampReach, below 64
-    for (Integer w = 0; w < words; ++w) {
-      const std::uint64_t here = w < d.Words ? rows[w] : 0;
-      const std::uint64_t below = w > 0 && w - 1 < d.Words ? rows[w - 1] : 0;
-      to[w] |= shift == 0 ? here : here << shift | below >> (64 - shift);
-    }
+    cLo = std::min(cLo, o.X + kStampReach);
+    cHi = std::max(cHi, o.X + kStampReach);
   }
-  for (Integer c = 0; c < side; ++c) {
-    const Integer x = d.ColumnX + c - kStampReach;
-    for (Integer w = 0; w < words; ++w) {
-      std::uint64_t bits = spread[static_cast<size_t>(c * words + w)];
-      if (bits == 0) continue;
-      TPoint* out = MarkPixelRoom(Canvas, 64);
-      size_t n = 0;
-      for (; bits != 0; bits &= bits - 1)
-        out[n++] = Point(x, d.MapY0 + w * 64 + std::countr_zero(bits) - kStampReach);
-      d.MarkPixelNum += n;
+  if (wLo <= wHi && cLo <= cHi) {
+    const Integer words = wHi + 2 - wLo;  // words wLo ... wHi + 1
+    std::vector<std::uint64_t>& spread = d.ColumnSpread;
+    spread.assign(static_cast<size_t>((cHi - cLo + 1) * words), 0);
+    for (const TPoint& o : st.Pixels) {
+      std::uint64_t* const to = spread.data() + static_cast<size_t>((o.X + kStampReach - cLo) * words);
+      const Integer shift = kStampReach + o.Y;  // 0 ... 2 * kStampReach, below 64
+      for (Integer k = 0; k < words; ++k) {
+        const Integer w = wLo + k;
+        const std::uint64_t here = w <= wHi ? rows[w] : 0;
+        const std::uint64_t below = k > 0 ? rows[w - 1] : 0;
+        to[k] |= shift == 0 ? here : here << shift | below >> (64 - shift);
+      }
+    }
+    for (Integer c = cLo; c <= cHi; ++c) {
+      const Integer x = d.ColumnX + c - kStampReach;
+      for (Integer k = 0; k < words; ++k) {
+        std::uint64_t bits = spread[static_cast<size_t>((c - cLo) * words + k)];
+        if (bits == 0) continue;
+        TPoint* out = MarkPixelRoom(Canvas, 64);
+        size_t n = 0;
+        for (; bits != 0; bits &= bits - 1)
+          out[n++] = Point(x, d.MapY0 + (wLo + k) * 64 + std::countr_zero(bits) - kStampReach);
+        d.MarkPixelNum += n;
+      }
     }
   }
   if (!d.BatchMarks) FlushDenseMarks(Canvas);

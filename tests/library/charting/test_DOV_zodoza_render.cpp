@@ -1997,14 +1997,14 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   std::vector<View> views;
   const int nViews = *rc::gen::inRange(1, 3);
   for (int v = 0; v < nViews; ++v) {
+    // Whole in X (most blocks then lie in one or two pixel columns), its rows zoomed or not.
     const bool whole = *rc::gen::inRange(0, 3) == 0;
     const double zoomX = whole ? 1 : std::pow(10.0, -*rc::gen::inRange(1, 61) / 10.0);
-    const double zoomY = whole ? 1 : *rc::gen::element(1.0, 1.0, 0.2, 0.01);
+    const double zoomY = *rc::gen::element(1.0, 1.0, 0.2, 0.01);
     const double cx = *rc::gen::inRange(0, 1001) / 10.0, cy = *rc::gen::inRange(0, 1001) / 10.0;
     const double w = 100 * zoomX, h = 100 * zoomY;
-    views.push_back(whole ? View{0, 100, 0, 100}
-                               : View{cx - w / 2, cx + w / 2, zoomY == 1 ? 0 : cy - h / 2,
-                                      zoomY == 1 ? 100 : cy + h / 2});
+    views.push_back(View{whole ? 0 : cx - w / 2, whole ? 100 : cx + w / 2,
+                         zoomY == 1 ? 0 : cy - h / 2, zoomY == 1 ? 100 : cy + h / 2});
     if (*rc::gen::arbitrary<bool>()) {  // and a pan step of 1 % of the view
       const View& last = views.back();
       views.push_back(View{last.XLo + w / 100, last.XHi + w / 100, last.YLo, last.YHi});
