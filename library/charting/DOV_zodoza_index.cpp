@@ -23,20 +23,24 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + kHugePage - 1) / kHugePage * kHugePage; }
 }  // namespace
 
-void* ZOdozaIndexStorage::Allocate(std::size_t Bytes) {
-  if (Bytes < kHugePage) return ::operator new(Bytes);
+void* ZOdozaIndexStorage::MapHugeAligned(std::size_t Bytes) {
   // Mapped a huge page larger and cut to its bounds.
-  const std::size_t size = MappedBytes(Bytes), mapped = size + kHugePage;
+  const std::size_t mapped = Bytes + kHugePage;
   void* const m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
   const auto at = reinterpret_cast<std::uintptr_t>(m);
   const std::uintptr_t aligned = (at + kHugePage - 1) / kHugePage * kHugePage;
   if (aligned > at) munmap(m, aligned - at);
-  const std::uintptr_t end = at + mapped, used = aligned + size;
+  const std::uintptr_t end = at + mapped, used = aligned + Bytes;
   if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
   void* const data = reinterpret_cast<void*>(aligned);
-  madvise(data, size, MADV_HUGEPAGE);  // refusal changes nothing but speed
+  madvise(data, Bytes, MADV_HUGEPAGE);  // refusal changes nothing but speed
   return data;
+}
+
+void* ZOdozaIndexStorage::Allocate(std::size_t Bytes) {
+  if (Bytes < kHugePage) return ::operator new(Bytes);
+  return MapHugeAligned(MappedBytes(Bytes));
 }
 
 void ZOdozaIndexStorage::Free(void* Data, std::size_t Bytes) noexcept {

@@ -93,6 +93,9 @@ struct TItemStretch {
 // every few appends, and each fault costs more than folding the items it holds); smaller from
 // the heap.
 namespace ZOdozaIndexStorage {
+// Bytes (whole pages) mapped from a huge page's boundary on and advised for huge pages; given
+// back with munmap.
+void* MapHugeAligned(std::size_t Bytes);
 void* Allocate(std::size_t Bytes);
 void Free(void* Data, std::size_t Bytes) noexcept;
 template <class T>

@@ -145,19 +145,8 @@ char* TItemPageStore::Take(int Kind) {
     FSlabs.reserve(FSlabs.size() + 1);
     TSlab slab{nullptr, size, 0};
     if (size >= kHuge) {
-      // Mapped a huge page larger and cut to its bounds.
-      const size_t mapped = size + kHuge;
-      void* const m =
-          mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (m == MAP_FAILED) throw std::bad_alloc();
-      const auto at = reinterpret_cast<std::uintptr_t>(m);
-      const std::uintptr_t aligned = (at + kHuge - 1) / kHuge * kHuge;
-      if (aligned > at) munmap(m, aligned - at);
-      const std::uintptr_t end = at + mapped, used = aligned + size;
-      if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
-      slab.Data = reinterpret_cast<char*>(aligned);
+      slab.Data = static_cast<char*>(ZOdozaIndexStorage::MapHugeAligned(size));
       slab.Mapped = size;
-      AdviseLargeStorage(slab.Data, size);
     } else {
       slab.Data = static_cast<char*>(std::aligned_alloc(64, size));
       if (slab.Data == nullptr) throw std::bad_alloc();
