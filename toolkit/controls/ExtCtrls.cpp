@@ -333,6 +333,8 @@ void TTimer::SetEnabled(bool Value) {
 
 bool TTimer::Active() const { return FImpl->timer.isActive(); }
 
+int TTimer::CountingInterval() const { return Active() ? FImpl->timer.interval() : 0; }
+
 void TTimer::UpdateTimer() {
   FImpl->timer.stop();
   if (FEnabled && FInterval > 0) FImpl->timer.start(std::max(FInterval, MinTimerInterval));

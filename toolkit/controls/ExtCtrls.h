@@ -114,6 +114,8 @@ public:
   void SetEnabled(bool Value);
   // True while the timer is counting.
   bool Active() const;
+  // The interval it counts with (Interval, or MinTimerInterval below it); 0 while not counting.
+  int CountingInterval() const;
 
   TNotifyEvent OnTimer;
 

@@ -165,13 +165,13 @@ TEST(Timer, IntervalZeroOrDisabledStopsIt) {
   ui::Pump(40);
   EXPECT_EQ(ticks, 0);
   timer->SetInterval(1);  // below the floor: runs at the fastest rate allowed
-  // Measured rather than assumed: on a loaded machine the loop may run late, never early.
-  QElapsedTimer clock;
-  clock.start();
-  ui::Pump(4 * MinTimerInterval);
-  const qint64 elapsed = clock.elapsed();
+  EXPECT_EQ(timer->CountingInterval(), MinTimerInterval);
+  EXPECT_EQ(timer->Interval(), 1);
+  // And it ticks (a watchdog of minutes, however loaded the machine).
+  QElapsedTimer watchdog;
+  watchdog.start();
+  while (ticks == 0 && watchdog.elapsed() < 120000) ui::Pump(MinTimerInterval);
   EXPECT_GT(ticks, 0);
-  EXPECT_LE(ticks, elapsed / MinTimerInterval + 1);
   timer->SetEnabled(false);
   const int before = ticks;
   ui::Pump(40);
@@ -230,11 +230,13 @@ TEST(Application, TerminateBeforeRunReturnsAtOnceAndLeavesLocalLoopsWorking) {
   EXPECT_EQ(Application->Run(), 0);
   // A later local loop (a modal window, a message box) still waits for its end.
   QEventLoop loop;
-  QElapsedTimer t;
-  t.start();
-  QTimer::singleShot(30, &loop, &QEventLoop::quit);
+  bool ended = false;
+  QTimer::singleShot(30, &loop, [&] {
+    ended = true;
+    loop.quit();
+  });
   loop.exec();
-  EXPECT_GE(t.elapsed(), 25);
+  EXPECT_TRUE(ended) << "the local loop returned before its end";
 }
 
 TEST(ModalWindow, AButtonWithAModalResultClosesIt) {
