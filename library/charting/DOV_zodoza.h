@@ -1169,6 +1169,9 @@ protected:
   // The rows of the mark map the marks among Count items fall on, into Rows (Words words);
   // false when one falls outside the map.
   bool MarkRows(const TItemView& Items, Integer Count, std::uint64_t* Rows);
+  // The row of the mark map a mark at Y falls on (OffY: the canvas's offset of the layer's
+  // pixels) set in Rows; false when it falls outside the map.
+  bool MarkRow(Double Y, long long OffY, std::uint64_t* Rows) const;
   // From I (the first item of a block) on: the blocks and groups the run takes from the index;
   // the first item not taken (I when none).
   Integer PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite);

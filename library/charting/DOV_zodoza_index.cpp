@@ -98,43 +98,19 @@ void TItemStretch::Fold(const TrcChartItem& It, Double x, Double y) {
     if (gap) return;
     StartX = LastX = x;
     StartY = LastY = y;
-  } else if (kind == tkLineto) {
-    if (!HasLine) {
-      HasLine = true;
-      FirstX = x;
-      FirstY = y;
-    } else if (Breaks == 0) {
-      LineYMin = std::min(LineYMin, LastY);
-      LineYMax = std::max(LineYMax, LastY);
-    }
-    if (Breaks > 0 && !TailStarts) {
-      TailStarts = true;
-      StartX = x;
-      StartY = y;
-    }
-    LastX = x;
-    LastY = y;
-    ++Lines;
-    EndsWithMark = false;
-  } else {
+    Bound(x, y);
+    return;
+  }
+  if (kind == tkMarkAt) {
     const Byte code = static_cast<Byte>(It.Param3);
     if (!HasMark) {
-      HasMark = true;
       MarkCode = code;
     } else if (code != MarkCode) {
       Plot = false;
       return;
     }
-    LastMarkX = x;
-    LastMarkY = y;
-    EndsWithMark = true;
   }
-  XMin = std::min(XMin, x);
-  XMax = std::max(XMax, x);
-  YMin = std::min(YMin, y);
-  YMax = std::max(YMax, y);
-  if (x > 0) XPos = std::min(XPos, x);
-  if (y > 0) YPos = std::min(YPos, y);
+  FoldPoint(kind == tkLineto, x, y);
 }
 
 void TItemStretch::Join(const TItemStretch& Next) {

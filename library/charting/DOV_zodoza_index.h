@@ -22,6 +22,7 @@
 //    line-to items with finite coordinates) are kept for the block's summary as it was when
 //    they were worked out (its stamp): for a block of one plot's line when an append completes
 //    it (the summary takes its stamp then), for any other when first asked for (Extents).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,44 @@ struct TItemStretch {
   void Fold(const TrcChartItem& It);
   void Fold(const TrcChartItem& It, Double X, Double Y);
   void Join(const TItemStretch& Next);
+  // The finite point X, Y of a line point (Line) or a mark taken into the line, the marks and
+  // the bounds, once it is known to belong to the stretch's plot (Items is the caller's).
+  void FoldPoint(bool Line, Double X, Double Y) {
+    if (Line) {
+      if (!HasLine) {
+        HasLine = true;
+        FirstX = X;
+        FirstY = Y;
+      } else if (Breaks == 0) {
+        LineYMin = std::min(LineYMin, LastY);
+        LineYMax = std::max(LineYMax, LastY);
+      }
+      if (Breaks > 0 && !TailStarts) {
+        TailStarts = true;
+        StartX = X;
+        StartY = Y;
+      }
+      LastX = X;
+      LastY = Y;
+      ++Lines;
+      EndsWithMark = false;
+    } else {
+      HasMark = true;
+      LastMarkX = X;
+      LastMarkY = Y;
+      EndsWithMark = true;
+    }
+    Bound(X, Y);
+  }
+  // The finite point X, Y taken into the bounds.
+  void Bound(Double X, Double Y) {
+    XMin = std::min(XMin, X);
+    XMax = std::max(XMax, X);
+    YMin = std::min(YMin, Y);
+    YMax = std::max(YMax, Y);
+    if (X > 0) XPos = std::min(XPos, X);
+    if (Y > 0) YPos = std::min(YPos, Y);
+  }
 };
 
 // Storage for the index's levels: from 2 MiB on a mapping of its own on huge-page bounds, asked
@@ -206,8 +245,9 @@ private:
   }
   std::array<TLevel, kLevels> FLevels;
   // The extents kept per block, with the stamp of the summary they were worked out for (0:
-  // none): every block of a line as it is completed, the others' as they are first asked for
-  // (a list of marks takes none).
+  // none): every block of a line as it is completed, the others' as they are first asked for.
+  // One array from the list's first block to the last one kept (about 2.3 bytes an item; a
+  // list of marks alone takes none, a line after marks takes room for the marks' blocks too).
   struct TBlockExtents {
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;

@@ -428,36 +428,9 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
           break;
         }
         ++piece.Items;
-        if (list.Kind(j) == tkLineto) {
-          if (!piece.HasLine) {
-            piece.HasLine = true;
-            piece.FirstX = x;
-            piece.FirstY = y;
-          } else {
-            piece.LineYMin = std::min(piece.LineYMin, piece.LastY);
-            piece.LineYMax = std::max(piece.LineYMax, piece.LastY);
-          }
-          piece.LastX = x;
-          piece.LastY = y;
-          ++piece.Lines;
-          piece.EndsWithMark = false;
-        } else {
-          piece.HasMark = true;
-          piece.LastMarkX = x;
-          piece.LastMarkY = y;
-          piece.EndsWithMark = true;
-          const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
-          if (row >= 0 && row < d.MapH)
-            rows[row / 64] |= std::uint64_t{1} << (row % 64);
-          else
-            rowsHeld = false;
-        }
-        piece.XMin = std::min(piece.XMin, x);
-        piece.XMax = std::max(piece.XMax, x);
-        piece.YMin = std::min(piece.YMin, y);
-        piece.YMax = std::max(piece.YMax, y);
-        if (x > 0) piece.XPos = std::min(piece.XPos, x);
-        if (y > 0) piece.YPos = std::min(piece.YPos, y);
+        const bool line = list.Kind(j) == tkLineto;
+        piece.FoldPoint(line, x, y);
+        if (!line && !MarkRow(y, offY, rows)) rowsHeld = false;
       }
     }
     TStretchPlace at;
@@ -478,6 +451,13 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   return S.Items;
 }
 
+inline bool TCustomZOdoza::MarkRow(Double Y, long long OffY, std::uint64_t* Rows) const {
+  const Integer row = ClampPixel(FDense.Y.Pixel(Y) + OffY) - FDense.MapY0;
+  if (row < 0 || row >= FDense.MapH) return false;
+  Rows[row / 64] |= std::uint64_t{1} << (row % 64);
+  return true;
+}
+
 bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_t* Rows) {
   const TDenseRun& d = FDense;
   if (d.Words == 0) return false;
@@ -487,9 +467,7 @@ bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_
     if (Items.Kind(i) != tkMarkAt) continue;
     const Double x = Items.X(i), y = Items.Y(i);
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
-    if (row < 0 || row >= d.MapH) return false;  // not inside the range after all
-    Rows[row / 64] |= std::uint64_t{1} << (row % 64);
+    if (!MarkRow(y, offY, Rows)) return false;  // not inside the range after all
   }
   return true;
 }
