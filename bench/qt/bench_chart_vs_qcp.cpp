@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -506,13 +507,22 @@ BENCHMARK(OursSceneZoomedPaint)
     ->DenseRange(0, bench_scene::kScenes.size() - 1)
     ->Unit(benchmark::kMillisecond);
 
-// Appending 1,000 samples per curve to it and painting it whole.
+// Appending 1,000 samples per curve to it and painting it whole, five times as the ratio lines
+// take it, then (untimed) the scene built again, so that it keeps its size however long it runs.
 void OursSceneAppend(benchmark::State& State) {
-  TShownScene o(State);
+  std::unique_ptr<TShownScene> o = std::make_unique<TShownScene>(State);
+  int appends = 0;
   for (auto _ : State) {
-    o.chart.SetSuppressPaint(true);
-    bench_scene::AppendScene(o.chart, o.scene, o.curves, 1000);
-    o.Range(o.scene.LowX(), o.curves[0].Taken() - 1);
+    if (appends++ == 5) {
+      State.PauseTiming();
+      o.reset();
+      o = std::make_unique<TShownScene>(State);
+      appends = 1;
+      State.ResumeTiming();
+    }
+    o->chart.SetSuppressPaint(true);
+    bench_scene::AppendScene(o->chart, o->scene, o->curves, 1000);
+    o->Range(o->scene.LowX(), o->curves[0].Taken() - 1);
   }
 }
 BENCHMARK(OursSceneAppend)

@@ -1041,8 +1041,11 @@ protected:
     Byte ColumnCode = 0;
     std::vector<std::uint64_t> ColumnRows;
     std::vector<std::uint64_t> ColumnSpread;  // the stamp's columns (FlushColumnMarks)
-    // Per block of the index: the rows of the mark map its marks fall on, found from its
-    // records and kept while its summary (Stamp) and its layer's Y transform (KeyStamp) stay.
+    // Per block of the index with marks: the rows of the mark map its marks fall on, and its
+    // sub-blocks' summaries and marks' rows (for a block taken in pieces over two columns,
+    // PassColumns), found from its records in one reading and kept while its summary (Stamp)
+    // and its layer's Y transform (KeyStamp) stay: a paint over another X range (a pan, an
+    // append) finds them kept whichever blocks then lie over two columns.
     struct TRowsKey {
       bool Set = false;
       double k = 0, d = 0;
@@ -1053,22 +1056,29 @@ protected:
     };
     std::array<TRowsKey, kNumLayers + 1> RowsKeys;
     std::uint64_t RowsKeyCount = 0;
+    // A sub-block of a block that is one plot without breaks, as TItemStretch::Fold would sum
+    // it up (the plot's layer, class, pen and code are the block's), kept as the places in the
+    // block of the items that hold its points (kNoItem: none), and each item's mark row
+    // (kNoRow: not a mark with a point).
+    struct TSubMarks {
+      static constexpr std::uint8_t kNoItem = 0xFF;
+      static constexpr std::uint16_t kNoRow = 0xFFFF;
+      std::uint8_t Items = 0, Lines = 0;
+      bool HasLine = false, HasMark = false, EndsWithMark = false;
+      bool RowsHeld = true;  // every mark's row lies in the map
+      std::uint8_t First = kNoItem, Last = kNoItem, LastMark = kNoItem;
+      std::uint8_t XMin = kNoItem, XMax = kNoItem, YMin = kNoItem, YMax = kNoItem;
+      std::uint8_t XPos = kNoItem, YPos = kNoItem, LineYMin = kNoItem, LineYMax = kNoItem;
+      std::array<std::uint16_t, TItemIndex::kSub> Rows;
+    };
     struct TRowsOf {
       std::uint64_t Stamp = 0, KeyStamp = 0;
+      bool RowsHeld = false;  // every mark's row lies in the map
+      bool SubsHeld = false;  // the block is one plot without breaks: Subs hold
+      std::array<TSubMarks, TItemIndex::kSubs> Subs;
     };
     std::vector<TRowsOf> RowsOf;
     std::vector<std::uint64_t> Rows;  // Words words per block
-    // Per block taken in pieces over two columns (PassColumns): its sub-blocks' summaries and
-    // their marks' rows (Words words each; RowsHeld a bit per sub-block whose marks all lie in
-    // the map), kept as a block's rows are.
-    struct TSubsOf {
-      std::uint64_t Stamp = 0, KeyStamp = 0;
-      Integer Words = 0;
-      std::array<TItemStretch, TItemIndex::kSubs> Subs;
-      unsigned RowsHeld = 0;
-      std::vector<std::uint64_t> Rows;
-    };
-    std::vector<std::unique_ptr<TSubsOf>> SubsOf;
     Integer Words = 0;                // 0: the map is taller than kMaxMarkRowWords words
   };
   static constexpr Integer kMaxMarkRowWords = 64;
@@ -1166,9 +1176,6 @@ protected:
   Integer JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& Piece, Integer First,
                         Integer Column, bool BlackWhite, bool Records);
   Integer CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite, bool GoesOn);
-  // The rows of the mark map the marks among Count items fall on, into Rows (Words words);
-  // false when one falls outside the map.
-  bool MarkRows(const TItemView& Items, Integer Count, std::uint64_t* Rows);
   // The row of the mark map a mark at Y falls on (OffY: the canvas's offset of the layer's
   // pixels) set in Rows; false when it falls outside the map.
   bool MarkRow(Double Y, long long OffY, std::uint64_t* Rows) const;
@@ -1178,14 +1185,17 @@ protected:
   // Where a stretch the index does not pass, going on at I, ends: the first block from I on the
   // index could pass, or the list's end.
   Integer UnpassedEnd(Integer I, bool BlackWhite);
-  // The rows of block B's marks (summary S), found from its records where not kept; nullptr
-  // where the map is too tall to keep them (Words 0) or a mark falls outside it.
+  // What is kept of block B's marks (summary S), found from its records where not kept;
+  // nullptr where the map is too tall to keep rows (Words 0).
+  const TDenseRun::TRowsOf* BlockMarksOf(Integer B, const TItemStretch& S);
+  // The rows of block B's marks (summary S); nullptr where the map is too tall to keep them or
+  // a mark falls outside it.
   const std::uint64_t* MarkRowsOf(Integer B, const TItemStretch& S);
   // The stamp of Layer's Y transform on the run's canvas, for what is kept of marks' rows.
   std::uint64_t RowsKeyOf(Integer Layer);
-  // The sub-blocks of block B (summary S) as TDenseRun::TSubsOf keeps them, worked out where
-  // not kept; nullptr where the map is too tall to keep rows (Words 0).
-  const TDenseRun::TSubsOf* SubsOf(Integer B, const TItemStretch& S);
+  // Sub-block Sub of block B (its first item at Items, summary S) as Kept sums it up.
+  static TItemStretch SubStretch(const TDenseRun::TSubMarks& Sub, const TItemStretch& S,
+                                 const TItemView& Items);
   void FlushColumnMarks(TCanvas* Canvas);
   // Room for Count more mark pixels (the waiting ones set first when full).
   TPoint* MarkPixelRoom(TCanvas* Canvas, size_t Count);

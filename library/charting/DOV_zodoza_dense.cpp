@@ -113,7 +113,6 @@ bool TCustomZOdoza::PrepareDenseRun(TCanvas* Canvas, Integer OrigX, Integer Orig
     d.Words = words <= kMaxMarkRowWords ? words : 0;
     d.Rows.clear();
     d.RowsOf.clear();
-    d.SubsOf.clear();
     d.Generation = 0;
   }
   if (d.Line.size() < kDenseLineCapacity) d.Line.resize(kDenseLineCapacity);

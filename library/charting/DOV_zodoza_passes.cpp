@@ -356,7 +356,9 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
-  const TDenseRun::TSubsOf* const subs = SubsOf(B, S);
+  const TDenseRun::TRowsOf* const kept = BlockMarksOf(B, S);
+  const TDenseRun::TRowsOf* const subs = kept != nullptr && kept->SubsHeld ? kept : nullptr;
+  const TItemView block = list + first;
   constexpr Integer kNoColumn = std::numeric_limits<Integer>::min();
   // The column of each sub-block with points that lies in one (kNoColumn: none, or over both);
   // the points of the others are asked for at once, to be read record by record.
@@ -364,11 +366,11 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   subColumn.fill(kNoColumn);
   for (Integer k = 0; k * TItemIndex::kSub < S.Items; ++k) {
     const Integer a = first + k * TItemIndex::kSub;
-    if (subs != nullptr && !subs->Subs[static_cast<size_t>(k)].Keyed()) continue;
     if (subs != nullptr) {
-      const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
-      const Integer c = Column(sub.XMin);
-      if (c == Column(sub.XMax)) {
+      const TDenseRun::TSubMarks& sub = subs->Subs[static_cast<size_t>(k)];
+      if (!sub.HasLine && !sub.HasMark) continue;
+      const Integer c = Column(block.X(sub.XMin));
+      if (c == Column(block.X(sub.XMax))) {
         subColumn[static_cast<size_t>(k)] = c;
         continue;
       }
@@ -386,15 +388,15 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     piece.PenStyle = S.PenStyle;
     piece.Fill = S.Fill;
     piece.MarkCode = S.MarkCode;
-    bool rowsHeld = d.Words > 0;  // the marks' rows lie in the map (as MarkRows tells)
+    bool rowsHeld = d.Words > 0;  // the marks' rows lie in the map
     std::fill(rows, rows + d.Words, 0);
     Integer column = kNoColumn, j = i;
     bool other = false;  // j stands at a point in another column
     while (j < end && !other) {
       const Integer k = (j - first) / TItemIndex::kSub;
       if (subs != nullptr && (j - first) % TItemIndex::kSub == 0) {
-        const TItemStretch& sub = subs->Subs[static_cast<size_t>(k)];
-        bool whole = !sub.Keyed();  // marks without a point only
+        const TDenseRun::TSubMarks& sub = subs->Subs[static_cast<size_t>(k)];
+        bool whole = !sub.HasLine && !sub.HasMark;  // marks without a point only
         const Integer c = subColumn[static_cast<size_t>(k)];
         if (!whole && c != kNoColumn) {
           if (column == kNoColumn) column = c;
@@ -403,11 +405,12 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
         }
         if (other) break;
         if (whole) {
-          piece.Join(sub);
+          piece.Join(SubStretch(sub, S, block));
           if (sub.HasMark) {
-            if ((subs->RowsHeld >> k & 1u) == 0) rowsHeld = false;
-            const std::uint64_t* const r = subs->Rows.data() + k * d.Words;
-            for (Integer w = 0; w < d.Words; ++w) rows[w] |= r[w];
+            if (!sub.RowsHeld) rowsHeld = false;
+            for (const std::uint16_t row : sub.Rows)
+              if (row != TDenseRun::TSubMarks::kNoRow)
+                rows[row / 64] |= std::uint64_t{1} << (row % 64);
           }
           j += sub.Items;
           continue;
@@ -458,21 +461,8 @@ inline bool TCustomZOdoza::MarkRow(Double Y, long long OffY, std::uint64_t* Rows
   return true;
 }
 
-bool TCustomZOdoza::MarkRows(const TItemView& Items, Integer Count, std::uint64_t* Rows) {
-  const TDenseRun& d = FDense;
-  if (d.Words == 0) return false;
-  std::fill(Rows, Rows + d.Words, 0);
-  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  for (Integer i = 0; i < Count; ++i) {
-    if (Items.Kind(i) != tkMarkAt) continue;
-    const Double x = Items.X(i), y = Items.Y(i);
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    if (!MarkRow(y, offY, Rows)) return false;  // not inside the range after all
-  }
-  return true;
-}
-
-const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
+const TCustomZOdoza::TDenseRun::TRowsOf* TCustomZOdoza::BlockMarksOf(Integer B,
+                                                                      const TItemStretch& S) {
   TDenseRun& d = FDense;
   if (d.Words == 0) return nullptr;  // the map is too tall to keep its rows
   const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
@@ -481,13 +471,79 @@ const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S)
     d.RowsOf.resize(b + 1);
     d.Rows.resize((b + 1) * words);
   }
-  std::uint64_t* const rows = d.Rows.data() + b * words;
   TDenseRun::TRowsOf& of = d.RowsOf[b];
-  if (of.Stamp == S.Stamp && of.KeyStamp == keyStamp) return rows;
-  const TItemView list = std::as_const(FData)->Container.View();
-  if (!MarkRows(list + B * TItemIndex::kBlock, S.Items, rows)) return nullptr;
-  of = {S.Stamp, keyStamp};
-  return rows;
+  if (of.Stamp == S.Stamp && of.KeyStamp == keyStamp) return &of;
+  // One reading of the records: the block's rows, and per sub-block what TItemStretch::Fold
+  // would make of its records and their marks' rows. Where the block is not one plot without
+  // breaks only its marks' rows are found.
+  const TItemView list = std::as_const(FData)->Container.View() + B * TItemIndex::kBlock;
+  std::uint64_t* const rows = d.Rows.data() + b * words;
+  std::fill(rows, rows + words, 0);
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  of.RowsHeld = true;
+  of.SubsHeld = S.Plot && S.Breaks == 0;
+  for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
+    TDenseRun::TSubMarks& m = of.Subs[static_cast<size_t>(k)];
+    m = TDenseRun::TSubMarks{};
+    m.Rows.fill(TDenseRun::TSubMarks::kNoRow);
+    const Integer a = k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, S.Items);
+    if (a >= e) continue;
+    m.Items = static_cast<std::uint8_t>(e - a);
+    Double xMin = 0, xMax = 0, yMin = 0, yMax = 0, xPos = 0, yPos = 0, lineYMin = 0,
+           lineYMax = 0, lastY = 0;
+    for (Integer i = a; i < e; ++i) {
+      const Double x = list.X(i), y = list.Y(i);
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      const TrcItem kind = list.Kind(i);
+      const auto at = static_cast<std::uint8_t>(i);
+      if (kind == tkMarkAt) {
+        const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
+        if (row >= 0 && row < d.MapH) {
+          rows[row / 64] |= std::uint64_t{1} << (row % 64);
+          m.Rows[static_cast<size_t>(i - a)] = static_cast<std::uint16_t>(row);
+        } else {
+          m.RowsHeld = false;
+          of.RowsHeld = false;
+        }
+        m.HasMark = true;
+        m.LastMark = at;
+        m.EndsWithMark = true;
+      } else if (kind == tkLineto) {
+        // As TItemStretch::FoldPoint: the Y extent of the line points before the last.
+        if (!m.HasLine) {
+          m.HasLine = true;
+          m.First = at;
+        } else {
+          if (m.LineYMin == TDenseRun::TSubMarks::kNoItem || lastY < lineYMin)
+            m.LineYMin = m.Last, lineYMin = lastY;
+          if (m.LineYMax == TDenseRun::TSubMarks::kNoItem || lineYMax < lastY)
+            m.LineYMax = m.Last, lineYMax = lastY;
+        }
+        m.Last = at;
+        lastY = y;
+        ++m.Lines;
+        m.EndsWithMark = false;
+      } else {
+        continue;  // a move: the block has breaks, and no sub-blocks are kept
+      }
+      // As TItemStretch::Bound (std::min and std::max keep the first of equal values).
+      if (m.XMin == TDenseRun::TSubMarks::kNoItem || x < xMin) m.XMin = at, xMin = x;
+      if (m.XMax == TDenseRun::TSubMarks::kNoItem || xMax < x) m.XMax = at, xMax = x;
+      if (m.YMin == TDenseRun::TSubMarks::kNoItem || y < yMin) m.YMin = at, yMin = y;
+      if (m.YMax == TDenseRun::TSubMarks::kNoItem || yMax < y) m.YMax = at, yMax = y;
+      if (x > 0 && (m.XPos == TDenseRun::TSubMarks::kNoItem || x < xPos)) m.XPos = at, xPos = x;
+      if (y > 0 && (m.YPos == TDenseRun::TSubMarks::kNoItem || y < yPos)) m.YPos = at, yPos = y;
+    }
+  }
+  of.Stamp = S.Stamp;
+  of.KeyStamp = keyStamp;
+  return &of;
+}
+
+const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
+  const TDenseRun::TRowsOf* const of = BlockMarksOf(B, S);
+  if (of == nullptr || !of->RowsHeld) return nullptr;
+  return FDense.Rows.data() + static_cast<size_t>(B) * static_cast<size_t>(FDense.Words);
 }
 
 std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
@@ -502,31 +558,43 @@ std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
   return key.Stamp;
 }
 
-const TCustomZOdoza::TDenseRun::TSubsOf* TCustomZOdoza::SubsOf(Integer B, const TItemStretch& S) {
-  TDenseRun& d = FDense;
-  if (d.Words == 0) return nullptr;
-  const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
-  const size_t b = static_cast<size_t>(B);
-  if (d.SubsOf.size() <= b) d.SubsOf.resize(b + 1);
-  std::unique_ptr<TDenseRun::TSubsOf>& of = d.SubsOf[b];
-  if (!of) of = std::make_unique<TDenseRun::TSubsOf>();
-  TDenseRun::TSubsOf& subs = *of;
-  if (subs.Stamp == S.Stamp && subs.KeyStamp == keyStamp && subs.Words == d.Words) return &subs;
-  const TItemView list = std::as_const(FData)->Container.View();
-  const Integer first = B * TItemIndex::kBlock, end = first + S.Items, words = d.Words;
-  subs.Rows.assign(static_cast<size_t>(TItemIndex::kSubs * words), 0);
-  subs.RowsHeld = 0;
-  for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
-    const Integer a = first + k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, end);
-    TItemStretch sub;
-    for (Integer i = a; i < e; ++i) sub.Fold(list.Fields(i), list.X(i), list.Y(i));
-    subs.Subs[static_cast<size_t>(k)] = sub;
-    if (a < e && MarkRows(list + a, e - a, subs.Rows.data() + k * words)) subs.RowsHeld |= 1u << k;
+TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubMarks& Sub, const TItemStretch& S,
+                                       const TItemView& Items) {
+  TItemStretch s;
+  s.Items = Sub.Items;
+  if (!Sub.HasLine && !Sub.HasMark) return s;  // marks without a point only
+  s.Layer = S.Layer;
+  s.Class = S.Class;
+  s.Color = s.TailColor = S.Color;
+  s.LWid = S.LWid;
+  if (Sub.HasLine) {
+    s.HasLine = true;
+    s.PenStyle = S.PenStyle;
+    s.Fill = S.Fill;
+    s.Lines = Sub.Lines;
+    s.FirstX = Items.X(Sub.First);
+    s.FirstY = Items.Y(Sub.First);
+    s.LastX = Items.X(Sub.Last);
+    s.LastY = Items.Y(Sub.Last);
+    if (Sub.Lines > 1) {
+      s.LineYMin = Items.Y(Sub.LineYMin);
+      s.LineYMax = Items.Y(Sub.LineYMax);
+    }
   }
-  subs.Stamp = S.Stamp;
-  subs.KeyStamp = keyStamp;
-  subs.Words = words;
-  return &subs;
+  if (Sub.HasMark) {
+    s.HasMark = true;
+    s.MarkCode = S.MarkCode;
+    s.LastMarkX = Items.X(Sub.LastMark);
+    s.LastMarkY = Items.Y(Sub.LastMark);
+  }
+  s.EndsWithMark = Sub.EndsWithMark;
+  s.XMin = Items.X(Sub.XMin);
+  s.XMax = Items.X(Sub.XMax);
+  s.YMin = Items.Y(Sub.YMin);
+  s.YMax = Items.Y(Sub.YMax);
+  if (Sub.XPos != TDenseRun::TSubMarks::kNoItem) s.XPos = Items.X(Sub.XPos);
+  if (Sub.YPos != TDenseRun::TSubMarks::kNoItem) s.YPos = Items.Y(Sub.YPos);
+  return s;
 }
 
 TPoint* TCustomZOdoza::MarkPixelRoom(TCanvas* Canvas, size_t Count) {
