@@ -506,6 +506,71 @@ TEST(ChartTransform, PixelClampAndZeroFactor) {
   EXPECT_EQ(ch.Pixel(1, 5, 0).X, 140);
 }
 
+// Drawing many points takes an axis' pixels from double arithmetic where they lie clearly away
+// from a half pixel (TPixelAxis): on any axis (linear or logarithmic, either way round, near zero
+// or far from it, of any size) each is R2M's pixel, at half pixels and a few steps beside them,
+// inside the range and far beyond it.
+RC_GTEST_PROP(ChartTransform, FastPixelsAreTheExactOnesOnEveryAxis, ()) {
+  Chart ch;
+  const int w = *rc::gen::inRange(60, 4000), h = *rc::gen::inRange(60, 3000);
+  ch.c.SetBounds(0, 0, w, h);
+  bool logX = *rc::gen::arbitrary<bool>(), logY = *rc::gen::arbitrary<bool>();
+  const auto Range = [](bool Log) {
+    const double mantissa = *rc::gen::inRange(100, 1000) / 100.0;
+    Double lo, hi;
+    if (Log) {
+      lo = mantissa * std::pow(10.0, *rc::gen::inRange(-30, 30));
+      hi = lo * std::pow(10.0, *rc::gen::inRange(1, 80) / 8.0);
+    } else {
+      lo = *rc::gen::element<Double>(0, 1, -7.25, 2451545.0, 1e9, -3e12, 1e15);
+      hi = lo + mantissa * std::pow(10.0, *rc::gen::inRange(-6, 13));
+      if (hi == lo) hi = std::nextafter(lo, 2 * std::fabs(lo) + 1);
+    }
+    if (*rc::gen::arbitrary<bool>()) std::swap(lo, hi);
+    return std::pair<Double, Double>(lo, hi);
+  };
+  const auto [xLo, xHi] = Range(logX);
+  const auto [yLo, yHi] = Range(logY);
+  ch.c.ForceRange(1, xLo, yLo, xHi, yHi);
+  // The chart widens a range narrower than its least span: there a logarithmic axis may be
+  // refused, and the axis stays linear.
+  const auto Log = [](TScaleProps* A, bool& On) {
+    if (On && A->RangeLow() > 0 && A->RangeHigh() > 0) A->SetLogAx(true);
+    On = A->Logarithmic();
+  };
+  Log(ch.c.GetScalePropsX(1), logX);
+  Log(ch.c.GetScalePropsY(1), logY);
+  TCustomZOdoza::TPixelAxis X, Y;
+  ch.c.PixelAxes(1, X, Y);
+  const auto Value = [](const TCustomZOdoza::TPixelAxis& A, bool Log, int Size) -> Double {
+    switch (*rc::gen::inRange(0, 4)) {
+      case 0:
+      case 1: {  // a half pixel, and steps beside it
+        const long double n = *rc::gen::inRange(-3000, Size + 3000) + 0.5L;
+        const long double u = (n - A.D) / A.K;
+        Double v = static_cast<Double>(Log ? std::exp(u) : u);
+        for (int k = *rc::gen::inRange(-4, 5); k != 0; k += k > 0 ? -1 : 1)
+          v = std::nextafter(v, k > 0 ? HUGE_VAL : -HUGE_VAL);
+        return v;
+      }
+      case 2: {  // anywhere between the pixels -Size and 2 Size
+        const long double n = *rc::gen::inRange(-1000000, 2000000) * Size / 1e6L;
+        const long double u = (n - A.D) / A.K;
+        return static_cast<Double>(Log ? std::exp(u) : u);
+      }
+      default:
+        return *rc::gen::element<Double>(0, -1, 1e-300, 1e300, -1e300, 3.5);
+    }
+  };
+  for (int i = 0; i < 50; ++i) {
+    const Double x = Value(X, logX, w), y = Value(Y, logY, h);
+    Integer px = 0, py = 0;
+    ch.c.R2M(1, x, y, px, py);
+    RC_ASSERT(X.Pixel(x) == px);
+    RC_ASSERT(Y.Pixel(y) == py);
+  }
+}
+
 TEST(ChartTransform, SegmentsAreCutToABoxAlongThemselves) {
   const ZOdozaMath::TClipBox box{0, 0, 100, 50};
   constexpr Double nan = std::numeric_limits<Double>::quiet_NaN();
