@@ -1041,11 +1041,10 @@ protected:
     Byte ColumnCode = 0;
     std::vector<std::uint64_t> ColumnRows;
     std::vector<std::uint64_t> ColumnSpread;  // the stamp's columns (FlushColumnMarks)
-    // Per block of the index with marks: the rows of the mark map its marks fall on, and its
-    // sub-blocks' summaries and marks' rows (for a block taken in pieces over two columns,
-    // PassColumns), found from its records in one reading and kept while its summary (Stamp)
-    // and its layer's Y transform (KeyStamp) stay: a paint over another X range (a pan, an
-    // append) finds them kept whichever blocks then lie over two columns.
+    // Per block of the index with marks: the rows of the mark map its marks fall on (Words
+    // words in Rows) and each item's row (kNoRow: not a mark with a point in the map), found
+    // from its records and kept while its summary (Stamp) and its layer's Y transform
+    // (KeyStamp) stay.
     struct TRowsKey {
       bool Set = false;
       double k = 0, d = 0;
@@ -1056,28 +1055,37 @@ protected:
     };
     std::array<TRowsKey, kNumLayers + 1> RowsKeys;
     std::uint64_t RowsKeyCount = 0;
-    // A sub-block of a block that is one plot without breaks, as TItemStretch::Fold would sum
-    // it up (the plot's layer, class, pen and code are the block's), kept as the places in the
-    // block of the items that hold its points (kNoItem: none), and each item's mark row
-    // (kNoRow: not a mark with a point).
-    struct TSubMarks {
-      static constexpr std::uint8_t kNoItem = 0xFF;
+    struct TRowsOf {
       static constexpr std::uint16_t kNoRow = 0xFFFF;
+      std::uint64_t Stamp = 0, KeyStamp = 0;
+      bool RowsHeld = false;         // every mark's row lies in the map
+      std::uint8_t SubRowsHeld = 0;  // a bit per sub-block whose marks' rows all lie in it
+      std::array<std::uint16_t, TItemIndex::kBlock> ItemRows;
+    };
+    std::vector<TRowsOf> RowsOf;
+    // Per block with marks taken in pieces over two columns (PassColumns), one plot without
+    // breaks: its sub-blocks as TItemStretch::Fold would sum them up (the plot's layer, class,
+    // pen and code are the block's), kept as the places in the block of the items that hold
+    // their points (kNoItem: none) while the block's summary (Stamp) stays. They do not depend
+    // on the transform: whichever blocks a pan, a zoom or an append brings over two columns,
+    // most are kept. Kept for the blocks taken so (SubsAt: a block's place in SubsKept, plus
+    // 1; 0: none), in chunks of kSubsChunk that stay in place.
+    struct TSubPlaces {
+      static constexpr std::uint8_t kNoItem = 0xFF;
       std::uint8_t Items = 0, Lines = 0;
       bool HasLine = false, HasMark = false, EndsWithMark = false;
-      bool RowsHeld = true;  // every mark's row lies in the map
       std::uint8_t First = kNoItem, Last = kNoItem, LastMark = kNoItem;
       std::uint8_t XMin = kNoItem, XMax = kNoItem, YMin = kNoItem, YMax = kNoItem;
       std::uint8_t XPos = kNoItem, YPos = kNoItem, LineYMin = kNoItem, LineYMax = kNoItem;
-      std::array<std::uint16_t, TItemIndex::kSub> Rows;
     };
-    struct TRowsOf {
-      std::uint64_t Stamp = 0, KeyStamp = 0;
-      bool RowsHeld = false;  // every mark's row lies in the map
-      bool SubsHeld = false;  // the block is one plot without breaks: Subs hold
-      std::array<TSubMarks, TItemIndex::kSubs> Subs;
+    struct TSubsOf {
+      std::uint64_t Stamp = 0;
+      std::array<TSubPlaces, TItemIndex::kSubs> Subs;
     };
-    std::vector<TRowsOf> RowsOf;
+    static constexpr std::uint32_t kSubsChunk = 1024;
+    std::vector<std::uint32_t> SubsAt;
+    std::vector<std::unique_ptr<TSubsOf[]>> SubsKept;
+    std::uint32_t SubsCount = 0;
     std::vector<std::uint64_t> Rows;  // Words words per block
     Integer Words = 0;                // 0: the map is taller than kMaxMarkRowWords words
   };
@@ -1187,14 +1195,17 @@ protected:
   Integer UnpassedEnd(Integer I, bool BlackWhite);
   // What is kept of block B's marks (summary S), found from its records where not kept;
   // nullptr where the map is too tall to keep rows (Words 0).
-  const TDenseRun::TRowsOf* BlockMarksOf(Integer B, const TItemStretch& S);
+  const TDenseRun::TRowsOf* BlockRowsOf(Integer B, const TItemStretch& S);
   // The rows of block B's marks (summary S); nullptr where the map is too tall to keep them or
   // a mark falls outside it.
   const std::uint64_t* MarkRowsOf(Integer B, const TItemStretch& S);
   // The stamp of Layer's Y transform on the run's canvas, for what is kept of marks' rows.
   std::uint64_t RowsKeyOf(Integer Layer);
-  // Sub-block Sub of block B (its first item at Items, summary S) as Kept sums it up.
-  static TItemStretch SubStretch(const TDenseRun::TSubMarks& Sub, const TItemStretch& S,
+  // The sub-blocks of block B (summary S, one plot without breaks), found from its records
+  // where not kept.
+  const TDenseRun::TSubsOf& SubsOf(Integer B, const TItemStretch& S);
+  // Sub-block Sub of a block (its first item at Items, summary S) as Fold sums it up.
+  static TItemStretch SubStretch(const TDenseRun::TSubPlaces& Sub, const TItemStretch& S,
                                  const TItemView& Items);
   void FlushColumnMarks(TCanvas* Canvas);
   // Room for Count more mark pixels (the waiting ones set first when full).

@@ -356,8 +356,11 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
   const auto Column = [&](Double x) { return ClampPixel(d.X.Pixel(x) + offX); };
-  const TDenseRun::TRowsOf* const kept = BlockMarksOf(B, S);
-  const TDenseRun::TRowsOf* const subs = kept != nullptr && kept->SubsHeld ? kept : nullptr;
+  // Kept rows and sub-blocks where the map's rows can be kept; the block is one plot without
+  // breaks (StretchPass let it through so).
+  const TDenseRun::TRowsOf* const kept = BlockRowsOf(B, S);
+  const TDenseRun::TSubsOf* const subs =
+      kept != nullptr && S.Plot && S.Breaks == 0 ? &SubsOf(B, S) : nullptr;
   const TItemView block = list + first;
   constexpr Integer kNoColumn = std::numeric_limits<Integer>::min();
   // The column of each sub-block with points that lies in one (kNoColumn: none, or over both);
@@ -367,7 +370,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   for (Integer k = 0; k * TItemIndex::kSub < S.Items; ++k) {
     const Integer a = first + k * TItemIndex::kSub;
     if (subs != nullptr) {
-      const TDenseRun::TSubMarks& sub = subs->Subs[static_cast<size_t>(k)];
+      const TDenseRun::TSubPlaces& sub = subs->Subs[static_cast<size_t>(k)];
       if (!sub.HasLine && !sub.HasMark) continue;
       const Integer c = Column(block.X(sub.XMin));
       if (c == Column(block.X(sub.XMax))) {
@@ -395,7 +398,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
     while (j < end && !other) {
       const Integer k = (j - first) / TItemIndex::kSub;
       if (subs != nullptr && (j - first) % TItemIndex::kSub == 0) {
-        const TDenseRun::TSubMarks& sub = subs->Subs[static_cast<size_t>(k)];
+        const TDenseRun::TSubPlaces& sub = subs->Subs[static_cast<size_t>(k)];
         bool whole = !sub.HasLine && !sub.HasMark;  // marks without a point only
         const Integer c = subColumn[static_cast<size_t>(k)];
         if (!whole && c != kNoColumn) {
@@ -407,10 +410,12 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
         if (whole) {
           piece.Join(SubStretch(sub, S, block));
           if (sub.HasMark) {
-            if (!sub.RowsHeld) rowsHeld = false;
-            for (const std::uint16_t row : sub.Rows)
-              if (row != TDenseRun::TSubMarks::kNoRow)
+            if ((kept->SubRowsHeld >> k & 1u) == 0) rowsHeld = false;
+            for (Integer m = k * TItemIndex::kSub; m < (k + 1) * TItemIndex::kSub; ++m) {
+              const std::uint16_t row = kept->ItemRows[static_cast<size_t>(m)];
+              if (row != TDenseRun::TRowsOf::kNoRow)
                 rows[row / 64] |= std::uint64_t{1} << (row % 64);
+            }
           }
           j += sub.Items;
           continue;
@@ -461,89 +466,120 @@ inline bool TCustomZOdoza::MarkRow(Double Y, long long OffY, std::uint64_t* Rows
   return true;
 }
 
-const TCustomZOdoza::TDenseRun::TRowsOf* TCustomZOdoza::BlockMarksOf(Integer B,
-                                                                      const TItemStretch& S) {
+const TCustomZOdoza::TDenseRun::TRowsOf* TCustomZOdoza::BlockRowsOf(Integer B,
+                                                                     const TItemStretch& S) {
   TDenseRun& d = FDense;
   if (d.Words == 0) return nullptr;  // the map is too tall to keep its rows
   const std::uint64_t keyStamp = RowsKeyOf(S.Layer);
   const size_t b = static_cast<size_t>(B), words = static_cast<size_t>(d.Words);
   if (d.RowsOf.size() <= b) {
-    d.RowsOf.resize(b + 1);
-    d.Rows.resize((b + 1) * words);
+    // Room for every block of the list at once: a paint asks for most of them in turn.
+    const size_t blocks = static_cast<size_t>(std::as_const(FData)->Count / TItemIndex::kBlock);
+    d.RowsOf.resize(std::max(b, blocks) + 1);
+    d.Rows.resize(d.RowsOf.size() * words);
   }
   TDenseRun::TRowsOf& of = d.RowsOf[b];
   if (of.Stamp == S.Stamp && of.KeyStamp == keyStamp) return &of;
-  // One reading of the records: the block's rows, and per sub-block what TItemStretch::Fold
-  // would make of its records and their marks' rows. Where the block is not one plot without
-  // breaks only its marks' rows are found.
   const TItemView list = std::as_const(FData)->Container.View() + B * TItemIndex::kBlock;
   std::uint64_t* const rows = d.Rows.data() + b * words;
   std::fill(rows, rows + words, 0);
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  of.RowsHeld = true;
-  of.SubsHeld = S.Plot && S.Breaks == 0;
-  for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
-    TDenseRun::TSubMarks& m = of.Subs[static_cast<size_t>(k)];
-    m = TDenseRun::TSubMarks{};
-    m.Rows.fill(TDenseRun::TSubMarks::kNoRow);
-    const Integer a = k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, S.Items);
-    if (a >= e) continue;
-    m.Items = static_cast<std::uint8_t>(e - a);
-    Double xMin = 0, xMax = 0, yMin = 0, yMax = 0, xPos = 0, yPos = 0, lineYMin = 0,
-           lineYMax = 0, lastY = 0;
-    for (Integer i = a; i < e; ++i) {
+  unsigned held = (1u << TItemIndex::kSubs) - 1;
+  for (Integer i = 0; i < S.Items; ++i) {
+    std::uint16_t row = TDenseRun::TRowsOf::kNoRow;
+    if (list.Kind(i) == tkMarkAt) {
       const Double x = list.X(i), y = list.Y(i);
-      if (!std::isfinite(x) || !std::isfinite(y)) continue;
-      const TrcItem kind = list.Kind(i);
-      const auto at = static_cast<std::uint8_t>(i);
-      if (kind == tkMarkAt) {
-        const Integer row = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
-        if (row >= 0 && row < d.MapH) {
-          rows[row / 64] |= std::uint64_t{1} << (row % 64);
-          m.Rows[static_cast<size_t>(i - a)] = static_cast<std::uint16_t>(row);
+      if (std::isfinite(x) && std::isfinite(y)) {
+        const Integer r = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
+        if (r >= 0 && r < d.MapH) {
+          rows[r / 64] |= std::uint64_t{1} << (r % 64);
+          row = static_cast<std::uint16_t>(r);
         } else {
-          m.RowsHeld = false;
-          of.RowsHeld = false;
+          held &= ~(1u << (i / TItemIndex::kSub));
         }
-        m.HasMark = true;
-        m.LastMark = at;
-        m.EndsWithMark = true;
-      } else if (kind == tkLineto) {
-        // As TItemStretch::FoldPoint: the Y extent of the line points before the last.
-        if (!m.HasLine) {
-          m.HasLine = true;
-          m.First = at;
-        } else {
-          if (m.LineYMin == TDenseRun::TSubMarks::kNoItem || lastY < lineYMin)
-            m.LineYMin = m.Last, lineYMin = lastY;
-          if (m.LineYMax == TDenseRun::TSubMarks::kNoItem || lineYMax < lastY)
-            m.LineYMax = m.Last, lineYMax = lastY;
-        }
-        m.Last = at;
-        lastY = y;
-        ++m.Lines;
-        m.EndsWithMark = false;
-      } else {
-        continue;  // a move: the block has breaks, and no sub-blocks are kept
       }
-      // As TItemStretch::Bound (std::min and std::max keep the first of equal values).
-      if (m.XMin == TDenseRun::TSubMarks::kNoItem || x < xMin) m.XMin = at, xMin = x;
-      if (m.XMax == TDenseRun::TSubMarks::kNoItem || xMax < x) m.XMax = at, xMax = x;
-      if (m.YMin == TDenseRun::TSubMarks::kNoItem || y < yMin) m.YMin = at, yMin = y;
-      if (m.YMax == TDenseRun::TSubMarks::kNoItem || yMax < y) m.YMax = at, yMax = y;
-      if (x > 0 && (m.XPos == TDenseRun::TSubMarks::kNoItem || x < xPos)) m.XPos = at, xPos = x;
-      if (y > 0 && (m.YPos == TDenseRun::TSubMarks::kNoItem || y < yPos)) m.YPos = at, yPos = y;
     }
+    of.ItemRows[static_cast<size_t>(i)] = row;
   }
+  std::fill(of.ItemRows.begin() + S.Items, of.ItemRows.end(), TDenseRun::TRowsOf::kNoRow);
+  of.RowsHeld = held == (1u << TItemIndex::kSubs) - 1;
+  of.SubRowsHeld = static_cast<std::uint8_t>(held);
   of.Stamp = S.Stamp;
   of.KeyStamp = keyStamp;
   return &of;
 }
 
 const std::uint64_t* TCustomZOdoza::MarkRowsOf(Integer B, const TItemStretch& S) {
-  const TDenseRun::TRowsOf* const of = BlockMarksOf(B, S);
-  if (of == nullptr || !of->RowsHeld) return nullptr;
+  const TDenseRun::TRowsOf* const of = BlockRowsOf(B, S);
+  if (of == nullptr || !of->RowsHeld) return nullptr;  // a mark falls outside the map
   return FDense.Rows.data() + static_cast<size_t>(B) * static_cast<size_t>(FDense.Words);
+}
+
+const TCustomZOdoza::TDenseRun::TSubsOf& TCustomZOdoza::SubsOf(Integer B, const TItemStretch& S) {
+  TDenseRun& d = FDense;
+  const size_t b = static_cast<size_t>(B);
+  if (d.SubsAt.size() <= b) d.SubsAt.resize(b + 1);
+  if (d.SubsAt[b] == 0) {
+    if (d.SubsCount % TDenseRun::kSubsChunk == 0)
+      d.SubsKept.push_back(std::make_unique<TDenseRun::TSubsOf[]>(TDenseRun::kSubsChunk));
+    d.SubsAt[b] = ++d.SubsCount;
+  }
+  const std::uint32_t at = d.SubsAt[b] - 1;
+  TDenseRun::TSubsOf& of = d.SubsKept[at / TDenseRun::kSubsChunk][at % TDenseRun::kSubsChunk];
+  if (of.Stamp == S.Stamp) return of;
+  // As TItemStretch::Fold takes line points and marks (std::min and std::max keep the first of
+  // equal values: a place changes only for a strictly lesser or greater value).
+  const TItemView list = std::as_const(FData)->Container.View() + B * TItemIndex::kBlock;
+  for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
+    TDenseRun::TSubPlaces m;
+    const Integer a = k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, S.Items);
+    m.Items = static_cast<std::uint8_t>(std::max<Integer>(e - a, 0));
+    Double xMin = TItemStretch::kNone, xMax = -TItemStretch::kNone;
+    Double yMin = TItemStretch::kNone, yMax = -TItemStretch::kNone;
+    Double xPos = TItemStretch::kNone, yPos = TItemStretch::kNone;
+    Double lineYMin = TItemStretch::kNone, lineYMax = -TItemStretch::kNone, lastY = 0;
+    for (Integer i = a; i < e; ++i) {
+      const Double x = list.X(i), y = list.Y(i);
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      const TrcItem kind = list.Kind(i);
+      const auto place = static_cast<std::uint8_t>(i);
+      if (kind == tkMarkAt) {
+        m.HasMark = true;
+        m.LastMark = place;
+        m.EndsWithMark = true;
+      } else if (kind == tkLineto) {
+        // The Y extent of the line points before the last (TItemStretch::FoldPoint).
+        if (m.HasLine) {
+          const bool lower = lastY < lineYMin, higher = lineYMax < lastY;
+          lineYMin = lower ? lastY : lineYMin;
+          m.LineYMin = lower ? m.Last : m.LineYMin;
+          lineYMax = higher ? lastY : lineYMax;
+          m.LineYMax = higher ? m.Last : m.LineYMax;
+        } else {
+          m.HasLine = true;
+          m.First = place;
+        }
+        m.Last = place;
+        lastY = y;
+        ++m.Lines;
+        m.EndsWithMark = false;
+      } else {
+        continue;  // a move: not a block that is taken in pieces
+      }
+      // TItemStretch::Bound, without a branch a random signal would mislead.
+      const bool xLo = x < xMin, xHi = xMax < x, yLo = y < yMin, yHi = yMax < y;
+      const bool xP = x > 0 && x < xPos, yP = y > 0 && y < yPos;
+      xMin = xLo ? x : xMin, m.XMin = xLo ? place : m.XMin;
+      xMax = xHi ? x : xMax, m.XMax = xHi ? place : m.XMax;
+      yMin = yLo ? y : yMin, m.YMin = yLo ? place : m.YMin;
+      yMax = yHi ? y : yMax, m.YMax = yHi ? place : m.YMax;
+      xPos = xP ? x : xPos, m.XPos = xP ? place : m.XPos;
+      yPos = yP ? y : yPos, m.YPos = yP ? place : m.YPos;
+    }
+    of.Subs[static_cast<size_t>(k)] = m;
+  }
+  of.Stamp = S.Stamp;
+  return of;
 }
 
 std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
@@ -558,7 +594,7 @@ std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
   return key.Stamp;
 }
 
-TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubMarks& Sub, const TItemStretch& S,
+TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubPlaces& Sub, const TItemStretch& S,
                                        const TItemView& Items) {
   TItemStretch s;
   s.Items = Sub.Items;
@@ -592,8 +628,8 @@ TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubMarks& Sub, const TI
   s.XMax = Items.X(Sub.XMax);
   s.YMin = Items.Y(Sub.YMin);
   s.YMax = Items.Y(Sub.YMax);
-  if (Sub.XPos != TDenseRun::TSubMarks::kNoItem) s.XPos = Items.X(Sub.XPos);
-  if (Sub.YPos != TDenseRun::TSubMarks::kNoItem) s.YPos = Items.Y(Sub.YPos);
+  if (Sub.XPos != TDenseRun::TSubPlaces::kNoItem) s.XPos = Items.X(Sub.XPos);
+  if (Sub.YPos != TDenseRun::TSubPlaces::kNoItem) s.YPos = Items.Y(Sub.YPos);
   return s;
 }
 

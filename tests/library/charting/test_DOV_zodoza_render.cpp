@@ -1576,6 +1576,44 @@ TEST(ChartDensePlot, ColumnStretchesKeepTheirEnds) {
 // pixel. The
 // block after it ends the line (a gap or a move) after none, some or all of its points on that
 // pixel, or goes on elsewhere first.
+// A line with a mark at every point, most of its blocks over two pixel columns, painted, then
+// every few points moved to heights of their own (in place, or by an append to the last block):
+// what was kept of the blocks from their points before (their sub-blocks, their marks' rows)
+// is not what the next paint draws from.
+TEST(ChartDensePlot, KeptBlocksFollowTheirPointsWhenTheyChange) {
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "points appended" : "points moved");
+    Chart ch(0, 100);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    double y = 50;
+    const int n = 8000 - (append ? 7 : 0);  // the last block then takes the appended points
+    for (int i = 0; i < n; ++i) {
+      y = std::clamp(y + (u(rng) - 0.5), 5.0, 95.0);
+      const double x = i * 100.0 / 8000;
+      if (i == 0) ch.c.MoveTo(x, y);
+      else ch.c.DrawTo(x, y);
+      ch.c.MarkAt(x, y, static_cast<Byte>(10));
+    }
+    ch.Show();
+    ch.c.SetSuppressPaint(true);
+    if (append) {
+      for (int i = n; i < 8000; ++i) {
+        ch.c.DrawTo(i * 100.0 / 8000, 20 + 60 * u(rng));
+        ch.c.MarkAt(i * 100.0 / 8000, 20 + 60 * u(rng), static_cast<Byte>(10));
+      }
+    } else {
+      for (Integer i = 100; i < ch.c.NumItems(); i += 7) {
+        TrcChartItem it = ch.c.GetChartItem(i);
+        it.y = 20 + 60 * u(rng);
+        ch.c.SetChartItem(i, it);
+      }
+    }
+    ch.c.SetSuppressPaint(false);
+    EXPECT_EQ(FirstDifference(ThenPlain(ch.c)), "");
+  }
+}
+
 TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct Case {
