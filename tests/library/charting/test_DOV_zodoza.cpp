@@ -554,7 +554,8 @@ RC_GTEST_PROP(ChartTransform, FastPixelsAreTheExactOnesOnEveryAxis, ()) {
         return v;
       }
       case 2: {  // anywhere between the pixels -Size and 2 Size
-        const long double n = *rc::gen::inRange(-1000000, 2000000) * Size / 1e6L;
+        const long double part = *rc::gen::inRange(-1000000, 2000000) / 1e6L;
+        const long double n = part * Size;
         const long double u = (n - A.D) / A.K;
         return static_cast<Double>(Log ? std::exp(u) : u);
       }
