@@ -1185,8 +1185,12 @@ protected:
                         Integer Column, bool BlackWhite, bool Records);
   Integer CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool BlackWhite, bool GoesOn);
   // The row of the mark map a mark at Y falls on (OffY: the canvas's offset of the layer's
-  // pixels) set in Rows; false when it falls outside the map.
-  bool MarkRow(Double Y, long long OffY, std::uint64_t* Rows) const;
+  // pixels), set in Rows; -1, nothing set, when it falls outside the map.
+  Integer MarkRow(Double Y, long long OffY, std::uint64_t* Rows) const;
+  // Row Row of the mark map set in Rows (a word per 64 rows).
+  static void SetMarkRow(std::uint64_t* Rows, Integer Row) {
+    Rows[Row / 64] |= std::uint64_t{1} << (Row % 64);
+  }
   // From I (the first item of a block) on: the blocks and groups the run takes from the index;
   // the first item not taken (I when none).
   Integer PassIndexed(TCanvas* Canvas, Integer I, bool BlackWhite);

@@ -340,6 +340,14 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
   }
 }
 
+[[gnu::always_inline]] inline Integer TCustomZOdoza::MarkRow(Double Y, long long OffY,
+                                                           std::uint64_t* Rows) const {
+  const Integer row = ClampPixel(FDense.Y.Pixel(Y) + OffY) - FDense.MapY0;
+  if (row < 0 || row >= FDense.MapH) return -1;
+  SetMarkRow(Rows, row);
+  return row;
+}
+
 // A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
 // its records in pieces of one column each (a mark without a point goes with a piece beside it),
 // each taken as a column stretch where it can be and record by record where not; after
@@ -413,8 +421,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
             if ((kept->SubRowsHeld >> k & 1u) == 0) rowsHeld = false;
             for (Integer m = k * TItemIndex::kSub; m < (k + 1) * TItemIndex::kSub; ++m) {
               const std::uint16_t row = kept->ItemRows[static_cast<size_t>(m)];
-              if (row != TDenseRun::TRowsOf::kNoRow)
-                rows[row / 64] |= std::uint64_t{1} << (row % 64);
+              if (row != TDenseRun::TRowsOf::kNoRow) SetMarkRow(rows, row);
             }
           }
           j += sub.Items;
@@ -438,7 +445,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
         ++piece.Items;
         const bool line = list.Kind(j) == tkLineto;
         piece.FoldPoint(line, x, y);
-        if (!line && !MarkRow(y, offY, rows)) rowsHeld = false;
+        if (!line && MarkRow(y, offY, rows) < 0) rowsHeld = false;
       }
     }
     TStretchPlace at;
@@ -457,13 +464,6 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   for (; i < end; ++i)
     if (!DenseStep(Canvas, list, i, BlackWhite)) return i - first;
   return S.Items;
-}
-
-inline bool TCustomZOdoza::MarkRow(Double Y, long long OffY, std::uint64_t* Rows) const {
-  const Integer row = ClampPixel(FDense.Y.Pixel(Y) + OffY) - FDense.MapY0;
-  if (row < 0 || row >= FDense.MapH) return false;
-  Rows[row / 64] |= std::uint64_t{1} << (row % 64);
-  return true;
 }
 
 const TCustomZOdoza::TDenseRun::TRowsOf* TCustomZOdoza::BlockRowsOf(Integer B,
@@ -490,13 +490,11 @@ const TCustomZOdoza::TDenseRun::TRowsOf* TCustomZOdoza::BlockRowsOf(Integer B,
     if (list.Kind(i) == tkMarkAt) {
       const Double x = list.X(i), y = list.Y(i);
       if (std::isfinite(x) && std::isfinite(y)) {
-        const Integer r = ClampPixel(d.Y.Pixel(y) + offY) - d.MapY0;
-        if (r >= 0 && r < d.MapH) {
-          rows[r / 64] |= std::uint64_t{1} << (r % 64);
+        const Integer r = MarkRow(y, offY, rows);
+        if (r >= 0)
           row = static_cast<std::uint16_t>(r);
-        } else {
+        else
           held &= ~(1u << (i / TItemIndex::kSub));
-        }
       }
     }
     of.ItemRows[static_cast<size_t>(i)] = row;
@@ -527,55 +525,44 @@ const TCustomZOdoza::TDenseRun::TSubsOf& TCustomZOdoza::SubsOf(Integer B, const 
   const std::uint32_t at = d.SubsAt[b] - 1;
   TDenseRun::TSubsOf& of = d.SubsKept[at / TDenseRun::kSubsChunk][at % TDenseRun::kSubsChunk];
   if (of.Stamp == S.Stamp) return of;
-  // As TItemStretch::Fold takes line points and marks (std::min and std::max keep the first of
-  // equal values: a place changes only for a strictly lesser or greater value).
+  // Each sub-block folded as TItemStretch::Fold takes its line points and marks
+  // (TItemStretch::FoldPoint); a place is the item whose point a value of the fold came from.
   const TItemView list = std::as_const(FData)->Container.View() + B * TItemIndex::kBlock;
   for (Integer k = 0; k < TItemIndex::kSubs; ++k) {
     TDenseRun::TSubPlaces m;
+    TItemStretch t;
     const Integer a = k * TItemIndex::kSub, e = std::min(a + TItemIndex::kSub, S.Items);
-    m.Items = static_cast<std::uint8_t>(std::max<Integer>(e - a, 0));
-    Double xMin = TItemStretch::kNone, xMax = -TItemStretch::kNone;
-    Double yMin = TItemStretch::kNone, yMax = -TItemStretch::kNone;
-    Double xPos = TItemStretch::kNone, yPos = TItemStretch::kNone;
-    Double lineYMin = TItemStretch::kNone, lineYMax = -TItemStretch::kNone, lastY = 0;
     for (Integer i = a; i < e; ++i) {
       const Double x = list.X(i), y = list.Y(i);
       if (!std::isfinite(x) || !std::isfinite(y)) continue;
       const TrcItem kind = list.Kind(i);
+      if (kind != tkLineto && kind != tkMarkAt) continue;  // a move: not a block taken in pieces
       const auto place = static_cast<std::uint8_t>(i);
-      if (kind == tkMarkAt) {
-        m.HasMark = true;
-        m.LastMark = place;
-        m.EndsWithMark = true;
-      } else if (kind == tkLineto) {
-        // The Y extent of the line points before the last (TItemStretch::FoldPoint).
-        if (m.HasLine) {
-          const bool lower = lastY < lineYMin, higher = lineYMax < lastY;
-          lineYMin = lower ? lastY : lineYMin;
-          m.LineYMin = lower ? m.Last : m.LineYMin;
-          lineYMax = higher ? lastY : lineYMax;
-          m.LineYMax = higher ? m.Last : m.LineYMax;
-        } else {
-          m.HasLine = true;
-          m.First = place;
-        }
+      const Double xMin = t.XMin, xMax = t.XMax, yMin = t.YMin, yMax = t.YMax, xPos = t.XPos,
+                   yPos = t.YPos, lineYMin = t.LineYMin, lineYMax = t.LineYMax;
+      t.FoldPoint(kind == tkLineto, x, y);
+      if (kind == tkLineto) {
+        // The line's extent before its last point comes from the line point before this one.
+        m.LineYMin = t.LineYMin != lineYMin ? m.Last : m.LineYMin;
+        m.LineYMax = t.LineYMax != lineYMax ? m.Last : m.LineYMax;
+        if (!m.HasLine) m.First = place;
         m.Last = place;
-        lastY = y;
-        ++m.Lines;
-        m.EndsWithMark = false;
       } else {
-        continue;  // a move: not a block that is taken in pieces
+        m.LastMark = place;
       }
-      // TItemStretch::Bound, without a branch a random signal would mislead.
-      const bool xLo = x < xMin, xHi = xMax < x, yLo = y < yMin, yHi = yMax < y;
-      const bool xP = x > 0 && x < xPos, yP = y > 0 && y < yPos;
-      xMin = xLo ? x : xMin, m.XMin = xLo ? place : m.XMin;
-      xMax = xHi ? x : xMax, m.XMax = xHi ? place : m.XMax;
-      yMin = yLo ? y : yMin, m.YMin = yLo ? place : m.YMin;
-      yMax = yHi ? y : yMax, m.YMax = yHi ? place : m.YMax;
-      xPos = xP ? x : xPos, m.XPos = xP ? place : m.XPos;
-      yPos = yP ? y : yPos, m.YPos = yP ? place : m.YPos;
+      m.HasLine = t.HasLine;
+      m.HasMark = t.HasMark;
+      // (Selected, not branched on: a random signal would mislead a branch.)
+      m.XMin = t.XMin != xMin ? place : m.XMin;
+      m.XMax = t.XMax != xMax ? place : m.XMax;
+      m.YMin = t.YMin != yMin ? place : m.YMin;
+      m.YMax = t.YMax != yMax ? place : m.YMax;
+      m.XPos = t.XPos != xPos ? place : m.XPos;
+      m.YPos = t.YPos != yPos ? place : m.YPos;
     }
+    m.Items = static_cast<std::uint8_t>(std::max<Integer>(e - a, 0));
+    m.Lines = static_cast<std::uint8_t>(t.Lines);
+    m.EndsWithMark = t.EndsWithMark;
     of.Subs[static_cast<size_t>(k)] = m;
   }
   of.Stamp = S.Stamp;
