@@ -13,7 +13,7 @@
 // walks and a random walk of 200,000 samples. Then the pens, axes and feeds a programmer's charts
 // use: logarithmic axes, pens 2 to 5 pixels wide and dashed or dotted, a gap in the line every
 // 1,000 samples, curves fed in chunks of 1,000 samples each (every chunk's line goes on from the
-// chunk before with a move), marks with a wide pen, other chart sizes and up to twenty million
+// chunk before with a move; a fast sine fed so too), marks with a wide pen, other chart sizes and up to twenty million
 // samples. The curves' colours cycle.
 // A scene's samples go on past its length (TCurveSamples) for the appends.
 #include <algorithm>
@@ -87,6 +87,7 @@ struct TScene {
   int GapEvery = 0;                // a sample without a value (a gap in the line) every so many
   int Chunk = 0;                   // fed in chunks of so many samples per curve (0: whole)
   int Width = kWidth, Height = kHeight;
+  double Periods = 3;  // a sine's periods over the scene's samples
   int TotalSamples() const { return Curves * Samples; }
   // The Y range: a logarithmic axis starts above 0.
   double LowY() const { return LogY ? 5 : kLowY; }
@@ -94,7 +95,7 @@ struct TScene {
   double LowX() const { return LogX ? 1 : 0; }
 };
 
-inline constexpr std::array<TScene, 34> kScenes{{
+inline constexpr std::array<TScene, 35> kScenes{{
     {"noise", TShape::Noise, 1, kMillionSamples, true, true},
     {"walk", TShape::Walk, 1, kMillionSamples, true, false},
     {"sine", TShape::Sine, 1, kMillionSamples, true, false},
@@ -128,6 +129,9 @@ inline constexpr std::array<TScene, 34> kScenes{{
      1000},
     {"walk_gaps_logy", TShape::Walk, 1, kMillionSamples, true, false, 1, psSolid, false, true,
      1000},
+    // A sine of many rows a pixel column, its extremes mostly off the column's last point.
+    {"sine_fast_chunks", TShape::Sine, 1, kMillionSamples, true, false, 1, psSolid, false, false,
+     0, 1000, kWidth, kHeight, 30},
     // Marks at every sample, with a thin and with a wide pen.
     {"three_marks", TShape::Walk, 3, 100000, true, true},
     {"three_marks_pen3", TShape::Walk, 3, 100000, true, true, 3},
@@ -171,7 +175,7 @@ public:
         Y = FWalk;
         break;
       case TShape::Sine:
-        Y = FCentre + FSpread * std::sin(2 * M_PI * 3.0 * FNext / FScene.Samples);
+        Y = FCentre + FSpread * std::sin(2 * M_PI * FScene.Periods * FNext / FScene.Samples);
         break;
     }
     X = FNext++;

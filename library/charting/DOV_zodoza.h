@@ -1153,8 +1153,9 @@ protected:
   // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
                            Integer After, bool GoesOn = false);
+  // First: the list's item where S starts, where its records may be read (-1: not to be read).
   bool ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                   TStretchPlace& At, const TItemView* Items = nullptr);
+                   TStretchPlace& At, Integer First = -1);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
   bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
   // The summary of the block starting at item First; nullptr at the list's end or where no

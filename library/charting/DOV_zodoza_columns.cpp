@@ -28,8 +28,7 @@ Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool Bla
   // The run's pen, range and box were checked as it started: what is left is its rows.
   if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
   TStretchPlace at;
-  const TItemView items = list + Run.First;
-  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at, &items)) {
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at, Run.First)) {
     TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
     return end;
   }

@@ -190,12 +190,12 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
 
 // The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
 // takes: its line's rows. Where the line may end at its last pixel F, the lowest or highest of
-// the others, and S's records are given (Items), they tell whether F is painted: it is where a
+// the others, and S's records may be read (First), they tell whether F is painted: it is where a
 // point before the last ones on F lies on F (its segment, or those of the points on F after it,
 // leaves F). The rows are then drawn in the order that paints F or not: from F's extreme to the
 // other one paints F, from the other one to F's stops short of it.
 bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                                TStretchPlace& At, const TItemView* Items) {
+                                TStretchPlace& At, Integer First) {
   At.Column = Column;
   if (!S.HasLine) return true;
   const TDenseRun& d = FDense;
@@ -208,8 +208,10 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
     At.Hi = PixelY(S.LineYMax);
     if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
         !(GoesOn || LineGoesOn(S, After, Column, At.Last))) {
-      if (Items == nullptr || S.Items != S.Lines) return false;
-      const TItemView& list = *Items;
+      if (First < 0 || S.Items != S.Lines) return false;
+      const TChartDataList& data = *std::as_const(FData);
+      const TItemView list = data.Container.View();
+      TItemIndex& index = data.Container.Index();
       // Pixels follow the values here (both callers checked S's least value: TPixelAxis::
       // Orders), so the values on F make one span: a value inside the span of those seen on F
       // is on F, one at or beyond a value seen off F (away from F's) is off it; only the others'
@@ -230,10 +232,58 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
         }
         return on;
       };
+      // Read from the last point back, a whole block or sub-block of the index at a time where
+      // S holds it whole: its bounds tell whether it has a point on F (a line that crosses many
+      // rows in the column would otherwise be read whole at every gap or move); the records of
+      // the pieces at S's ends are read one by one. S holds line points alone, so the bounds of
+      // its blocks are those points'. The extents asked for are of blocks the run has passed:
+      // those the caller holds stay put.
+      enum TSays { kRead, kNoneOnF, kSomeOnF, kAllOnF };
+      Integer n = 1;  // the items the last verdict covers
+      const auto Says = [&](Integer K) {
+        n = 1;
+        const Integer a = First + K + 1;  // the item after the piece ending at K
+        if (a % TItemIndex::kSub != 0 || K + 1 < TItemIndex::kSub) return kRead;
+        const Integer b = (a - 1) / TItemIndex::kBlock;
+        const TItemStretch& s = index.Block(list, data.Count, b);
+        Double yMin = s.YMin, yMax = s.YMax;
+        if (a % TItemIndex::kBlock == 0 && K + 1 >= TItemIndex::kBlock) {
+          n = TItemIndex::kBlock;
+        } else {
+          unsigned oneWay = 0, up = 0;
+          const TItemIndex::TExtent& e =
+              index.Extents(list, b, s, oneWay, up)[(a - 1) % TItemIndex::kBlock / TItemIndex::kSub];
+          yMin = e.YMin;
+          yMax = e.YMax;
+          n = TItemIndex::kSub;
+        }
+        // F is the lowest or the highest row of S's points: a piece with neither bound on F
+        // lies off it whole.
+        const bool onMin = OnF(yMin), onMax = OnF(yMax);
+        if (onMin && onMax) return kAllOnF;
+        return onMin || onMax ? kSomeOnF : kNoneOnF;
+      };
       Integer k = S.Items - 1;
-      while (k >= 0 && OnF(list.Y(k))) --k;  // the last points, on F
+      while (k >= 0) {  // the last points, on F
+        if (Says(k) == kAllOnF)
+          k -= n;
+        else if (OnF(list.Y(First + k)))
+          --k;
+        else
+          break;
+      }
       bool painted = false;
-      for (; k >= 0 && !painted; --k) painted = OnF(list.Y(k));
+      while (k >= 0 && !painted) {
+        const TSays says = Says(k);
+        if (says == kNoneOnF) {
+          k -= n;
+        } else if (says != kRead) {
+          painted = true;
+        } else {
+          painted = OnF(list.Y(First + k));
+          --k;
+        }
+      }
       At.HiFirst = (At.Last == At.Hi) == painted;
     }
   }

@@ -1677,6 +1677,51 @@ TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
   }
 }
 
+TEST(ChartDensePlot, ALongColumnStretchBeforeABreakFindsItsLastPointFromItsOwnPointsAlone) {
+  // A line in one pixel column for three blocks, swinging between two rows, its last points at F
+  // (its lowest or highest row), then a gap: F is painted where one of the stretch's points
+  // before the last ones on F lies on F. The stretch starts in a block's first sub-block (the
+  // points before lie in the column beside, the first of them on F's row), holds a whole block
+  // and ends with a whole sub-block: its blocks and sub-blocks are judged from their bounds, the
+  // pieces at its ends from records.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct Case {
+    const char* Name;
+    Integer OnF;       // the place of a point on F before the last sub-block (-1: none)
+    const char* Tail;  // the last sub-block: F on F, s swinging
+  } cases[] = {
+      {"none on F (one in the column beside, in the stretch's first block)", -1,
+       "ssssssssssssssFF"},
+      {"its first point", 8, "ssssssssssssssFF"},
+      {"the last point of a sub-block in its first block", 47, "ssssssssssssssFF"},
+      {"its first block's last point", 63, "ssssssssssssssFF"},
+      {"a point in its whole block", 64 + 30, "ssssssssssssssFF"},
+      {"its last sub-block ending on F, on F before too", -1, "FFFFFFsFFFFFFFFF"},
+      {"its last sub-block on F whole", -1, "FFFFFFFFFFFFFFFF"},
+  };
+  for (const Case& k : cases) {
+    for (const bool lowest : {true, false}) {
+      SCOPED_TRACE(std::string(k.Name) + (lowest ? ", F its lowest" : ", F its highest"));
+      const double f = lowest ? 35.0 : 70.0;
+      const Pictures p = PaintBothWays([&](TCustomZOdoza& c) {
+        c.MoveTo(40.0, 50.0);
+        while (c.NumItems() % TItemIndex::kBlock != 0) c.DrawTo(45.0, 45.0 + c.NumItems() % 9);
+        for (Integer i = 0; i < 8; ++i) c.DrawTo(49.0, i == 0 ? f : 52.0);
+        for (Integer i = 8; i < 128; ++i) c.DrawTo(50.0, i == k.OnF ? f : i % 2 == 0 ? 45.0 : 60.0);
+        for (Integer i = 0; i < TItemIndex::kSub; ++i)
+          c.DrawTo(50.0, k.Tail[i] == 'F' ? f : i % 2 == 0 ? 45.0 : 60.0);
+        c.DrawTo(50.0, nan);
+        // The block holding the gap lies over a few columns: it is taken in pieces.
+        for (int i = 0; c.NumItems() % TItemIndex::kBlock != 0; ++i)
+          c.DrawTo(50.0 + i * 0.01, 40.0 + i % 5);
+        c.DrawTo(70.0, 40.0);
+        for (int i = 0; i < 200; ++i) c.DrawTo(70.0 + i * 0.1, 40.0 + i % 5);
+      });
+      EXPECT_EQ(FirstDifference(p), "");
+    }
+  }
+}
+
 TEST(ChartDensePlot, ShortcutsDrawFarFewerFigures) {
   // The shortcuts must really be taken, or the comparisons above would compare the plain
   // picture with itself.
