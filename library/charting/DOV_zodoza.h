@@ -1153,11 +1153,13 @@ protected:
   // another pixel after it.
   TStretchPass StretchPass(const TItemStretch& S, bool BlackWhite, bool Block, TStretchPlace& At,
                            Integer After, bool GoesOn = false);
-  // First: the list's item where S starts, where its records may be read (-1: not to be read).
+  // Run: the column run S is, whose records may be read (nullptr: not to be read).
+  struct TColumnRun;
   bool ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                   TStretchPlace& At, Integer First = -1);
+                   TStretchPlace& At, const TColumnRun* Run = nullptr);
   static bool TakesMarkAfter(const TItemStretch& S, const TItemStretch& Next);
   bool LineGoesOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
+  bool LineStartsAgainOn(const TItemStretch& S, Integer After, Integer Column, Integer Row);
   // The summary of the block starting at item First; nullptr at the list's end or where no
   // block starts at First.
   const TItemStretch* BlockAt(Integer First);
@@ -1179,6 +1181,25 @@ protected:
     Integer First = 0, Column = 0;
     TItemStretch S;
     Integer Cross = 0;  // where the line last stepped into another column
+    // The stretches joined, in order, with the bounds of their points in Y (neighbours are
+    // merged two by two when the room runs out: a piece's bounds stay those of its points).
+    struct TPiece {
+      Integer First = 0;
+      Double YMin = 0, YMax = 0;
+    };
+    static constexpr Integer kPieces = 32;
+    std::array<TPiece, kPieces> Pieces{};
+    Integer NumPieces = 0;
+    void AddPiece(Integer At, const TItemStretch& Piece) {
+      if (NumPieces == kPieces) {
+        for (Integer k = 0; k < kPieces / 2; ++k) {
+          const TPiece &a = Pieces[2 * k], &b = Pieces[2 * k + 1];
+          Pieces[k] = {a.First, std::min(a.YMin, b.YMin), std::max(a.YMax, b.YMax)};
+        }
+        NumPieces = kPieces / 2;
+      }
+      Pieces[NumPieces++] = {At, Piece.YMin, Piece.YMax};
+    }
   };
   Integer RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S, Integer First,
                   bool Block, bool BlackWhite);

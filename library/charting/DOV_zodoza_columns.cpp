@@ -28,7 +28,7 @@ Integer TCustomZOdoza::CloseColumnRun(TCanvas* Canvas, TColumnRun& Run, bool Bla
   // The run's pen, range and box were checked as it started: what is left is its rows.
   if (Run.S.Layer != FDense.Layer) LoadDenseLayer(Run.S.Layer);
   TStretchPlace at;
-  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at, Run.First)) {
+  if (ColumnPlace(Run.S, Run.Column, end, GoesOn, at, &Run)) {
     TakeColumn(Canvas, Run.S, at, list + Run.First, nullptr);
     return end;
   }
@@ -47,6 +47,7 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
   const Integer end = First + Piece.Items;
   if (Run.Open && Column == Run.Column) {
     Run.S.Join(Piece);
+    Run.AddPiece(First, Piece);
     return end;
   }
   // After a run of the same plot (the caller's), its pen needs no checks again.
@@ -78,6 +79,8 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
     Run.First = First;
     Run.Column = Column;
     Run.S = Piece;
+    Run.NumPieces = 0;
+    Run.AddPiece(First, Piece);
     return end;
   }
   if (!Records) return -1;

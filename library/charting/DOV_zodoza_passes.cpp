@@ -117,6 +117,35 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
   return false;
 }
 
+// Whether S's line, ended by a move at item After, starts again on the pixel (Column, Row) in
+// the same plot and a solid pen and goes on from there to another pixel within a few line
+// points: the segment leaving the pixel paints it, whatever S's line did (a curve fed in pieces,
+// each starting with a move to where the one before ended). A patterned pen's pattern starts
+// anew at the move, so it is left to the records.
+bool TCustomZOdoza::LineStartsAgainOn(const TItemStretch& S, Integer After, Integer Column,
+                                      Integer Row) {
+  constexpr Integer kLookAhead = 16;
+  const TDenseRun& d = FDense;
+  const TChartDataList& data = *std::as_const(FData);
+  if (d.Patterned || After < 0 || After >= data.Count) return false;
+  const TItemView list = data.Container.View();
+  const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
+  const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
+  for (Integer i = After, e = std::min(After + 1 + kLookAhead, data.Count); i < e; ++i) {
+    const TrcChartItem& it = list.Fields(i);
+    if (it.ItemKind != (i == After ? tkMoveTo : tkLineto) || it.Layer != S.Layer ||
+        it.ItemClass != S.Class || it.Color != S.Color || it.LWid != S.LWid)
+      return false;
+    if (i > After && (it.PenStyle != S.PenStyle || it.FillColor != S.Fill)) return false;
+    const Double x = list.X(i), y = list.Y(i);
+    if (!std::isfinite(x) || !std::isfinite(y) || !d.X.Orders(x) || !d.Y.Orders(y)) return false;
+    const bool on =
+        ClampPixel(d.X.Pixel(x) + offX) == Column && ClampPixel(d.Y.Pixel(y) + offY) == Row;
+    if (!on) return i > After;  // the move elsewhere, or a point leaving the pixel
+  }
+  return false;
+}
+
 // The plain path's CachePenColor inside a run, at a break (the run's line and batch are empty):
 // the marks waiting for the old colour are drawn in it first.
 void TCustomZOdoza::TakePenColor(TCanvas* Canvas, TColor Color) {
@@ -190,12 +219,12 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
 
 // The rest of StretchPass's checks of a column stretch S in column Column, whose pen the run
 // takes: its line's rows. Where the line may end at its last pixel F, the lowest or highest of
-// the others, and S's records may be read (First), they tell whether F is painted: it is where a
+// the others, and S is a column run (Run), its records tell whether F is painted: it is where a
 // point before the last ones on F lies on F (its segment, or those of the points on F after it,
 // leaves F). The rows are then drawn in the order that paints F or not: from F's extreme to the
 // other one paints F, from the other one to F's stops short of it.
 bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer After, bool GoesOn,
-                                TStretchPlace& At, Integer First) {
+                                TStretchPlace& At, const TColumnRun* Run) {
   At.Column = Column;
   if (!S.HasLine) return true;
   const TDenseRun& d = FDense;
@@ -207,11 +236,10 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
     At.Lo = PixelY(S.LineYMin);
     At.Hi = PixelY(S.LineYMax);
     if (At.Lo != At.Hi && (At.Last == At.Lo || At.Last == At.Hi) &&
-        !(GoesOn || LineGoesOn(S, After, Column, At.Last))) {
-      if (First < 0 || S.Items != S.Lines) return false;
-      const TChartDataList& data = *std::as_const(FData);
-      const TItemView list = data.Container.View();
-      TItemIndex& index = data.Container.Index();
+        !(GoesOn || LineGoesOn(S, After, Column, At.Last) ||
+          LineStartsAgainOn(S, After, Column, At.Last))) {
+      if (Run == nullptr || S.Items != S.Lines) return false;
+      const TItemView list = std::as_const(FData)->Container.View();
       // Pixels follow the values here (both callers checked S's least value: TPixelAxis::
       // Orders), so the values on F make one span: a value inside the span of those seen on F
       // is on F, one at or beyond a value seen off F (away from F's) is off it; only the others'
@@ -232,56 +260,29 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
         }
         return on;
       };
-      // Read from the last point back, a whole block or sub-block of the index at a time where
-      // S holds it whole: its bounds tell whether it has a point on F (a line that crosses many
-      // rows in the column would otherwise be read whole at every gap or move); the records of
-      // the pieces at S's ends are read one by one. S holds line points alone, so the bounds of
-      // its blocks are those points'. The extents asked for are of blocks the run has passed:
-      // those the caller holds stay put.
-      enum TSays { kRead, kNoneOnF, kSomeOnF, kAllOnF };
-      Integer n = 1;  // the items the last verdict covers
-      const auto Says = [&](Integer K) {
-        n = 1;
-        const Integer a = First + K + 1;  // the item after the piece ending at K
-        if (a % TItemIndex::kSub != 0 || K + 1 < TItemIndex::kSub) return kRead;
-        const Integer b = (a - 1) / TItemIndex::kBlock;
-        const TItemStretch& s = index.Block(list, data.Count, b);
-        Double yMin = s.YMin, yMax = s.YMax;
-        if (a % TItemIndex::kBlock == 0 && K + 1 >= TItemIndex::kBlock) {
-          n = TItemIndex::kBlock;
-        } else {
-          unsigned oneWay = 0, up = 0;
-          const TItemIndex::TExtent& e =
-              index.Extents(list, b, s, oneWay, up)[(a - 1) % TItemIndex::kBlock / TItemIndex::kSub];
-          yMin = e.YMin;
-          yMax = e.YMax;
-          n = TItemIndex::kSub;
-        }
-        // F is the lowest or the highest row of S's points: a piece with neither bound on F
-        // lies off it whole.
-        const bool onMin = OnF(yMin), onMax = OnF(yMax);
-        if (onMin && onMax) return kAllOnF;
-        return onMin || onMax ? kSomeOnF : kNoneOnF;
-      };
-      Integer k = S.Items - 1;
-      while (k >= 0) {  // the last points, on F
-        if (Says(k) == kAllOnF)
-          k -= n;
-        else if (OnF(list.Y(First + k)))
-          --k;
-        else
-          break;
-      }
+      // The run's pieces from the last back, each judged from its bounds where they tell: F is
+      // the lowest or the highest row of S's points, so a piece with neither bound on F lies
+      // off it whole, one with both on it whole, and one with one bound on F has a point on F
+      // (a line that crosses many rows in the column would otherwise be read whole at every gap
+      // or move). Only a piece that holds the end of the last points on F is read, from its
+      // records.
+      bool trailing = true;  // among the last points, on F
       bool painted = false;
-      while (k >= 0 && !painted) {
-        const TSays says = Says(k);
-        if (says == kNoneOnF) {
-          k -= n;
-        } else if (says != kRead) {
-          painted = true;
+      const Integer end = Run->First + S.Items;
+      for (Integer p = Run->NumPieces - 1; p >= 0 && !painted; --p) {
+        const TColumnRun::TPiece& piece = Run->Pieces[static_cast<size_t>(p)];
+        const bool onMin = OnF(piece.YMin), onMax = OnF(piece.YMax);
+        if (!onMin && !onMax) {
+          trailing = false;
+        } else if (!trailing || (onMin && onMax)) {
+          painted = !trailing;
         } else {
-          painted = OnF(list.Y(First + k));
-          --k;
+          const Integer to = p + 1 < Run->NumPieces ? Run->Pieces[static_cast<size_t>(p + 1)].First : end;
+          for (Integer k = to - 1; k >= piece.First && !painted; --k) {
+            const bool on = OnF(list.Y(k));
+            painted = on && !trailing;
+            trailing = trailing && on;
+          }
         }
       }
       At.HiFirst = (At.Last == At.Hi) == painted;
