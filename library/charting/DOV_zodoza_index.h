@@ -222,7 +222,7 @@ public:
   // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
   // down or never up (none is NaN), and Up one per sub-block among those whose X never goes
   // down. What it hands out stays in place until extents are next asked for or an append
-  // completes a block.
+  // completes a block; asking for those of the same block or an earlier one moves none.
   const TExtent* Extents(const TItemView& Items, Integer B, const TItemStretch& S,
                          unsigned& OneWay, unsigned& Up);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.

@@ -118,10 +118,13 @@ bool TCustomZOdoza::LineGoesOn(const TItemStretch& S, Integer After, Integer Col
 }
 
 // Whether S's line, ended by a move at item After, starts again on the pixel (Column, Row) in
-// the same plot and a solid pen and goes on from there to another pixel within a few line
-// points: the segment leaving the pixel paints it, whatever S's line did (a curve fed in pieces,
-// each starting with a move to where the one before ended). A patterned pen's pattern starts
-// anew at the move, so it is left to the records.
+// the same plot and a solid pen and goes on from there to another pixel: the segment leaving
+// the pixel paints it, whatever S's line did (a curve fed in pieces, each starting with a move
+// to where the one before ended). The line points after the move are read up to a few, but in
+// a block whose other items are all line points whole sub-blocks are judged from their extents
+// (one with a point off the pixel holds where the line leaves it), and the blocks after it from
+// their summaries (LineGoesOn). A patterned pen's pattern starts anew at the move, so it is left
+// to the records.
 bool TCustomZOdoza::LineStartsAgainOn(const TItemStretch& S, Integer After, Integer Column,
                                       Integer Row) {
   constexpr Integer kLookAhead = 16;
@@ -131,17 +134,46 @@ bool TCustomZOdoza::LineStartsAgainOn(const TItemStretch& S, Integer After, Inte
   const TItemView list = data.Container.View();
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  for (Integer i = After, e = std::min(After + 1 + kLookAhead, data.Count); i < e; ++i) {
+  // -1: no point to judge by; else whether X, Y lies on the pixel.
+  const auto On = [&](Double X, Double Y) {
+    if (!std::isfinite(X) || !std::isfinite(Y) || !d.X.Orders(X) || !d.Y.Orders(Y)) return -1;
+    return ClampPixel(d.X.Pixel(X) + offX) == Column && ClampPixel(d.Y.Pixel(Y) + offY) == Row
+               ? 1
+               : 0;
+  };
+  const auto Keyed = [&](const TrcChartItem& It, TrcItem Kind) {
+    return It.ItemKind == Kind && It.Layer == S.Layer && It.ItemClass == S.Class &&
+           It.Color == S.Color && It.LWid == S.LWid;
+  };
+  if (!Keyed(list.Fields(After), tkMoveTo) || On(list.X(After), list.Y(After)) != 1) return false;
+  TItemIndex& index = data.Container.Index();
+  const Integer b = After / TItemIndex::kBlock;
+  const Integer blockEnd = std::min((b + 1) * TItemIndex::kBlock, data.Count);
+  const TItemStretch& s = index.Block(list, data.Count, b);
+  const TItemIndex::TExtent* extents = nullptr;
+  if (s.Plot && !s.HasMark && s.Breaks == 1 && s.Items == s.Lines + 1 && s.Layer == S.Layer &&
+      s.Class == S.Class && s.Color == S.Color && s.LWid == S.LWid &&
+      s.PenStyle == S.PenStyle && s.Fill == S.Fill) {
+    // Of the block the run has passed (or is at): the extents its caller holds stay put.
+    unsigned oneWay = 0, up = 0;
+    extents = index.Extents(list, b, s, oneWay, up);
+  }
+  for (Integer i = After + 1, read = 0; i < data.Count && read < kLookAhead;) {
+    if (extents != nullptr && i == blockEnd) return LineGoesOn(S, i, Column, Row);
+    if (extents != nullptr && i % TItemIndex::kSub == 0) {
+      const TItemIndex::TExtent& e = extents[i % TItemIndex::kBlock / TItemIndex::kSub];
+      const int lo = On(e.XMin, e.YMin), hi = On(e.XMax, e.YMax);
+      if (lo < 0 || hi < 0) return false;
+      if (lo == 0 || hi == 0) return true;
+      i += TItemIndex::kSub;
+      continue;
+    }
     const TrcChartItem& it = list.Fields(i);
-    if (it.ItemKind != (i == After ? tkMoveTo : tkLineto) || it.Layer != S.Layer ||
-        it.ItemClass != S.Class || it.Color != S.Color || it.LWid != S.LWid)
-      return false;
-    if (i > After && (it.PenStyle != S.PenStyle || it.FillColor != S.Fill)) return false;
-    const Double x = list.X(i), y = list.Y(i);
-    if (!std::isfinite(x) || !std::isfinite(y) || !d.X.Orders(x) || !d.Y.Orders(y)) return false;
-    const bool on =
-        ClampPixel(d.X.Pixel(x) + offX) == Column && ClampPixel(d.Y.Pixel(y) + offY) == Row;
-    if (!on) return i > After;  // the move elsewhere, or a point leaving the pixel
+    if (!Keyed(it, tkLineto) || it.PenStyle != S.PenStyle || it.FillColor != S.Fill) return false;
+    const int on = On(list.X(i), list.Y(i));
+    if (on != 1) return on == 0;
+    ++i;
+    ++read;
   }
   return false;
 }
@@ -268,17 +300,41 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
       // records.
       bool trailing = true;  // among the last points, on F
       bool painted = false;
+      // Points with bounds YMin, YMax judged: true where their records are to be read.
+      const auto Judge = [&](Double YMin, Double YMax) {
+        const bool onMin = OnF(YMin), onMax = OnF(YMax);
+        if (!onMin && !onMax)
+          trailing = false;
+        else if (!trailing || (onMin && onMax))
+          painted = !trailing;
+        else
+          return true;
+        return false;
+      };
+      const TChartDataList& data = *std::as_const(FData);
+      TItemIndex& index = data.Container.Index();
       const Integer end = Run->First + S.Items;
       for (Integer p = Run->NumPieces - 1; p >= 0 && !painted; --p) {
         const TColumnRun::TPiece& piece = Run->Pieces[static_cast<size_t>(p)];
-        const bool onMin = OnF(piece.YMin), onMax = OnF(piece.YMax);
-        if (!onMin && !onMax) {
-          trailing = false;
-        } else if (!trailing || (onMin && onMax)) {
-          painted = !trailing;
-        } else {
-          const Integer to = p + 1 < Run->NumPieces ? Run->Pieces[static_cast<size_t>(p + 1)].First : end;
-          for (Integer k = to - 1; k >= piece.First && !painted; --k) {
+        if (!Judge(piece.YMin, piece.YMax)) continue;
+        // In the piece read, a whole sub-block of the index is judged from its extent (of the
+        // blocks the run has passed: the extents its caller holds stay put).
+        const Integer to = p + 1 < Run->NumPieces ? Run->Pieces[static_cast<size_t>(p + 1)].First : end;
+        for (Integer k = to - 1; k >= piece.First && !painted;) {
+          Integer from = k;  // the records from here to k are read
+          if ((k + 1) % TItemIndex::kSub == 0 && k + 1 - TItemIndex::kSub >= piece.First) {
+            const Integer b = k / TItemIndex::kBlock;
+            unsigned oneWay = 0, up = 0;
+            const TItemIndex::TExtent& e = index.Extents(list, b, index.Block(list, data.Count, b),
+                                                         oneWay, up)[k % TItemIndex::kBlock /
+                                                                     TItemIndex::kSub];
+            from = k + 1 - TItemIndex::kSub;
+            if (!Judge(e.YMin, e.YMax)) {
+              k = from - 1;
+              continue;
+            }
+          }
+          for (; k >= from && !painted; --k) {
             const bool on = OnF(list.Y(k));
             painted = on && !trailing;
             trailing = trailing && on;

@@ -1674,6 +1674,19 @@ TEST(ChartDensePlot, ColumnStretchesBeforeABreakKeepTheirLastPoint) {
          c.MoveTo(50.0, y);
          c.DrawTo(50.0, nan);
        }},
+      {"a move to the last point, the line staying on it to its block's end, then a gap",
+       [&](TCustomZOdoza& c, double y) {
+         c.MoveTo(50.0, y);
+         while (c.NumItems() % TItemIndex::kBlock != 0) c.DrawTo(50.0, y);
+         c.DrawTo(50.0, nan);
+       }},
+      {"a move to the last point, the line staying on it, a gap, then points elsewhere",
+       [&](TCustomZOdoza& c, double y) {
+         c.MoveTo(50.0, y);
+         for (int i = 0; i < 20; ++i) c.DrawTo(50.0, y);
+         c.DrawTo(50.0, nan);
+         for (int i = 0; i < 40; ++i) c.DrawTo(52.0, y + 4);
+       }},
   };
   for (const Case& k : cases) {
     for (const bool lowest : {true, false})
@@ -1729,6 +1742,8 @@ TEST(ChartDensePlot, ALongColumnStretchBeforeABreakFindsItsLastPointFromItsOwnPo
       {"its last sub-block on F whole", 2, {}, "FFFFFFFFFFFFFFFF"},
       {"the point before the last of the block before its last sub-block", 2,
        {{3 * B - 2, 3 * B - 1}}, "FFFFFFFFFFFFFFFF"},
+      {"on F from within its first piece's second sub-block to the end", 2, {{20, 3 * B}},
+       "FFFFFFFFFFFFFFFF"},
       {"many pieces, on F from within merged ones to the end, and before", 40,
        {{30 * B + 20, 30 * B + 21}, {30 * B + 51, 41 * B}}, "FFFFFFFFFFFFFFFF"},
       {"many pieces, none on F", 40, {}, "FFFFFFFFFFFFFFFF"},
