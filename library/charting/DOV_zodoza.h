@@ -1183,12 +1183,13 @@ protected:
     Integer Cross = 0;  // where the line last stepped into another column
     // The stretches joined, in order, with the bounds of their points in Y (neighbours are
     // merged two by two when the room runs out: a piece's bounds stay those of its points).
+    // Only the first NumPieces are set (a run is opened for every stretch of blocks passed).
     struct TPiece {
-      Integer First = 0;
-      Double YMin = 0, YMax = 0;
+      Integer First;
+      Double YMin, YMax;
     };
     static constexpr Integer kPieces = 32;
-    std::array<TPiece, kPieces> Pieces{};
+    std::array<TPiece, kPieces> Pieces;
     Integer NumPieces = 0;
     void AddPiece(Integer At, const TItemStretch& Piece) {
       if (NumPieces == kPieces) {
