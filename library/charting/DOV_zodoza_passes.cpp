@@ -154,7 +154,8 @@ bool TCustomZOdoza::LineStartsAgainOn(const TItemStretch& S, Integer After, Inte
   if (s.Plot && !s.HasMark && s.Breaks == 1 && s.Items == s.Lines + 1 && s.Layer == S.Layer &&
       s.Class == S.Class && s.Color == S.Color && s.LWid == S.LWid &&
       s.PenStyle == S.PenStyle && s.Fill == S.Fill) {
-    // Of the block the run has passed (or is at): the extents its caller holds stay put.
+    // A caller taking a block in pieces (RunLine) holds this block's own extents, or none:
+    // those stay put.
     unsigned oneWay = 0, up = 0;
     extents = index.Extents(list, b, s, oneWay, up);
   }
