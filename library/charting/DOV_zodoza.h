@@ -361,6 +361,29 @@ public:
       return ExactPixel(v);
     }
     Integer ExactPixel(Double v) const;
+    // Pixel(v) where v lies in a span of one pixel's values kept (KeepSpan), without working
+    // it out; else Pixel(v). A line crossing a pixel column in many points asks for the same
+    // few pixels over and over.
+    [[gnu::always_inline]] Integer SpanPixel(Double v) const {
+      if (v >= Spans[0].Lo && v <= Spans[0].Hi) return Spans[0].P;
+      if (v >= Spans[1].Lo && v <= Spans[1].Hi) return Spans[1].P;
+      return Pixel(v);
+    }
+    // Keeps a span of pixel P's values for SpanPixel, in place of the older of the two kept
+    // (unless P's is kept already): values a little inside P's edges, both ends checked to lie
+    // on P, so every value between them does too (where they lie above a logarithmic axis'
+    // floor, Orders). None is kept where the ends do not check.
+    [[gnu::always_inline]] void KeepSpan(Integer P) {
+      if (!(Spans[0].P == P && Spans[0].Lo <= Spans[0].Hi)) KeepNewSpan(P);
+    }
+    void KeepNewSpan(Integer P);
+    // Every value from Lo to Hi lies on pixel P; empty (Lo above Hi) until kept. The axis'
+    // parameters set anew (PixelAxes) empty them.
+    struct TValueSpan {
+      Double Lo = 1, Hi = 0;
+      Integer P = 0;
+    };
+    std::array<TValueSpan, 2> Spans{};
     // Whether the pixels of the values from Lo up (to any greater value) lie between those of
     // the ends: always on a linear axis; on a logarithmic one where Lo lies above the floor
     // (told by its pixel, which is not the floor's).

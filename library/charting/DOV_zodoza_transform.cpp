@@ -202,5 +202,28 @@ void TCustomZOdoza::PixelAxes(Integer Layer, TPixelAxis& X, TPixelAxis& Y) const
     // Well clear of the floor, whichever side of it the floor itself counts to.
     a->LogAbove = 2 * kLogFloor;
     a->Floor = a->Linear ? 0 : a->ExactPixel(0);
+    a->Spans = {};
   }
+}
+
+void TCustomZOdoza::TPixelAxis::KeepNewSpan(Integer P) {
+  if (Spans[1].Lo <= Spans[1].Hi && Spans[1].P == P) {
+    std::swap(Spans[0], Spans[1]);
+    return;
+  }
+  Spans[1] = Spans[0];
+  Spans[0] = TValueSpan{};
+  // A thousandth of a pixel inside its edges: the rounding of the way back stays well inside.
+  constexpr double kInside = 1e-3;
+  const double p = static_cast<double>(P);
+  double lo = (p - 0.5 + kInside - d) / k, hi = (p + 0.5 - kInside - d) / k;
+  if (!Linear) {
+    lo = std::exp(lo);
+    hi = std::exp(hi);
+  }
+  if (lo > hi) std::swap(lo, hi);
+  // Not where the transform gives no numbers (k of 0, a range beyond the doubles).
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return;
+  if (Pixel(lo) != P || Pixel(hi) != P || !Orders(lo)) return;
+  Spans[0] = TValueSpan{lo, hi, P};
 }

@@ -509,7 +509,8 @@ TEST(ChartTransform, PixelClampAndZeroFactor) {
 // Drawing many points takes an axis' pixels from double arithmetic where they lie clearly away
 // from a half pixel (TPixelAxis): on any axis (linear or logarithmic, either way round, near zero
 // or far from it, of any size) each is R2M's pixel, at half pixels and a few steps beside them,
-// inside the range and far beyond it.
+// inside the range and far beyond it. So is a pixel found among the spans of values kept for
+// pixels met (SpanPixel), at their ends and a step beyond them too.
 RC_GTEST_PROP(ChartTransform, FastPixelsAreTheExactOnesOnEveryAxis, ()) {
   Chart ch;
   const int w = *rc::gen::inRange(60, 4000), h = *rc::gen::inRange(60, 3000);
@@ -563,12 +564,31 @@ RC_GTEST_PROP(ChartTransform, FastPixelsAreTheExactOnesOnEveryAxis, ()) {
         return *rc::gen::element<Double>(0, -1, 1e-300, 1e300, -1e300, 3.5);
     }
   };
+  const auto Exact = [&ch](const TCustomZOdoza::TPixelAxis& A, Double v) {
+    Integer px = 0, py = 0;
+    ch.c.R2M(1, v, v, px, py);
+    return A.IsX ? px : py;
+  };
   for (int i = 0; i < 50; ++i) {
     const Double x = Value(X, logX, w), y = Value(Y, logY, h);
     Integer px = 0, py = 0;
     ch.c.R2M(1, x, y, px, py);
     RC_ASSERT(X.Pixel(x) == px);
     RC_ASSERT(Y.Pixel(y) == py);
+    // The span of the pixel met, or of one beside it, kept now and then.
+    if (*rc::gen::inRange(0, 3) == 0) {
+      X.KeepSpan(px + *rc::gen::inRange(-1, 2));
+      Y.KeepSpan(py + *rc::gen::inRange(-1, 2));
+    }
+    RC_ASSERT(X.SpanPixel(x) == px);
+    RC_ASSERT(Y.SpanPixel(y) == py);
+    for (const TCustomZOdoza::TPixelAxis* a : {&X, &Y})
+      for (const TCustomZOdoza::TPixelAxis::TValueSpan& s : a->Spans) {
+        if (!(s.Lo <= s.Hi)) continue;
+        for (const Double v : {s.Lo, s.Hi, std::nextafter(s.Lo, -HUGE_VAL),
+                               std::nextafter(s.Hi, HUGE_VAL)})
+          RC_ASSERT(a->SpanPixel(v) == Exact(*a, v));
+      }
   }
 }
 
