@@ -361,7 +361,7 @@ public:
       return ExactPixel(v);
     }
     Integer ExactPixel(Double v) const;
-    // Pixel(v) where v lies in a span of one pixel's values kept (KeepSpan), without working
+    // Pixel(v) where v lies in a span of one pixel's values kept (KeepSpans), without working
     // it out; else Pixel(v). A line crossing a pixel column in many points asks for the same
     // few pixels over and over.
     [[gnu::always_inline]] Integer SpanPixel(Double v) const {
@@ -369,19 +369,26 @@ public:
       if (v >= Spans[1].Lo && v <= Spans[1].Hi) return Spans[1].P;
       return Pixel(v);
     }
-    // Keeps a span of pixel P's values for SpanPixel, in place of the older of the two kept
-    // (unless P's is kept already): values a little inside P's edges, both ends checked to lie
-    // on P, so every value between them does too (where they lie above a logarithmic axis'
-    // floor, Orders). None is kept where the ends do not check.
-    [[gnu::always_inline]] void KeepSpan(Integer P) {
-      if (!(Spans[0].P == P && Spans[0].Lo <= Spans[0].Hi)) KeepNewSpan(P);
+    // Keeps spans of the values of pixels A and B for SpanPixel, in place of others kept
+    // (where not kept already): values a little inside the pixel's edges, both ends checked to
+    // lie on it, so every value between them does too (where they lie above a logarithmic
+    // axis' floor, Orders). None is kept for a pixel whose ends do not check.
+    [[gnu::always_inline]] void KeepSpans(Integer A, Integer B) {
+      if (!Keeps(A)) KeepNewSpan(A, B);
+      if (!Keeps(B)) KeepNewSpan(B, A);
     }
-    void KeepNewSpan(Integer P);
+    // Whether P's span is kept (or was looked for and none found).
+    [[gnu::always_inline]] bool Keeps(Integer P) const {
+      return (Spans[0].Set && Spans[0].P == P) || (Spans[1].Set && Spans[1].P == P);
+    }
+    // P's span kept, that of Other where kept staying.
+    void KeepNewSpan(Integer P, Integer Other);
     // Every value from Lo to Hi lies on pixel P; empty (Lo above Hi) until kept. The axis'
     // parameters set anew (PixelAxes) empty them.
     struct TValueSpan {
       Double Lo = 1, Hi = 0;
       Integer P = 0;
+      bool Set = false;  // P's span was looked for (Lo above Hi: none was found)
     };
     std::array<TValueSpan, 2> Spans{};
     // Whether the pixels of the values from Lo up (to any greater value) lie between those of

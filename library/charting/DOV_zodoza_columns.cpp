@@ -120,7 +120,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The pixel column and row of a point's coordinates on this canvas.
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
-  // A column's values are kept (KeepSpan) as a block meets it: the blocks after it in that
+  // A column's values are kept (KeepSpans) as a block meets it: the blocks after it in that
   // column, and the sub-blocks and records read in it, find it without working it out.
   const auto Column = [&](Double x) { return ClampPixel(d.X.SpanPixel(x) + offX); };
   const auto PixelY = [&](Double y) { return ClampPixel(d.Y.Pixel(y) + offY); };
@@ -132,10 +132,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         std::max(ya, yb) > d.BoxB)
       return -1;
   }
-  d.X.KeepSpan(xa - offX);
-  if (xb != xa) d.X.KeepSpan(xb - offX);
-  if (xa == xb && !broken) return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
+  if (xa == xb && !broken) {
+    d.X.KeepSpans(xa - offX, xa - offX);
+    return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
+  }
   if (!Block || std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces) return -1;
+  d.X.KeepSpans(xa - offX, xb - offX);
   // In pieces of one column: the sub-blocks inside one column from their extents, the records
   // of one over more columns one by one. A piece's line is bounded by the extent of all its
   // points, its last one's too: a column stretch whose last point is its lowest or highest is

@@ -206,13 +206,10 @@ void TCustomZOdoza::PixelAxes(Integer Layer, TPixelAxis& X, TPixelAxis& Y) const
   }
 }
 
-void TCustomZOdoza::TPixelAxis::KeepNewSpan(Integer P) {
-  if (Spans[1].Lo <= Spans[1].Hi && Spans[1].P == P) {
-    std::swap(Spans[0], Spans[1]);
-    return;
-  }
-  Spans[1] = Spans[0];
-  Spans[0] = TValueSpan{};
+void TCustomZOdoza::TPixelAxis::KeepNewSpan(Integer P, Integer Other) {
+  const auto Holds = [this, Other](int K) { return Spans[K].Set && Spans[K].P == Other; };
+  const int to = Holds(0) ? 1 : Holds(1) ? 0 : (Spans[1] = Spans[0], 0);
+  Spans[to] = TValueSpan{1, 0, P, true};  // none, unless its ends check
   // A thousandth of a pixel inside its edges: the rounding of the way back stays well inside.
   constexpr double kInside = 1e-3;
   const double p = static_cast<double>(P);
@@ -225,5 +222,5 @@ void TCustomZOdoza::TPixelAxis::KeepNewSpan(Integer P) {
   // Not where the transform gives no numbers (k of 0, a range beyond the doubles).
   if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return;
   if (Pixel(lo) != P || Pixel(hi) != P || !Orders(lo)) return;
-  Spans[0] = TValueSpan{lo, hi, P};
+  Spans[to] = TValueSpan{lo, hi, P, true};
 }

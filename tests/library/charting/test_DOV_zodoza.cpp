@@ -577,8 +577,8 @@ RC_GTEST_PROP(ChartTransform, FastPixelsAreTheExactOnesOnEveryAxis, ()) {
     RC_ASSERT(Y.Pixel(y) == py);
     // The span of the pixel met, or of one beside it, kept now and then.
     if (*rc::gen::inRange(0, 3) == 0) {
-      X.KeepSpan(px + *rc::gen::inRange(-1, 2));
-      Y.KeepSpan(py + *rc::gen::inRange(-1, 2));
+      X.KeepSpans(px + *rc::gen::inRange(-1, 2), px + *rc::gen::inRange(-1, 2));
+      Y.KeepSpans(py + *rc::gen::inRange(-1, 2), py + *rc::gen::inRange(-1, 2));
     }
     RC_ASSERT(X.SpanPixel(x) == px);
     RC_ASSERT(Y.SpanPixel(y) == py);
