@@ -1293,6 +1293,12 @@ private:
   // style, tag) and the current line width; the rest zero.
   TrcChartItem NewItem(TrcItem Kind, TCoordMode Mode) const;
   void Store(TrcChartItem Item);  // data items are kept as world coordinates
+  // The record a line point (tkLineto) or a mark (tkMarkAt) is stored as, as NewItem and
+  // Store make it (a line point with the fill colour), its point and mark code left to the
+  // caller. It is kept between calls and made anew only where the drawing state it holds has
+  // changed: storing many points writes little more than their coordinates.
+  TrcChartItem& KeptItem(TrcItem Kind, TCoordMode Mode);
+  TrcChartItem FKeptLine, FKeptMark;
   void MoveToIntern(Double x, Double y, TCoordMode Mode);
   void DrawToIntern(Double x, Double y, TCoordMode Mode);
   void TextIntern(Double x, Double y, Integer size, const String& txt, Integer dx, Integer dy,

@@ -29,12 +29,25 @@ void TCustomZOdoza::Store(TrcChartItem Item) {
   AppendItem(Item);
 }
 
+TrcChartItem& TCustomZOdoza::KeptItem(TrcItem Kind, TCoordMode Mode) {
+  TrcChartItem& it = Kind == tkMarkAt ? FKeptMark : FKeptLine;
+  const TCoordMode mode = FAnnoMode ? Mode : cmAllWorld;
+  const TColor fill = Kind == tkLineto ? RcFillCol : 0;
+  if (it.ItemKind != Kind || it.Layer != FActiveLayer || it.ItemClass != RcClassDefault ||
+      it.Color != RcDataCol || it.PenStyle != RcPenStyle || it.Tag != FDataTag ||
+      it.LWid != RcLineWid || it.CoordMode != mode || it.FillColor != fill) {
+    it = NewItem(Kind, mode);
+    it.FillColor = fill;
+  }
+  return it;
+}
+
 void TCustomZOdoza::MarkAt(Double x, Double y, Byte mk) {
-  TrcChartItem it = NewItem(tkMarkAt, cmAllWorld);
+  TrcChartItem& it = KeptItem(tkMarkAt, cmAllWorld);
   it.x = x;
   it.y = y;
-  it.Param3 = mk;
-  Store(it);
+  if (it.Param3 != mk) it.Param3 = mk;
+  AppendItem(it);
 }
 
 void TCustomZOdoza::MarkAt(Integer x, Integer y, Byte mk) {
@@ -106,11 +119,10 @@ void TCustomZOdoza::MoveToIntern(Double x, Double y, TCoordMode Mode) {
 }
 
 void TCustomZOdoza::DrawToIntern(Double x, Double y, TCoordMode Mode) {
-  TrcChartItem it = NewItem(tkLineto, Mode);
+  TrcChartItem& it = KeptItem(tkLineto, Mode);
   it.x = x;
   it.y = y;
-  it.FillColor = RcFillCol;
-  Store(it);
+  AppendItem(it);
 }
 
 void TCustomZOdoza::MoveToRelPix(Integer dx, Integer dy) {

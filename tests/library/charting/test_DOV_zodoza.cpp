@@ -289,6 +289,65 @@ RC_GTEST_PROP(DisplayList, AGrowingListNeverHoldsTwoCopies, ()) {
   }
 }
 
+// Each line point and mark a chart stores carries the drawing state set last before it (kind,
+// point, layer, class, colour, pen, tag, fill colour for a line point, mark code; world
+// coordinates for data, the call's own in an annotation), however the state changes between
+// many points drawn in a row.
+RC_GTEST_PROP(DisplayList, EveryPointStoredCarriesTheStateSetBeforeIt, ()) {
+  Chart ch;
+  struct State {
+    Integer Layer = 1, Width = 1, Tag = 0;
+    Byte Class = 0;
+    TColor Color = 0, Fill = 0;
+    TPenStyle Style = psSolid;
+    bool Anno = false;
+  } st;
+  st.Layer = ch.c.ActiveLayer();
+  st.Width = ch.c.LineWidth();
+  st.Tag = ch.c.DataTag();
+  st.Class = ch.c.ClassDefault();
+  st.Color = ch.c.DataColor();
+  st.Fill = ch.c.FillColor();
+  st.Style = ch.c.PenStyle();
+  const int steps = *rc::gen::inRange(1, 400);
+  for (int i = 0; i < steps; ++i) {
+    switch (*rc::gen::element(0, 0, 0, 0, 0, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9)) {
+      case 0: case 1: {  // a line point or a mark, in world coordinates or in pixels
+        const bool mark = *rc::gen::inRange(0, 3) == 0, pixels = *rc::gen::inRange(0, 4) == 0;
+        const Double x = *rc::gen::inRange(-1000, 1000) / 8.0, y = *rc::gen::inRange(-1000, 1000) / 8.0;
+        const Byte code = static_cast<Byte>(*rc::gen::inRange(0, 60));
+        if (mark && pixels) ch.c.MarkAt(static_cast<Integer>(x), static_cast<Integer>(y), code);
+        else if (mark) ch.c.MarkAt(x, y, code);
+        else if (pixels) ch.c.DrawTo(static_cast<Integer>(x), static_cast<Integer>(y));
+        else ch.c.DrawTo(x, y);
+        const TrcChartItem it = st.Anno ? ch.c.GetAnnoItem(ch.c.NumAnnos() - 1)
+                                        : ch.c.GetChartItem(ch.c.NumItems() - 1);
+        RC_ASSERT(it.ItemKind == (mark ? tkMarkAt : tkLineto));
+        RC_ASSERT(it.x == (pixels ? static_cast<Integer>(x) : x));
+        RC_ASSERT(it.y == (pixels ? static_cast<Integer>(y) : y));
+        RC_ASSERT(it.Layer == st.Layer);
+        RC_ASSERT(it.ItemClass == st.Class);
+        RC_ASSERT(it.Color == st.Color);
+        RC_ASSERT(it.PenStyle == st.Style);
+        RC_ASSERT(it.LWid == st.Width);
+        RC_ASSERT(it.Tag == st.Tag);
+        RC_ASSERT(it.FillColor == (mark ? 0 : st.Fill));
+        RC_ASSERT(it.Param3 == (mark ? code : 0));
+        RC_ASSERT(it.CoordMode == (st.Anno && pixels ? cmAllScreen : cmAllWorld));
+        break;
+      }
+      case 2: ch.c.SetActiveLayer(st.Layer = *rc::gen::inRange(1, kNumLayers + 1)); break;
+      case 3: ch.c.SetLineWid(st.Width = *rc::gen::inRange(1, 6)); break;
+      case 4: ch.c.SetDataTag(st.Tag = *rc::gen::inRange(-5, 5)); break;
+      case 5: ch.c.SetClassDefault(st.Class = static_cast<Byte>(*rc::gen::inRange(0, 255))); break;
+      case 6: ch.c.SetDataCol(st.Color = *rc::gen::element<TColor>(0, 0x0000FF, 0x00FF00, 0xFFFFFF)); break;
+      case 7: ch.c.SetFillCol(st.Fill = *rc::gen::element<TColor>(0, 0x0000FF, 0x808080)); break;
+      case 8: ch.c.SetPenStyle(st.Style = *rc::gen::element(psSolid, psDash, psDot, psDashDot)); break;
+      default: ch.c.SetAnnoMode(st.Anno = !st.Anno); break;
+    }
+  }
+}
+
 TEST(DisplayList, AccessorsIgnoreIndexesOutsideTheList) {
   Chart ch;
   ch.c.AppendItem(Item(tkMarkAt, 1, 2));
