@@ -1069,6 +1069,7 @@ protected:
     bool ColumnOpen = false;
     Integer ColumnX = 0;
     Byte ColumnCode = 0;
+    const TMarkStamp* ColumnStamp = nullptr;  // ColumnCode's: the column's marks are drawn in it
     std::vector<std::uint64_t> ColumnRows;
     std::vector<std::uint64_t> ColumnSpread;  // the stamp's columns (FlushColumnMarks)
     // Per block of the index with marks: the rows of the mark map its marks fall on (Words

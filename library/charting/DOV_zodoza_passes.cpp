@@ -435,6 +435,7 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
     d.ColumnOpen = true;
     d.ColumnX = At.Column;
     d.ColumnCode = S.MarkCode;
+    d.ColumnStamp = &MarkStamp(S.MarkCode);
   }
   for (Integer w = 0; w < d.Words; ++w) d.ColumnRows[static_cast<size_t>(w)] |= Rows[w];
   DenseMarkTaken(S.MarkCode);
@@ -745,7 +746,9 @@ void TCustomZOdoza::FlushColumnMarks(TCanvas* Canvas) {
   TDenseRun& d = FDense;
   if (!d.ColumnOpen) return;
   d.ColumnOpen = false;
-  const TMarkStamp& st = *d.Stamp;
+  // In the column's own stamp: a mark of another shape taken since (from its record, which
+  // needs no flush) has changed the run's.
+  const TMarkStamp& st = *d.ColumnStamp;
   // Only the words of rows that hold marks, and the word after each (a shift carries into it),
   // and the stamp's own columns are worked on.
   const std::uint64_t* const rows = d.ColumnRows.data();

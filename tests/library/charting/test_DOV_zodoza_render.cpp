@@ -1775,6 +1775,43 @@ TEST(ChartDensePlot, ALongColumnStretchBeforeABreakFindsItsLastPointFromItsOwnPo
   }
 }
 
+TEST(ChartDensePlot, AColumnsMarksKeepTheirShapeWhateverMarkFollows) {
+  // A block of line points and marks about one pixel column, a block starting with a point and
+  // a mark in it and going on with line points (its marks wait to be drawn with the column's
+  // until a mark follows), then at the list's end a mark of another shape, taken from its
+  // record, and a line point in another column: the column's marks are drawn in their own
+  // shape, whatever mark the run took since.
+  constexpr Integer B = TItemIndex::kBlock;
+  const struct Case {
+    const char* Name;
+    Byte First, Then;  // the marks' codes
+    double ThenX, ThenY;  // where the last mark lies
+  } cases[] = {
+      {"a smaller shape after, in the column", 8, 10, 47.11, 77.4},
+      {"a larger shape after, in the column", 10, 8, 47.11, 77.4},
+      {"another shape in the column beside", 8, 10, 47.6, 60.0},
+      {"another shape beyond the range", 8, 10, 47.11, 150.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const Pictures p = PaintBothWays([&](TCustomZOdoza& c) {
+      c.SetDataCol(kTeal);
+      for (Integer i = 0; c.NumItems() < B; ++i) {
+        const double x = 47.1377 + i * 2.342e-3, y = 25.0 + (i * 37) % 55;
+        c.DrawTo(x, y);
+        c.MarkAt(x, y, k.First);
+      }
+      c.DrawTo(47.2127, 75.47);
+      c.MarkAt(47.2127, 75.47, k.First);
+      for (Integer i = 0; c.NumItems() < 2 * B; ++i) c.DrawTo(47.2127, 58.9 - i * 0.02);
+      c.DrawTo(47.2127, 57.1);
+      c.MarkAt(k.ThenX, k.ThenY, k.Then);
+      c.DrawTo(47.01, 24.5);
+    });
+    EXPECT_EQ(FirstDifference(p), "");
+  }
+}
+
 TEST(ChartDensePlot, ShortcutsDrawFarFewerFigures) {
   // The shortcuts must really be taken, or the comparisons above would compare the plain
   // picture with itself.
