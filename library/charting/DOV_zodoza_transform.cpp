@@ -221,6 +221,11 @@ void TCustomZOdoza::TPixelAxis::KeepNewSpan(Integer P, Integer Other) {
   if (lo > hi) std::swap(lo, hi);
   // Not where the transform gives no numbers (k of 0, a range beyond the doubles).
   if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return;
-  if (Pixel(lo) != P || Pixel(hi) != P || !Orders(lo)) return;
+  // On a linear axis with the pixel and the offset below 1e8 the way back and forth (a sum,
+  // a quotient, a product and a sum, each rounded) is off by less than 1e-6 of a pixel, far
+  // less than the thousandth inside the edges and far from the half pixels where Pixel asks
+  // the exact transform: both ends lie on P without asking. Elsewhere they are asked.
+  const bool sure = Linear && std::fabs(p) < 1e8 && std::fabs(d) < 1e8;
+  if (!sure && (Pixel(lo) != P || Pixel(hi) != P || !Orders(lo))) return;
   Spans[to] = TValueSpan{lo, hi, P, true};
 }
