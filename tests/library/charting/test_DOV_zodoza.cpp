@@ -634,10 +634,18 @@ RC_GTEST_PROP(ChartTransform, FastPixelsAreTheExactOnesOnEveryAxis, ()) {
     ch.c.R2M(1, x, y, px, py);
     RC_ASSERT(X.Pixel(x) == px);
     RC_ASSERT(Y.Pixel(y) == py);
-    // The span of the pixel met, or of one beside it, kept now and then.
+    // The span of the pixel met, or of one beside it (pixels far beyond are clamped to the
+    // ends of the integers), kept now and then.
+    const auto Beside = [](Integer P) {
+      const Integer step = *rc::gen::inRange(-1, 2);
+      return (step > 0 && P == std::numeric_limits<Integer>::max()) ||
+                     (step < 0 && P == std::numeric_limits<Integer>::min())
+                 ? P
+                 : P + step;
+    };
     if (*rc::gen::inRange(0, 3) == 0) {
-      X.KeepSpans(px + *rc::gen::inRange(-1, 2), px + *rc::gen::inRange(-1, 2));
-      Y.KeepSpans(py + *rc::gen::inRange(-1, 2), py + *rc::gen::inRange(-1, 2));
+      X.KeepSpans(Beside(px), Beside(px));
+      Y.KeepSpans(Beside(py), Beside(py));
     }
     RC_ASSERT(X.SpanPixel(x) == px);
     RC_ASSERT(Y.SpanPixel(y) == py);
