@@ -695,14 +695,17 @@ TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubPlaces& Sub, const T
   TItemStretch s;
   s.Items = Sub.Items;
   if (!Sub.HasLine && !Sub.HasMark) return s;  // marks without a point only
+  // The block's whole pen and mark code, whatever the sub-block holds: a piece that starts
+  // with it takes them, and goes on with records of the other kind.
   s.Layer = S.Layer;
   s.Class = S.Class;
   s.Color = s.TailColor = S.Color;
   s.LWid = S.LWid;
+  s.PenStyle = S.PenStyle;
+  s.Fill = S.Fill;
+  s.MarkCode = S.MarkCode;
   if (Sub.HasLine) {
     s.HasLine = true;
-    s.PenStyle = S.PenStyle;
-    s.Fill = S.Fill;
     s.Lines = Sub.Lines;
     s.FirstX = Items.X(Sub.First);
     s.FirstY = Items.Y(Sub.First);
@@ -715,7 +718,6 @@ TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubPlaces& Sub, const T
   }
   if (Sub.HasMark) {
     s.HasMark = true;
-    s.MarkCode = S.MarkCode;
     s.LastMarkX = Items.X(Sub.LastMark);
     s.LastMarkY = Items.Y(Sub.LastMark);
   }

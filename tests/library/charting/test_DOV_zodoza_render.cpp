@@ -1812,6 +1812,51 @@ TEST(ChartDensePlot, AColumnsMarksKeepTheirShapeWhateverMarkFollows) {
   }
 }
 
+TEST(ChartDensePlot, APieceStartingWithASubBlockOfOneKindKeepsTheBlocksPenAndMark) {
+  // A block over two pixel columns whose first sub-block lies in one column whole and holds
+  // line points only or marks only, then in that column a point of the other kind, then a line
+  // point in the column beside: the piece in the first column starts from the sub-block kept
+  // and goes on with the other records, in the block's pen and mark.
+  constexpr Integer B = TItemIndex::kBlock, Sub = TItemIndex::kSub;
+  const struct Case {
+    const char* Name;
+    bool LinesFirst;  // the first sub-block: line points (else marks)
+    Integer Width;
+    TPenStyle Style;
+    Byte Mark;
+  } cases[] = {
+      {"line points, then a mark", true, 1, psSolid, 10},
+      {"line points, then a filled mark", true, 1, psSolid, 8},
+      {"line points, then a mark, a wide pen", true, 2, psSolid, 10},
+      {"marks, then line points", false, 1, psSolid, 10},
+      {"marks, then line points, a dashed pen", false, 1, psDash, 10},
+      {"marks, then line points, a wide dashed pen", false, 3, psDash, 10},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const Pictures p = PaintBothWays([&](TCustomZOdoza& c) {
+      c.SetLineWid(k.Width);
+      c.SetPenStyle(k.Style);
+      constexpr double x = 4.5523743794631164;
+      for (Integer i = 0; c.NumItems() < B; ++i) c.DrawTo(x, 31.07 + 0.0258 * i);
+      for (Integer i = 0; i < Sub; ++i) {
+        if (k.LinesFirst)
+          c.DrawTo(x, 32.7 + 0.0258 * i);
+        else
+          c.MarkAt(x, 20.0 + 3.0 * i, k.Mark);
+      }
+      if (k.LinesFirst) {
+        c.MarkAt(x, 30.2, k.Mark);
+      } else {
+        c.DrawTo(x, 33.5);
+        c.DrawTo(x, 36.0);
+      }
+      c.DrawTo(4.15, 78.0);
+    });
+    EXPECT_EQ(FirstDifference(p), "");
+  }
+}
+
 TEST(ChartDensePlot, ShortcutsDrawFarFewerFigures) {
   // The shortcuts must really be taken, or the comparisons above would compare the plain
   // picture with itself.
@@ -2124,7 +2169,7 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
   enum { kNoise, kWalk, kSine, kSteps };
   struct Curve {
     int Shape, Count, Mark, Width, Ramp, Chunk;
-    bool Line, Joined, Reverse, Uneven;
+    bool Line, Joined, Reverse, Uneven, Stray;
     double Gaps, Spikes, Back;
     TPenStyle Style;
     TColor Color;
@@ -2154,6 +2199,8 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     c.Chunk = *rc::gen::element(0, 0, 7, 100, 1000);
     // Its line goes on from the curve before's, in its own pen.
     c.Joined = k > 0 && c.Line && spec.back().Line && *rc::gen::arbitrary<bool>();
+    // Its end followed by a mark of another shape (below).
+    c.Stray = *rc::gen::element(false, false, true);
     spec.push_back(c);
   }
   // Several curves fed in turns, a chunk of each after the other (as a recorder appends them):
@@ -2280,6 +2327,16 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
       const int hold = rng() % 2 == 0 ? 0 : static_cast<int>(rng() % 400);
       lastY = std::clamp(y0 + slope * (n - 1), 1.0, 99.0);
       for (int i = 0; i < hold; ++i) DrawTo(x, lastY);
+    }
+    if (c.Line && c.Mark >= 0 && c.Stray) {
+      // Line points in the last point's column, then a mark of another shape there (taken from
+      // its record while the column's marks may wait to be drawn) and the line on to a column
+      // beside.
+      for (int i = static_cast<int>(rng() % 48); i > 0; --i)
+        DrawTo(x, lastY = std::clamp(lastY + 0.3 * (u(rng) - 0.5), 1.0, 99.0));
+      if (rng() % 2 == 0) DrawTo(x, nan);  // a gap: the block is read record by record
+      MarkAt(x, 20 + 60 * u(rng), static_cast<Byte>(c.Mark == 8 ? 10 : 8));
+      DrawTo(x + (c.Reverse ? 1 : -1) * 0.4, lastY = 20 + 60 * u(rng));
     }
     lastX = x;
     lastDx = dx;
