@@ -1294,6 +1294,9 @@ private:
   // style, tag) and the current line width; the rest zero.
   TrcChartItem NewItem(TrcItem Kind, TCoordMode Mode) const;
   void Store(TrcChartItem Item);  // data items are kept as world coordinates
+  // The coordinate mode an item drawn in Mode is stored with: world for data, Mode for an
+  // annotation (Store, KeptItem).
+  TCoordMode StoredMode(TCoordMode Mode) const { return FAnnoMode ? Mode : cmAllWorld; }
   // The record a line point (tkLineto) or a mark (tkMarkAt) is stored as, as NewItem and
   // Store make it (a line point with the fill colour), its point and mark code left to the
   // caller. It is kept between calls and made anew only where the drawing state it holds has

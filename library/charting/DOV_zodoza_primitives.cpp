@@ -25,13 +25,13 @@ TrcChartItem TCustomZOdoza::NewItem(TrcItem Kind, TCoordMode Mode) const {
 // Data items are always stored in world coordinates (they move with the ranges); only an
 // annotation keeps the coordinate mode of the overload that made it.
 void TCustomZOdoza::Store(TrcChartItem Item) {
-  if (!FAnnoMode) Item.CoordMode = cmAllWorld;
+  Item.CoordMode = StoredMode(Item.CoordMode);
   AppendItem(Item);
 }
 
 TrcChartItem& TCustomZOdoza::KeptItem(TrcItem Kind, TCoordMode Mode) {
   TrcChartItem& it = Kind == tkMarkAt ? FKeptMark : FKeptLine;
-  const TCoordMode mode = FAnnoMode ? Mode : cmAllWorld;
+  const TCoordMode mode = StoredMode(Mode);
   const TColor fill = Kind == tkLineto ? RcFillCol : 0;
   if (it.ItemKind != Kind || it.Layer != FActiveLayer || it.ItemClass != RcClassDefault ||
       it.Color != RcDataCol || it.PenStyle != RcPenStyle || it.Tag != FDataTag ||
@@ -46,7 +46,7 @@ void TCustomZOdoza::MarkAt(Double x, Double y, Byte mk) {
   TrcChartItem& it = KeptItem(tkMarkAt, cmAllWorld);
   it.x = x;
   it.y = y;
-  if (it.Param3 != mk) it.Param3 = mk;
+  if (it.Param3 != mk) it.Param3 = mk;  // unchanged, the kept record is only read
   AppendItem(it);
 }
 
