@@ -75,7 +75,10 @@ void TCustomZOdoza::ClearEvents() {
 }
 
 void TCustomZOdoza::ResizeGrafBmp() {
-  FGrafBmp->SetSize(std::max(DataWidth() + 1, 0), std::max(DataHeight() + 1, 0));
+  const int w = std::max(DataWidth() + 1, 0), h = std::max(DataHeight() + 1, 0);
+  if (w == FGrafBmp->Width() && h == FGrafBmp->Height()) return;
+  SeparateGraf();  // a resized bitmap keeps its pixels at the top left
+  FGrafBmp->SetSize(w, h);
 }
 
 void TCustomZOdoza::SetHelperMargins(TScale* Scale, bool IsX) {

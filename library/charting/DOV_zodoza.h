@@ -564,8 +564,16 @@ public:
     Restyle(FCaptTrim, Value == 0 ? 0 : std::clamp(Value, 5, 100));
   }
   TFont* TextFont() const { return FTextFont.get(); }
-  TBitmap* ChartBmp() const { return FChartBmp.get(); }
-  TBitmap* GrafBmp() const { return FGrafBmp.get(); }
+  // The whole picture and the data area's picture of the last paint (each as it stands when
+  // asked for: a caller may read or draw on either).
+  TBitmap* ChartBmp() const {
+    SeparateGraf();
+    return FChartBmp.get();
+  }
+  TBitmap* GrafBmp() const {
+    SeparateGraf();
+    return FGrafBmp.get();
+  }
 
   // ---- data area and painting ----
   // Prepares the rectangle (Left, Top) ... (Left + Width, Top + Height) of Canvas as an empty
@@ -897,6 +905,14 @@ protected:
   std::unique_ptr<TBakGndImg> FBakGndFile;
   std::unique_ptr<TJointLayers> FJointLayers;
   std::unique_ptr<TBitmap> FChartBmp, FGrafBmp, FAuxBmp;
+  // A paint draws the data area in its place on the chart bitmap (at FGrafAt): the data-area
+  // bitmap takes that picture (SeparateGraf) only before either bitmap is drawn on again, resized
+  // or handed out. Cross-hair refreshes draw the data-area picture back only where it is not
+  // still in place.
+  mutable bool FGrafInChart = false;
+  TPoint FGrafAt{};
+  std::unique_ptr<TBitmap> FGrafView;  // the chart bitmap's data area, while it is painted
+  void SeparateGraf() const;
   std::unique_ptr<TFont> FTextFont;
 
   // ---- transforms and zoom history ----

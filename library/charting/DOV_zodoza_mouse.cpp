@@ -58,7 +58,7 @@ void TCustomZOdoza::StoreAnchors(Integer X, Integer Y) {
 void TCustomZOdoza::DrawRubberFigure(Integer X1, Integer Y1, Integer X2, Integer Y2, bool Line) {
   if (FSuppressPaint || IsLoading()) return;
   ReclaimPixels(FChartBmp.get(), true);
-  FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
+  if (!FGrafInChart) FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
   TCanvas* c = Canvas();
   c->Pen()->SetColor(clBlack);

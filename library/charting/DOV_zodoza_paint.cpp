@@ -31,20 +31,58 @@ void DecadeAndMantissa(Double v, Double& Decade, Double& Mantissa) {
 void TCustomZOdoza::Paint() {
   if (FSuppressPaint || IsLoading()) return;
   if (!Visible() && (ComponentState() & csDesigning) == 0) return;
-  ConstructChartBmp(FChartBmp->Canvas(), true);
+  FGrafInChart = false;  // both pictures are painted anew
+  TCanvas* const chart = FChartBmp->Canvas();
+  // The data area is painted in its place on the chart bitmap, through a bitmap that shows that
+  // part of it (the same drawing as on the data-area bitmap, in its coordinates and clipped to
+  // its bounds), where the data-area bitmap would be copied there whole and plainly and no
+  // handler is given the canvas; the data-area bitmap takes the picture only when it is asked
+  // for (SeparateGraf).
+  const bool inPlace = chart->CopyMode() == SRCCOPY && !FGrafBmp->Transparent() &&
+                       !OnScalesRendered && !OnScaleTickDrawn && !OnBeforeRenderData &&
+                       !OnDataRendered && !OnBeforeRendezOdozaItem;
+  ConstructChartBmp(chart, true);
   ResizeGrafBmp();
-  InitGraf(FGrafBmp->Canvas(), 0, 0, FGrafBmp->Width(), FGrafBmp->Height());
-  ConstructDataBmp(FGrafBmp.get(), 0, 0, false, 0);
-  if (PaintsMouseTrace()) DrawMouseTrace(0, 0, FGrafBmp.get());
-  FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
+  const Integer w = FGrafBmp->Width(), h = FGrafBmp->Height();
+  if (inPlace && w > 0 && h > 0 && RcLRim >= 0 && RcTRim >= 0 && RcLRim + w <= FChartBmp->Width() &&
+      RcTRim + h <= FChartBmp->Height()) {
+    if (!FGrafView) FGrafView = std::make_unique<TBitmap>();
+    FGrafView->ViewPart(FChartBmp.get(), Rect(RcLRim, RcTRim, RcLRim + w, RcTRim + h));
+    InitGraf(FGrafView->Canvas(), 0, 0, w, h);
+    ConstructDataBmp(FGrafView.get(), 0, 0, false, 0);
+    if (PaintsMouseTrace()) DrawMouseTrace(0, 0, FGrafView.get());
+    FGrafView->SetSize(0, 0);  // the chart bitmap's pixels go on to the control's image
+    FGrafInChart = true;
+    FGrafAt = Point(RcLRim, RcTRim);
+  } else {
+    InitGraf(FGrafBmp->Canvas(), 0, 0, w, h);
+    ConstructDataBmp(FGrafBmp.get(), 0, 0, false, 0);
+    if (PaintsMouseTrace()) DrawMouseTrace(0, 0, FGrafBmp.get());
+    chart->Draw(RcLRim, RcTRim, FGrafBmp.get());
+  }
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
   ShowImage();
+}
+
+void TCustomZOdoza::SeparateGraf() const {
+  if (!FGrafInChart) return;
+  FGrafInChart = false;
+  TCanvas* const graf = FGrafBmp->Canvas();
+  const TCopyMode mode = graf->CopyMode();
+  graf->SetCopyMode(SRCCOPY);
+  const Integer w = FGrafBmp->Width(), h = FGrafBmp->Height();
+  graf->CopyRect(Rect(0, 0, w, h), FChartBmp->Canvas(),
+                 Rect(FGrafAt.X, FGrafAt.Y, FGrafAt.X + w, FGrafAt.Y + h));
+  graf->SetCopyMode(mode);
 }
 
 void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas, bool DataAreaCovered) {
   // The chart bitmap is painted whole here (its data area by the caller when DataAreaCovered):
   // pixels the control's image still shows from the last paint stay with the image.
-  if (Canvas == FChartBmp->Canvas()) ReclaimPixels(FChartBmp.get(), false);
+  if (Canvas == FChartBmp->Canvas()) {
+    SeparateGraf();
+    ReclaimPixels(FChartBmp.get(), false);
+  }
   FChartBmp->SetSize(Width(), Height());
   const Integer W = FChartBmp->Width(), H = FChartBmp->Height(), D = F3DRim;
   Canvas->Pen()->SetStyle(psSolid);
@@ -449,6 +487,7 @@ void TCustomZOdoza::DrawCrossHairs(Integer OffsX, Integer OffsY, TBitmap* Bitmap
   bool any = false;
   for (Integer i = 1; i <= kNumCrossHairs; ++i) any = any || FCrossHair[i]->Mode() != chOff;
   if (!any) return;
+  if (Bitmap == FChartBmp.get()) SeparateGraf();  // drawn over the data area's picture
   TCanvas* cv = Bitmap->Canvas();
   const TColor savedCol = cv->Pen()->Color();
   const Integer savedWid = cv->Pen()->Width();
@@ -532,7 +571,8 @@ void TCustomZOdoza::DrawMouseTrace(Integer OffsX, Integer OffsY, TBitmap* Bitmap
 void TCustomZOdoza::RefreshCrossHairs() {
   if (FSuppressPaint || IsLoading()) return;
   ReclaimPixels(FChartBmp.get(), true);
-  FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
+  // Where the chart bitmap holds the data area's picture, nothing was drawn over it since.
+  if (!FGrafInChart) FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
   ShowImage();
 }
@@ -572,6 +612,7 @@ void TCustomZOdoza::ShowGraf() {
     if (FAutoRedraw) {
       if (!FSuppressPaint && !IsLoading()) {
         ResizeGrafBmp();
+        FGrafInChart = false;  // painted anew whole
         InitGraf(FGrafBmp->Canvas(), 0, 0, FGrafBmp->Width(), FGrafBmp->Height());
         ConstructDataBmp(FGrafBmp.get(), 0, 0, false, 0);
         DrawFinish(RcLRim, RcTRim, FGrafBmp.get(), Canvas());
@@ -587,6 +628,7 @@ void TCustomZOdoza::ShowGraf() {
 void TCustomZOdoza::ShowGrafNewOnly() {
   if (!Visible()) return;
   if (!FSuppressPaint && !IsLoading()) {
+    SeparateGraf();  // drawn on over the last paint
     ConstructDataBmp(FGrafBmp.get(), 0, 0, false, FData->LastElemOnShow);
     DrawFinish(RcLRim, RcTRim, FGrafBmp.get(), Canvas());
     ShowImage();
@@ -596,6 +638,7 @@ void TCustomZOdoza::ShowGrafNewOnly() {
 
 void TCustomZOdoza::ClearGraf() {
   ResizeGrafBmp();
+  FGrafInChart = false;  // painted anew whole
   InitGraf(FGrafBmp->Canvas(), 0, 0, FGrafBmp->Width(), FGrafBmp->Height());
   EmptyContainer(FData->Container, FData->Count, FData->Alloc);
   FNumMTrace = 0;

@@ -129,6 +129,25 @@ int TBitmap::Height() const {
   d->Decode();
   return d->Height;
 }
+void TBitmap::ViewPart(TBitmap* Source, const TRect& R) {
+  d->Encoded = nullptr;
+  d->Image = QImage();
+  d->Width = d->Height = 0;
+  if (Source == nullptr || Source == this) return;
+  Source->d->Realize();
+  QImage& src = Source->d->Image;
+  if (src.isNull() || R.Left < 0 || R.Top < 0 || R.Right <= R.Left || R.Bottom <= R.Top ||
+      R.Right > src.width() || R.Bottom > src.height())
+    return;
+  // bits() makes Source's pixels its own first where they are shared: the view writes there.
+  uchar* const first =
+      src.bits() + static_cast<qsizetype>(R.Top) * src.bytesPerLine() + R.Left * (src.depth() / 8);
+  d->Image = QImage(first, R.Right - R.Left, R.Bottom - R.Top, src.bytesPerLine(), src.format());
+  d->Format = Source->d->Format;
+  d->Width = R.Right - R.Left;
+  d->Height = R.Bottom - R.Top;
+}
+
 void TBitmap::SetWidth(int Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int Value) { SetSize(Width(), Value); }
 

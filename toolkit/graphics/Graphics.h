@@ -537,6 +537,12 @@ public:
   TCanvas* Canvas();
   // Row Row's bytes; EInvalidGraphicOperation ("Scan line index out of range") outside.
   void* ScanLine(int Row);
+  // Makes the bitmap the rectangle R of Source's pixels, without copying them: drawn on, it
+  // draws on Source there, with its own coordinates and clipped to R. R must lie inside Source
+  // (else the bitmap is emptied). It stays so until it is resized, assigned or loaded; Source
+  // must neither be resized nor given other pixels meanwhile (share them with a control's
+  // image, say). For painting a part of a picture in place as a picture of its own.
+  void ViewPart(TBitmap* Source, const TRect& R);
 
   // The colour treated as see-through when Transparent is set: the bottom-left pixel unless
   // a colour was given.

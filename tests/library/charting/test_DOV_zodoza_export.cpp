@@ -3,6 +3,7 @@
 // read back from PDF, and failures that reach the caller with the chart left as it was; every
 // copy of a contour plot and of a Smith chart against their screen pictures.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClipboardPictures.h"
@@ -1108,4 +1110,204 @@ TEST(ChartExport, AZoomedChartsMetafileClipsAsTheScreenAndNamesTheFacesItDrawsWi
   EXPECT_EQ(faces["\u0648"], "DejaVu Sans");
   EXPECT_EQ(faces["2025"], "Liberation Sans");
   EXPECT_EQ(faces["Flux density 42"], "Liberation Sans");
+}
+
+// A paint draws the data area in its place on the chart's picture, and the data-area bitmap
+// takes it from there only when it is asked for. Whatever a caller does between paints (cross
+// hairs set up or moved, items shown without a paint or with the data area alone painted anew,
+// items cleared, copies in black and white, the data-area bitmap drawn on, a new size or
+// margin, cross hairs dragged, rubber bands, window zooms), the control shows what a chart
+// painted the plain way shows (the data area on a bitmap of its own, copied into the whole
+// picture: a handler that is given the canvas asks for that way), and its data-area bitmap,
+// looked at now and then, holds what that chart's holds. The charts hold lines, marks,
+// rectangles and texts that reach beyond the data area, in pens of every width and style.
+RC_GTEST_PROP(ChartExport, TheControlShowsThePlainPictureWhateverIsDoneBetweenPaints, ()) {
+  // The mouse as the toolkit hands it over: a press, moves with the button held, a release.
+  struct TDragged : TZOdoza {
+    TDragged() : TZOdoza(nullptr) {}
+    void Drag(const std::vector<TPoint>& Path) {
+      MouseDown(mbLeft, ssLeft, Path.front().X, Path.front().Y);
+      for (const TPoint p : Path) MouseMove(ssLeft, p.X, p.Y);
+      MouseUp(mbLeft, 0, Path.back().X, Path.back().Y);
+    }
+  };
+  TDragged fast, plain;
+  // Drawn from the whole range at every case (a generator's own values grow with the cases).
+  const auto In = [](int Low, int High) {
+    return *rc::gen::resize(100, rc::gen::inRange(Low, High));
+  };
+  plain.OnDataRendered = [](TObject*, TCanvas*, Integer, Integer) {};
+  // Each step is drawn from the generator once and done to both charts.
+  const auto Both = [&](const std::function<void(TDragged&)>& Do) {
+    Do(fast);
+    Do(plain);
+  };
+  {
+    const Integer w = In(140, 320), h = In(120, 260);
+    const Integer l = In(0, 60), r = In(0, 30);
+    const Integer t = In(0, 30), b = In(0, 40);
+    const auto grid = static_cast<GridStyleType>(In(0, 9));
+    const TColor colour = *rc::gen::element<TColor>(0xFFFFFF, 0xE0FFFF, 0x202020);
+    Both([&](TDragged& c) {
+      c.SetBounds(0, 0, w, h);
+      c.SetLRim(l);
+      c.SetRRim(r);
+      c.SetTRim(t);
+      c.SetBRim(b);
+      c.ForceRange(1, 0, 0, 10, 10);
+      c.SetGridStyle(grid);
+      c.SetChartCol(colour);
+    });
+  }
+  // A value of the range or up to half of it beyond either end.
+  const auto Value = [&] { return In(-50, 151) / 10.0; };
+  const auto AddItems = [&](int Count) {
+    for (int i = 0; i < Count; ++i) {
+      const TColor data = *rc::gen::element<TColor>(0x0000FF, 0x008000, 0xFF0000, 0);
+      const TColor fill = *rc::gen::element<TColor>(0x80FFFF, 0xC0C0C0);
+      const Integer width = In(1, 6);
+      const auto style = static_cast<TPenStyle>(In(0, 5));
+      std::vector<Double> v;
+      const int kind = In(0, 4);
+      const int values = kind == 0 ? 2 * In(2, 40) : kind == 2 ? 4 : 2;
+      for (int k = 0; k < values; ++k) v.push_back(Value());
+      const auto code = static_cast<Byte>(In(0, 20));
+      const Integer size = In(6, 30);
+      Both([&](TDragged& c) {
+        c.SetDataCol(data);
+        c.SetFillCol(fill);
+        c.SetLineWid(width);
+        c.SetPenStyle(style);
+        switch (kind) {
+          case 0:
+            c.MoveTo(v[0], v[1]);
+            for (size_t k = 2; k < v.size(); k += 2) c.DrawTo(v[k], v[k + 1]);
+            break;
+          case 1: c.MarkAt(v[0], v[1], code); break;
+          case 2: c.Rectangle(v[0], v[1], v[2], v[3]); break;
+          default: c.Text(v[0], v[1], size, "Flux 42"); break;
+        }
+      });
+    }
+  };
+  AddItems(In(0, 12));
+  const auto SetUpCrossHair = [&] {
+    const Integer n = In(1, 3);
+    const TColor colour = *rc::gen::element<TColor>(0x808000, 0x0000FF);
+    const auto mode = static_cast<TCrossHMode>(In(0, 6));
+    const Integer width = In(1, 4);
+    const Double x = Value(), y = Value();
+    Both([&](TDragged& c) {
+      c.CrossHairSetup(n, colour, mode, psSolid, width);
+      c.CrossHairSetPos(n, x, y);
+    });
+  };
+  if (*rc::gen::arbitrary<bool>()) SetUpCrossHair();
+  Both([](TDragged& c) { c.SetSuppressPaint(false); });  // paints
+
+  // The pixels of the control's image and of the data-area bitmap.
+  const auto Picture = [](TCanvas* Canvas, Integer W, Integer H) {
+    auto b = std::make_unique<TBitmap>(W, H);
+    b->Canvas()->CopyRect(TRect{0, 0, W, H}, Canvas, TRect{0, 0, W, H});
+    return b;
+  };
+  const auto Shown = [&](TDragged& c) { return Picture(c.Canvas(), c.Width(), c.Height()); };
+  const auto DataArea = [&](TDragged& c) {
+    TBitmap* const graf = c.GrafBmp();
+    return Picture(graf->Canvas(), graf->Width(), graf->Height());
+  };
+  const int steps = In(1, 8);
+  for (int step = 0; step <= steps; ++step) {
+    std::string did = "the first paint";
+    if (step > 0) {
+      switch (In(0, 11)) {
+        case 0:
+          did = "a paint";
+          Both([](TDragged& c) { c.Repaint(); });
+          break;
+        case 1:
+          did = "a cross hair set up";
+          SetUpCrossHair();
+          break;
+        case 2: {
+          did = "a cross hair moved";
+          const Integer n = In(1, 3);
+          const Double x = Value(), y = Value();
+          Both([&](TDragged& c) { c.CrossHairSetPos(n, x, y); });
+          break;
+        }
+        case 3:
+          did = "items shown without a paint";
+          AddItems(In(1, 4));
+          Both([](TDragged& c) { c.ShowGrafNewOnly(); });
+          break;
+        case 4: {
+          did = "a copy in black and white";
+          const bool crossHairs = *rc::gen::arbitrary<bool>();
+          Both([&](TDragged& c) {
+            TBitmap copy;
+            c.CopyToBitmap(&copy, true, crossHairs);
+          });
+          break;
+        }
+        case 5:
+          did = "the data area read and drawn on";
+          Both([](TDragged& c) {
+            TCanvas* const graf = c.GrafBmp()->Canvas();
+            graf->Brush()->SetColor(0x00FF00);
+            graf->FillRect(TRect{0, 0, 12, 12});
+          });
+          break;
+        case 6: {
+          did = "a new size";
+          const Integer w = In(140, 320), h = In(120, 260);
+          Both([&](TDragged& c) { c.SetBounds(0, 0, w, h); });
+          break;
+        }
+        case 8:
+          did = "the items cleared";
+          Both([](TDragged& c) { c.ClearGraf(); });
+          break;
+        case 9:
+          did = "items shown in the data area painted anew, without the frame";
+          AddItems(In(1, 4));
+          Both([](TDragged& c) {
+            c.SetAutoRedraw(true);
+            c.ShowGraf();
+            c.SetAutoRedraw(false);
+          });
+          break;
+        case 10: {
+          const auto action =
+              *rc::gen::element<TMouseActMode>(maDragCrossH, maRubberBand, maZoomWind);
+          did = action == maDragCrossH   ? "a cross hair dragged"
+                : action == maRubberBand ? "a rubber band drawn"
+                                         : "a window zoomed";
+          std::vector<TPoint> path;
+          const int points = In(1, 5);
+          for (int k = 0; k < points; ++k) path.push_back(Point(In(0, 320), In(0, 260)));
+          Both([&](TDragged& c) {
+            c.SetMouseAction(action);
+            c.Drag(path);
+          });
+          break;
+        }
+        default: {
+          did = "a new margin";
+          const Integer l = In(0, 60);
+          Both([&](TDragged& c) { c.SetLRim(l); });
+          break;
+        }
+      }
+    }
+    const auto fastShown = Shown(fast), plainShown = Shown(plain);
+    RC_LOG() << "after " << did << ": shown " << Difference(*fastShown, *plainShown) << "\n";
+    RC_ASSERT(Difference(*fastShown, *plainShown).empty());
+    // The data-area bitmap is looked at now and then: asked for, it takes its picture.
+    if (step == steps || In(0, 4) == 0) {
+      const auto fastArea = DataArea(fast), plainArea = DataArea(plain);
+      RC_LOG() << "  data area " << Difference(*fastArea, *plainArea) << "\n";
+      RC_ASSERT(Difference(*fastArea, *plainArea).empty());
+    }
+  }
 }

@@ -128,6 +128,49 @@ TEST(Bitmap, AssignCopiesSizeAndPixelsIndependently) {
   EXPECT_THROW(b.Assign(&pen), EAssignError);
 }
 
+TEST(Bitmap, AViewOfAPartDrawsThereInItsOwnCoordinatesAndNoFurther) {
+  struct Case {
+    TPixelFormat format;
+    TRect part;
+    bool shown;  // the part lies inside the source
+  };
+  for (const Case k : {Case{pf32bit, {3, 2, 9, 6}, true}, Case{pf24bit, {1, 1, 4, 7}, true},
+                       Case{pf32bit, {0, 0, 12, 8}, true}, Case{pf32bit, {8, 2, 13, 6}, false},
+                       Case{pf32bit, {-1, 0, 4, 4}, false}, Case{pf24bit, {4, 4, 4, 6}, false}}) {
+    const std::string at = "part " + std::to_string(k.part.Left) + "," +
+                           std::to_string(k.part.Top) + " format " + std::to_string(k.format);
+    auto source = Patterned(12, 8, k.format);
+    const std::vector<TColor> before = gt::Pixels(*source);
+    TBitmap view;
+    view.ViewPart(source.get(), k.part);
+    if (!k.shown) {
+      EXPECT_TRUE(view.Empty()) << at;
+      EXPECT_EQ(gt::Pixels(*source), before) << at;
+      continue;
+    }
+    const int w = k.part.Right - k.part.Left, h = k.part.Bottom - k.part.Top;
+    ASSERT_EQ(view.Width(), w) << at;
+    ASSERT_EQ(view.Height(), h) << at;
+    EXPECT_EQ(view.Canvas()->GetPixel(1, 1),
+              source->Canvas()->GetPixel(k.part.Left + 1, k.part.Top + 1))
+        << at;
+    // A rectangle over the view and beyond it fills the part alone, in the view's coordinates.
+    view.Canvas()->Brush()->SetColor(clRed);
+    view.Canvas()->FillRect(TRect{-5, -5, w + 5, h + 5});
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const bool inside =
+            x >= k.part.Left && x < k.part.Right && y >= k.part.Top && y < k.part.Bottom;
+        const TColor expected = inside ? clRed : before[static_cast<size_t>(y * 12 + x)];
+        ASSERT_EQ(source->Canvas()->GetPixel(x, y), expected) << at << " pixel " << x << "," << y;
+      }
+    // Resized, it holds pixels of its own again.
+    view.SetSize(2, 2);
+    view.Canvas()->SetPixel(0, 0, clBlue);
+    EXPECT_EQ(source->Canvas()->GetPixel(k.part.Left, k.part.Top), clRed) << at;
+  }
+}
+
 // ---- bitmap files ------------------------------------------------------------------------
 TEST(BitmapFile, PNGPictureReadsBackPixelForPixel) {
   TempDir dir;
