@@ -136,7 +136,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     d.X.KeepSpans(xa - offX, xa - offX);
     return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
   }
-  if (!Block || std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces) return -1;
+  // A block over many columns is taken record by record; one with a break may end a line
+  // and start another far from it, each in a column or two (its pieces are counted below).
+  if (!Block || (!broken && std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces)) return -1;
   d.X.KeepSpans(xa - offX, xb - offX);
   // In pieces of one column: the sub-blocks inside one column from their extents, the records
   // of one over more columns one by one. A piece's line is bounded by the extent of all its
@@ -215,7 +217,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     Integer j = breakAt;
     for (; j < B && (j == breakAt || FLastMoveToX == kNoLineStart); ++j) {
       if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
-      if (j == breakAt && S.Recolored) {
+      // A move that brings a colour (inside the block, or at its start) leaves the pen in it.
+      if (j == breakAt && (S.Recolored || S.LeadMove)) {
         TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
         piece.Color = piece.TailColor = S.TailColor;
       }
