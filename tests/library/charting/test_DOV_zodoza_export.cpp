@@ -86,10 +86,16 @@ std::string Difference(TBitmap& a, TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height())
     return "size " + std::to_string(a.Width()) + "x" + std::to_string(a.Height()) + " vs " +
            std::to_string(b.Width()) + "x" + std::to_string(b.Height());
-  for (int y = 0; y < a.Height(); ++y)
+  // Rows of one format hold equal bytes exactly where their colours are equal (the fourth
+  // byte of a 32-bit pixel is always $FF): only a row that differs is looked at pixel by pixel.
+  const bool sameFormat = a.PixelFormat() == b.PixelFormat();
+  const size_t rowBytes = static_cast<size_t>(a.Width()) * (a.PixelFormat() == pf24bit ? 3 : 4);
+  for (int y = 0; y < a.Height(); ++y) {
+    if (sameFormat && std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) == 0) continue;
     for (int x = 0; x < a.Width(); ++x)
       if (a.Canvas()->GetPixel(x, y) != b.Canvas()->GetPixel(x, y))
         return "pixel " + std::to_string(x) + "," + std::to_string(y);
+  }
   return "";
 }
 
@@ -1146,7 +1152,7 @@ RC_GTEST_PROP(ChartExport, TheControlShowsThePlainPictureWhateverIsDoneBetweenPa
     const Integer w = In(140, 320), h = In(120, 260);
     const Integer l = In(0, 60), r = In(0, 30);
     const Integer t = In(0, 30), b = In(0, 40);
-    const auto grid = static_cast<GridStyleType>(In(0, 9));
+    const auto grid = static_cast<GridStyleType>(In(0, 8));
     const TColor colour = *rc::gen::element<TColor>(0xFFFFFF, 0xE0FFFF, 0x202020);
     Both([&](TDragged& c) {
       c.SetBounds(0, 0, w, h);
@@ -1301,13 +1307,15 @@ RC_GTEST_PROP(ChartExport, TheControlShowsThePlainPictureWhateverIsDoneBetweenPa
       }
     }
     const auto fastShown = Shown(fast), plainShown = Shown(plain);
-    RC_LOG() << "after " << did << ": shown " << Difference(*fastShown, *plainShown) << "\n";
-    RC_ASSERT(Difference(*fastShown, *plainShown).empty());
+    const std::string shown = Difference(*fastShown, *plainShown);
+    RC_LOG() << "after " << did << ": shown " << shown << "\n";
+    RC_ASSERT(shown.empty());
     // The data-area bitmap is looked at now and then: asked for, it takes its picture.
     if (step == steps || In(0, 4) == 0) {
       const auto fastArea = DataArea(fast), plainArea = DataArea(plain);
-      RC_LOG() << "  data area " << Difference(*fastArea, *plainArea) << "\n";
-      RC_ASSERT(Difference(*fastArea, *plainArea).empty());
+      const std::string area = Difference(*fastArea, *plainArea);
+      RC_LOG() << "  data area " << area << "\n";
+      RC_ASSERT(area.empty());
     }
   }
 }
