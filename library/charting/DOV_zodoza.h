@@ -913,6 +913,9 @@ protected:
   TPoint FGrafAt{};
   std::unique_ptr<TBitmap> FGrafView;  // the chart bitmap's data area, while it is painted
   void SeparateGraf() const;
+  // Whether the data-area bitmap drawn onto Canvas covers its rectangle plainly (a plain copy,
+  // an opaque bitmap) and no handler is given the canvas while the frame is drawn.
+  bool DataAreaCopiedPlainly(TCanvas* Canvas) const;
   std::unique_ptr<TFont> FTextFont;
 
   // ---- transforms and zoom history ----

@@ -38,16 +38,17 @@ void TCustomZOdoza::Paint() {
   // its bounds), where the data-area bitmap would be copied there whole and plainly and no
   // handler is given the canvas; the data-area bitmap takes the picture only when it is asked
   // for (SeparateGraf).
-  const bool inPlace = chart->CopyMode() == SRCCOPY && !FGrafBmp->Transparent() &&
-                       !OnScalesRendered && !OnScaleTickDrawn && !OnBeforeRenderData &&
-                       !OnDataRendered && !OnBeforeRendezOdozaItem;
+  const bool inPlace = DataAreaCopiedPlainly(chart) && !OnBeforeRenderData && !OnDataRendered &&
+                       !OnBeforeRendezOdozaItem;
   ConstructChartBmp(chart, true);
   ResizeGrafBmp();
   const Integer w = FGrafBmp->Width(), h = FGrafBmp->Height();
-  if (inPlace && w > 0 && h > 0 && RcLRim >= 0 && RcTRim >= 0 && RcLRim + w <= FChartBmp->Width() &&
-      RcTRim + h <= FChartBmp->Height()) {
+  if (inPlace) {
     if (!FGrafView) FGrafView = std::make_unique<TBitmap>();
+    // Empty where the data area does not lie inside the chart bitmap whole.
     FGrafView->ViewPart(FChartBmp.get(), Rect(RcLRim, RcTRim, RcLRim + w, RcTRim + h));
+  }
+  if (inPlace && !FGrafView->Empty()) {
     InitGraf(FGrafView->Canvas(), 0, 0, w, h);
     ConstructDataBmp(FGrafView.get(), 0, 0, false, 0);
     if (PaintsMouseTrace()) DrawMouseTrace(0, 0, FGrafView.get());
@@ -62,6 +63,11 @@ void TCustomZOdoza::Paint() {
   }
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
   ShowImage();
+}
+
+bool TCustomZOdoza::DataAreaCopiedPlainly(TCanvas* Canvas) const {
+  return Canvas->CopyMode() == SRCCOPY && !FGrafBmp->Transparent() && !OnScalesRendered &&
+         !OnScaleTickDrawn;
 }
 
 void TCustomZOdoza::SeparateGraf() const {
@@ -94,8 +100,7 @@ void TCustomZOdoza::ConstructChartBmp(TCanvas* Canvas, bool DataAreaCovered) {
   // The data area is left as it is where its bitmap is copied over it whole (a plain copy,
   // and no handler that is given this canvas meanwhile): only the rim around it is filled.
   const Integer dataR = RcLRim + DataWidth() + 1, dataB = RcTRim + DataHeight() + 1;
-  if (DataAreaCovered && Canvas->CopyMode() == SRCCOPY && !FGrafBmp->Transparent() &&
-      !OnScalesRendered && !OnScaleTickDrawn && RcLRim < dataR && RcTRim < dataB) {
+  if (DataAreaCovered && DataAreaCopiedPlainly(Canvas) && RcLRim < dataR && RcTRim < dataB) {
     Canvas->FillRect(Rect(0, 0, Width(), RcTRim));
     Canvas->FillRect(Rect(0, dataB, Width(), Height()));
     Canvas->FillRect(Rect(0, RcTRim, RcLRim, dataB));

@@ -1154,7 +1154,10 @@ RC_GTEST_PROP(ChartExport, TheControlShowsThePlainPictureWhateverIsDoneBetweenPa
     const Integer t = In(0, 30), b = In(0, 40);
     const auto grid = static_cast<GridStyleType>(In(0, 8));
     const TColor colour = *rc::gen::element<TColor>(0xFFFFFF, 0xE0FFFF, 0x202020);
+    const bool axes = *rc::gen::arbitrary<bool>();
     Both([&](TDragged& c) {
+      c.Scale1X()->SetVisible(axes);
+      c.Scale1Y()->SetVisible(axes);
       c.SetBounds(0, 0, w, h);
       c.SetLRim(l);
       c.SetRRim(r);
