@@ -1244,9 +1244,9 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     return;
   }
   const bool colNames = *rc::gen::arbitrary<bool>(), rowNames = *rc::gen::arbitrary<bool>();
-  const std::vector<String> unwritable = Unwritable(*t, format, colNames, rowNames);
   std::vector<String> texts;
   if (!csv) {
+    const std::vector<String> unwritable = Unwritable(*t, format, colNames, rowNames);
     const int writer = *rc::gen::inRange(0, 3);
     String failure;
     if (writer == 0) {
@@ -1304,8 +1304,9 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     ~TSeparator() { FormatSettings.DecimalSeparator = Kept; }
     char Kept;
   } separator(*rc::gen::element('.', ','));
+  // What reads back as a number depends on the separator: judged under the one written with.
   const String failure = t->ExportAsCSV(file, 17, delimiter, colNames, rowNames);
-  RequireRefusalAsDue(failure, unwritable);
+  RequireRefusalAsDue(failure, Unwritable(*t, format, colNames, rowNames));
   if (!failure.empty()) return;
   const String text = dir.read("t.asc");
   // The delimiter is detected where every line holds two fields or more and no other candidate
