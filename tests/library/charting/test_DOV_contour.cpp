@@ -18,6 +18,7 @@
 #include "DOV_contour.h"
 #include "FormLoader.h"
 #include "Forms.h"
+#include "PeakMemory.h"
 
 namespace {
 
@@ -931,6 +932,11 @@ TEST(ContourHostile, NonFiniteValues) {
 }
 
 TEST(ContourHostile, HugePivotCountsAreRefusedBeforeAllocating) {
+  // With the data limit below what the process already holds, nothing can get new memory until
+  // it is raised again; the address sanitizer's runtime takes memory of its own at any
+  // allocation (where it keeps the stacks it records) and ends the process where it cannot.
+  if (peak_memory::kShadowMemory)
+    GTEST_SKIP() << "no memory limit can be set below what the sanitizer's runtime holds";
   Plot f(11);
   f.p.SetNumPivotsY(1000);
   f.Field([](Double, Double) { return 1.0; });
