@@ -913,6 +913,8 @@ protected:
   TPoint FGrafAt{};
   std::unique_ptr<TBitmap> FGrafView;  // the chart bitmap's data area, while it is painted
   void SeparateGraf() const;
+  // The last paint's picture with the cross hairs drawn anew, put on the control's canvas.
+  void ShowLastPaint();
   // Whether the data-area bitmap drawn onto Canvas covers its rectangle plainly (a plain copy,
   // an opaque bitmap) and no handler is given the canvas while the frame is drawn.
   bool DataAreaCopiedPlainly(TCanvas* Canvas) const;

@@ -57,9 +57,7 @@ void TCustomZOdoza::StoreAnchors(Integer X, Integer Y) {
 // GrafBmp: each move wipes the last figure, and the data area needs no repaint.
 void TCustomZOdoza::DrawRubberFigure(Integer X1, Integer Y1, Integer X2, Integer Y2, bool Line) {
   if (FSuppressPaint || IsLoading()) return;
-  ReclaimPixels(FChartBmp.get(), true);
-  if (!FGrafInChart) FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
-  DrawFinish(0, 0, FChartBmp.get(), Canvas());
+  ShowLastPaint();
   TCanvas* c = Canvas();
   c->Pen()->SetColor(clBlack);
   c->Pen()->SetStyle(psDot);

@@ -48,17 +48,15 @@ void TCustomZOdoza::Paint() {
     // Empty where the data area does not lie inside the chart bitmap whole.
     FGrafView->ViewPart(FChartBmp.get(), Rect(RcLRim, RcTRim, RcLRim + w, RcTRim + h));
   }
-  if (inPlace && !FGrafView->Empty()) {
-    InitGraf(FGrafView->Canvas(), 0, 0, w, h);
-    ConstructDataBmp(FGrafView.get(), 0, 0, false, 0);
-    if (PaintsMouseTrace()) DrawMouseTrace(0, 0, FGrafView.get());
+  TBitmap* const area = inPlace && !FGrafView->Empty() ? FGrafView.get() : FGrafBmp.get();
+  InitGraf(area->Canvas(), 0, 0, w, h);
+  ConstructDataBmp(area, 0, 0, false, 0);
+  if (PaintsMouseTrace()) DrawMouseTrace(0, 0, area);
+  if (area == FGrafView.get()) {
     FGrafView->SetSize(0, 0);  // the chart bitmap's pixels go on to the control's image
     FGrafInChart = true;
     FGrafAt = Point(RcLRim, RcTRim);
   } else {
-    InitGraf(FGrafBmp->Canvas(), 0, 0, w, h);
-    ConstructDataBmp(FGrafBmp.get(), 0, 0, false, 0);
-    if (PaintsMouseTrace()) DrawMouseTrace(0, 0, FGrafBmp.get());
     chart->Draw(RcLRim, RcTRim, FGrafBmp.get());
   }
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
@@ -575,11 +573,15 @@ void TCustomZOdoza::DrawMouseTrace(Integer OffsX, Integer OffsY, TBitmap* Bitmap
 
 void TCustomZOdoza::RefreshCrossHairs() {
   if (FSuppressPaint || IsLoading()) return;
+  ShowLastPaint();
+  ShowImage();
+}
+
+void TCustomZOdoza::ShowLastPaint() {
   ReclaimPixels(FChartBmp.get(), true);
   // Where the chart bitmap holds the data area's picture, nothing was drawn over it since.
   if (!FGrafInChart) FChartBmp->Canvas()->Draw(RcLRim, RcTRim, FGrafBmp.get());
   DrawFinish(0, 0, FChartBmp.get(), Canvas());
-  ShowImage();
 }
 
 void TCustomZOdoza::CrossHairSetup(Integer ch, TColor chColor, TCrossHMode Mode, TPenStyle LineType,
