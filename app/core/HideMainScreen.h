@@ -1,7 +1,8 @@
 #pragma once
 // The "Hide main screen" button that several secondary windows carry: it hides the main window,
 // turns into "Show main screen" and disables the window's own "Exit" until clicked again, so the
-// window cannot be left while the main window is out of sight.
+// window cannot be left while the main window is out of sight. Every window that carries it
+// calls Restore in its OnClose, so closing the window in any way brings the main window back.
 
 #include "MainWindow.h"
 

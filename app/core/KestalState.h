@@ -3,6 +3,9 @@
 // the figures of the last CALCULATE, the band tables and their names, the modes. A plain class
 // without controls, so that logic apart from windows can take it. The main window inherits it
 // and writes it (the sort dialog also sets SortState); the other windows read it.
+//
+// The working tables (TWorkingTable, zeroed pages) and the pulsar names (TNameStore, blocks
+// that grow as names are written) cost no memory until the catalogue fills them.
 
 #include <array>
 #include <cstddef>

@@ -4,6 +4,15 @@
 // after a paint instead of receiving a copy (ShowPixelsOf); what draws on the frame bitmap next
 // first takes back the buffer the image showed before (ReclaimPixels), so neither side copies:
 // a whole paint needs none of its pixels, a cross-hair refresh keeps them.
+//
+// Every picture of the chart goes through InitGraf and ConstructDataBmp/ConstructDataBmpCanvas,
+// so what those draw (the Smith grid, the contour field) reaches the screen, bitmaps,
+// metafiles and the printer alike. A paint draws the data area in its place on the frame
+// bitmap, through a view of that rectangle (the very drawing the data-area bitmap would get,
+// so the pixels are the same), where the data-area bitmap would be copied in whole and plainly
+// (Paint, DataAreaCopiedPlainly); the data-area bitmap takes the picture (SeparateGraf) only
+// before either bitmap is drawn on again, resized or handed out. Tests hold a chart painted so
+// against one painted the plain way through every call that draws between paints.
 #include <algorithm>
 #include <cmath>
 #include <utility>

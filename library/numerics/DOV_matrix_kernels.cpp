@@ -1,9 +1,14 @@
 // Dense kernels of the matrix unit. The decomposition and the inverse are blocked so that the
 // bulk of their work is one matrix product on contiguous columns. The product comes in two
 // builds chosen once at run time: on processors with AVX2 and FMA a packed 8 x 6 register tile
-// with explicit fused multiply-adds (the only place besides Square where the library contracts
-// on purpose: the build's -ffp-contract=off does not reach intrinsics), elsewhere a 4 x 4 tile
-// of the compiler's generic two-lane vectors.
+// with explicit fused multiply-adds (the one place where the library contracts on purpose;
+// Square keeps products and sums apart: the build's -ffp-contract=off does not reach
+// intrinsics), elsewhere a 4 x 4 tile of the compiler's generic two-lane vectors.
+//
+// The library links no BLAS for these: a BLAS would bring its own pool of threads into every
+// program, its results would follow its split of the work by threads, and LAPACK's LU cannot
+// keep the scaled pivot rule of DOV_matrix.h. The benchmark bench_linalg shows how these
+// kernels compare with it.
 
 #include "DOV_matrix_kernels.h"
 

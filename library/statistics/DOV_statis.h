@@ -1,6 +1,20 @@
 #pragma once
 // DOV_statis: the library's statistics. Free functions without state, on the numerics'
 // TMatrix and TVector (1-based, element [column, row]).
+//
+// Degenerate input is refused, not computed: every statistics routine of the library gives the
+// textbook value or refuses a cell without a finite number, or input without the spread it
+// needs, with a message naming it (the fits "values must be finite", k-means the object and
+// variable, SimPLS the cell). The covariances (CalcCovar, DOV_math2_multivar.h, and the data
+// table's) and the polynomial fits' r squared take CorrelationOf (DOV_math1.h), so data offset
+// or scaled give the figures of the same data at a moderate scale; a column without spread
+// correlates with nothing (0).
+//
+// The special functions' digits (below) are checked against tables that
+// scripts/special_function_references.py writes with arbitrary precision over the whole
+// domain; the fits, Kendall's tau and the data table's covariances against tables that
+// scripts/statistics_references.py writes with independent statistics packages. The tests
+// read only the tables (tests/data/statis), every row on every run.
 
 #include "DOV_matrix.h"
 #include "DOV_sdlbase.h"

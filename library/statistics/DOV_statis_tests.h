@@ -5,6 +5,11 @@
 // percentile of an array range and a kernel density estimate. Free functions without state;
 // bad arguments raise ESDLStatisError with a text that starts with the routine's name, or give
 // a fixed result code as each routine says.
+//
+// A p-value is taken from the distribution's tail itself, never as 1 - a CDF, which would
+// round a small p to 0: the F upper tail as IncompleteBeta(df2 / (df2 + df1 F), df2 / 2,
+// df1 / 2), t and normal tails by symmetry, a quantile of 1 - alpha as the negated quantile of
+// alpha.
 
 #include "DOV_statis.h"
 

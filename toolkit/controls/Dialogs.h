@@ -5,6 +5,9 @@
 // TScriptedDialogService: it records every box (kind, title, text, buttons, default button)
 // and every save dialog, and answers from a script, so no test ever waits for a person.
 //
+// A box keeps within the screen: a text taller than its room shows the lines that fit and
+// "...", with the whole text under the details; a word longer than a line is broken.
+//
 // Answers are the Win32 codes: IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7 (equal to mrOk, mrCancel,
 // mrYes, mrNo of StdCtrls.h).
 

@@ -372,7 +372,12 @@ private:
 // GraphicsQt.h), or a device that keeps figures as vectors (a metafile, a print job: their
 // canvases take the same calls, see TMetafileCanvas and the printer). On a bitmap all
 // coordinates are device pixels; on a device they are logical units (see TCanvasMapping). A canvas with no surface ignores drawing
-// and measures text as a surface of 96 pixels per inch would.
+// and measures text as a surface of 96 pixels per inch would. A canvas holds no painter
+// between calls, so its owner may blit, resize or replace the image between any two calls.
+// The font's Size (points) is measured against the canvas's own units per inch: the screen's
+// on a bitmap, on a device the device's divided by the mapping's scale; a drawing that works
+// in screen pixels under a mapping (the chart's copies) sets its font's PixelsPerInch to the
+// screen's after setting the mapping.
 //
 // Pixel rules:
 // - LineTo paints from the pen position up to, not including, the end point; Polyline paints
