@@ -45,7 +45,9 @@ String PaddedLocationName(const String& Name) {
 
 bool LocationNameFits(const String& Name) { return LocationNameLength(Name) <= LocationNameWidth; }
 
-bool LocationNameAllowed(const String& Name) { return LocationNameLength(Name) <= LocationNameLimit; }
+bool LocationNameAllowed(const String& Name) {
+  return LocationNameLength(Name) <= LocationNameLimit;
+}
 
 size_t LocationNameLength(const String& Name) { return utf8::CharCount(Name); }
 

@@ -204,7 +204,8 @@ void TForm4::Open() {
   Button1->SetEnabled(false);
   // The notation last chosen stays chosen, and its fields take input again (a Confirm left
   // them disabled, and clicking a chosen button chooses nothing).
-  for (const auto& [button, group] : {std::pair{RadioButton1, 1}, {RadioButton2, 2}, {RadioButton3, 3}})
+  for (const auto& [button, group] :
+       {std::pair{RadioButton1, 1}, {RadioButton2, 2}, {RadioButton3, 3}})
     if (button->Checked()) ChooseGroup(group);
   MainWindow->SaveSettings(true);
   FillList();
@@ -253,9 +254,9 @@ void TForm4::RadioButton3Click(TObject* Sender) { ChooseGroup(3); }
 // exactly: that of the parts typed, not of their sum rounded to a double.
 void TForm4::UpdateComputedLocator() {
   const TLocationRecord& at = FEntered;
-  ShowComputedLocator(DmsToLocator(
-      {at.LatitudeDeg, at.LatitudeMin, at.LatitudeSec, at.NorthSouth == "S"},
-      {at.LongitudeDeg, at.LongitudeMin, at.LongitudeSec, at.EastWest == "W"}));
+  ShowComputedLocator(
+      DmsToLocator({at.LatitudeDeg, at.LatitudeMin, at.LatitudeSec, at.NorthSouth == "S"},
+                   {at.LongitudeDeg, at.LongitudeMin, at.LongitudeSec, at.EastWest == "W"}));
 }
 
 void TForm4::ShowComputedLocator(const String& Locator) {

@@ -428,8 +428,10 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   dialogs->Clear();
 
   // A comma, or an empty field: message, SAVE disabled, results kept.
-  for (const auto& [text, message] : {std::pair<const char*, std::string>{"1,5", "ERROR: Frequency: Please use . as decimal separator"},
-                                      {"", "ERROR: Frequency: the number is missing"}}) {
+  for (const auto& [text, message] :
+       {std::pair<const char*, std::string>{"1,5",
+                                            "ERROR: Frequency: Please use . as decimal separator"},
+        {"", "ERROR: Frequency: the number is missing"}}) {
     Type(Form1->Edit4, text);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_FALSE(Form1->Button3->Enabled());

@@ -575,8 +575,8 @@ TEST_F(LocationTest, NamesThatWouldCorruptARecord) {
   Type(Form4->Edit1, std::string(300, 'x'));
   Form4->Edit1Change(nullptr);
   Form4->Button2->Click();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{LocationTexts::NameTooLong,
-                                                  LocationTexts::NameTooLong}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{LocationTexts::NameTooLong, LocationTexts::NameTooLong}));
   EXPECT_EQ(dir.read("KestalDB.txt"), before);
 
   // Letters beyond ASCII count as one character each: 14 letters in 17 bytes are accepted.
@@ -884,9 +884,9 @@ rc::Gen<TTypedDms> TypedDms(int Limit, int CellSeconds) {
     const int power = *rc::gen::inRange(0, 7);
     std::int64_t beside = 1;
     for (int i = 0; i < power; ++i) beside *= 10;
-    const std::int64_t off = *rc::gen::oneOf(
-        rc::gen::just<std::int64_t>(0), rc::gen::element(beside, -beside),
-        rc::gen::inRange<std::int64_t>(-cell + 1, cell));
+    const std::int64_t off =
+        *rc::gen::oneOf(rc::gen::just<std::int64_t>(0), rc::gen::element(beside, -beside),
+                        rc::gen::inRange<std::int64_t>(-cell + 1, cell));
     c.Micro = ((edge + off) % minute + minute) % minute;
     if (*rc::gen::arbitrary<bool>()) {
       const std::int64_t r = c.Total() % 9;
@@ -922,8 +922,7 @@ std::string DegreesText(const TTypedDms& C) {
 RC_GTEST_FIXTURE_PROP(LocationTest, ThePositionTypedInDegreesMinutesSecondsHasItsOwnLocator, ()) {
   const TTypedDms lat = *TypedDms(90, 15).as("latitude");
   const TTypedDms lon = *TypedDms(180, 30).as("longitude");
-  const std::string expected =
-      LocatorOfCells(ExactCell(lon, 180, 30), ExactCell(lat, 90, 15));
+  const std::string expected = LocatorOfCells(ExactCell(lon, 180, 30), ExactCell(lat, 90, 15));
   RC_LOG() << "exact locator " << expected << "\n";
   StartConfigured();
   Form4->RadioButton1->Click();
@@ -933,10 +932,9 @@ RC_GTEST_FIXTURE_PROP(LocationTest, ThePositionTypedInDegreesMinutesSecondsHasIt
     const char* letter;  // south or west
     TEdit *degrees, *minutes, *seconds;
   };
-  for (const Coordinate& c : {Coordinate{lat, Form4->Button23, "S", Form4->Edit31, Form4->Edit32,
-                                         Form4->Edit33},
-                              Coordinate{lon, Form4->Button24, "W", Form4->Edit35, Form4->Edit36,
-                                         Form4->Edit37}}) {
+  for (const Coordinate& c :
+       {Coordinate{lat, Form4->Button23, "S", Form4->Edit31, Form4->Edit32, Form4->Edit33},
+        Coordinate{lon, Form4->Button24, "W", Form4->Edit35, Form4->Edit36, Form4->Edit37}}) {
     if ((c.hemisphere->Caption() == c.letter) != c.typed.SouthOrWest) c.hemisphere->Click();
     Type(c.seconds, "0");
     Type(c.minutes, "0");
@@ -1144,14 +1142,18 @@ TEST_F(LocationTest, AfterAConfirmTheDialogClosesAndTakesInputAgain) {
        },
        "JN20OC44"},
       {"locator", [] { return Form4->RadioButton2; },
-       [] { return std::vector<TControl*>{Form4->Edit4, Form4->Button5}; },
+       [] {
+         return std::vector<TControl*>{Form4->Edit4, Form4->Button5};
+       },
        [this] {
          Type(Form4->Edit4, "io91");
          Form4->Button5->Click();
        },
        "IO91IL"},
       {"decimal", [] { return Form4->RadioButton3; },
-       [] { return std::vector<TControl*>{Form4->Edit11, Form4->Edit12, Form4->Button6}; },
+       [] {
+         return std::vector<TControl*>{Form4->Edit11, Form4->Edit12, Form4->Button6};
+       },
        [this] {
          Type(Form4->Edit11, "51.4792");
          Type(Form4->Edit12, "-1.2917");

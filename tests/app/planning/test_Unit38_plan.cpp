@@ -171,8 +171,8 @@ TEST_F(PlanWindowTest, TheHorizonEnteredTakesEffectAndIsSaved) {
 // beyond the range is kept as typed and refused naming the sector and the range.
 TEST_F(PlanWindowTest, MinimumElevationsTakeTheirWholeRangeAsTyped) {
   OpenPlan();
-  const std::array<const char*, HorizonSectors> typed = {"-5", "-90", "90", "0",  "-1", "45",
-                                                          "12", "-45", "3",  "89", "-89", "7"};
+  const std::array<const char*, HorizonSectors> typed = {"-5", "-90", "90", "0",  "-1",  "45",
+                                                         "12", "-45", "3",  "89", "-89", "7"};
   THorizonProfile expected = THorizonProfile::Defaults();
   for (size_t k = 0; k < HorizonSectors; ++k) {
     usertyping::TypeOver(Form38->SectorMinimum[k], typed[k]);
@@ -190,8 +190,9 @@ TEST_F(PlanWindowTest, MinimumElevationsTakeTheirWholeRangeAsTyped) {
     Form38->Button5Click(Form38->Button5);
     ADD_FAILURE() << "-100 was taken";
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message, "Minimum elevation of sector 1: '-100' is out of range (the value must "
-                         "be >=-90 and <=90)");
+    EXPECT_EQ(e.Message,
+              "Minimum elevation of sector 1: '-100' is out of range (the value must "
+              "be >=-90 and <=90)");
   }
   EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(expected));
 }
