@@ -77,6 +77,7 @@ struct TBenchMainWindow : TMainWindow {
   void PlanNeedsCalculate() override {}
   void SaveSettings(bool) override {}
   void LocationChosen() override {}
+  void LocationConfirmed() override {}
   void EnableSetLocation() override {}
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "InputNumbers.h"
 #include "SysUtils.h"
@@ -16,30 +19,108 @@ constexpr int CellsPerDegreeLongitude = 120, CellsPerDegreeLatitude = 240;
 constexpr int CellsEachWay = 43200;
 constexpr int PairRadix[4] = {18, 10, 24, 10};
 constexpr int CellsPerSymbol[4] = {2400, 240, 10, 1};
+constexpr int SecondsPerDegree = 3600;
 
 bool InRange(char C, char First, char Last) { return C >= First && C <= Last; }
 
-// The cell of a coordinate, counted from -Offset degrees in cells of 1/Scale degree: that of the
-// decimal the value was typed as (TypedDecimalOf), worked out exactly, so that a position typed
-// on a square's edge lies in the square that starts there. The edge of the grid (the pole, the
-// date line) and whatever lies beyond it stay in the last cell; below the grid, the first.
-int CellOf(double Value, int Offset, int Scale) {
-  if (!(Value > -Offset)) return 0;
-  if (Value >= Offset) return CellsEachWay - 1;
-  const __int128 origin = __int128{Offset} * Scale;  // the cell that starts at 0 degrees
-  // Closer to 0 than a millionth of a degree: within the cell on its side of 0.
-  if (std::fabs(Value) < 1e-6) return static_cast<int>(origin) - (Value < 0 ? 1 : 0);
-  TTypedDecimal d;
-  TypedDecimalOf(Value, d);
-  const __int128 digits = d.Negative ? -__int128(d.Digits) : __int128(d.Digits);
-  __int128 power = 1;
-  for (int e = 0; e < std::abs(d.Exponent); ++e) power *= 10;
-  // (Value + Offset) * Scale, rounded down: with Value = digits x 10^Exponent, at most 17 digits
-  // and an exponent no lower than -22, every product here stays far inside 128 bits. The sum is
-  // positive, so the division rounds down.
-  const __int128 cell = d.Exponent >= 0 ? (digits * power + Offset) * Scale
-                                        : (digits + Offset * power) * Scale / power;
-  return static_cast<int>(std::clamp<__int128>(cell, 0, CellsEachWay - 1));
+// The decimal digits of a whole number.
+std::string DecimalDigits(unsigned __int128 Value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(Value % 10)));
+    Value /= 10;
+  } while (Value != 0);
+  return digits;
+}
+
+// A coordinate in seconds, exactly: the sum of the decimals typed (their sizes), each times the
+// seconds of its unit. Every cell's edge lies on a whole second (a cell is 30 seconds of
+// longitude by 15 of latitude), so the whole seconds and whether a fraction follows them decide
+// the cell, whatever digits the fraction has.
+class TExactSeconds {
+public:
+  explicit TExactSeconds(bool Negative) : FNegative(Negative) {}
+
+  // Adds the size of Part (a decimal as typed: the shortest digits that read back as it) times
+  // UnitSeconds; false for a NaN.
+  bool Add(double Part, int UnitSeconds) {
+    if (std::isnan(Part)) return false;
+    const double size = std::fabs(Part);
+    // Beyond the grid whatever the other parts add (an infinity too): its edge decides.
+    if (!(size * UnitSeconds <= 1e7)) {
+      FBeyond = true;
+      return true;
+    }
+    TTypedDecimal d;
+    TypedDecimalOf(size, d);
+    // Digits x UnitSeconds x 10^Exponent seconds: at most 17 digits times 3600.
+    std::string digits = DecimalDigits(static_cast<unsigned __int128>(d.Digits) * UnitSeconds);
+    if (d.Exponent >= 0) {
+      digits.append(static_cast<size_t>(d.Exponent), '0');  // below 1e7: eight digits at most
+      FWhole += std::stoll(digits);
+      return true;
+    }
+    const auto places = static_cast<size_t>(-d.Exponent);
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    FWhole += std::stoll(digits.substr(0, digits.size() - places));
+    AddFraction(digits.substr(digits.size() - places));
+    return true;
+  }
+
+  // The cell of the coordinate, counted from -Offset degrees in cells of CellSeconds. The edge
+  // of the grid (the pole, the date line) and whatever lies beyond it stay in the last cell;
+  // below the grid, the first.
+  int Cell(int Offset, int CellSeconds) const {
+    const std::int64_t origin = std::int64_t{Offset} * SecondsPerDegree;
+    const bool fraction = FFraction.find_first_not_of('0') != std::string::npos;
+    std::int64_t from = 0;  // whole seconds from the grid's start
+    if (!FNegative) {
+      if (FBeyond || FWhole >= origin) return CellsEachWay - 1;
+      from = origin + FWhole;
+    } else {
+      if (FBeyond || FWhole > origin || (FWhole == origin && fraction)) return 0;
+      // A fraction below a whole second lies in the second before it.
+      from = origin - FWhole - (fraction ? 1 : 0);
+    }
+    return static_cast<int>(from / CellSeconds);
+  }
+
+private:
+  // Adds the digits after a point, carrying into the whole seconds.
+  void AddFraction(std::string Digits) {
+    if (Digits.size() < FFraction.size()) Digits.resize(FFraction.size(), '0');
+    FFraction.resize(Digits.size(), '0');
+    int carry = 0;
+    for (size_t i = Digits.size(); i-- > 0;) {
+      const int sum = (FFraction[i] - '0') + (Digits[i] - '0') + carry;
+      FFraction[i] = static_cast<char>('0' + sum % 10);
+      carry = sum / 10;
+    }
+    FWhole += carry;
+  }
+
+  bool FNegative;
+  bool FBeyond = false;
+  std::int64_t FWhole = 0;
+  std::string FFraction;  // the digits after the point
+};
+
+// The locator of a longitude's and a latitude's cells.
+String LocatorOfCells(int LongitudeCell, int LatitudeCell) {
+  String locator = "AA00AA00";
+  for (int pair = 0; pair < 4; ++pair) {
+    const auto at = static_cast<size_t>(2 * pair);
+    locator[at] =
+        static_cast<char>(locator[at] + LongitudeCell / CellsPerSymbol[pair] % PairRadix[pair]);
+    locator[at + 1] =
+        static_cast<char>(locator[at + 1] + LatitudeCell / CellsPerSymbol[pair] % PairRadix[pair]);
+  }
+  return locator;
+}
+
+String LocatorOf(const TExactSeconds& Latitude, const TExactSeconds& Longitude) {
+  return LocatorOfCells(Longitude.Cell(180, SecondsPerDegree / CellsPerDegreeLongitude),
+                        Latitude.Cell(90, SecondsPerDegree / CellsPerDegreeLatitude));
 }
 
 // The first cell of the square a locator's symbols name, one way (Offset 0: longitude, the
@@ -55,17 +136,19 @@ int FirstCellOf(const String& S, int Offset, int Pairs) {
 }  // namespace
 
 String LatLonToLocator(double Latitude, double Longitude) {
-  if (std::isnan(Latitude) || std::isnan(Longitude)) return String();
-  const int lonCell = CellOf(Longitude, 180, CellsPerDegreeLongitude);
-  const int latCell = CellOf(Latitude, 90, CellsPerDegreeLatitude);
-  String locator = "AA00AA00";
-  for (int pair = 0; pair < 4; ++pair) {
-    const auto at = static_cast<size_t>(2 * pair);
-    locator[at] = static_cast<char>(locator[at] + lonCell / CellsPerSymbol[pair] % PairRadix[pair]);
-    locator[at + 1] =
-        static_cast<char>(locator[at + 1] + latCell / CellsPerSymbol[pair] % PairRadix[pair]);
-  }
-  return locator;
+  TExactSeconds lat(std::signbit(Latitude)), lon(std::signbit(Longitude));
+  if (!lat.Add(Latitude, SecondsPerDegree) || !lon.Add(Longitude, SecondsPerDegree))
+    return String();
+  return LocatorOf(lat, lon);
+}
+
+String DmsToLocator(const TDmsCoordinate& Latitude, const TDmsCoordinate& Longitude) {
+  TExactSeconds lat(Latitude.SouthOrWest), lon(Longitude.SouthOrWest);
+  for (const auto& [to, from] : {std::pair{&lat, &Latitude}, {&lon, &Longitude}})
+    if (!to->Add(from->Degrees, SecondsPerDegree) || !to->Add(from->Minutes, 60) ||
+        !to->Add(from->Seconds, 1))
+      return String();
+  return LocatorOf(lat, lon);
 }
 
 bool LocatorToLatLon(const String& Locator, double& Latitude, double& Longitude) {

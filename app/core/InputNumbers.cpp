@@ -133,21 +133,21 @@ bool DecimalCommaText(const String& Text) {
   return ShapeOfNumberText(core) != TNumberShape::Other;
 }
 
-String QuotedText(const String& Text) {
-  String quoted = "'";
-  size_t end = 0;
-  for (size_t n = 0; n < QuotedTextChars && end < Text.size(); ++n) {
+String ShownText(const String& Text) {
+  String shown;
+  shown.reserve(Text.size());
+  for (size_t end = 0; end < Text.size();) {
     const size_t at = end;
     const char32_t c = utf8::NextChar(Text, end);
     if (!Unshowable(c)) {
-      quoted.append(Text, at, end - at);
+      shown.append(Text, at, end - at);
       continue;
     }
     // Shown as a C escape: a pasted line break names itself instead of breaking the message.
     switch (c) {
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
+      case '\n': shown += "\\n"; break;
+      case '\r': shown += "\\r"; break;
+      case '\t': shown += "\\t"; break;
       default: {
         char code[16];
         std::snprintf(code, sizeof code,
@@ -155,11 +155,17 @@ String QuotedText(const String& Text) {
                       : c < 0x10000 ? "\\u%04X"
                                     : "\\U%08X",
                       static_cast<unsigned>(c));
-        quoted += code;
+        shown += code;
       }
     }
   }
-  return quoted + (end < Text.size() ? "...'" : "'");
+  return shown;
+}
+
+String QuotedText(const String& Text) {
+  size_t end = 0;
+  for (size_t n = 0; n < QuotedTextChars && end < Text.size(); ++n) utf8::NextChar(Text, end);
+  return "'" + ShownText(Text.substr(0, end)) + (end < Text.size() ? "...'" : "'");
 }
 
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
@@ -206,7 +212,8 @@ int WholeNumberFromText(const String& Text, const String& What, const TNumberRan
 
 String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& What,
                           const TNumberRange& Range) {
-  if (Check == TNumberCheck::NotANumber && DecimalCommaText(Text)) return UseDecimalPointText;
+  if (Check == TNumberCheck::NotANumber && DecimalCommaText(Text))
+    return "ERROR: " + What + ": " + UseDecimalPointText;
   return "ERROR: " + NumberTextMessage(Check, Text, What, Range);
 }
 

@@ -29,8 +29,8 @@ struct TNumberRange {
 
 inline constexpr TNumberRange AnyFiniteNumber{};
 
-// What a field says of a number typed with a decimal comma, the usual slip.
-inline constexpr const char* UseDecimalPointText = "ERROR: Please use . as decimal separator";
+// What a field says of a number typed with a decimal comma, the usual slip, after its name.
+inline constexpr const char* UseDecimalPointText = "Please use . as decimal separator";
 inline constexpr TNumberRange PositiveNumber{0.0, std::numeric_limits<double>::max(), false};
 
 // Text to a finite double within Range: "." as decimal separator whatever the locale, an
@@ -76,6 +76,10 @@ bool DecimalCommaText(const String& Text);
 // break, nor a text that reads otherwise than it was typed.
 inline constexpr size_t QuotedTextChars = 40;
 String QuotedText(const String& Text);
+// A text as every window shows one the user typed or a file holds (a name in a list or a
+// label): whole and unquoted, with each character a message cannot show written as its C
+// escape, as QuotedText writes it.
+String ShownText(const String& Text);
 
 // The message of a refused text, as NumberFromText raises it, naming what is wrong with it; it
 // quotes the text without the white space around it, as QuotedText does. An incomplete text is
@@ -88,8 +92,9 @@ String QuotedText(const String& Text);
 String NumberTextMessage(TNumberCheck Check, const String& Text, const String& What,
                          const TNumberRange& Range = AnyFiniteNumber);
 
-// What a number field shows for a text its check refused (Check): UseDecimalPointText for a
-// number typed with a decimal comma, else "ERROR: " and NumberTextMessage ("ERROR: Dish
+// What a number field shows for a text its check refused (Check), naming the field: for a
+// number typed with a decimal comma "ERROR: ", What and UseDecimalPointText ("ERROR: Latitude:
+// Please use . as decimal separator"), else "ERROR: " and NumberTextMessage ("ERROR: Dish
 // diameter: 'abc' is not a number").
 String NumberFieldMessage(TNumberCheck Check, const String& Text, const String& What,
                           const TNumberRange& Range = AnyFiniteNumber);

@@ -45,6 +45,10 @@ String PaddedLocationName(const String& Name) {
 
 bool LocationNameFits(const String& Name) { return LocationNameLength(Name) <= LocationNameWidth; }
 
+bool LocationNameAllowed(const String& Name) {
+  return LocationNameLength(Name) <= LocationNameLimit;
+}
+
 size_t LocationNameLength(const String& Name) { return utf8::CharCount(Name); }
 
 std::vector<String> ComposeLocationRecord(const TLocationRecord& Record) {
@@ -156,7 +160,9 @@ TSavedLocations ReadSavedLocations(const std::vector<String>& SavedLines, int Fi
 }
 
 std::vector<String> LocationListEntries(const TSavedLocations& Saved) {
-  std::vector<String> entries = Saved.HeadLines;
+  std::vector<String> entries;
+  entries.reserve(Saved.HeadLines.size() + 1);
+  for (const String& line : Saved.HeadLines) entries.push_back(ShownText(line));
   entries.emplace_back();
   return entries;
 }

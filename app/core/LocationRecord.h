@@ -43,6 +43,10 @@ struct TLocationRecord {
 String PaddedLocationName(const String& Name);
 // True when a name fits the record's name column (16 characters at most).
 bool LocationNameFits(const String& Name);
+// The longest name a user gives a location, in characters: the field's check when it is left
+// and Save both hold a name to it.
+inline constexpr size_t LocationNameLimit = 15;
+bool LocationNameAllowed(const String& Name);
 // Characters of a name, as the dialog counts them.
 size_t LocationNameLength(const String& Name);
 
@@ -90,6 +94,7 @@ private:
   String FRunQuoted;
 };
 
-// The entries of the saved-location list: line 1 of every sound record, in file order, then
-// one empty entry.
+// The entries of the saved-location list: line 1 of every sound record, in file order, as
+// names are shown (ShownText: a direction mark in a name never turns the numbers after it
+// around), then one empty entry.
 std::vector<String> LocationListEntries(const TSavedLocations& Saved);

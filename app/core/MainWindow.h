@@ -21,6 +21,9 @@ public:
   virtual void SaveSettings(bool KeepSavedLocations) = 0;
   // A saved location was made the current one: labels, clocks and the configuration follow.
   virtual void LocationChosen() = 0;
+  // A position was confirmed in the location dialog, or named when saved: the location line
+  // shows it at once.
+  virtual void LocationConfirmed() = 0;
   // The saved locations were dropped: the user may set a location again.
   virtual void EnableSetLocation() = 0;
 };

@@ -132,6 +132,14 @@ void Clear(std::initializer_list<TEdit*> Fields) {
   for (TEdit* e : Fields) e->SetText("");
 }
 
+// The location line: the observer's name as names are shown (a direction mark in it never
+// turns the numbers around), latitude and longitude.
+void ShowLocationLine(TForm1& Main) {
+  Main.Label65->SetCaption(ShownText(Main.Location.Name));
+  Main.Label70->SetCaption(FormatFloat("00.0000", Main.Location.Latitude));
+  Main.Label68->SetCaption(FormatFloat("00.0000", Main.Location.Longitude));
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
@@ -318,9 +326,7 @@ void TForm1::ReadConfiguration() {
   EnableControls({RadioButton3, RadioButton4}, true);
 
   Location = config.Location;
-  Label65->SetCaption(Location.Name);
-  Label70->SetCaption(FormatFloat("00.0000", Location.Latitude));
-  Label68->SetCaption(FormatFloat("00.0000", Location.Longitude));
+  ShowLocationLine(*this);
 
   StoredModeCode = config.ModeCode;
   const bool dish = ModeCodeIsDish(StoredModeCode);
@@ -1141,15 +1147,22 @@ void TForm1::Button19Click(TObject* Sender) {
 
 void TForm1::Button26Click(TObject* Sender) { Form4->Open(); }
 
+// A saved location was made the current one. The location line shows it first, so that it
+// shows the position in use even when the save below stops at a field that does not convert.
 void TForm1::LocationChosen() {
+  ShowLocationLine(*this);
   ShowControls({Label65, Label68, Label70, Label58, Label86}, true);
   Button25->SetEnabled(false);
   EnableControls({Button1, Button3}, true);
   Button3Click(this);
-  Label65->SetCaption(Location.Name);
-  Label68->SetCaption(FormatFloat("00.0000", Location.Longitude));
-  Label70->SetCaption(FormatFloat("00.0000", Location.Latitude));
   ListBox1->SetEnabled(true);
   Timer7->SetInterval(1000);
   Timer2->SetInterval(1000);
+}
+
+// The position in use is shown at once, on a first run too (the line appears then); the
+// configuration takes it at the next save, as every setting.
+void TForm1::LocationConfirmed() {
+  ShowLocationLine(*this);
+  ShowControls({Label65, Label68, Label70}, true);
 }

@@ -90,6 +90,7 @@ public:
   void PlanNeedsCalculate() override;
   void SaveSettings(bool KeepSavedLocations) override;
   void LocationChosen() override;
+  void LocationConfirmed() override;
   void EnableSetLocation() override;
   // One tick of the tracking timer of object Code (1..12): its position now, into the windows.
   void TrackTick(int Code);

@@ -121,7 +121,7 @@ String PartMessage(double Value, const TAngleLimits& L, const char* Part) {
 // The unsigned decimal value of degrees-minutes-seconds parts, or the message for the user
 // when they are out of range (naming the part, or the coordinate when the parts together pass
 // its limit), and nothing else. Degrees becomes its size. The message follows the sign typed,
-// the range the size with minutes and seconds.
+// the range the size with minutes and seconds. The value is the parts' own, nothing added.
 String DmsMagnitude(double& Degrees, double Minutes, double Seconds, const TAngleLimits& L,
                     double& Magnitude) {
   String message = RangeMessage(Degrees, L, " degrees");
@@ -132,9 +132,6 @@ String DmsMagnitude(double& Degrees, double Minutes, double Seconds, const TAngl
   message = RangeMessage(Degrees < 0 ? -Magnitude : Magnitude, L);
   if (!message.empty()) return message;
   Degrees = std::abs(Degrees);
-  // The stored position takes a millionth of a degree more, but never beyond the pole or the
-  // date line.
-  Magnitude = std::min(Magnitude + 1e-6, L.Limit);
   return String();
 }
 
@@ -205,6 +202,11 @@ bool TForm4::FillList(bool NameDamage) {
 
 void TForm4::Open() {
   Button1->SetEnabled(false);
+  // The notation last chosen stays chosen, and its fields take input again (a Confirm left
+  // them disabled, and clicking a chosen button chooses nothing).
+  for (const auto& [button, group] :
+       {std::pair{RadioButton1, 1}, {RadioButton2, 2}, {RadioButton3, 3}})
+    if (button->Checked()) ChooseGroup(group);
   MainWindow->SaveSettings(true);
   FillList();
   // Opening shows the stored position and changes nothing of it. The decimal fields are
@@ -248,8 +250,17 @@ void TForm4::RadioButton3Click(TObject* Sender) { ChooseGroup(3); }
 
 // ---- degrees, minutes, seconds -----------------------------------------------------------------
 
+// The locator of the degrees, minutes and seconds the position holds, worked out from them
+// exactly: that of the parts typed, not of their sum rounded to a double.
 void TForm4::UpdateComputedLocator() {
-  ComputedLocator = LatLonToLocator(FEntered.Latitude, FEntered.Longitude);
+  const TLocationRecord& at = FEntered;
+  ShowComputedLocator(
+      DmsToLocator({at.LatitudeDeg, at.LatitudeMin, at.LatitudeSec, at.NorthSouth == "S"},
+                   {at.LongitudeDeg, at.LongitudeMin, at.LongitudeSec, at.EastWest == "W"}));
+}
+
+void TForm4::ShowComputedLocator(const String& Locator) {
+  ComputedLocator = Locator;
   Edit2->SetText(ComputedLocator);
 }
 
@@ -405,20 +416,22 @@ void TForm4::ConfirmCommon(TRadioButton* Group) {
 }
 
 // The entered position, confirmed, becomes the observer's: the main window's record takes all
-// its notations and keeps its name.
+// its notations. It is no saved place (whose name it would otherwise carry into the
+// configuration) until it is saved under a name of its own.
 void TForm4::TakeEntered() {
   TLocationRecord& at = MainWindow->Location;
-  const String name = at.Name;
   at = FEntered;
-  at.Name = name;
+  at.Name.clear();
 }
 
 // The record now holds one position in all its notations; the east/west letter it is saved
-// with is the one of that position.
+// with is the one of that position. The main window shows it at once, and the dialog can be
+// closed.
 void TForm4::AfterConfirm() {
   TakeEntered();
   ConfirmedEastWest = MainWindow->Location.EastWest;
-  Enable({Edit1, Button2}, true);
+  Enable({Edit1, Button2, Button1}, true);
+  MainWindow->LocationConfirmed();
 }
 
 void TForm4::Button4Click(TObject* Sender) {
@@ -450,6 +463,7 @@ void TForm4::Button5Click(TObject* Sender) {
   at.Latitude = LocatorLatitude;
   at.Locator = Edit4->Text();
   PartsFollowPosition(at);
+  ShowComputedLocator(LatLonToLocator(at.Latitude, at.Longitude));
   AfterConfirm();
 }
 
@@ -466,7 +480,7 @@ void TForm4::Button6Click(TObject* Sender) {
   at.Longitude = lon;
   at.Latitude = lat;
   PartsFollowPosition(at);
-  ComputedLocator = LatLonToLocator(lat, lon);
+  ShowComputedLocator(LatLonToLocator(lat, lon));
   at.Locator = ComputedLocator;
   AfterConfirm();
 }
@@ -475,13 +489,14 @@ void TForm4::Button6Click(TObject* Sender) {
 
 void TForm4::Edit1Change(TObject* Sender) {
   // The name becomes the location's when it is saved, not while it is typed.
-  if (LocationNameLength(Edit1->Text()) >= 16) ShowMessage(LocationTexts::NameTooLong);
+  if (!LocationNameAllowed(Edit1->Text())) ShowMessage(LocationTexts::NameTooLong);
 }
 
 void TForm4::Button2Click(TObject* Sender) {
   if (Edit1->Text() == LocationTexts::EnterLocation) return ShowMessage(LocationTexts::EnterName);
-  // A longer name would push the numbers out of the columns they are read from.
-  if (!LocationNameFits(Edit1->Text())) return ShowMessage(LocationTexts::NameTooLong);
+  // The limit the field told when it was left; a longer name would push the numbers out of the
+  // columns they are read from.
+  if (!LocationNameAllowed(Edit1->Text())) return ShowMessage(LocationTexts::NameTooLong);
   MainWindow->Location.Name = PaddedLocationName(Edit1->Text());
 
   String bytes;
@@ -491,6 +506,8 @@ void TForm4::Button2Click(TObject* Sender) {
   AddSavedLocation(ConfigFileName, std::move(bytes), r);
   ListBox1->Clear();
   FillList();
+  // The current position now has the name: the main window shows it.
+  MainWindow->LocationConfirmed();
 }
 
 void TForm4::Button3Click(TObject* Sender) {

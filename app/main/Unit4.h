@@ -86,6 +86,7 @@ private:
   void TakeCoordinate(const TLocationRecord& Candidate, bool Latitude);
   void PartEntered(const TObject* Field, bool Typing);
   void UpdateComputedLocator();
+  void ShowComputedLocator(const String& Locator);
   void TakeEntered();
   std::vector<String> FDamageNamed;
   // The position the fields hold while it is typed. It becomes the observer's (the main
@@ -98,7 +99,8 @@ extern TForm4* Form4;
 
 namespace LocationTexts {
 inline constexpr const char* EnterLocation = "Enter Location";
-inline constexpr const char* NameTooLong = "Must be <=15";
+// A name longer than LocationNameLimit characters.
+inline constexpr const char* NameTooLong = "Name of location: Must be <=15 characters";
 inline constexpr const char* EnterName = "Please enter name of location";
 inline constexpr const char* LatitudeAbove = "Must be <= 90";
 inline constexpr const char* LatitudeBelow = "Must be >= -90";

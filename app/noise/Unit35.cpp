@@ -92,6 +92,14 @@ void ShowFluxList(TStringGrid* Grid, const TSunFluxList& L) {
     Grid->SetCells(kBestColumn, kFluxFirstRow + r, L.BestColumn[static_cast<size_t>(r)]);
 }
 
+// The refusal of a row to delete names the rows there are: the numbers of the "#" column.
+String InvalidRowMessage(const std::vector<int>& Listed) {
+  if (Listed.empty()) return String(InvalidRow) + ": the list has no row";
+  const auto [first, last] = std::minmax_element(Listed.begin(), Listed.end());
+  return String(InvalidRow) + ": a number of the # column, from " + IntToStr(*first) + " to " +
+         IntToStr(*last);
+}
+
 }  // namespace
 
 TForm35::TForm35(TComponent* AOwner) : TForm(AOwner) {
@@ -372,7 +380,7 @@ void TForm35::Button7Click(TObject* Sender) {
   int row = 0;
   if (CheckWholeNumberText(Edit6->Text(), row) != TNumberCheck::Valid ||
       std::find(FListedNumbers.begin(), FListedNumbers.end(), row) == FListedNumbers.end()) {
-    ShowMessage(InvalidRow);
+    ShowMessage(InvalidRowMessage(FListedNumbers));
     Edit6->SetText("0");
     return;
   }

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "support_gridcells.h"
+
 TEST(GridLocator, PositionToLocator) {
   struct Case {
     double lat, lon;
@@ -45,6 +47,43 @@ TEST(GridLocator, PositionToLocator) {
     double lat = 0, lon = 0;
     EXPECT_TRUE(LocatorToLatLon(c.locator, lat, lon));
   }
+}
+
+// Degrees, minutes and seconds: the locator of the exact value of the parts typed, which the
+// same position typed in decimals shares.
+TEST(GridLocator, PositionInDegreesMinutesSecondsToLocator) {
+  struct Case {
+    TDmsCoordinate lat, lon;
+    const char* locator;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      // On the edges of a square south and west: the square that starts there.
+      {{33, 52, 0, true}, {70, 0, 0, true}, "FF56AD02"},
+      // A hundred-thousandth of a second short of the edges north and east.
+      {{45, 14, 59.99999, false}, {7, 29, 59.99999, false}, "JN35RF99"},
+      // 45 30' 36" is 45.51 exactly.
+      {{45, 30, 36, false}, {6, 23, 45, false}, "JN35EM72"},
+      {{0, 0, 0, true}, {0, 0, 0, true}, "JJ00AA00"},
+      // Fractions of degrees and minutes count with the seconds: 0.25 degree and 15 minutes.
+      {{0.25, 0, 0, true}, {0, 15, 0, false}, "JI09DS00"},
+      // A fraction far below the precision of any sum in doubles still leaves the edge.
+      {{0, 0, 15, true}, {0, 0, 1e-300, true}, "II99XX99"},
+      {{0, 0, 5e-324, true}, {0, 0, 0, false}, "JI09AX09"},
+      // The grid's edges and beyond; a minus typed on a part is no hemisphere.
+      {{90, 0, 0, false}, {180, 0, 0, false}, "RR99XX99"},
+      {{90, 0, 0, true}, {180, 0, 0, true}, "AA00AA00"},
+      {{89, 60, 0.5, false}, {-1e300, 0, 0, false}, "RR99XX99"},
+      {{0, 0, inf, true}, {0, -inf, 0, true}, "AA00AA00"},
+      {{-45, -14, -59.99999, false}, {-7, -29, -59.99999, false}, "JN35RF99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locator);
+    EXPECT_EQ(DmsToLocator(c.lat, c.lon), c.locator);
+  }
+  EXPECT_EQ(DmsToLocator({45, nan, 0, false}, {7, 0, 0, false}), "");
+  EXPECT_EQ(DmsToLocator({45, 0, 0, false}, {7, 0, nan, false}), "");
 }
 
 TEST(GridLocator, APositionThatIsNoNumberHasNoLocator) {
@@ -108,20 +147,6 @@ TEST(GridLocator, RoundTripGivesTheCentreOfTheExtendedSquare) {
 }
 
 namespace {
-
-// The locator of a cell pair (43200 cells of 1/120 degree of longitude and of 1/240 degree of
-// latitude each way), built symbol by symbol.
-std::string LocatorOfCells(std::int64_t Lon, std::int64_t Lat) {
-  const int radix[4] = {18, 10, 24, 10};
-  const std::int64_t per[4] = {2400, 240, 10, 1};
-  const char first[4] = {'A', '0', 'A', '0'};
-  std::string s;
-  for (int p = 0; p < 4; ++p) {
-    s += static_cast<char>(first[p] + Lon / per[p] % radix[p]);
-    s += static_cast<char>(first[p] + Lat / per[p] % radix[p]);
-  }
-  return s;
-}
 
 // The cell of a decimal Units / 10^Places counted from -Offset degrees in cells of 1/Scale
 // degree, in whole numbers: floor((Units + Offset 10^Places) Scale / 10^Places), the grid's last

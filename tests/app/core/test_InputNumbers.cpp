@@ -258,7 +258,8 @@ RC_GTEST_PROP(PastedNumbers, WhiteSpaceAroundATextIsNoPartOfItAndNoMessageBreaks
     RC_ASSERT(check == TNumberCheck::NotANumber);
     RC_ASSERT(IncompleteNumberText(text) == (typed.Kind == TTyped::Unfinished));
     RC_ASSERT(DecimalCommaText(text) == (typed.Kind == TTyped::DecimalComma));
-    RC_ASSERT((field == UseDecimalPointText) == (typed.Kind == TTyped::DecimalComma));
+    RC_ASSERT((field == "ERROR: " + What + ": " + UseDecimalPointText) ==
+              (typed.Kind == TTyped::DecimalComma));
     const std::string quoted = QuotedText(typed.Core);
     switch (typed.Kind) {
       case TTyped::DecimalComma:
@@ -379,7 +380,8 @@ std::string Escape(char32_t C) {
 
 // Any character pasted into a number, anywhere in the code space (more often where the
 // formatting characters lie): one that breaks a line or shows as nothing is quoted as its
-// escape, every other as it is, so a message reads as the text was typed.
+// escape, every other as it is, so a message reads as the text was typed. A text shown whole
+// (a name in a list) is written with the same escapes, unquoted and never cut.
 RC_GTEST_PROP(MessageText, ACharacterThatBreaksALineOrShowsNothingIsQuotedAsItsEscape, ()) {
   const auto c = static_cast<char32_t>(*rc::gen::suchThat(
       rc::gen::oneOf(rc::gen::inRange(0, 0x110000), rc::gen::inRange(0, 0x3200),
@@ -390,7 +392,10 @@ RC_GTEST_PROP(MessageText, ACharacterThatBreaksALineOrShowsNothingIsQuotedAsItsE
   const std::string before = *rc::gen::element<std::string>("", "1", "-4", "12");
   const std::string after = *rc::gen::element<std::string>("", "2", ".5");
   const std::string quoted = QuotedText(before + Utf8(c) + after);
-  RC_ASSERT(quoted == "'" + before + (BreaksOrHides(c) ? Escape(c) : Utf8(c)) + after + "'");
+  const std::string shown = before + (BreaksOrHides(c) ? Escape(c) : Utf8(c)) + after;
+  RC_ASSERT(quoted == "'" + shown + "'");
+  const std::string tail(QuotedTextChars, 'x');
+  RC_ASSERT(ShownText(before + Utf8(c) + after + tail) == shown + tail);
 }
 
 // A field names a pasted character that turns or hides what was typed.

@@ -109,6 +109,9 @@ TEST(LocationRecord, NamesThatWouldBreakTheRecord) {
   EXPECT_TRUE(LocationNameFits(umlauts));  // 32 bytes, 16 letters
   EXPECT_FALSE(LocationNameFits(umlauts + "ü"));
   EXPECT_EQ(LocationNameLength("Zürich Süd Öst"), 14u);
+  // A user's name keeps a blank between it and the numbers: 15 characters.
+  EXPECT_TRUE(LocationNameAllowed(umlauts.substr(0, 30)));
+  EXPECT_FALSE(LocationNameAllowed(umlauts));
   // A line break inside the name would split the record into eleven lines.
   EXPECT_EQ(PaddedLocationName("Top\nfloor\r"), "Top floor       ");
   TLocationRecord r = Dwingeloo();
@@ -120,13 +123,16 @@ TEST(LocationRecord, NamesThatWouldBreakTheRecord) {
 
 TEST(LocationRecord, ListShowsHeadLinesAndEndsWithAnEmptyEntry) {
   TLocationRecord second = Dwingeloo();
-  second.Name = "Home";
-  second.Latitude = 45.510001;
+  // Invisible and direction characters: listed as their escapes, so that the numbers after
+  // the name read as they are written.
+  second.Name = "Home\u200B\u00AD\u202E321";
+  second.Latitude = 45.125;
+  second.Longitude = 7.625;
   const auto lines = Concat({ComposeLocationRecord(Dwingeloo()), ComposeLocationRecord(second)});
   const std::vector<String> entries = LocationListEntries(ReadSavedLocations(lines));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0], lines[0]);
-  EXPECT_EQ(entries[1], lines[10]);
+  EXPECT_EQ(entries[1], "Home\\u200B\\xAD\\u202E321           45.1250      7.6250");
   EXPECT_EQ(entries[2], "");
   EXPECT_EQ(LocationListEntries(ReadSavedLocations({})), std::vector<String>{""});
 }

@@ -13,7 +13,6 @@ namespace {
 const std::vector<std::string> SmallCatalogue = {
     "J0332+5434;53.247;54.579;0.714520;26.76;6.6;1500;203;1.0;5.53e+06;",
 };
-const std::string DecimalText = "ERROR: Please use . as decimal separator";
 
 }  // namespace
 
@@ -120,8 +119,10 @@ TEST_F(InputsTest, EveryFieldNamesWhatIsWrongWithATextThatIsNoNumber) {
         EXPECT_EQ(Form1->Edit21->Text(), "");
         continue;
       }
+      // A decimal comma is named with the field too.
       const std::string expected =
-          t.message.empty() ? DecimalText : "ERROR: " + std::string(f.name) + ": " + t.message;
+          "ERROR: " + std::string(f.name) + ": " +
+          (t.message.empty() ? std::string("Please use . as decimal separator") : t.message);
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{expected});
       EXPECT_FALSE(Form1->Button3->Enabled());
       EXPECT_EQ(Form1->Edit21->Text(), tsys);

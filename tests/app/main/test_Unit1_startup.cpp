@@ -39,7 +39,6 @@ const std::string FirstRunText =
     "                                  Check for latest program release\nKestal_captured.txt       "
     "            Pulsars detected with comments\nVersionPage.txt                             ATNF "
     "version\nOLD_NoiseMeasurements.txt     OLD Noise measurements data\n\n";
-const std::string DecimalText = "ERROR: Please use . as decimal separator";
 
 const std::vector<std::string> SmallCatalogue = {
     "J0332+5434;53.247;54.579;0.714520;26.76;6.6;1500;203;1.0;5.53e+06;",
@@ -429,8 +428,10 @@ TEST_F(StartUpTest, ValidatorsReportBadNumbersAndResetOutOfRangeValues) {
   dialogs->Clear();
 
   // A comma, or an empty field: message, SAVE disabled, results kept.
-  for (const auto& [text, message] : {std::pair<const char*, std::string>{"1,5", DecimalText},
-                                      {"", "ERROR: Frequency: the number is missing"}}) {
+  for (const auto& [text, message] :
+       {std::pair<const char*, std::string>{"1,5",
+                                            "ERROR: Frequency: Please use . as decimal separator"},
+        {"", "ERROR: Frequency: the number is missing"}}) {
     Type(Form1->Edit4, text);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_FALSE(Form1->Button3->Enabled());

@@ -8,13 +8,17 @@
 
 #include <rapidcheck/gtest.h>
 
+#include "../core/support_gridcells.h"
 #include "PeakMemory.h"
 #include "DefaultSystem.h"
+#include "GridLocator.h"
+#include "InputNumbers.h"
 #include "LocationRecord.h"
 #include "SysUtils.h"
 #include "TextFile.h"
 #include "Unit1Config.h"
 #include "Unit4.h"
+#include "UserTyping.h"
 #include "support_mainwin.h"
 
 namespace {
@@ -22,7 +26,7 @@ namespace {
 const std::vector<std::string> SmallCatalogue = {
     "J0332+5434;53.247;54.579;0.714520;26.76;6.6;1500;203;1.0;5.53e+06;",
 };
-const std::string DecimalText = "ERROR: Please use . as decimal separator";
+const std::string DecimalText = "ERROR: Latitude: Please use . as decimal separator";
 
 // The position and its parts, as a record holds them.
 std::vector<double> Numbers(const TLocationRecord& R) {
@@ -167,25 +171,25 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   Type(Form4->Edit31, "45");
   Type(Form4->Edit32, "30");
   Type(Form4->Edit33, "36");
-  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, 45.510001);
+  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, 45.51);
   EXPECT_EQ(Form4->Edit34->Text(), "45.5100");
 
   // The hemisphere button flips letter and sign together; editing a part afterwards keeps the
   // south.
   Form4->Button23->Click();
   EXPECT_EQ(Form4->Entered().NorthSouth, "S");
-  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, -45.510001);
+  EXPECT_DOUBLE_EQ(Form4->Entered().Latitude, -45.51);
   Type(Form4->Edit33, "0");
-  EXPECT_NEAR(Form4->Entered().Latitude, -45.500001, 1e-12);
+  EXPECT_EQ(Form4->Entered().Latitude, -45.5);
   EXPECT_EQ(Form4->Edit34->Text(), "-45.5000");
   Form4->Button23->Click();
-  EXPECT_NEAR(Form4->Entered().Latitude, 45.500001, 1e-12);
+  EXPECT_EQ(Form4->Entered().Latitude, 45.5);
 
   // Longitude; then the locator follows.
   Type(Form4->Edit35, "6");
   Type(Form4->Edit36, "23");
   Type(Form4->Edit37, "45");
-  EXPECT_NEAR(Form4->Entered().Longitude, 6 + 23 / 60.0 + 45 / 3600.0 + 1e-6, 1e-12);
+  EXPECT_NEAR(Form4->Entered().Longitude, 6 + 23 / 60.0 + 45 / 3600.0, 1e-12);
   EXPECT_EQ(Form4->Edit2->Text(), "JN35EM70");
 
   // A text that can still become a number waits for more keystrokes; leaving the field with it
@@ -271,11 +275,11 @@ TEST_F(LocationTest, DegreesMinutesSeconds) {
   Type(Form4->Edit33, "0");
   ASSERT_EQ(Form4->Button23->Caption(), "N");
   Type(Form4->Edit31, "-45");
-  EXPECT_NEAR(Form4->Entered().Latitude, 45.500001, 1e-12);
+  EXPECT_EQ(Form4->Entered().Latitude, 45.5);
   EXPECT_EQ(Form4->Entered().LatitudeDeg, 45);
   Form4->Button23->Click();
   Type(Form4->Edit31, "-45");
-  EXPECT_NEAR(Form4->Entered().Latitude, -45.500001, 1e-12);
+  EXPECT_EQ(Form4->Entered().Latitude, -45.5);
   Form4->Button23->Click();
 
   Type(Form4->Edit31, "45");
@@ -564,14 +568,15 @@ TEST_F(LocationTest, SaveChooseAndTheList) {
 // breaks never split a record.
 TEST_F(LocationTest, NamesThatWouldCorruptARecord) {
   StartConfigured();
-  const std::string before = dir.read("KestalDB.txt");
   dialogs->Clear();
   Form4->RadioButton3->Click();
   Form4->Button6->Click();
+  const std::string before = dir.read("KestalDB.txt");
   Type(Form4->Edit1, std::string(300, 'x'));
   Form4->Edit1Change(nullptr);
   Form4->Button2->Click();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Must be <=15", "Must be <=15"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{LocationTexts::NameTooLong, LocationTexts::NameTooLong}));
   EXPECT_EQ(dir.read("KestalDB.txt"), before);
 
   // Letters beyond ASCII count as one character each: 14 letters in 17 bytes are accepted.
@@ -767,8 +772,8 @@ TEST_F(LocationTest, ConfirmStoresOnePositionThatStaysAfterARestart) {
          Type(Form4->Edit36, "4");
          Type(Form4->Edit37, "58.44");
        },
-       [] { return Form4->Button4; }, -(31 + 33 / 60.0 + 16.56 / 3600 + 1e-6),
-       159 + 4 / 60.0 + 58.44 / 3600 + 1e-6},
+       [] { return Form4->Button4; }, -(31 + 33 / 60.0 + 16.56 / 3600),
+       159 + 4 / 60.0 + 58.44 / 3600},
       {"locator",
        [this] {
          Form4->RadioButton2->Click();
@@ -833,5 +838,343 @@ TEST_F(LocationTest, ConfirmStoresOnePositionThatStaysAfterARestart) {
     EXPECT_EQ(Numbers(Form1->Location), Numbers(restarted));
     TearDown();
     SetUp();
+  }
+}
+
+namespace {
+
+// A coordinate typed in degrees, minutes and seconds, the seconds to a millionth: its exact
+// value is a whole number of millionths of a second.
+struct TTypedDms {
+  int Degrees = 0, Minutes = 0;
+  std::int64_t Micro = 0;  // the seconds in millionths
+  bool SouthOrWest = false;
+  std::int64_t Total() const {
+    return (std::int64_t{Degrees} * 3600 + Minutes * 60) * 1000000 + Micro;
+  }
+};
+
+// Millionths as the decimal a user types: "15", "14.999999", "0.5".
+std::string MicroText(std::int64_t Micro) {
+  std::string fraction = std::to_string(Micro % 1000000);
+  fraction.insert(0, 6 - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return std::to_string(Micro / 1000000) + (fraction.empty() ? "" : "." + fraction);
+}
+
+void showValue(const TTypedDms& C, std::ostream& Os) {
+  Os << C.Degrees << " " << C.Minutes << "' " << MicroText(C.Micro) << "\" "
+     << (C.SouthOrWest ? "S/W" : "N/E");
+}
+
+// A coordinate up to Limit degrees on an edge of the extended squares (every CellSeconds
+// seconds), a power of ten of a second (down to a millionth) beside one either way, or
+// anywhere; in either hemisphere. Half of them are made a whole number of ninths of a
+// millionth of a second, which are the ones a decimal of ten places writes exactly.
+rc::Gen<TTypedDms> TypedDms(int Limit, int CellSeconds) {
+  return rc::gen::exec([=] {
+    TTypedDms c;
+    c.SouthOrWest = *rc::gen::arbitrary<bool>();
+    c.Degrees = *rc::gen::inRange(0, Limit + 1);
+    if (c.Degrees == Limit) return c;  // the pole or the date line
+    c.Minutes = *rc::gen::inRange(0, 60);
+    constexpr std::int64_t minute = 60000000;
+    const std::int64_t cell = std::int64_t{CellSeconds} * 1000000;
+    const std::int64_t edge = *rc::gen::inRange<std::int64_t>(0, 60 / CellSeconds) * cell;
+    const int power = *rc::gen::inRange(0, 7);
+    std::int64_t beside = 1;
+    for (int i = 0; i < power; ++i) beside *= 10;
+    const std::int64_t off =
+        *rc::gen::oneOf(rc::gen::just<std::int64_t>(0), rc::gen::element(beside, -beside),
+                        rc::gen::inRange<std::int64_t>(-cell + 1, cell));
+    c.Micro = ((edge + off) % minute + minute) % minute;
+    if (*rc::gen::arbitrary<bool>()) {
+      const std::int64_t r = c.Total() % 9;
+      c.Micro += c.Micro >= r ? -r : 9 - r;
+    }
+    return c;
+  });
+}
+
+// The cell of a coordinate, counted from -Limit degrees in cells of CellSeconds, in whole
+// numbers; the grid's far edge in its last cell.
+std::int64_t ExactCell(const TTypedDms& C, int Limit, int CellSeconds) {
+  const std::int64_t origin = std::int64_t{Limit} * 3600 * 1000000;
+  const std::int64_t from = C.SouthOrWest ? origin - C.Total() : origin + C.Total();
+  return std::min<std::int64_t>(from / (std::int64_t{CellSeconds} * 1000000), 43199);
+}
+
+// The coordinate in degrees as a decimal of ten places, when that writes it exactly (its
+// millionths of a second are a whole number of ninths): Total / 3.6e9 = Total / 9 x 25 / 1e10.
+std::string DegreesText(const TTypedDms& C) {
+  const std::int64_t units = C.Total() / 9 * 25;
+  std::string fraction = std::to_string(units % 10000000000);
+  fraction.insert(0, 10 - fraction.size(), '0');
+  return (C.SouthOrWest ? "-" : "") + std::to_string(units / 10000000000) + "." + fraction;
+}
+
+}  // namespace
+
+// The locator of a position typed in degrees, minutes and seconds is that of the exact value
+// typed, in all four hemispheres, on the edges of the squares and beside them: shown while it
+// is typed, confirmed, used and stored with nothing added to the position; the same position
+// typed in decimal degrees gets the same locator.
+RC_GTEST_FIXTURE_PROP(LocationTest, ThePositionTypedInDegreesMinutesSecondsHasItsOwnLocator, ()) {
+  const TTypedDms lat = *TypedDms(90, 15).as("latitude");
+  const TTypedDms lon = *TypedDms(180, 30).as("longitude");
+  const std::string expected = LocatorOfCells(ExactCell(lon, 180, 30), ExactCell(lat, 90, 15));
+  RC_LOG() << "exact locator " << expected << "\n";
+  StartConfigured();
+  Form4->RadioButton1->Click();
+  struct Coordinate {
+    const TTypedDms& typed;
+    TButton* hemisphere;
+    const char* letter;  // south or west
+    TEdit *degrees, *minutes, *seconds;
+  };
+  for (const Coordinate& c :
+       {Coordinate{lat, Form4->Button23, "S", Form4->Edit31, Form4->Edit32, Form4->Edit33},
+        Coordinate{lon, Form4->Button24, "W", Form4->Edit35, Form4->Edit36, Form4->Edit37}}) {
+    if ((c.hemisphere->Caption() == c.letter) != c.typed.SouthOrWest) c.hemisphere->Click();
+    Type(c.seconds, "0");
+    Type(c.minutes, "0");
+    Type(c.degrees, std::to_string(c.typed.Degrees));
+    Type(c.minutes, std::to_string(c.typed.Minutes));
+    Type(c.seconds, MicroText(c.typed.Micro));
+  }
+  RC_ASSERT(Boxes().empty());
+  RC_ASSERT(Form4->Edit2->Text() == expected);
+  Form4->Button4->Click();
+  RC_ASSERT(Boxes().empty());
+  RC_ASSERT(Form1->Location.Locator == expected);
+  for (const auto& [value, typed] :
+       {std::pair{Form1->Location.Latitude, lat}, {Form1->Location.Longitude, lon}}) {
+    const long double exact =
+        (typed.SouthOrWest ? -1.0L : 1.0L) * static_cast<long double>(typed.Total()) / 3.6e9L;
+    RC_ASSERT(std::fabs(static_cast<long double>(value) - exact) < 1e-11L);
+  }
+  // Opened again, the dialog saves the settings and shows the locator of the parts again.
+  const TLocationRecord confirmed = Form1->Location;
+  Form4->Button1->Click();
+  Form1->Button26Click(nullptr);
+  RC_ASSERT(Form4->Edit2->Text() == expected);
+  const std::vector<String> stored = FileLines();
+  RC_ASSERT(stored.size() > 12u);
+  RC_ASSERT(stored[12] == expected);
+  RC_ASSERT(std::strtod(stored[2].c_str(), nullptr) == confirmed.Latitude);
+  RC_ASSERT(std::strtod(stored[3].c_str(), nullptr) == confirmed.Longitude);
+
+  const bool decimal = lat.Total() % 9 == 0 && lon.Total() % 9 == 0;
+  RC_CLASSIFY(decimal, "also typed in decimals");
+  if (!decimal) return;
+  Form4->RadioButton3->Click();
+  Type(Form4->Edit11, DegreesText(lat));
+  Type(Form4->Edit12, DegreesText(lon));
+  Form4->Button6->Click();
+  RC_ASSERT(Boxes().empty());
+  RC_ASSERT(Form1->Location.Locator == expected);
+  RC_ASSERT(Form4->Edit2->Text() == expected);
+}
+
+// A confirmed position is the one the main window shows at once, with no name until it is
+// saved under one: the configuration never holds it under the name of the place chosen
+// before. On a first run too.
+TEST_F(LocationTest, AConfirmedPositionIsShownAtOnceWithItsName) {
+  const std::vector<String> record = ComposeLocationRecord({.Name = "Home321",
+                                                            .Latitude = 45.125,
+                                                            .Longitude = 7.625,
+                                                            .LatitudeDeg = 45,
+                                                            .LatitudeMin = 7,
+                                                            .LatitudeSec = 30,
+                                                            .NorthSouth = "N",
+                                                            .LongitudeDeg = 7,
+                                                            .LongitudeMin = 37,
+                                                            .LongitudeSec = 30,
+                                                            .EastWest = "E",
+                                                            .Locator = "JN35OC"});
+  struct Case {
+    const char* what;
+    std::function<void()> confirm;
+    const char *lat, *lon;
+  };
+  const Case cases[] = {
+      {"degrees, minutes, seconds",
+       [this] {
+         Form4->RadioButton1->Click();
+         for (TEdit* e : {Form4->Edit33, Form4->Edit32, Form4->Edit37, Form4->Edit36}) Type(e, "0");
+         Type(Form4->Edit31, "10");
+         Type(Form4->Edit32, "30");
+         Type(Form4->Edit35, "20");
+         Form4->Button4->Click();
+       },
+       "10.5000", "20.0000"},
+      {"locator",
+       [this] {
+         Form4->RadioButton2->Click();
+         Type(Form4->Edit4, "JN45");
+         Form4->Button5->Click();
+       },
+       "45.4792", "08.7083"},
+      {"decimal",
+       [this] {
+         Form4->RadioButton3->Click();
+         Type(Form4->Edit11, "-33.8689");
+         Type(Form4->Edit12, "151.2093");
+         Form4->Button6->Click();
+       },
+       "-33.8689", "151.2093"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartConfigured({record.begin(), record.end()});
+    Form4->ListBox1->SetItemIndex(0);
+    Form4->ListBox1Click(nullptr);
+    ASSERT_EQ(Form1->Label65->Caption(), "Home321         ");
+    ASSERT_EQ(Form1->Label70->Caption(), "45.1250");
+    dialogs->Clear();
+    c.confirm();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Form1->Label65->Caption(), "");
+    EXPECT_EQ(Form1->Label70->Caption(), c.lat);
+    EXPECT_EQ(Form1->Label68->Caption(), c.lon);
+    EXPECT_EQ(Form1->Location.Name, "");
+    // Closed and opened again: the configuration holds the position, and no name for it.
+    Form4->Button1->Click();
+    EXPECT_FALSE(Form4->Visible());
+    Form1->Button26Click(nullptr);
+    const auto lines = FileLines();
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(FormatFloat("00.0000", std::strtod(lines[2].c_str(), nullptr)), c.lat);
+    EXPECT_EQ(Form1->Label70->Caption(), c.lat);
+    // Saved under a name, it is shown with it.
+    Type(Form4->Edit1, "Backyard");
+    Form4->Button2->Click();
+    EXPECT_EQ(Form1->Label65->Caption(), "Backyard        ");
+    TearDown();
+    SetUp();
+  }
+
+  // A first run: the location line, hidden until then, shows the confirmed position.
+  dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
+  Start();
+  Form1->RadioButton3->SetChecked(true);
+  Form1->Button26Click(Form1->Button26);
+  dialogs->Clear();
+  cases[2].confirm();
+  EXPECT_TRUE(Boxes().empty());
+  for (TLabel* label : {Form1->Label65, Form1->Label70, Form1->Label68})
+    EXPECT_TRUE(label->Visible());
+  EXPECT_EQ(Form1->Label65->Caption(), "");
+  EXPECT_EQ(Form1->Label70->Caption(), "-33.8689");
+  EXPECT_EQ(Form1->Label68->Caption(), "151.2093");
+}
+
+// A name is listed and shown as it was typed: its invisible and direction characters are
+// written as the messages write them, so that none turns the numbers after it around. The
+// file keeps the name as typed.
+TEST_F(LocationTest, NamesAreShownWithTheirInvisibleCharactersNamed) {
+  StartConfigured();
+  const std::string name = "Home\u200B\u00AD\u202E321";
+  const std::string shown = "Home\\u200B\\xAD\\u202E321      ";
+  SaveDecimal(name, "45.125", "7.625");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{shown + "     45.1250      7.6250", ""}));
+  EXPECT_EQ(Form1->Label65->Caption(), shown);
+  EXPECT_EQ(SavedLines()[0].substr(0, name.size()), name);
+  Form4->ListBox1->SetItemIndex(0);
+  Form4->ListBox1Click(nullptr);
+  EXPECT_EQ(Form1->Label65->Caption(), shown);
+  // And after a restart.
+  TearDown();
+  SetUp();
+  Start();
+  EXPECT_EQ(Form1->Label65->Caption(), shown);
+}
+
+// The name field, left, and Save hold a name to one limit: 15 characters are saved, 16 are
+// refused by both, naming the field and the limit, and the file stays as it was.
+TEST_F(LocationTest, TheNameFieldAndSaveHoldOneLimit) {
+  StartConfigured();
+  Form4->RadioButton3->Click();
+  Form4->Button6->Click();
+  const std::string before = dir.read("KestalDB.txt");
+  dialogs->Clear();
+  usertyping::TypeOver(Form4->Edit1, "Sixteen letters!");
+  usertyping::Leave(Form4->Edit1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{LocationTexts::NameTooLong});
+  EXPECT_EQ(std::string(LocationTexts::NameTooLong),
+            "Name of location: Must be <=" + std::to_string(LocationNameLimit) + " characters");
+  Form4->Button2->Click();
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{LocationTexts::NameTooLong, LocationTexts::NameTooLong}));
+  EXPECT_EQ(dir.read("KestalDB.txt"), before);
+
+  dialogs->Clear();
+  usertyping::TypeOver(Form4->Edit1, "Fifteen letter!");
+  usertyping::Leave(Form4->Edit1);
+  Form4->Button2->Click();
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(Entries().size(), 2u);
+  EXPECT_EQ(SavedLines()[0].substr(0, 16), "Fifteen letter! ");
+}
+
+// Opened again after a Confirm, the dialog takes input in the notation last chosen, and
+// "Close and return to main screen" closes it after the Confirm; the calculated locator is
+// that of the position confirmed, in every notation.
+TEST_F(LocationTest, AfterAConfirmTheDialogClosesAndTakesInputAgain) {
+  StartConfigured();
+  struct Case {
+    const char* what;
+    std::function<TRadioButton*()> notation;
+    std::function<std::vector<TControl*>()> inputs;
+    std::function<void()> confirm;
+    const char* locator;  // of the position confirmed, its first characters
+  };
+  const Case cases[] = {
+      {"degrees, minutes, seconds", [] { return Form4->RadioButton1; },
+       [] {
+         return std::vector<TControl*>{Form4->Edit31, Form4->Edit37, Form4->Button23,
+                                       Form4->Button4};
+       },
+       [this] {
+         Type(Form4->Edit31, "40");
+         Form4->Button4->Click();
+       },
+       "JN20OC44"},
+      {"locator", [] { return Form4->RadioButton2; },
+       [] {
+         return std::vector<TControl*>{Form4->Edit4, Form4->Button5};
+       },
+       [this] {
+         Type(Form4->Edit4, "io91");
+         Form4->Button5->Click();
+       },
+       "IO91IL"},
+      {"decimal", [] { return Form4->RadioButton3; },
+       [] {
+         return std::vector<TControl*>{Form4->Edit11, Form4->Edit12, Form4->Button6};
+       },
+       [this] {
+         Type(Form4->Edit11, "51.4792");
+         Type(Form4->Edit12, "-1.2917");
+         Form4->Button6->Click();
+       },
+       "IO91IL45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.notation()->SetChecked(true);  // as a click on it does
+    dialogs->Clear();
+    c.confirm();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Form4->Edit2->Text().substr(0, std::string(c.locator).size()), c.locator);
+    for (TControl* input : c.inputs()) EXPECT_FALSE(input->Enabled());
+    ASSERT_TRUE(Form4->Button1->Enabled());
+    Form4->Button1->Click();
+    EXPECT_FALSE(Form4->Visible());
+    Form1->Button26Click(nullptr);
+    EXPECT_TRUE(c.notation()->Checked());
+    for (TControl* input : c.inputs()) EXPECT_TRUE(input->Enabled());
+    EXPECT_FALSE(Form4->Button1->Enabled());
   }
 }

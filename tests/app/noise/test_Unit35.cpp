@@ -434,7 +434,7 @@ TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {
   Form35->Edit4->SetText("1,5");
   Form35->Edit4->SetText("1e39");  // pasted: more than a single-precision sample holds
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            NumeralsOnly, DecimalSeparator,
+                            NumeralsOnly, "ERROR: Measured noise: " + std::string(DecimalSeparator),
                             "ERROR: Measured noise: '1e39' is out of range (the value must be "
                             ">=-3.40282346638529E38 and <=3.40282346638529E38)"}));
   // Save refuses it too, through the same conversion, and writes nothing.
@@ -451,7 +451,8 @@ TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {
     Form35->Button7Click(Form35->Button7);
     EXPECT_EQ(Form35->Edit6->Text(), "0");
   }
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{RowZero, InvalidRow, InvalidRow, InvalidRow}));
+  const std::string noRow = std::string(InvalidRow) + ": the list has no row";
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{RowZero, noRow, noRow, noRow}));
 }
 
 TEST_F(SunNoiseWindowTest, ADamagedDatabaseListsItsSoundRecordsAndNamesTheBadOne) {
@@ -484,6 +485,12 @@ TEST_F(SunNoiseWindowTest, ADamagedDatabaseListsItsSoundRecordsAndNamesTheBadOne
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{notice, ConfirmUpdate}));
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "3"}));
   EXPECT_EQ(Column(2), (std::vector<std::string>{"09:00:01", "09:00:04"}));
+  // A row beyond them is refused naming the rows there are.
+  dialogs->Clear();
+  Form35->Edit6->SetText("7");
+  Form35->Button7Click(Form35->Button7);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(InvalidRow) +
+                                                 ": a number of the # column, from 1 to 3"});
 
   // Saving is not refused: the new record follows the last one.
   Form36 = new TForm36(nullptr);

@@ -13,6 +13,7 @@
 #include "Unit38.h"
 #include "Unit40.h"
 #include "Unit41.h"
+#include "UserTyping.h"
 
 namespace {
 
@@ -164,6 +165,36 @@ TEST_F(PlanWindowTest, TheHorizonEnteredTakesEffectAndIsSaved) {
   Form38 = new TForm38(nullptr);
   EXPECT_EQ(Form38->SectorMinimum[11]->Text(), "90");
   EXPECT_EQ(Form38->HorizonProfile, saved);
+}
+
+// A minimum elevation takes its whole range as the user types it, below the horizon too; one
+// beyond the range is kept as typed and refused naming the sector and the range.
+TEST_F(PlanWindowTest, MinimumElevationsTakeTheirWholeRangeAsTyped) {
+  OpenPlan();
+  const std::array<const char*, HorizonSectors> typed = {"-5", "-90", "90", "0",  "-1",  "45",
+                                                         "12", "-45", "3",  "89", "-89", "7"};
+  THorizonProfile expected = THorizonProfile::Defaults();
+  for (size_t k = 0; k < HorizonSectors; ++k) {
+    usertyping::TypeOver(Form38->SectorMinimum[k], typed[k]);
+    EXPECT_EQ(Form38->SectorMinimum[k]->Text(), typed[k]);
+    expected.MinEl[k] = std::atoi(typed[k]);
+  }
+  Form38->Button5Click(Form38->Button5);
+  EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(expected));
+  Form38->Button1Click(Form38->Button1);
+  EXPECT_EQ(Form38->HorizonProfile, expected);
+
+  usertyping::TypeOver(Form38->SectorMinimum[0], "-100");
+  EXPECT_EQ(Form38->SectorMinimum[0]->Text(), "-100");
+  try {
+    Form38->Button5Click(Form38->Button5);
+    ADD_FAILURE() << "-100 was taken";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message,
+              "Minimum elevation of sector 1: '-100' is out of range (the value must "
+              "be >=-90 and <=90)");
+  }
+  EXPECT_EQ(dir.read("Kestal_horizon.txt"), HorizonFileText(expected));
 }
 
 TEST_F(PlanWindowTest, ADamagedHorizonFileGivesTheDefaultsAndOneNotice) {
