@@ -205,39 +205,31 @@ TEST(Printer, WithoutAnyPrinterTheErrorSaysSo) {
   EXPECT_GT(job.printer.PixelsPerInchX(), 0) << "the page metrics stay readable";
 }
 
-TEST(Printer, AServiceThatIsNotRunningIsToldSo) {
-  // Nothing listens where the service should be: that is no empty list of printers.
+TEST(Printer, AServiceThatIsNotRunningOrAServerThatCannotBeFoundIsToldSo) {
   testsupport::TempDir dir;
-  const printtest::TScopedEnv server("CUPS_SERVER", (dir.path() / "no-service.sock").string());
-  for (const String& name : {String(), String("KestalPDF")}) {
-    PdfJob job;
-    job.printer.SetOutputFileName("");
-    job.printer.SetPrinterName(name);
-    try {
-      job.printer.BeginDoc();
-      ADD_FAILURE() << "a job started without a print service";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, "The print service is not running");
-    }
-    EXPECT_FALSE(job.printer.Printing());
-  }
-}
-
-TEST(Printer, APrintServerThatCannotBeFoundIsToldSo) {
   // A name the system's resolver refuses without asking anyone: a label longer than 63 letters.
-  const std::string name = std::string(70, 'a') + ".kestal-test";
-  const printtest::TScopedEnv server("CUPS_SERVER", name);
-  for (const String& printer : {String(), String("KestalPDF")}) {
-    PdfJob job;
-    job.printer.SetOutputFileName("");
-    job.printer.SetPrinterName(printer);
-    try {
-      job.printer.BeginDoc();
-      ADD_FAILURE() << "a job started without a print server";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, "The print server \"" + name + "\" cannot be found");
+  const std::string unknown = std::string(70, 'a') + ".kestal-test";
+  const struct {
+    std::string server, message;
+  } cases[] = {
+      // Nothing listens where the service should be: that is no empty list of printers.
+      {(dir.path() / "no-service.sock").string(), "The print service is not running"},
+      {unknown, "The print server \"" + unknown + "\" cannot be found"},
+  };
+  for (const auto& c : cases) {
+    const printtest::TScopedEnv server("CUPS_SERVER", c.server);
+    for (const String& name : {String(), String("KestalPDF")}) {
+      PdfJob job;
+      job.printer.SetOutputFileName("");
+      job.printer.SetPrinterName(name);
+      try {
+        job.printer.BeginDoc();
+        ADD_FAILURE() << "a job started without a print service: " << c.server;
+      } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message, c.message);
+      }
+      EXPECT_FALSE(job.printer.Printing());
     }
-    EXPECT_FALSE(job.printer.Printing());
   }
 }
 
