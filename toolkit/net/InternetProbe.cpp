@@ -195,8 +195,13 @@ String ProbeFailureReason(const TProbeResult& R) {
       return (proxy.empty() ? R.Host : proxy) + " did not answer within " + netdetail::SecondsText(R.LimitMs);
     case TProbeEnd::ProxyNotFound: return "the name of " + proxy + " was not found";
     case TProbeEnd::ProxyUnreachable: return proxy + " cannot be reached";
-    case TProbeEnd::ProxyRefused: return proxy + " refused the way to " + R.Host + ": " + R.ProxyAnswer;
-    case TProbeEnd::ProxyWantsPassword: return proxy + " wants a password: " + R.ProxyAnswer;
+    case TProbeEnd::ProxyRefused: {
+      // "HTTP/1.1 403 Forbidden" told as "403 Forbidden".
+      const String& answer = R.ProxyAnswer;
+      const size_t space = answer.rfind("HTTP/", 0) == 0 ? answer.find(' ') : String::npos;
+      return proxy + " refused: " + (space == String::npos ? answer : answer.substr(space + 1));
+    }
+    case TProbeEnd::ProxyWantsPassword: return proxy + " wants a password";
     case TProbeEnd::Failed: break;
   }
   return R.Detail.empty() ? String("the network library failed") : R.Detail + (proxy.empty() ? String() : " (through " + proxy + ")");

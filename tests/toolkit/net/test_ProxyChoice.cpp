@@ -430,11 +430,8 @@ TEST(ProxyProbe, TheReasonNamesWhatFailed) {
   };
   const TCase cases[] = {
       {{{"https_proxy", "http://user:wrong@" + password}},
-       "the proxy " + password + " (set in https_proxy) wants a password: HTTP/1.1 407 Proxy "
-                                 "Authentication Required"},
-      {{{"all_proxy", refusing}},
-       "the proxy " + refusing + " (set in all_proxy) refused the way to " + hidden +
-           ": HTTP/1.1 403 Forbidden"},
+       "the proxy " + password + " (set in https_proxy) wants a password"},
+      {{{"all_proxy", refusing}}, "the proxy " + refusing + " (set in all_proxy) refused: 403 Forbidden"},
       {{{"HTTPS_PROXY", down}}, "the proxy " + down + " (set in HTTPS_PROXY) cannot be reached"},
       {{}, hidden + " cannot be reached"},
       {{{"https_proxy", kUser + ":" + kEscapedPassword + "@" + password}}, ""},
