@@ -176,7 +176,17 @@ int TCurlSession::OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, vo
   };
   switch (Type) {
     case CURLINFO_TEXT: ReadProxyStatement(Data, Size, s->FProxy); break;
-    case CURLINFO_HEADER_OUT: s->FAskingForTunnel = startsWith("CONNECT "); break;
+    case CURLINFO_HEADER_OUT: {
+      s->FAskingForTunnel = startsWith("CONNECT ");
+      // A request to an HTTP proxy names the whole address ("GET http://host/path HTTP/1.1");
+      // one to the server (directly, in a tunnel, through SOCKS) only its path.
+      const String head(Data, std::min<size_t>(Size, 4096));
+      const size_t from = head.find(' ');
+      const size_t to = head.find_first_of(" \r\n", from == String::npos ? 0 : from + 1);
+      s->FAskedProxy = !s->FAskingForTunnel && from != String::npos && to != String::npos &&
+                       head.substr(from + 1, to - from - 1).find("://") != String::npos;
+      break;
+    }
     case CURLINFO_HEADER_IN:
       if (startsWith("HTTP/")) {
         String line(Data, Size);
@@ -205,6 +215,7 @@ CURLcode TCurlSession::Run() {
   FTunnelStatusLine.clear();
   FStatusLine.clear();
   FAskingForTunnel = false;
+  FAskedProxy = false;
   FRelayed = false;
   FLastResult = Curl().easy_perform(c);
   return FLastResult;
@@ -256,7 +267,7 @@ void TCurlSession::ThrowFailure(CURLcode rc) {
     }
     if (rc == CURLE_PROXY)
       throw ESocketError(proxy + " refused the connection to " + HostOf(where) + ": " + detail);
-    if (rc == CURLE_HTTP_RETURNED_ERROR) {
+    if (rc == CURLE_HTTP_RETURNED_ERROR && FAskedProxy) {
       long status = 0;
       GetInfo(FCurl, CURLINFO_RESPONSE_CODE, &status);
       const String line = FStatusLine.empty() ? "status " + std::to_string(status) : FStatusLine;

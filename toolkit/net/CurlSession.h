@@ -81,6 +81,9 @@ public:
   const String& TunnelStatusLine() const { return FTunnelStatusLine; }
   const String& StatusLine() const { return FStatusLine; }
   bool Relayed() const { return FRelayed; }
+  // The last request went to an HTTP proxy itself (an http or ftp address through it, not a
+  // tunnel or SOCKS): its reply is the proxy's, its own or relayed from the server.
+  bool AskedProxy() const { return FAskedProxy; }
 
   // For callbacks, which must not throw through libcurl: keeps the exception and tells
   // libcurl to stop by the callback's return value.
@@ -105,7 +108,7 @@ private:
   String FDefaultCAFile;
   TProxyChoice FProxy;
   String FTunnelStatusLine, FStatusLine;
-  bool FAskingForTunnel = false, FRelayed = false;
+  bool FAskingForTunnel = false, FAskedProxy = false, FRelayed = false;
   CURLcode FLastResult = CURLE_OK;
 };
 

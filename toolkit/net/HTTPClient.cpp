@@ -218,7 +218,7 @@ void THTTPClient::Perform(const String& URL, TTransfer& T) {
     // An http address goes to the proxy itself, which answers for the server: a status it
     // relays (its reply carries "Via") is the server's; its own refusal is the proxy's.
     const TProxyChoice& proxy = FSession->Proxy();
-    if (proxy.Used() && FSession->TunnelStatusLine().empty()) {
+    if (proxy.Used() && FSession->AskedProxy()) {
       if (FResponseCode == 407)
         throw EHTTPProtocolError(ProxyName(proxy) + " wants a password for " + whereNow() + ": " + line,
                                  FResponseCode);

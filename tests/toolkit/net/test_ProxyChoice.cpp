@@ -338,6 +338,8 @@ TEST(ProxyMessages, AFailureOnTheWayNamesWhatFailed) {
            ": HTTP/1.1 407 Proxy Authentication Required"},
       {"the server's status relayed", {{"http_proxy", open}}, plainPage,
        "HTTP/1.0 404 Not Found"},
+      {"the server's status through SOCKS", {{"http_proxy", "socks5h://" + open}}, plainPage,
+       "HTTP/1.0 404 Not Found"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
