@@ -169,7 +169,16 @@ void TCurlSession::SetTLS(TTLSFloor Floor, const String& CAFile) {
 }
 
 int TCurlSession::OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, void* Self) {
-  auto* s = static_cast<TCurlSession*>(Self);
+  // Nothing may be thrown through libcurl; a note lost for want of memory only makes a message
+  // say less.
+  try {
+    static_cast<TCurlSession*>(Self)->Note(Type, Data, Size);
+  } catch (...) {}
+  return 0;
+}
+
+void TCurlSession::Note(curl_infotype Type, const char* Data, size_t Size) {
+  TCurlSession* s = this;
   const auto startsWith = [&](const char* Prefix) {
     const size_t n = std::strlen(Prefix);
     return Size >= n && strncasecmp(Data, Prefix, n) == 0;
@@ -203,7 +212,6 @@ int TCurlSession::OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, vo
       break;
     default: break;
   }
-  return 0;
 }
 
 CURLcode TCurlSession::Run() {

@@ -100,6 +100,7 @@ private:
   String TimeoutMessage(const String& Detail, const String& Where) const;
   [[noreturn]] void ThrowFailure(CURLcode Result);
   static int OnDebug(CURL* Handle, curl_infotype Type, char* Data, size_t Size, void* Self);
+  void Note(curl_infotype Type, const char* Data, size_t Size);
   CURL* FCurl = nullptr;
   char FErrorText[CURL_ERROR_SIZE] = {};
   std::exception_ptr FPending;
