@@ -176,9 +176,10 @@ void TForm1::StartUp() {
 
   NotCalculatedYet = true;
 
-  InternetAvailable = InternetCheckConnection();
+  const TProbeResult probe = ProbeConnection();
+  InternetAvailable = probe.End == TProbeEnd::Connected;
   EnableControls({Button35, Button46}, InternetAvailable);
-  if (!InternetAvailable) Label110->SetCaption(MainTexts::NoInternet);
+  if (!InternetAvailable) Label110->SetCaption(MainTexts::NoInternet(ProbeFailureReason(probe)));
 
   // The noise database once had a misspelt name; an old one is carried over where there is no
   // database, and stays. An existing database is never replaced.

@@ -226,8 +226,12 @@ inline constexpr const char* FirstRunNotice =
     "release\nKestal_captured.txt                   Pulsars detected with comments\nVersionPage.txt"
     "                             ATNF version\nOLD_NoiseMeasurements.txt     OLD Noise "
     "measurements data\n\n";
-inline constexpr const char* NoInternet =
-    "Internet connection not available. Program functions will be limited";
+// The start-up probe failed; Reason says why in a few words ("the proxy proxy.lan:3128 (set in
+// https_proxy) wants a password"), on the same line.
+inline String NoInternet(const String& Reason) {
+  return "Internet connection not available" + (Reason.empty() ? String() : ": " + Reason) +
+         ". Program functions will be limited";
+}
 inline constexpr const char* ConfirmReset = "Are you sure that you want to delete local settings ?";
 inline constexpr const char* ConfirmTitle = "Pls confirm";
 inline constexpr const char* OutsideBands =

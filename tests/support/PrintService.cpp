@@ -293,6 +293,10 @@ void TPrintService::LetGo() const {
   for (const fs::path& f : held) fs::remove(f, ec);
 }
 
+void TPrintService::FreezeAt(const std::string& Operation) const {
+  Order("freeze-at", Operation.empty() ? nullptr : Operation.c_str());
+}
+
 void TPrintService::SlowReplies(bool Slow) const { Order("slow-replies", Slow ? "" : nullptr); }
 
 void TPrintService::LoseReleaseReplies(bool Lose) const {

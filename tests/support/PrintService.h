@@ -110,6 +110,11 @@ public:
   // reached the service: the relay takes nothing more on that connection until Stall is
   // false again, as a service that stops taking bytes.
   void StallDocuments(bool Stall) const;
+  // From now on, once a client has sent a whole request of Operation ("Hold-Job"), the relay
+  // passes nothing more that clients send, as a service that has stopped, until FreezeAt("")
+  // (or the end of the test); a client that hangs up meanwhile has its request dropped, as
+  // the service drops the request of a client that hung up once it goes on.
+  void FreezeAt(const std::string& Operation) const;
   // The requests the relay has passed since the last ForgetRequests (or the start) whose
   // client got no answer (a final reply: the service's "100 Continue" is none), by operation
   // name ("Get-Job-Attributes"), in order, once every connection made since then has been

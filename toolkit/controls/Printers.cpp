@@ -53,9 +53,12 @@
 namespace {
 
 constexpr int kServiceTimeoutMs = 3000;
-// A job that has to be cancelled after the service stopped answering: the request only has to
-// reach the service, which acts on it when it goes on; its answer is waited for this long.
+// A job that has to be cancelled after the service stopped answering: each request to cancel
+// it is waited for this long, and asked again on a new connection when it went unanswered (a
+// service that goes on drops the request of a client that hung up), for kCancelWindowMs in
+// all, until the service says the job was cancelled or has printed.
 constexpr int kCancelTimeoutMs = 1000;
+constexpr int kCancelWindowMs = 2 * kServiceTimeoutMs;
 // The time a request is given now: kServiceTimeoutMs but in tests of the waits
 // (SetPrintServiceTimeoutForTesting), where the other waits shrink in proportion.
 std::atomic<int> ServiceTimeout{kServiceTimeoutMs};
@@ -63,6 +66,7 @@ int ServiceTimeoutMs() { return ServiceTimeout.load(); }
 int CancelTimeoutMs() {
   return std::max(1, kCancelTimeoutMs * ServiceTimeoutMs() / kServiceTimeoutMs);
 }
+int CancelWindowMs() { return std::max(1, kCancelWindowMs * ServiceTimeoutMs() / kServiceTimeoutMs); }
 // How often a wait looks at its deadline, and how often a job's state is asked.
 constexpr int kWaitSliceMs = 50;
 // The largest answer taken from the service (a list of printers or a job's state is far
@@ -71,16 +75,29 @@ constexpr size_t kMaxAnswerBytes = 8u << 20;
 const char* const kNoAnswer = "The print service does not answer";
 // A silence once the job's release was asked for: the job may have printed, so this is no
 // failure.
-const char* const kStoppedAnswering =
-    "The print service stopped answering; the page may have been printed";
+const char* const kStoppedAnswering = "The print service stopped answering";
+const char* const kMayHavePrinted = "; the page may have been printed";
 // An answer once the job's release was asked for that says nothing of the job (an error, or
 // what cannot be read): the job may have printed too.
 String Unclear(const String& Why) {
-  return "The print service did not say what became of the job (" + Why +
-         "); the page may have been printed";
+  return "The print service did not say what became of the job (" + Why + ")";
 }
+// A failure once the job's release was asked for that says nothing of what became of the job:
+// What is what went wrong; until the job is known to be cancelled the page may have printed.
+class EJobUnclear : public EPrinter {
+public:
+  explicit EJobUnclear(const String& What) : EPrinter(What + kMayHavePrinted), What(What) {}
+  String What;
+};
+// A job the service has cancelled at the printer's request after such a failure.
+const char* const kCancelled = "; the job was cancelled";
 const char* const kNoPrinter = "No printer is available";
 const char* const kNotRunning = "The print service is not running";
+// The print server the environment names (CUPS_SERVER), whose name gives no address, after
+// "The " or "the ".
+String ServerNotFound(const String& Server) {
+  return "print server \"" + Server + "\" cannot be found";
+}
 // A job the service may still have after a cancel that did not reach it.
 const char* const kMayPrintLater =
     "; the job could not be cancelled and may still print once the print service is back";
@@ -90,6 +107,8 @@ constexpr size_t kMaxJobNameBytes = 255;
 // The functions of libcups the printer uses.
 struct TCupsApi {
   decltype(&httpConnect2) Connect;
+  decltype(&httpAddrGetList) AddressesOf;
+  decltype(&httpAddrFreeList) FreeAddresses;
   decltype(&httpClose) Close;
   decltype(&httpGetFd) GetFd;
   decltype(&httpSetTimeout) SetTimeout;
@@ -143,7 +162,8 @@ const TCupsApi* Cups() {
     if (lib == nullptr) return std::nullopt;
     TCupsApi a;
     const bool all =
-        Bind(lib, "httpConnect2", a.Connect) && Bind(lib, "httpClose", a.Close) &&
+        Bind(lib, "httpConnect2", a.Connect) && Bind(lib, "httpAddrGetList", a.AddressesOf) &&
+        Bind(lib, "httpAddrFreeList", a.FreeAddresses) && Bind(lib, "httpClose", a.Close) &&
         Bind(lib, "httpGetFd", a.GetFd) &&
         Bind(lib, "httpSetTimeout", a.SetTimeout) &&
         Bind(lib, "httpAssembleURIf", a.AssembleURI) && Bind(lib, "cupsSetServer", a.SetServer) &&
@@ -191,10 +211,20 @@ public:
   TServiceConnection() : FApi(Cups()) {
     if (FApi == nullptr) return;
     FApi->SetServer(nullptr);  // read the environment anew
+    FServer = FApi->Server();
+    // The library's own lookup, made here so that a name that gives no address is told apart
+    // from a service that is not running (a socket's path is an address as it stands).
+    http_addrlist_t* addresses =
+        FApi->AddressesOf(FServer.c_str(), AF_UNSPEC, std::to_string(FApi->Port()).c_str());
+    if (addresses == nullptr) {
+      FNotFound = true;
+      return;
+    }
     int cancel = 0;
     errno = 0;
-    FHttp = FApi->Connect(FApi->Server(), FApi->Port(), nullptr, AF_UNSPEC, FApi->Encryption(), 1,
-                          ServiceTimeoutMs(), &cancel);
+    FHttp = FApi->Connect(FServer.c_str(), FApi->Port(), addresses, AF_UNSPEC, FApi->Encryption(),
+                          1, ServiceTimeoutMs(), &cancel);
+    FApi->FreeAddresses(addresses);
     if (FHttp == nullptr) {
       FTimedOut = errno == ETIMEDOUT;
       return;
@@ -211,6 +241,9 @@ public:
   http_t* Http() const { return FHttp; }
   // A wait for the service ran out of time (the request was abandoned).
   bool TimedOut() const { return FTimedOut; }
+  // The print server the environment names, and whether its name gave no address.
+  const String& Server() const { return FServer; }
+  bool NotFound() const { return FNotFound; }
   // The last request got no answer at all: the time ran out, or the service went away.
   bool Silent() const { return FTimedOut || FGone; }
   // Why the last request got no answer, when the time did not run out.
@@ -372,6 +405,8 @@ private:
   }
   const TCupsApi* FApi;
   http_t* FHttp = nullptr;
+  String FServer;
+  bool FNotFound = false;
   bool FTimedOut = false;
   bool FGone = false;
   String FWhy;
@@ -402,6 +437,7 @@ QPageSize PageOfMedia(const String& Media) {
 struct TServiceAnswer {
   bool NoAnswer = false;  // the service is there but did not answer in time
   bool NotRunning = false;  // nothing takes connections where the service should be
+  String NotFound;          // the print server whose name gives no address
   std::vector<String> Names;
   String Default;                   // empty when no printer is the default
   std::vector<QPageSize> Media;     // each printer's default paper (invalid when unknown)
@@ -414,6 +450,10 @@ TServiceAnswer AskPrinters() {
   TServiceAnswer answer;
   TServiceConnection c;
   if (c.Http() == nullptr) {
+    if (c.NotFound()) {
+      answer.NotFound = c.Server();
+      return answer;
+    }
     answer.NoAnswer = c.TimedOut();
     answer.NotRunning = !c.TimedOut();
     return answer;
@@ -477,6 +517,7 @@ struct TChosenPrinter {
 };
 TChosenPrinter ChoosePrinter(const TServiceAnswer& Answer, const String& Name) {
   if (Answer.NoAnswer) throw EPrinter(kNoAnswer);
+  if (!Answer.NotFound.empty()) throw EPrinter("The " + ServerNotFound(Answer.NotFound));
   if (Answer.NotRunning) throw EPrinter(kNotRunning);
   const auto At = [&](size_t i) { return TChosenPrinter{Answer.Names[i], Answer.Media[i]}; };
   const auto Find = [&](const String& N) {
@@ -536,8 +577,8 @@ TReleasedJob AskAfterRelease(TServiceConnection& C, ipp_t* Request, const String
   const TCupsApi& api = *C.Api();
   ipp_t* answer = C.Request(Request, "/jobs/", -1);
   if (answer == nullptr) {
-    if (C.Silent()) throw EPrinter(kStoppedAnswering);
-    throw EPrinter(Unclear(C.Why().empty() ? String("no answer") : C.Why()));
+    if (C.Silent()) throw EJobUnclear(kStoppedAnswering);
+    throw EJobUnclear(Unclear(C.Why().empty() ? String("no answer") : C.Why()));
   }
   const ipp_status_t status = api.StatusCode(answer);
   if (status == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -547,7 +588,7 @@ TReleasedJob AskAfterRelease(TServiceConnection& C, ipp_t* Request, const String
   if (status > IPP_STATUS_OK_CONFLICTING) {
     const String why = Reason(api, answer);
     api.Delete(answer);
-    throw EPrinter(Unclear(why));
+    throw EJobUnclear(Unclear(why));
   }
   ipp_attribute_t* s = api.FindAttribute(answer, "job-state", IPP_TAG_ENUM);
   const int state = s != nullptr ? api.GetInteger(s, 0) : 0;
@@ -578,26 +619,70 @@ ipp_t* NewJobRequest(const TCupsApi& Api, ipp_op_t Op, const String& Name, int J
   return r;
 }
 
+// What became of a job the printer asked the service to cancel.
+enum class TCancelled {
+  Cancelled,  // the service says so: the job was cancelled (or aborted)
+  Printed,    // the job had printed before the request to cancel it came
+  Unknown     // the service never said: it may still hold the job, and print it later
+};
+
 // Cancels the job JobId on the printer Name, as far as the service lets it (a job that has
-// ended stays as it ended). A service that does not answer acts on the request when it goes
-// on; it is not waited for longer than kCancelTimeoutMs, within which a service that cannot
-// be reached (restarting) is tried again. False when the request reached no service: a service
-// that comes back then still holds the job.
-bool CancelJob(const String& Name, int JobId) {
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(CancelTimeoutMs());
-  while (true) {
+// ended stays as it ended), and tells what became of the job by the service's own word. Each
+// request to cancel is waited for kCancelTimeoutMs; one that went unanswered (the service does
+// not answer, or is restarting) is asked again on a new connection, for kCancelWindowMs in all.
+// Once the service has taken the request (or says the job cannot be cancelled, having ended),
+// the job's state is asked until it is cancelled, aborted or has printed; a service that keeps
+// no job history forgets a job once it has ended. The service's taking of the request is its
+// word that the job ends unprinted when its state does not say otherwise in the time left.
+TCancelled CancelJob(const String& Name, int JobId) {
+  using TClock = std::chrono::steady_clock;
+  const auto until = TClock::now() + std::chrono::milliseconds(CancelWindowMs());
+  const auto left = [&] {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
+    return static_cast<int>(std::max<long long>(1, ms));
+  };
+  bool taken = false;  // the service took the request to cancel
+  while (TClock::now() < until) {
     TServiceConnection c;
+    if (c.Api() == nullptr || c.NotFound()) return TCancelled::Unknown;
     if (c.Http() != nullptr) {
-      ipp_t* answer = c.Request(NewJobRequest(*c.Api(), IPP_OP_CANCEL_JOB, Name, JobId), "/jobs/",
-                                -1, CancelTimeoutMs());
-      if (answer != nullptr) c.Api()->Delete(answer);
-      // A request the service took and has not answered is acted on when it goes on.
-      if (answer != nullptr || c.TimedOut()) return true;
+      const TCupsApi& api = *c.Api();
+      bool asked = taken;
+      if (!taken) {
+        ipp_t* answer = c.Request(NewJobRequest(api, IPP_OP_CANCEL_JOB, Name, JobId), "/jobs/",
+                                  -1, std::min(CancelTimeoutMs(), left()));
+        if (answer != nullptr) {
+          const ipp_status_t status = api.StatusCode(answer);
+          api.Delete(answer);
+          taken = status <= IPP_STATUS_OK_CONFLICTING;
+          // Refused: the job has ended, or the service is busy; its state tells which.
+          asked = true;
+        }
+      }
+      if (asked) {
+        ipp_t* ask = NewJobRequest(api, IPP_OP_GET_JOB_ATTRIBUTES, Name, JobId);
+        api.AddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "job-state");
+        ipp_t* answer = c.Request(ask, "/jobs/", -1, std::min(CancelTimeoutMs(), left()));
+        if (answer != nullptr) {
+          const ipp_status_t status = api.StatusCode(answer);
+          ipp_attribute_t* s = api.FindAttribute(answer, "job-state", IPP_TAG_ENUM);
+          const int state = s != nullptr ? api.GetInteger(s, 0) : 0;
+          api.Delete(answer);
+          if (status == IPP_STATUS_ERROR_NOT_FOUND)
+            return taken ? TCancelled::Cancelled : TCancelled::Printed;
+          if (status <= IPP_STATUS_OK_CONFLICTING) {
+            if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
+              return TCancelled::Cancelled;
+            if (state == IPP_JSTATE_COMPLETED) return TCancelled::Printed;
+          }
+        }
+      }
     }
-    if (c.Api() == nullptr || std::chrono::steady_clock::now() >= until) return false;
     ::usleep(kWaitSliceMs * 1000);
   }
+  return taken ? TCancelled::Cancelled : TCancelled::Unknown;
 }
 
 // Hands the PDF document in Fd to the printer Name as one job called Title, then follows the
@@ -617,13 +702,16 @@ bool CancelJob(const String& Name, int JobId) {
 // job still waiting or printing then is in the service's hands. A job whose service stops
 // answering from the release on (its reply lost, or while the job is followed), or gives an
 // answer that says nothing of it, is cancelled too, so that it does not print later (what has
-// printed has); where the cancel reaches no service (one that is restarting), the message says
+// printed has). The user is told what became of it by the service's word (CancelJob): a job
+// that has printed after all is no failure; one cancelled after an answer that said nothing
+// of it is told as cancelled; where the service never confirmed the cancel, the message says
 // that the job may still print once the service is back.
 void SubmitJob(const String& Name, const String& Title, int Fd) {
   const String refused = "The printer \"" + Name + "\" did not take the job";
   TServiceConnection c;
   if (c.Http() == nullptr) {
     if (c.TimedOut()) throw EPrinter(kNoAnswer);
+    if (c.NotFound()) throw EPrinter(refused + ": the " + ServerNotFound(c.Server()));
     throw EPrinter(refused + ": the print service is not running");
   }
   const TCupsApi& api = *c.Api();
@@ -667,7 +755,15 @@ void SubmitJob(const String& Name, const String& Title, int Fd) {
       ::usleep(kWaitSliceMs * 1000);
     }
   } catch (const EPrinter& e) {
-    if (!CancelJob(Name, jobId)) throw EPrinter(e.Message + kMayPrintLater);
+    // The user is told what became of the job, as the service says once it answers again.
+    switch (CancelJob(Name, jobId)) {
+      case TCancelled::Printed: return;
+      case TCancelled::Cancelled:
+        if (const auto* unclear = dynamic_cast<const EJobUnclear*>(&e))
+          throw EPrinter(unclear->What + kCancelled);
+        throw;
+      case TCancelled::Unknown: throw EPrinter(e.Message + kMayPrintLater);
+    }
     throw;
   }
 }

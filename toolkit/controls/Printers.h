@@ -32,23 +32,27 @@ public:
   void SetTitle(const String& Value) { FTitle = Value; }
 
   // EPrinter when there is no printer ("No printer is available"), the chosen one is not
-  // there, the print service does not answer ("The print service does not answer"), the
-  // file cannot be written, or a job is already open. Asks the print service for its
-  // printers (once per job).
+  // there, the print service does not answer ("The print service does not answer"), the print
+  // server the environment names cannot be found ("The print server \"name\" cannot be
+  // found"), the file cannot be written, or a job is already open. Asks the print service for
+  // its printers (once per job).
   void BeginDoc();
   void NewPage();
   // Finishes the job; EPrinter when the printer or file did not take it: the file could not
   // be written whole (the old file is then kept), or the print service refused the job, lost
   // it, cancelled, aborted or stopped it while it was followed (a few seconds at most), or
   // does not answer (a document is waited for as long as the service goes on taking it). A
-  // job reported as failed does not print later: the service's part of it is cancelled. Once
-  // the service has been asked to release the job for printing, a job it no longer knows has
-  // ended and is reported as printed, and a service that stops answering (the reply to that
-  // request lost, or while the job is followed) or answers without saying what became of the
-  // job (an error, or what cannot be read) is no failure: the page may have been printed, and
-  // EPrinter says just that ("The print service stopped answering; the page may have been
-  // printed", "The print service did not say what became of the job (...); the page may have
-  // been printed"); the job is cancelled all the same, so that it does not print later.
+  // job reported as failed does not print later: the service's part of it is cancelled, and
+  // a cancel that went unanswered is asked again for a few seconds until the service says the
+  // job was cancelled or has printed. Once the service has been asked to release the job for
+  // printing, a job it no longer knows has ended and is reported as printed, and a service
+  // that stops answering (the reply to that request lost, or while the job is followed) or
+  // answers without saying what became of the job (an error, or what cannot be read) is no
+  // failure by itself: the job is cancelled, and EPrinter says what the service then said
+  // ("The print service stopped answering; the job was cancelled"); a job that had printed
+  // by then is reported as printed. Where the service never confirms the cancel, EPrinter
+  // says so: the page may have been printed, and the job may still print once the service is
+  // back.
   void EndDoc();
   // Drops the open job (nothing when none is open).
   void Abort();
@@ -83,6 +87,7 @@ TPrinter* Printer();
 // The printers the system offers (empty without a print service).
 std::vector<String> AvailablePrinterNames();
 // For tests of the waits on the print service: the time the printer gives a request to the
-// service (3 s; Ms 0 restores it). The wait for the cancel of a failed job (a third of it) and
-// the following of a released job (as long) go with it.
+// service (3 s; Ms 0 restores it). The wait for each request to cancel a failed job (a third
+// of it), the time the cancel is asked again in (twice it) and the following of a released
+// job (as long) go with it.
 void SetPrintServiceTimeoutForTesting(int Ms);

@@ -1,9 +1,10 @@
 #include "CurlSession.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
-
-#include "ProxyChoice.h"
+#include <cstring>
 
 namespace netdetail {
 
@@ -48,19 +49,6 @@ bool IsTLSFailure(CURLcode c) {
 
 long WholeSeconds(int Ms) { return (static_cast<long>(Ms) + 999) / 1000; }
 
-// A limit in milliseconds as seconds, exactly: "15 s", "1.5 s", "0.25 s".
-String SecondsText(int Ms) {
-  String text = std::to_string(Ms / 1000);
-  if (const int rest = Ms % 1000; rest != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, ".%03d", rest);
-    String fraction = digits;
-    while (fraction.back() == '0') fraction.pop_back();
-    text += fraction;
-  }
-  return text + " s";
-}
-
 // "4 MB", "64 KB" or "1000 bytes", as exact as the number allows.
 String SizeText(Int64 Bytes) {
   if (Bytes >= 1048576 && Bytes % 1048576 == 0) return std::to_string(Bytes / 1048576) + " MB";
@@ -98,6 +86,19 @@ bool IsServerRefusal(CURLcode c) {
 
 }  // namespace
 
+// A limit in milliseconds as seconds, exactly: "15 s", "1.5 s", "0.25 s".
+String SecondsText(int Ms) {
+  String text = std::to_string(Ms / 1000);
+  if (const int rest = Ms % 1000; rest != 0) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, ".%03d", rest);
+    String fraction = digits;
+    while (fraction.back() == '0') fraction.pop_back();
+    text += fraction;
+  }
+  return text + " s";
+}
+
 TCurlSession::~TCurlSession() {
   if (FCurl) Curl().easy_cleanup(FCurl);
 }
@@ -109,6 +110,11 @@ void TCurlSession::Init() {
   SetOption(FCurl, CURLOPT_ERRORBUFFER, FErrorText);
   // Timeouts must not use signals: the program has threads of its own.
   SetOption(FCurl, CURLOPT_NOSIGNAL, 1L);
+  // libcurl alone decides the way to a host; its debug text says which proxy it took and what
+  // the proxy answered, for the messages.
+  SetOption(FCurl, CURLOPT_DEBUGFUNCTION, &TCurlSession::OnDebug);
+  SetOption(FCurl, CURLOPT_DEBUGDATA, this);
+  SetOption(FCurl, CURLOPT_VERBOSE, 1L);
   char* defaultCA = nullptr;
   if (GetInfo(FCurl, CURLINFO_CAINFO, &defaultCA) == CURLE_OK && defaultCA)
     FDefaultCAFile = defaultCA;
@@ -162,20 +168,86 @@ void TCurlSession::SetTLS(TTLSFloor Floor, const String& CAFile) {
   SetOption(c, CURLOPT_CAINFO, file.empty() ? nullptr : file.c_str());
 }
 
-void TCurlSession::Perform() {
+int TCurlSession::OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, void* Self) {
+  // Nothing may be thrown through libcurl; a note lost for want of memory only makes a message
+  // say less.
+  try {
+    static_cast<TCurlSession*>(Self)->Note(Type, Data, Size);
+  } catch (...) {}
+  return 0;
+}
+
+void TCurlSession::Note(curl_infotype Type, const char* Data, size_t Size) {
+  TCurlSession* s = this;
+  const auto startsWith = [&](const char* Prefix) {
+    const size_t n = std::strlen(Prefix);
+    return Size >= n && strncasecmp(Data, Prefix, n) == 0;
+  };
+  switch (Type) {
+    case CURLINFO_TEXT: ReadProxyStatement(Data, Size, s->FProxy); break;
+    case CURLINFO_HEADER_OUT: {
+      s->FAskingForTunnel = startsWith("CONNECT ");
+      // A request to an HTTP proxy names the whole address ("GET http://host/path HTTP/1.1");
+      // one to the server (directly, in a tunnel, through SOCKS) only its path.
+      const String head(Data, std::min<size_t>(Size, 4096));
+      const size_t from = head.find(' ');
+      const size_t to = head.find_first_of(" \r\n", from == String::npos ? 0 : from + 1);
+      s->FAskedProxy = !s->FAskingForTunnel && from != String::npos && to != String::npos &&
+                       head.substr(from + 1, to - from - 1).find("://") != String::npos;
+      break;
+    }
+    case CURLINFO_HEADER_IN:
+      if (startsWith("HTTP/")) {
+        String line(Data, Size);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (s->FAskingForTunnel) {
+          s->FTunnelStatusLine = line;
+        } else {
+          s->FStatusLine = line;
+          s->FRelayed = false;
+        }
+      } else if (!s->FAskingForTunnel && startsWith("Via:")) {
+        s->FRelayed = true;
+      }
+      break;
+    default: break;
+  }
+}
+
+CURLcode TCurlSession::Run() {
+  CURL* c = Handle();
   FErrorText[0] = '\0';
   FPending = nullptr;
   FBodyBytes = 0;
-  const CURLcode rc = Curl().easy_perform(Handle());
+  FProxy = TProxyChoice();
+  FTunnelStatusLine.clear();
+  FStatusLine.clear();
+  FAskingForTunnel = false;
+  FAskedProxy = false;
+  FRelayed = false;
+  FLastResult = Curl().easy_perform(c);
+  return FLastResult;
+}
+
+void TCurlSession::Perform() {
+  const CURLcode rc = Run();
   if (FPending) {
     std::exception_ptr e = FPending;
     FPending = nullptr;
     std::rethrow_exception(e);
   }
-  if (rc == CURLE_OK) return;
+  if (rc != CURLE_OK) ThrowFailure(rc);
+}
 
-  String detail = FErrorText[0] ? String(FErrorText) : String(Curl().easy_strerror(rc));
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+String TCurlSession::ErrorText(CURLcode Result) const {
+  if (Result == CURLE_OK) return String();
+  String text = FErrorText[0] ? String(FErrorText) : String(Curl().easy_strerror(Result));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void TCurlSession::ThrowFailure(CURLcode rc) {
+  String detail = ErrorText(rc);
   const char* url = nullptr;
   GetInfo(FCurl, CURLINFO_EFFECTIVE_URL, &url);
   const String where = url ? String(url) : String();
@@ -183,22 +255,40 @@ void TCurlSession::Perform() {
   // "out of memory", without a word of its own.
   if (rc == CURLE_OUT_OF_MEMORY && !FErrorText[0])
     detail = "the reply of " + HostOf(where) + " holds a line longer than 100 KB";
-  // Through a proxy every connection goes to the proxy, and what it refuses is its answer:
-  // the message names it.
-  const TProxyChoice proxy = ProxyFor(where);
-  if (proxy.Kind != TProxyKind::None) {
-    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_PROXY)
-      throw ESocketError("Cannot reach " + ProxyName(proxy) + ": " + detail);
-    if (rc == CURLE_HTTP_RETURNED_ERROR) {
+  String through;
+  if (FProxy.Used()) {
+    // Every connection goes to the proxy: what fails on the way to it, and what it answers
+    // for itself, is the proxy's; a status it relays from the server is the server's.
+    const String proxy = ProxyName(FProxy);
+    through = " (through " + proxy + ")";
+    long tunnel = 0;
+    GetInfo(FCurl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    if (rc == CURLE_COULDNT_RESOLVE_PROXY) throw ESocketError("Cannot find " + proxy + ": " + detail);
+    if (rc == CURLE_COULDNT_CONNECT && tunnel == 0)
+      throw ESocketError("Cannot reach " + proxy + ": " + detail);
+    if (tunnel >= 300) {
+      const String line =
+          FTunnelStatusLine.empty() ? "status " + std::to_string(tunnel) : FTunnelStatusLine;
+      if (tunnel == 407)
+        throw ESocketError(proxy + " wants a password for " + HostOf(where) + ": " + line);
+      throw ESocketError(proxy + " refused the connection to " + HostOf(where) + ": " + line);
+    }
+    if (rc == CURLE_PROXY)
+      throw ESocketError(proxy + " refused the connection to " + HostOf(where) + ": " + detail);
+    if (rc == CURLE_HTTP_RETURNED_ERROR && FAskedProxy) {
       long status = 0;
       GetInfo(FCurl, CURLINFO_RESPONSE_CODE, &status);
-      throw EFTPError(ProxyName(proxy) + " refused the request for " + where + ": status " +
-                      std::to_string(status));
+      const String line = FStatusLine.empty() ? "status " + std::to_string(status) : FStatusLine;
+      if (status == 407) throw EFTPError(proxy + " wants a password for " + where + ": " + line);
+      if (!FRelayed) throw EFTPError(proxy + " refused the request for " + where + ": " + line);
+      if (status == 404 || status == 410)
+        throw EFTPError("The file does not exist: " + where + through);
+      throw EFTPError("The server refused the request for " + where + ": " + line + through);
     }
-    detail += " (through " + ProxyName(proxy) + ")";
   }
 
-  if (rc == CURLE_OPERATION_TIMEDOUT) throw ESocketError(TimeoutMessage(detail, where));
+  if (rc == CURLE_OPERATION_TIMEDOUT) throw ESocketError(TimeoutMessage(detail, where + through));
+  detail += through;
   if (IsSocketFailure(rc)) throw ESocketError(detail);
   if (IsTLSFailure(rc)) throw ETLSError("Secure connection failed: " + detail);
   if (IsServerRefusal(rc)) throw EFTPError(detail);

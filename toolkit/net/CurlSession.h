@@ -8,6 +8,7 @@
 
 #include "CurlLibrary.h"
 #include "NetErrors.h"
+#include "ProxyChoice.h"
 
 namespace netdetail {
 
@@ -60,8 +61,29 @@ public:
   void SetTLS(TTLSFloor Floor, const String& CAFile);
 
   // Runs the request set up on the handle. A failure raises the matching exception; an
-  // exception a callback stored with Keep() is raised in its place.
+  // exception a callback stored with Keep() is raised in its place. Through a proxy the
+  // message names it: a proxy that cannot be found or reached, the proxy's own refusal with
+  // its status line (a tunnel refused, a password asked for), and a time-out; a status the
+  // proxy relays from the server (its reply carries "Via") is the server's.
   void Perform();
+  // Runs the request and returns libcurl's result without raising (a kept exception is
+  // dropped): for a caller that tells the outcome itself.
+  CURLcode Run();
+  // libcurl's words for the last request's Result (empty for CURLE_OK).
+  String ErrorText(CURLcode Result) const;
+
+  // What the last request learnt on its way, from libcurl: the proxy it took from the
+  // environment (none when it went directly), the proxy's answer to the request for a tunnel
+  // (its status line; empty when none was asked for), and the status line of the last reply
+  // and whether a proxy relayed it (the reply carries "Via").
+  const TProxyChoice& Proxy() const { return FProxy; }
+  CURLcode LastResult() const { return FLastResult; }
+  const String& TunnelStatusLine() const { return FTunnelStatusLine; }
+  const String& StatusLine() const { return FStatusLine; }
+  bool Relayed() const { return FRelayed; }
+  // The last request went to an HTTP proxy itself (an http or ftp address through it, not a
+  // tunnel or SOCKS): its reply is the proxy's, its own or relayed from the server.
+  bool AskedProxy() const { return FAskedProxy; }
 
   // For callbacks, which must not throw through libcurl: keeps the exception and tells
   // libcurl to stop by the callback's return value.
@@ -76,13 +98,23 @@ public:
 private:
   void Init();
   String TimeoutMessage(const String& Detail, const String& Where) const;
+  [[noreturn]] void ThrowFailure(CURLcode Result);
+  static int OnDebug(CURL* Handle, curl_infotype Type, char* Data, size_t Size, void* Self);
+  void Note(curl_infotype Type, const char* Data, size_t Size);
   CURL* FCurl = nullptr;
   char FErrorText[CURL_ERROR_SIZE] = {};
   std::exception_ptr FPending;
   TTransferLimits FLimits;
   Int64 FBodyBytes = 0;  // of the current request
   String FDefaultCAFile;
+  TProxyChoice FProxy;
+  String FTunnelStatusLine, FStatusLine;
+  bool FAskingForTunnel = false, FAskedProxy = false, FRelayed = false;
+  CURLcode FLastResult = CURLE_OK;
 };
+
+// A limit in milliseconds as seconds, exactly: "15 s", "1.5 s", "0.25 s".
+String SecondsText(int Ms);
 
 // Percent-encodes a path segment (everything but unreserved characters).
 String EscapeSegment(const String& S);

@@ -43,6 +43,8 @@ struct THTTPClient::TTransfer {
   TStream* Stream = nullptr;
   bool StayOnHttps = false;  // the request started on https and redirects are followed
   String StatusLine;         // of the latest reply (redirects give several)
+  String Location;           // where the latest redirect sends the request
+  String Redirecting;        // the address that sent it there
 };
 
 namespace {
@@ -74,6 +76,12 @@ size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) t->StatusLine = line;
   CURL* c = t->Session->Handle();
+  if (CurrentStatus(c) / 100 == 3 && StartsWithNoCase(line, "Location:")) {
+    t->Location = Trim(line.substr(std::strlen("Location:")));
+    const char* from = nullptr;
+    GetInfo(c, CURLINFO_EFFECTIVE_URL, &from);
+    t->Redirecting = from ? from : "";
+  }
   if (t->StayOnHttps && CurrentStatus(c) / 100 == 3 && StartsWithNoCase(line, "Location:")) {
     // A secure request must not go on in the clear: one that did would hand over what a
     // certificate was checked to protect.
@@ -176,8 +184,24 @@ void THTTPClient::Perform(const String& URL, TTransfer& T) {
   SetOption(c, CURLOPT_WRITEFUNCTION, OnBody);
   SetOption(c, CURLOPT_WRITEDATA, &T);
 
+  const auto whereNow = [c] {
+    const char* url = nullptr;
+    GetInfo(c, CURLINFO_EFFECTIVE_URL, &url);
+    return String(url ? url : "");
+  };
   try {
     FSession->Perform();
+  } catch (const ENetError&) {
+    FResponseCode = CurrentStatus(c);
+    SetOption(c, CURLOPT_HTTPHEADER, nullptr);
+    netdetail::Curl().slist_free_all(headers);
+    // A redirect to an address of another kind (file:, ftp:, one libcurl does not know) is
+    // refused by the protocols allowed above, in libcurl's words; the user gets ours.
+    if (FSession->LastResult() == CURLE_UNSUPPORTED_PROTOCOL && FResponseCode / 100 == 3 &&
+        !T.Location.empty())
+      throw ENetError("Redirect refused: " + T.Redirecting + " sends the request on to " + T.Location +
+                      ", an address of a kind the program does not fetch (only http and https)");
+    throw;
   } catch (...) {
     FResponseCode = CurrentStatus(c);
     SetOption(c, CURLOPT_HTTPHEADER, nullptr);
@@ -191,6 +215,17 @@ void THTTPClient::Perform(const String& URL, TTransfer& T) {
   if (FResponseCode >= 300) {
     const String line =
         T.StatusLine.empty() ? "HTTP status " + std::to_string(FResponseCode) : T.StatusLine;
+    // An http address goes to the proxy itself, which answers for the server: a status it
+    // relays (its reply carries "Via") is the server's; its own refusal is the proxy's.
+    const TProxyChoice& proxy = FSession->Proxy();
+    if (proxy.Used() && FSession->AskedProxy()) {
+      if (FResponseCode == 407)
+        throw EHTTPProtocolError(ProxyName(proxy) + " wants a password for " + whereNow() + ": " + line,
+                                 FResponseCode);
+      if (!FSession->Relayed())
+        throw EHTTPProtocolError(ProxyName(proxy) + " refused the request for " + whereNow() + ": " + line,
+                                 FResponseCode);
+    }
     throw EHTTPProtocolError(line, FResponseCode);
   }
 }

@@ -6,6 +6,13 @@
 // status of 300 or above raises EHTTPProtocolError; a connection that cannot be made, breaks,
 // stays silent or is too slow raises ESocketError; a failed TLS handshake, an untrusted
 // certificate among them, raises ETLSError; a body larger than MaxBytes raises EReplyTooLarge.
+// A redirect to an address of another kind (file:, ftp:, one the transfer library does not
+// know) raises ENetError "Redirect refused: ... an address of a kind the program does not
+// fetch". Through a proxy (the one the environment names, as libcurl takes it) a failure names
+// the proxy: one that cannot be reached, its refusal of the tunnel to an https host or its
+// request for a password (ESocketError, with its status line), its own refusal of an http
+// address (EHTTPProtocolError naming it, with its status line) and a time-out; a status the
+// proxy relays from the server (its reply carries "Via") is the server's.
 // Every request has a connect timeout, a minimum rate and a total time limit. The transfer library
 // (libcurl.so.4) is loaded by the first request of the process, not by creating a client; when
 // it cannot be loaded, that request raises ENetError naming it.

@@ -1,26 +1,14 @@
 #include "InternetProbe.h"
 
-#include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
+#include "CurlSession.h"
 #include "NetConfig.h"
-#include "ProxyChoice.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
 
 struct TProbeTarget {
   String Host;  // without the brackets of an IPv6 address
@@ -91,202 +79,140 @@ bool ParseTarget(const String& URL, TProbeTarget& T) {
   return true;
 }
 
-struct TAddrInfoFree {
-  void operator()(addrinfo* A) const { freeaddrinfo(A); }
-};
-using TAddresses = std::unique_ptr<addrinfo, TAddrInfoFree>;
-
-// A name lookup on a thread of its own. getaddrinfo cannot be given a timeout, so the caller
-// stops waiting at its deadline; the thread owns a share of the state and frees an answer that
-// arrives after that.
-struct TLookup {
-  std::mutex Lock;
-  std::condition_variable Done;
-  bool Finished = false;
-  TAddresses Result;
+// The state of one probe, for libcurl's callbacks.
+struct TProbe {
+  netdetail::TCurlSession* Session = nullptr;
+  int ConnectAttempts = 0;      // sockets libcurl opened for a connection
+  bool ProxyTlsPassed = false;  // an HTTPS proxy's own handshake was let through
+  bool ReachedHost = false;     // the connection came up to where TLS would begin
 };
 
-// The addresses of T, or none with how the lookup ended (NotFound, LookupTimedOut).
-TAddresses Resolve(const TProbeTarget& T, TClock::time_point Deadline, TProbeEnd& End) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
-  addrinfo* found = nullptr;
-  End = TProbeEnd::NotFound;
-  // An address written as numbers needs no lookup and no thread.
-  const int numeric = getaddrinfo(T.Host.c_str(), T.Port.c_str(), &hints, &found);
-  if (numeric == 0) return TAddresses(found);
-  if (numeric != EAI_NONAME) return nullptr;
-
-  hints.ai_flags = AI_NUMERICSERV | AI_IDN;
-  auto lookup = std::make_shared<TLookup>();
-  std::thread([lookup, hints, host = T.Host, port = T.Port] {
-    addrinfo* answer = nullptr;
-    const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &answer);
-    std::lock_guard<std::mutex> guard(lookup->Lock);
-    if (rc == 0) lookup->Result.reset(answer);
-    lookup->Finished = true;
-    lookup->Done.notify_all();
-  }).detach();
-
-  std::unique_lock<std::mutex> guard(lookup->Lock);
-  if (!lookup->Done.wait_until(guard, Deadline, [&] { return lookup->Finished; })) {
-    End = TProbeEnd::LookupTimedOut;
-    return nullptr;
-  }
-  return std::move(lookup->Result);
+// libcurl opens a socket for each connection it tries; the probe only counts them, to tell a
+// wait for the name lookup from one for the connection.
+curl_socket_t OnOpenSocket(void* User, curlsocktype, curl_sockaddr* Address) {
+  static_cast<TProbe*>(User)->ConnectAttempts++;
+  return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
 }
 
-class TSockets {
-public:
-  ~TSockets() {
-    for (const pollfd& p : Polled) ::close(p.fd);
+// libcurl sets up TLS once the connection to the host is made (through the proxy's tunnel):
+// the probe has what it came for and stops there, before anything is sent. An HTTPS proxy's
+// own handshake comes first and goes ahead.
+CURLcode OnTlsSetUp(CURL*, void*, void* User) {
+  auto* probe = static_cast<TProbe*>(User);
+  const TProxyChoice& proxy = probe->Session->Proxy();
+  if (proxy.Used() && proxy.Secure && !probe->ProxyTlsPassed) {
+    probe->ProxyTlsPassed = true;
+    return CURLE_OK;
   }
-  void Drop(size_t I) {
-    ::close(Polled[I].fd);
-    Polled.erase(Polled.begin() + static_cast<std::ptrdiff_t>(I));
-  }
-  std::vector<pollfd> Polled;
-};
-
-int MillisecondsLeft(TClock::time_point Deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(Deadline - TClock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+  probe->ReachedHost = true;
+  return CURLE_ABORTED_BY_CALLBACK;
 }
 
-// Starts a connection to every address at once, so that an address that does not answer
-// (an IPv6 route that goes nowhere, say) cannot use up the time of one that would. With Kept,
-// the connected socket (non-blocking) is handed over instead of closed.
-TProbeEnd ConnectAny(const addrinfo* Addresses, TClock::time_point Deadline,
-                     int* Kept = nullptr) {
-  TSockets sockets;
-  const auto connected = [Kept](int s) {
-    if (Kept)
-      *Kept = s;
-    else
-      ::close(s);
-    return TProbeEnd::Connected;
-  };
-  for (const addrinfo* a = Addresses; a; a = a->ai_next) {
-    const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           a->ai_protocol);
-    if (s < 0) continue;
-    if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) return connected(s);
-    if (errno != EINPROGRESS) {
-      ::close(s);
-      continue;
-    }
-    sockets.Polled.push_back(pollfd{s, POLLOUT, 0});
+// How the transfer that ended with Result went.
+void Classify(CURLcode Result, const TProbe& Probe, CURL* Handle, TProbeResult& R) {
+  using netdetail::GetInfo;
+  if (Result == CURLE_OK || (Result == CURLE_ABORTED_BY_CALLBACK && Probe.ReachedHost)) {
+    R.End = TProbeEnd::Connected;
+    return;
   }
-  while (!sockets.Polled.empty()) {
-    const int left = MillisecondsLeft(Deadline);
-    if (left == 0) return TProbeEnd::ConnectTimedOut;
-    for (pollfd& p : sockets.Polled) p.revents = 0;
-    const int n = ::poll(sockets.Polled.data(), sockets.Polled.size(), left);
-    if (n < 0 && errno != EINTR) return TProbeEnd::Unreachable;
-    for (size_t i = sockets.Polled.size(); i-- > 0;) {
-      if (sockets.Polled[i].revents == 0) continue;
-      int error = 0;
-      socklen_t len = sizeof error;
-      if (::getsockopt(sockets.Polled[i].fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
-          error == 0 && (sockets.Polled[i].revents & POLLOUT)) {
-        const int s = sockets.Polled[i].fd;
-        sockets.Polled.erase(sockets.Polled.begin() + static_cast<std::ptrdiff_t>(i));
-        return connected(s);
-      }
-      sockets.Drop(i);
-    }
+  long tunnel = 0;
+  GetInfo(Handle, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+  if (tunnel >= 300) {
+    R.ProxyAnswer = Probe.Session->TunnelStatusLine();
+    if (R.ProxyAnswer.empty()) R.ProxyAnswer = "status " + std::to_string(tunnel);
+    R.End = tunnel == 407 ? TProbeEnd::ProxyWantsPassword : TProbeEnd::ProxyRefused;
+    return;
   }
-  return TProbeEnd::Unreachable;
-}
-
-// Asks the HTTP proxy on S for a tunnel to Target, as a download through it does: Connected
-// when it answers 2xx, Unreachable when it answers anything else or closes, ConnectTimedOut at
-// the deadline. Only the request line and the status line pass: the tunnel is closed unused.
-TProbeEnd AskForTunnel(int S, const TProbeTarget& Target, TClock::time_point Deadline) {
-  const String authority =
-      (Target.Host.find(':') != String::npos ? "[" + Target.Host + "]" : Target.Host) + ":" +
-      Target.Port;
-  const String request =
-      "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-  size_t sent = 0;
-  String reply;
-  while (true) {
-    const int left = MillisecondsLeft(Deadline);
-    if (left == 0) return TProbeEnd::ConnectTimedOut;
-    pollfd p{S, static_cast<short>(sent < request.size() ? POLLOUT : POLLIN), 0};
-    const int n = ::poll(&p, 1, left);
-    if (n < 0 && errno != EINTR) return TProbeEnd::Unreachable;
-    if (n <= 0) continue;
-    if (sent < request.size()) {
-      const ssize_t w = ::send(S, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (w < 0 && errno != EAGAIN && errno != EINTR) return TProbeEnd::Unreachable;
-      if (w > 0) sent += static_cast<size_t>(w);
-      continue;
-    }
-    char buffer[512];
-    const ssize_t r = ::recv(S, buffer, sizeof buffer, 0);
-    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return TProbeEnd::Unreachable;
-    if (r > 0) reply.append(buffer, static_cast<size_t>(r));
-    const size_t eol = reply.find("\r\n");
-    if (eol == String::npos) {
-      if (reply.size() > 8192) return TProbeEnd::Unreachable;
-      continue;
-    }
-    // "HTTP/1.x 2xx ...": the status is the second word of the first line.
-    const size_t space = reply.find(' ');
-    return space != String::npos && space + 1 < eol && reply[space + 1] == '2'
-               ? TProbeEnd::Connected
-               : TProbeEnd::Unreachable;
+  const bool proxy = R.Proxy.Used();
+  switch (Result) {
+    case CURLE_COULDNT_RESOLVE_PROXY: R.End = TProbeEnd::ProxyNotFound; return;
+    case CURLE_COULDNT_RESOLVE_HOST: R.End = TProbeEnd::NotFound; return;
+    case CURLE_COULDNT_CONNECT:
+      R.End = proxy ? TProbeEnd::ProxyUnreachable : TProbeEnd::Unreachable;
+      return;
+    case CURLE_PROXY:
+      R.ProxyAnswer = R.Detail;
+      R.End = TProbeEnd::ProxyRefused;
+      return;
+    case CURLE_OPERATION_TIMEDOUT:
+      R.End = Probe.ConnectAttempts == 0 ? TProbeEnd::LookupTimedOut : TProbeEnd::ConnectTimedOut;
+      return;
+    default: R.End = TProbeEnd::Failed; return;
   }
-}
-
-// The probe's path through a proxy: a connection to the proxy, and with an HTTP proxy its
-// tunnel to the target, which is what a download asks of it first.
-TProbeEnd ThroughProxy(const TProxyChoice& Proxy, const TProbeTarget& Target,
-                       TClock::time_point Deadline, TProbeEnd& End) {
-  TProbeTarget hop{Proxy.Host, Proxy.Port};
-  const TAddresses addresses = Resolve(hop, Deadline, End);
-  if (!addresses) return End;
-  int s = -1;
-  End = ConnectAny(addresses.get(), Deadline, Proxy.Kind == TProxyKind::Http ? &s : nullptr);
-  if (End != TProbeEnd::Connected || s < 0) return End;
-  End = AskForTunnel(s, Target, Deadline);
-  ::close(s);
-  return End;
 }
 
 }  // namespace
 
 TProbeResult ProbeConnection(const String& URL, int TimeoutMs) {
   if (TimeoutMs <= 0 || TimeoutMs > 5000) TimeoutMs = 5000;
-  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
   TProbeResult result;
   result.LimitMs = TimeoutMs;
   try {
     TProbeTarget target;
     if (!ParseTarget(URL, target)) return result;
-    const TProxyChoice proxy = ProxyFor(URL);
-    if (proxy.Kind != TProxyKind::None) {
-      ThroughProxy(proxy, target, deadline, result.End);
-      return result;
+    result.Host = netdetail::UrlHost(target.Host) + ":" + target.Port;
+    using netdetail::SetOption;
+    netdetail::TCurlSession session;
+    CURL* c = session.Handle();
+    TProbe probe;
+    probe.Session = &session;
+    SetOption(c, CURLOPT_URL, URL.c_str());
+    SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(c, CURLOPT_CONNECT_ONLY, 1L);
+    SetOption(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    SetOption(c, CURLOPT_OPENSOCKETDATA, &probe);
+    session.SetLimits({TimeoutMs, TimeoutMs, 1, TimeoutMs, 0});
+    session.SetTLS(netdetail::TTLSFloor::TLS1_2, NetConfig().CAFile);
+    if (SetOption(c, CURLOPT_SSL_CTX_FUNCTION, OnTlsSetUp) == CURLE_OK) {
+      SetOption(c, CURLOPT_SSL_CTX_DATA, &probe);
+    } else {
+      // A TLS library that takes no such callback: the handshake is made, and the server's
+      // certificate is not looked at.
+      SetOption(c, CURLOPT_SSL_VERIFYPEER, 0L);
+      SetOption(c, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    const TAddresses addresses = Resolve(target, deadline, result.End);
-    if (addresses) result.End = ConnectAny(addresses.get(), deadline);
+    const CURLcode rc = session.Run();
+    result.Proxy = session.Proxy();
+    result.Detail = session.ErrorText(rc);
+    Classify(rc, probe, c, result);
   } catch (...) {
-    // No thread or no memory for the lookup: nothing could be tried.
-    result.End = TProbeEnd::Unreachable;
+    // No libcurl, no memory: nothing could be tried.
+    result.End = TProbeEnd::Failed;
   }
   return result;
+}
+
+String ProbeFailureReason(const TProbeResult& R) {
+  const String proxy = R.Proxy.Used() ? ProxyName(R.Proxy) : String();
+  switch (R.End) {
+    case TProbeEnd::Connected: return String();
+    case TProbeEnd::NotAnAddress: return "the probe address is no http or https address";
+    case TProbeEnd::NotFound: return "the name of " + R.Host + " was not found";
+    case TProbeEnd::Unreachable: return R.Host + " cannot be reached";
+    case TProbeEnd::LookupTimedOut:
+      return "no address for " + R.Host + " within " + netdetail::SecondsText(R.LimitMs);
+    case TProbeEnd::ConnectTimedOut:
+      return (proxy.empty() ? R.Host : proxy) + " did not answer within " + netdetail::SecondsText(R.LimitMs);
+    case TProbeEnd::ProxyNotFound: return "the name of " + proxy + " was not found";
+    case TProbeEnd::ProxyUnreachable: return proxy + " cannot be reached";
+    case TProbeEnd::ProxyRefused: {
+      // "HTTP/1.1 403 Forbidden" told as "403 Forbidden".
+      const String& answer = R.ProxyAnswer;
+      const size_t space = answer.rfind("HTTP/", 0) == 0 ? answer.find(' ') : String::npos;
+      return proxy + " refused: " + (space == String::npos ? answer : answer.substr(space + 1));
+    }
+    case TProbeEnd::ProxyWantsPassword: return proxy + " wants a password";
+    case TProbeEnd::Failed: break;
+  }
+  return R.Detail.empty() ? String("the network library failed") : R.Detail + (proxy.empty() ? String() : " (through " + proxy + ")");
 }
 
 bool InternetCheckConnection(const String& URL, int TimeoutMs) {
   return ProbeConnection(URL, TimeoutMs).End == TProbeEnd::Connected;
 }
 
-bool InternetCheckConnection() {
-  return InternetCheckConnection(NetConfig().ProbeURL, NetConfig().ProbeTimeoutMs);
+bool InternetCheckConnection() { return ProbeConnection().End == TProbeEnd::Connected; }
+
+TProbeResult ProbeConnection() {
+  return ProbeConnection(NetConfig().ProbeURL, NetConfig().ProbeTimeoutMs);
 }

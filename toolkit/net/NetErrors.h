@@ -26,7 +26,8 @@ class ETLSError : public ENetError {
 };
 
 // The HTTP server answered with a status that is no success (300 and above, once redirects
-// have been followed). Message is the status line, ErrorCode the status.
+// have been followed). Message is the status line (after the proxy's name where the status is
+// a proxy's own answer), ErrorCode the status.
 class EHTTPProtocolError : public ENetError {
 public:
   EHTTPProtocolError(String msg, int code) : ENetError(std::move(msg)), ErrorCode(code) {}

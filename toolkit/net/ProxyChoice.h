@@ -1,33 +1,24 @@
 #pragma once
-// Which proxy a request goes through: the one the transfer library takes from the environment,
-// by its rules, so that the start-up probe goes the way the downloads go and a failure can name
-// the proxy that failed.
-//
-// For a URL of scheme S (lower case) the proxy is the first of these variables that is set:
-// "S_proxy", then (for S other than http, whose upper-case form a web server's environment can
-// set) "S_PROXY", then "all_proxy" and "ALL_PROXY". A variable that is set but empty stops the
-// search: no proxy. The URL's host is excluded by "no_proxy" (else "NO_PROXY"): a list separated
-// by commas or blanks of "*" (every host), host names (a name matches itself and every name
-// below it; a leading dot is no part of the name; letter case does not count) and IP addresses
-// (an IPv4 or IPv6 address with an optional "/bits" prefix length).
-// The proxy's text is "[scheme://][user[:password]@]host[:port][/...]"; without a scheme it is
-// an HTTP proxy, without a port it is on 1080 (443 for an "https://" proxy).
+// Which proxy a transfer went through, as the transfer library said when it chose it. The
+// library alone decides the way to a host (its proxy variables, no_proxy, international
+// names, credentials): nothing here decides it again. With its debug text on, the library
+// states the proxy it took from the environment in one line ("Uses proxy env variable
+// https_proxy == 'http://user:pw@host:3128'"); a transfer without that line went without a
+// proxy from the environment. (It states the no_proxy list it read in the same words; that
+// line names no proxy.)
 
 #include "System.h"
 
-enum class TProxyKind { None, Http, Https, Socks };
-
 struct TProxyChoice {
-  TProxyKind Kind = TProxyKind::None;
-  String Variable;  // the environment variable it came from
-  String Text;      // the variable's value as it stands, for messages (credentials left out)
-  String Host;      // without the brackets of an IPv6 address
-  String Port;      // decimal
+  String Variable;  // the environment variable the library took it from; empty: no proxy
+  String Address;   // "host[:port]" as the variable writes it, scheme and credentials left out
+  bool Secure = false;  // an HTTPS proxy ("https://"): the connection to it is a TLS one
+  bool Used() const { return !Variable.empty(); }
 };
 
-// The proxy for URL ("scheme://host[:port]/..."): Kind None for a direct connection (no proxy
-// set, the host excluded, or a URL without a scheme).
-TProxyChoice ProxyFor(const String& URL);
+// Reads one piece of the library's debug text (Size bytes, not terminated): true, with the
+// proxy in Out, when it is the library's statement of a proxy taken from the environment.
+bool ReadProxyStatement(const char* Text, size_t Size, TProxyChoice& Out);
 
 // "the proxy host:port (set in https_proxy)", for messages.
 String ProxyName(const TProxyChoice& Proxy);

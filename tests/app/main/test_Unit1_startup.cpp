@@ -102,7 +102,9 @@ TEST_F(StartUpTest, WithoutCatalogueOnlyExitCatalogueCheckAndInputsStayUsable) {
     EXPECT_EQ(Form1->Button46->Enabled(), online);
     EXPECT_EQ(Form1->InternetAvailable, online);
     EXPECT_EQ(Form1->Label110->Caption(),
-              online ? "" : "Internet connection not available. Program functions will be limited");
+              online ? ""
+                     : "Internet connection not available: 127.0.0.1:1 cannot be reached. "
+                       "Program functions will be limited");
     EXPECT_TRUE(Form1->Button2->Enabled());
     EXPECT_TRUE(Form1->Edit4->Enabled());
     for (TControl* c :

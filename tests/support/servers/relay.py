@@ -9,7 +9,13 @@ The relay acts on files in the device's folder (CONTROL_FOLDER), looked at as th
   rate, as over a slow link;
 - "stall-documents": a request that carries a document (a body of more than 64 kB) stops once
   64 kB of its body have passed: the relay takes no more of what the client sends on that
-  connection until the file goes, as a service that stops taking bytes.
+  connection until the file goes, as a service that stops taking bytes;
+- "freeze-at" (an operation's name, "Hold-Job"): once a request of that operation is whole,
+  the relay passes nothing more that any client sends, as a service that has stopped (the
+  request's last bytes included), until the file goes; then it passes what it held. A client
+  that hangs up meanwhile has what it sent dropped, and its connection to the service closed,
+  as the service drops the request of a client that hung up once it goes on ("dropped CONN"
+  in the record).
 
 The relay reads the requests and the replies as they pass (HTTP carrying IPP) and writes what
 became of the requests into the file "requests" of that folder, a line for each event:
@@ -39,6 +45,7 @@ the files:
 Usage: relay.py LISTEN_SOCKET SERVICE_SOCKET CONTROL_FOLDER (both sockets Unix sockets)."""
 import collections
 import os
+import select
 import socket
 import sys
 import threading
@@ -60,6 +67,14 @@ SLOW_SECONDS = 0.3
 PACE_SECONDS = 0.02
 
 LOG_LOCK = threading.Lock()
+# Set by a request of the operation "freeze-at" names, for as long as the file is there.
+FROZEN = threading.Event()
+
+
+def frozen(control):
+    if not os.path.exists(os.path.join(control, "freeze-at")):
+        FROZEN.clear()
+    return FROZEN.is_set()
 
 
 def log(control, line):
@@ -305,6 +320,8 @@ class Replies:
         with self.lock:
             self.asked += 1
             log(self.control, "asked %d %d %s" % (self.connection, self.asked, name))
+            if name == self.order("freeze-at"):
+                FROZEN.set()
             if not self.keep:
                 if self.early > 0:
                     self.early -= 1
@@ -419,20 +436,39 @@ class Pace:
         self.taken += count
 
 
-def pump_up(client, service, requests, replies, pace, on_end):
+def pump_up(client, service, requests, replies, pace, on_end, control, connection):
     # What the client sends, to the service or kept by the relay, and the relay's own answers.
     service_open = True
+    held = bytearray()  # what the client sent while the relay is frozen
+
+    def flush():
+        nonlocal service_open
+        if held and service_open and not frozen(control):
+            try:
+                service.sendall(held)
+            except OSError:
+                service_open = False
+            held.clear()
+
     while True:
         try:
-            data = client.recv(pace.allowance())
-        except OSError:
+            ready, _, _ = select.select([client], [], [], PACE_SECONDS)
+            data = client.recv(pace.allowance()) if ready else None
+        except (OSError, ValueError):
             data = b""
+        if data is None:
+            flush()
+            continue
         if not data:
             break
         pace.took(len(data))
         forward = replies.forwards()
         requests.feed(data)
         if forward and service_open:
+            if held or frozen(control):
+                held.extend(data)
+                flush()
+                continue
             try:
                 service.sendall(data)
             except OSError:
@@ -447,6 +483,14 @@ def pump_up(client, service, requests, replies, pace, on_end):
                 client.sendall(answer)
             except OSError:
                 pass
+    if held and frozen(control):
+        held.clear()
+        log(control, "dropped %d" % connection)
+        try:
+            service.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+    flush()
     on_end()
 
 
@@ -500,7 +544,8 @@ def serve(client, service_path, control, connection):
     requests = Messages(replies.requested)
     pace = Pace(control, requests)
     up = threading.Thread(target=pump_up,
-                          args=(client, service, requests, replies, pace, client_ended),
+                          args=(client, service, requests, replies, pace, client_ended, control,
+                                connection),
                           daemon=True)
     down = threading.Thread(target=pump_down, args=(service, client, replies, service_ended),
                             daemon=True)

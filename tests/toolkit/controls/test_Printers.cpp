@@ -28,6 +28,8 @@
 #include <string>
 #include <thread>
 
+#include <cups/cups.h>
+
 #include "DocumentReaders.h"
 #include "Forms.h"
 #include "Metafile.h"
@@ -203,21 +205,31 @@ TEST(Printer, WithoutAnyPrinterTheErrorSaysSo) {
   EXPECT_GT(job.printer.PixelsPerInchX(), 0) << "the page metrics stay readable";
 }
 
-TEST(Printer, AServiceThatIsNotRunningIsToldSo) {
-  // Nothing listens where the service should be: that is no empty list of printers.
+TEST(Printer, AServiceThatIsNotRunningOrAServerThatCannotBeFoundIsToldSo) {
   testsupport::TempDir dir;
-  const printtest::TScopedEnv server("CUPS_SERVER", (dir.path() / "no-service.sock").string());
-  for (const String& name : {String(), String("KestalPDF")}) {
-    PdfJob job;
-    job.printer.SetOutputFileName("");
-    job.printer.SetPrinterName(name);
-    try {
-      job.printer.BeginDoc();
-      ADD_FAILURE() << "a job started without a print service";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, "The print service is not running");
+  // A name the system's resolver refuses without asking anyone: a label longer than 63 letters.
+  const std::string unknown = std::string(70, 'a') + ".kestal-test";
+  const struct {
+    std::string server, message;
+  } cases[] = {
+      // Nothing listens where the service should be: that is no empty list of printers.
+      {(dir.path() / "no-service.sock").string(), "The print service is not running"},
+      {unknown, "The print server \"" + unknown + "\" cannot be found"},
+  };
+  for (const auto& c : cases) {
+    const printtest::TScopedEnv server("CUPS_SERVER", c.server);
+    for (const String& name : {String(), String("KestalPDF")}) {
+      PdfJob job;
+      job.printer.SetOutputFileName("");
+      job.printer.SetPrinterName(name);
+      try {
+        job.printer.BeginDoc();
+        ADD_FAILURE() << "a job started without a print service: " << c.server;
+      } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message, c.message);
+      }
+      EXPECT_FALSE(job.printer.Printing());
     }
-    EXPECT_FALSE(job.printer.Printing());
   }
 }
 
@@ -385,6 +397,7 @@ protected:
     Service->AnswerAfterRelease(printtest::TPrintService::TAnswerTo::State, "");
     Service->PaceUploads(0);
     Service->StallDocuments(false);
+    Service->FreezeAt("");
   }
 
 public:
@@ -526,15 +539,18 @@ struct LostJob {
   String message;
   int printed = 0;  // the job's pages the service prints in the end (never a second one)
   // The requests of EndDoc that got no answer, in order (any one of the lists): each was
-  // waited for once, up to its deadline, and none more.
+  // waited for once, up to its deadline, and none more, but for a request to cancel the job,
+  // which is asked again while unanswered (a run of them stands as one "Cancel-Job" here).
   std::vector<std::vector<std::string>> unanswered = {{}};
   // The time the printer gives a request (0: its own).
   int deadlineMs = 0;
 };
 
 const String kRefused = "The printer \"" + kQueue + "\" did not take the job";
-// From the job's release on, a silence is no failure: the page may have printed.
+// From the job's release on, a silence is no failure: the page may have printed, unless the
+// service, answering again, says the job was cancelled.
 const String kSilent = "The print service stopped answering; the page may have been printed";
+const String kSilentCancelled = "The print service stopped answering; the job was cancelled";
 
 std::function<void()> Admin(const char* Program, const std::string& Args) {
   return [=] { ASSERT_TRUE(PrintService::Service->Admin(Program, Args)); };
@@ -593,7 +609,7 @@ const LostJob kLostJobs[] = {
        PrintService::Service->LoseReleaseReplies(false);
        PrintService::Service->SilenceAt(Silence::None);
      },
-     kSilent, 0, {{"Release-Job"}}},
+     kSilentCancelled, 0, {{"Release-Job"}}},
 };
 
 using JobsTheServiceRefusesOrLoses = ServiceCases<LostJob>;
@@ -608,11 +624,22 @@ namespace {
 std::vector<std::string> UnansweredOnceOneOf(
     const std::vector<std::vector<std::string>>& Outcomes) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  std::vector<std::string> unanswered = PrintService::Service->Unanswered();
+  // A run of requests to cancel the job counts as one: each was asked again once the one
+  // before went unanswered.
+  const auto Unanswered = [] {
+    std::vector<std::string> names = PrintService::Service->Unanswered();
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& A, const std::string& B) {
+                              return A == "Cancel-Job" && B == A;
+                            }),
+                names.end());
+    return names;
+  };
+  std::vector<std::string> unanswered = Unanswered();
   while (std::find(Outcomes.begin(), Outcomes.end(), unanswered) == Outcomes.end() &&
          std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    unanswered = PrintService::Service->Unanswered();
+    unanswered = Unanswered();
   }
   return unanswered;
 }
@@ -659,9 +686,10 @@ INSTANTIATE_TEST_SUITE_P(PrintService, JobsTheServiceRefusesOrLoses, ::testing::
 // The service may be printing the job from its release on. A job it no longer knows has ended
 // (a service that keeps no job history forgets a job once it has printed) and is reported as
 // printed; only a state that says the job was cancelled, aborted or stopped is a failure; an
-// answer that says nothing of the job is told as such: the page may have been printed. The
-// relay gives each answer in the service's place (the service itself acts on the release),
-// while the device waits with the job: a job reported as failed is cancelled, and never prints.
+// answer that says nothing of the job is told as such, with what became of the job: the
+// printer has it cancelled, and says so once the service confirms it. The relay gives each
+// answer in the service's place (the service itself acts on the release), while the device
+// waits with the job: a job reported as failed is cancelled, and never prints.
 namespace {
 
 using AnswerTo = printtest::TPrintService::TAnswerTo;
@@ -674,9 +702,10 @@ struct ReleaseAnswer {
   int printed;     // the job's pages the service prints in the end
 };
 
+// An answer that says nothing of the job, after which the job was cancelled.
 String Unclear(const String& Why) {
   return "The print service did not say what became of the job (" + Why +
-         "); the page may have been printed";
+         "); the job was cancelled";
 }
 
 std::function<void()> Answer(AnswerTo Which, const std::string& Kind) {
@@ -714,7 +743,8 @@ const ReleaseAnswer kReleaseAnswers[] = {
      Nothing, Unclear("Internal error"), 0},
     {"an answer on the job that cannot be read", Answer(AnswerTo::State, "broken"), Nothing,
      Unclear("the answer cannot be read"), 0},
-    {"a silence asked for the job", Answer(AnswerTo::State, "silence"), Nothing, kSilent, 0},
+    {"a silence asked for the job", Answer(AnswerTo::State, "silence"), Nothing, kSilentCancelled,
+     0},
     {"a release answered with a job the service does not know",
      Answer(AnswerTo::Release, kNotFound), Nothing, "", 1},
     {"a release answered by a busy service", Answer(AnswerTo::Release, "status 0x0507 Too busy"),
@@ -724,7 +754,8 @@ const ReleaseAnswer kReleaseAnswers[] = {
      0},
     {"a release answered with what cannot be read", Answer(AnswerTo::Release, "broken"), Nothing,
      Unclear("the answer cannot be read"), 0},
-    {"a release answered with silence", Answer(AnswerTo::Release, "silence"), Nothing, kSilent, 0},
+    {"a release answered with silence", Answer(AnswerTo::Release, "silence"), Nothing,
+     kSilentCancelled, 0},
     // The service's own answer: it forgets the job once it has ended.
     {"a service that keeps no job history", Restart("PreserveJobHistory No"), Restart(""), "", 1},
 };
@@ -919,3 +950,98 @@ TEST_F(PrintService, ThatDoesNotAnswerIsAskedOnceForAllAPrintersFigures) {
   EXPECT_TRUE(AvailablePrinterNames().empty());
   EXPECT_EQ(silent.Connections() - before, 2) << "one for the printer's figures, one for the list";
 }
+
+// ---- a service that stops for a while and goes on ---------------------------------------------
+// The service stops at a step of the job (as a scheduler frozen for a few seconds) and drops,
+// once it goes on, the requests of clients that hung up meanwhile. The printer gives up on the
+// step, and on its first request to cancel the job; it asks again, and the service, going on
+// then, answers: the job is cancelled, or had printed, and the printer says which. No job is
+// left with the service to print when someone releases it.
+namespace {
+
+struct Freeze {
+  const char* what;  // also the job's title
+  const char* at;    // the request the service stops at
+  std::vector<String> messages;  // what the printer may say ("": printed)
+};
+
+const Freeze kFreezes[] = {
+    {"a service that stops at the hold", "Hold-Job", {"The print service does not answer"}},
+    {"a service that stops at the document", "Send-Document",
+     {"The print service does not answer"}},
+    // The release reaches the service together with the cancel: either may come first.
+    {"a service that stops at the release", "Release-Job", {kSilentCancelled, ""}},
+};
+
+using AServiceThatStopsAWhile = ServiceCases<Freeze>;
+
+// The states of the jobs called Title that the service still has to print (held, waiting,
+// printing, stopped), asked with the print service's own library.
+std::vector<int> ActiveJobStates(const std::string& Title) {
+  void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return {-1};
+  const auto setServer = reinterpret_cast<decltype(&cupsSetServer)>(dlsym(lib, "cupsSetServer"));
+  const auto getJobs = reinterpret_cast<decltype(&cupsGetJobs2)>(dlsym(lib, "cupsGetJobs2"));
+  const auto freeJobs = reinterpret_cast<decltype(&cupsFreeJobs)>(dlsym(lib, "cupsFreeJobs"));
+  std::vector<int> states;
+  if (setServer && getJobs && freeJobs) {
+    setServer(nullptr);
+    cups_job_t* jobs = nullptr;
+    const int n = getJobs(CUPS_HTTP_DEFAULT, &jobs, kQueue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i)
+      if (jobs[i].title != nullptr && Title == jobs[i].title) states.push_back(jobs[i].state);
+    freeJobs(n, jobs);
+  } else {
+    states.push_back(-1);
+  }
+  dlclose(lib);
+  return states;
+}
+
+size_t Occurrences(const std::string& Text, const std::string& Word) {
+  size_t n = 0;
+  for (size_t at = Text.find(Word); at != std::string::npos; at = Text.find(Word, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_P(AServiceThatStopsAWhile, HasTheJobCancelledOrPrintedAndSaysWhich) {
+  const Freeze& k = GetParam();
+  TPrinter printer;
+  printer.SetTitle(k.what);
+  DrawOnePage(printer);
+  Service->ForgetRequests();
+  Service->FreezeAt(k.at);
+  // The service goes on once the printer has asked a second time to cancel the job (the first
+  // request, given up on, is dropped), or once the printer has ended the job (a minute at most).
+  std::atomic<bool> ended{false};
+  std::thread goOn([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ended && std::chrono::steady_clock::now() < until &&
+           Occurrences(Service->Record(), " Cancel-Job") < 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Service->FreezeAt("");
+  });
+  String message;
+  {
+    const ServiceTimeout deadline(1000);
+    try {
+      printer.EndDoc();
+    } catch (const EPrinter& e) {
+      message = e.Message;
+    }
+  }
+  ended = true;
+  goOn.join();
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(std::find(k.messages.begin(), k.messages.end(), message) != k.messages.end())
+      << message << "\nthe relay's record:\n" << Service->Record();
+  EXPECT_EQ(ActiveJobStates(k.what), std::vector<int>{}) << "a job left to print later";
+  PrintAndWait(std::string("after ") + k.what);
+  const auto titles = PrintedTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), k.what), message.empty() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintService, AServiceThatStopsAWhile, ::testing::ValuesIn(kFreezes),
+                         NameOf<Freeze>);
