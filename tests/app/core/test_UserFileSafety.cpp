@@ -482,13 +482,12 @@ std::string Copy(int Number, const std::vector<int>& Ops) {
           report += "N" + name + "\n";
           break;
         case 3: {
-          // The first copy deletes one of its own measurements: no other copy deletes, so its
-          // number is the one it read.
+          // The first copy deletes one of its own measurements, as its window showed it.
           const TNoiseDatabase db = ReadNoiseDatabase();
           for (const TNoiseRecord& r : db.Records) {
             const String comment = r.Lines[nlComment];
             if (comment.rfind("c0w", 0) != 0) continue;
-            DeleteNoiseRecord(r.Number);
+            DeleteNoiseRecord(r);
             report += "D" + comment + "\n";
             break;
           }
