@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -346,18 +347,13 @@ String TypedNumberText(double Value) {
   return String(text, r.ptr);
 }
 
-// Text as the screen shows it, in UTF-8: a byte that starts no UTF-8 sequence (an older
-// version's 8-bit text) as its Windows-1252 character.
+// Text as the screen shows it (ShownTextUnits: a byte that starts no UTF-8 sequence, an older
+// version's 8-bit text, as its Windows-1252 character), in UTF-8.
 String ShownUtf8(std::string_view Text) {
-  String out;
-  out.reserve(Text.size());
-  for (size_t i = 0; i < Text.size();) {
-    const size_t at = i;
-    char32_t c = utf8::NextChar(Text, i);
-    if (i == at + 1 && c >= 0x80) c = Windows1252Char(static_cast<unsigned char>(c));
-    utf8::AppendChar(out, c);
-  }
-  return out;
+  const std::u16string units = ShownTextUnits(Text);
+  return utf8::FromWideBytes(
+      std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * 2), 2,
+      std::endian::native == std::endian::big);
 }
 
 String CsvField(const String& Text) {
@@ -924,6 +920,12 @@ void RefuseOtherReading(const String& Out, const std::vector<TNoiseLines>& Expec
   if (!same) throw ENoiseDatabase(Why);
 }
 
+// The lock for taking a deletion back, and the step a test may make fail.
+void LockForRestore(std::optional<TFileLock>& Lock, const String& FileName, const String& Failed) {
+  LockDatabase(Lock, FileName, Failed);
+  if (Faulted("restore")) throw ENoiseDatabase(Failed + SystemReason());
+}
+
 String DatabaseChanged(const String& FileName) {
   return FileName + " was changed meanwhile (by another copy of the program, or an editor). "
                     "The window now shows it as it is.";
@@ -1010,8 +1012,7 @@ void RestoreNoiseDatabase(const String& FileName) {
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
   std::optional<TFileLock> lock;
-  LockDatabase(lock, FileName, failed);
-  if (Faulted("restore")) throw ENoiseDatabase(failed + SystemReason());
+  LockForRestore(lock, FileName, failed);
   // Written over the database as any rewrite of it is: through a symbolic link, keeping its
   // permissions.
   String bytes;
@@ -1029,11 +1030,9 @@ void RestoreNoiseDatabase(const String& FileName) {
 
 void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {
   const String& fileName = Deletion.FileName;
-  const String backup = ExtractFilePath(fileName) + kNoiseBackupFile;
   const String failed = "ERROR : The deleted record could not be put back into " + fileName + ": ";
   std::optional<TFileLock> lock;
-  LockDatabase(lock, fileName, failed);
-  if (Faulted("restore")) throw ENoiseDatabase(failed + SystemReason());
+  LockForRestore(lock, fileName, failed);
   String bytes;
   TNoiseLayout layout;
   const bool found = ReadLayout(fileName, bytes, layout, failed);
@@ -1046,6 +1045,7 @@ void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {
   if (found && bytes == Deletion.After) {
     // Nothing changed since the deletion: the database as it was before it, whole.
     write(Deletion.Before);
+    const String backup = ExtractFilePath(fileName) + kNoiseBackupFile;
     String kept, why;
     if (ReadUserFile(backup, kept, why) && kept == Deletion.Before) ::unlink(backup.c_str());
     return;

@@ -6,14 +6,12 @@
 #include <rapidcheck/gtest.h>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "NoiseDatabase.h"
+#include "ProcessCopies.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -85,43 +83,12 @@ RC_GTEST_PROP(NoiseDatabaseCopies, EachCopysAccountIsWhatTheFileHolds, ()) {
   }
   dir.write(kNoiseDatabaseFile, text);
 
-  // Each copy waits for the others to be forked, then all start at once.
-  int go[2];
-  RC_ASSERT(::pipe(go) == 0);
-  std::vector<pid_t> pids;
-  std::vector<int> accounts;
-  for (int c = 0; c < copies; ++c) {
-    int out[2];
-    RC_ASSERT(::pipe(out) == 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(go[1]);
-      ::close(out[0]);
-      ::alarm(60);
-      char start;
-      if (::read(go[0], &start, 1) < 0) ::_exit(2);
-      const std::string account =
-          Session(c, ops[static_cast<size_t>(c)], picks[static_cast<size_t>(c)]);
-      for (size_t at = 0; at < account.size();) {
-        const ssize_t n = ::write(out[1], account.data() + at, account.size() - at);
-        if (n <= 0) ::_exit(2);
-        at += static_cast<size_t>(n);
-      }
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    pids.push_back(pid);
-    accounts.push_back(out[0]);
-  }
-  ::close(go[0]);
-  ::close(go[1]);  // all start
+  const testsupport::TCopiesAnswers run = testsupport::RunCopiesAtOnce(copies, [&](int Copy) {
+    return Session(Copy, ops[static_cast<size_t>(Copy)], picks[static_cast<size_t>(Copy)]);
+  });
+  RC_ASSERT(run.AllEnded);
   int deletions = 0;
-  for (const int fd : accounts) {
-    std::string account;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) account.append(buf, static_cast<size_t>(n));
-    ::close(fd);
+  for (const std::string& account : run.Answers)
     for (const String& line : SplitTextLines(account)) {
       if (line.size() < 2) continue;
       const std::string comment = line.substr(2);
@@ -134,12 +101,6 @@ RC_GTEST_PROP(NoiseDatabaseCopies, EachCopysAccountIsWhatTheFileHolds, ()) {
         default: ++expected[comment];
       }
     }
-  }
-  for (const pid_t pid : pids) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    RC_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
   RC_TAG(deletions == 0 ? "no deletion" : "deletions");
 
   const TNoiseDatabase db = ReadNoiseDatabase();

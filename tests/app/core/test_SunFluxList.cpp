@@ -199,6 +199,12 @@ TEST(SunFluxList, RefusesWhatIsNotAList) {
     const char* detail;
   };
   auto L = Lines(RealList());
+  // The real list with line At (from 0) replaced.
+  const auto with = [&L](size_t At, const std::string& Text) {
+    auto H = L;
+    H[At] = Text;
+    return Join(H);
+  };
   const Case cases[] = {
       {"empty file", "", "It has no column header line (\"Freq ...\")."},
       {"cut within the second day", Join({L.begin(), L.begin() + 30}),
@@ -209,25 +215,11 @@ TEST(SunFluxList, RefusesWhatIsNotAList) {
       {"no day", Join({L.begin(), L.begin() + 14}),
        "It holds no day's readings (a date line and its rows)."},
       {"a header without the observatories in their columns",
-       [&] {
-         auto H = L;
-         H[10] = "  Freq  Learmonth San Vito  Sag Hill  Penticton  Penticton  Palehua  Pentict";
-         return Join(H);
-       }(),
+       with(10, "  Freq  Learmonth San Vito  Sag Hill  Penticton  Penticton  Palehua  Pentict"),
        "Line 11: the column headers do not name the 7 observatories in their columns."},
-      {"no units line under the header",
-       [&] {
-         auto H = L;
-         H[11] = "# units";
-         return Join(H);
-       }(),
+      {"no units line under the header", with(11, "# units"),
        "Line 12: '# units' is no column header line ('MHz' is expected first)."},
-      {"a date line that is no date",
-       [&] {
-         auto H = L;
-         H[26] = "Sunday";
-         return Join(H);
-       }(),
+      {"a date line that is no date", with(26, "Sunday"),
        "Line 27: 'Sunday' stands where a date line (\"2025 Feb 21\") is expected, after the "
        "15400 MHz row of 2025 Feb 20."},
       {"a blank line before the day's date line, its rows moved down",
