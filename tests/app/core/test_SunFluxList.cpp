@@ -103,6 +103,10 @@ TEST(SunFluxList, ADayWithNoReportsIsAllMissing) {
   EXPECT_EQ(list.BestSet, 0);
   EXPECT_TRUE(list.AllMissing());
   EXPECT_EQ(list.UsableReadings(), 0);
+  // The week's list as it is, its days apart by blank lines, reads as its last day too.
+  const TSunFluxList whole = ParseSunFluxList(Join(week));
+  EXPECT_EQ(whole.Date, "2025 Feb 22");
+  EXPECT_EQ(whole.Table, list.Table);
 }
 
 TEST(SunFluxList, AMissingObservatoryIsPassedOver) {
