@@ -685,6 +685,21 @@ TEST_F(NoiseDatabaseTest, AShortWriteIsTakenBack) {
     AppendNoiseRecord(Record(4));
     EXPECT_EQ(Numbers(ReadNoiseDatabase()), (std::vector<String>{"1", "2", "3", "4"}));
   }
+  // A deletion, whose new database and backup are written beside the database, the same.
+  const String four = dir.read("NoiseMeasurements.txt");
+  fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
+  for (const size_t limit : {size_t{10}, four.size() - 10}) {
+    SCOPED_TRACE(limit);
+    const testsupport::FileSizeLimit disk(limit);
+    try {
+      DeleteNoiseRecord(2);
+      ADD_FAILURE() << "deleted";
+    } catch (const ENoiseDatabase& e) {
+      EXPECT_NE(e.Message.find(std::strerror(EFBIG)), String::npos) << e.Message;
+    }
+    EXPECT_EQ(dir.read("NoiseMeasurements.txt"), four);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
 }
 
 // A save after the window's reading of the file puts the record behind the old bytes without
