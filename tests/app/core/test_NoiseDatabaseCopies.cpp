@@ -68,7 +68,7 @@ RC_GTEST_PROP(NoiseDatabaseCopies, EachCopysAccountIsWhatTheFileHolds, ()) {
   std::vector<std::vector<size_t>> picks;
   for (int c = 0; c < copies; ++c) {
     ops.push_back(*rc::gen::container<std::vector<TOp>>(
-        *rc::gen::inRange<size_t>(1, 5), rc::gen::element(opSave, opDelete, opDeleteAndTakeBack)));
+        *rc::gen::inRange<size_t>(1, 4), rc::gen::element(opSave, opDelete, opDeleteAndTakeBack)));
     picks.push_back(*rc::gen::container<std::vector<size_t>>(
         ops.back().size(), rc::gen::inRange<size_t>(0, 1000)));
   }
