@@ -232,7 +232,6 @@ void TForm35::LoadNoiseDatabase() {
     StringGrid2->SetColWidths(c, kNoiseColumns[static_cast<size_t>(c)].Width);
   }
   NoiseRecordCount = 0;
-  FStoredRecords = db.StoredRecords;
   FListed = TNoiseRecords();
 
   const size_t n = db.Records.size();
@@ -287,7 +286,6 @@ void TForm35::ListSavedRecord(const TNoiseRecord& Rec) {
   StringGrid2->SetRowCount(NoiseRecordCount + 1 + kHeaderRows + kTrailingRows);
   ListRecord(Rec);
   SampleCount = NoiseRecordCount + 1;
-  FStoredRecords = Rec.Position + 1;
   TellProblems();
 }
 

@@ -99,8 +99,7 @@ private:
   String FResultsListDate;
   std::optional<Int64> FResultsListDay;
   THideMainScreen HideMain;
-  int FStoredRecords = 0;  // records in the file listed, damaged ones included
-  TNoiseRecords FListed;   // every listed record as read, in grid order
+  TNoiseRecords FListed;            // every listed record as read, in grid order
   int FReading = 0;                 // the reading listed (TNoiseDatabase::Reading)
   bool FFound = false;              // it could read the file
   std::vector<String> FProblems;    // what it found damaged
