@@ -654,7 +654,7 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
                            double Gain, double Tsys, double FluxJy, double Expected, float Measured,
                            const String& Comment) {
   const float delta = static_cast<float>(Expected - static_cast<double>(Measured));
-  return {IntToStr(Number),         RecordLineText(Date),      RecordLineText(Time),
+  return {IntToStr(Number),           RecordLineText(Date),      RecordLineText(Time),
           TypedNumberText(Frequency), NoiseNumberText(Gain),     NoiseNumberText(Tsys),
           NoiseFluxText(FluxJy),      NoiseNumberText(Expected), NoiseNumberText(Measured),
           NoiseNumberText(delta),     RecordLineText(Comment)};
@@ -729,8 +729,10 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   Int64 number = 1;
   const auto numbered = [&](Int64 Next) {
     if (Next > std::numeric_limits<int>::max())
-      throw ENoiseDatabase(failed + "its records are numbered up to the largest number the "
-                                    "program reads. Nothing was written." + kArchiveAdvice);
+      throw ENoiseDatabase(failed +
+                           "its records are numbered up to the largest number the "
+                           "program reads. Nothing was written." +
+                           kArchiveAdvice);
     number = Next;
     bytes = IntToStr(Next) + kEol;
     for (size_t i = nlNumber + 1; i < kRecordLines; ++i) bytes += Record[i] + kEol;
@@ -927,8 +929,9 @@ void LockForRestore(std::optional<TFileLock>& Lock, const String& FileName, cons
 }
 
 String DatabaseChanged(const String& FileName) {
-  return FileName + " was changed meanwhile (by another copy of the program, or an editor). "
-                    "The window now shows it as it is.";
+  return FileName +
+         " was changed meanwhile (by another copy of the program, or an editor). "
+         "The window now shows it as it is.";
 }
 
 // Deletes the record numbered Number; where Shown is given, only while the file holds it.
@@ -940,8 +943,7 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
   TNoiseLayout layout;
   const String row = "row " + IntToStr(Number);
   if (!ReadLayout(FileName, bytes, layout, failed))
-    throw ENoiseDatabase(failed + "there is no " + row + " any more: " +
-                         DatabaseChanged(FileName));
+    throw ENoiseDatabase(failed + "there is no " + row + " any more: " + DatabaseChanged(FileName));
   const TNoiseDatabase& db = layout.Db;
   // The new file is made of the lines read: bytes the reading did not take would be lost.
   if (db.StopsEarly)
@@ -950,18 +952,18 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
         ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
   const int found = FindNoiseRecord(db, Number);
   if (found == -1)
-    throw ENoiseDatabase(failed + (Shown != nullptr ? "there is no " + row + " any more: " +
-                                                          DatabaseChanged(FileName)
+    throw ENoiseDatabase(failed + (Shown != nullptr ? "there is no " + row +
+                                                          " any more: " + DatabaseChanged(FileName)
                                                     : "there is no " + row + "."));
   if (found == -2)
     throw ENoiseDatabase(failed + "more than one record is numbered " + IntToStr(Number) +
                          ". Please correct the numbers in " + FileName + " first.");
   const TNoiseRecord target = db.Records[static_cast<size_t>(found)];
   if (Shown != nullptr && target.Lines != *Shown)
-    throw ENoiseDatabase(failed + row + " is no longer the record shown (" +
-                         QuotedText((*Shown)[nlDate] + " " + (*Shown)[nlTime] + " " +
-                                    (*Shown)[nlComment]) +
-                         "): " + DatabaseChanged(FileName));
+    throw ENoiseDatabase(
+        failed + row + " is no longer the record shown (" +
+        QuotedText((*Shown)[nlDate] + " " + (*Shown)[nlTime] + " " + (*Shown)[nlComment]) +
+        "): " + DatabaseChanged(FileName));
   const size_t stored = static_cast<size_t>(target.Position);
 
   // Blank lines between records stay; those after the last record go. The records after the
@@ -980,7 +982,8 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
   RefuseOtherReading(out, expected,
                      failed + "without " + row +
                          " the damaged lines on both sides of it would be read as a record. "
-                         "Please repair " + FileName + " first.");
+                         "Please repair " +
+                         FileName + " first.");
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
@@ -1053,8 +1056,8 @@ void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {
   // Another change followed: the record alone goes back, into the database as it is now.
   const TNoiseDatabase& db = layout.Db;
   if (db.StopsEarly)
-    throw ENoiseDatabase(
-        failed + ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
+    throw ENoiseDatabase(failed + ReadingStopsText(ReadingStopLine(bytes),
+                                                   "the records from there on would be lost"));
   size_t at = db.Records.size();  // the sound record it goes before
   for (size_t i = 0; i < db.Records.size() && at == db.Records.size(); ++i)
     if (db.Records.Number(i) == Deletion.Number) at = i;
@@ -1067,8 +1070,10 @@ void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {
     line = layout.Stored[stored].first;
   }
   if (number > std::numeric_limits<int>::max())
-    throw ENoiseDatabase(failed + "its records are numbered up to the largest number the "
-                                  "program reads." + kArchiveAdvice);
+    throw ENoiseDatabase(failed +
+                         "its records are numbered up to the largest number the "
+                         "program reads." +
+                         kArchiveAdvice);
   record[nlNumber] = IntToStr(number);
   String insert;
   for (const String& l : record) insert += l + kEol;
@@ -1083,8 +1088,10 @@ void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {
     expected.push_back(was.Lines);
   }
   RefuseOtherReading(out, expected,
-                     failed + "the damaged lines on both sides of its place would be read with "
-                              "it as one record. Please repair " + fileName + " first.");
+                     failed +
+                         "the damaged lines on both sides of its place would be read with "
+                         "it as one record. Please repair " +
+                         fileName + " first.");
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(fileName) + kArchiveAdvice);
   write(out);

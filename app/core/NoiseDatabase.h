@@ -183,18 +183,19 @@ String NoiseNumberText(double Value);
 
 // The 11 lines of a new record. The frequency keeps the digits typed (the shortest text that
 // reads back as it), the flux is written as NoiseFluxText shows it, Measured is kept in
-// single precision, the delta is Expected - Measured rounded to single precision. Control characters in the date, the time
-// and the comment (a line break, a Ctrl-Z typed or pasted) become blanks.
+// single precision, the delta is Expected - Measured rounded to single precision. Control
+// characters in the date, the time and the comment (a line break, a Ctrl-Z typed or pasted) become
+// blanks.
 TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, double Frequency,
                            double Gain, double Tsys, double FluxJy, double Expected, float Measured,
                            const String& Comment);
 
 // Appends one record, numbered with the file's next number (TNoiseDatabase::NextNumber) as it
-// stands under the lock, whatever number line Record holds. Refuses (ENoiseDatabase) a file whose last record is incomplete, where
-// the new record would not start on a record boundary, and one whose reading stops at a
-// Ctrl-Z, behind which the new record would not be read. Blank lines after the last record
-// are dropped so that the new record follows it directly (the file is then written anew).
-// Refuses a record that would make the file larger than any file the program reads, telling
+// stands under the lock, whatever number line Record holds. Refuses (ENoiseDatabase) a file whose
+// last record is incomplete, where the new record would not start on a record boundary, and one
+// whose reading stops at a Ctrl-Z, behind which the new record would not be read. Blank lines after
+// the last record are dropped so that the new record follows it directly (the file is then written
+// anew). Refuses a record that would make the file larger than any file the program reads, telling
 // the user to export the measurements and archive the file, and a comment longer than any
 // line it reads.
 // An append that follows ReadNoiseDatabase of the same file, unchanged since (the same file,
@@ -266,9 +267,9 @@ String CarryOverMisspeltNoiseDatabase(const String& FileName = kNoiseDatabaseFil
 String NoiseFluxText(double FluxJy);
 
 // The texts a grid row shows for a record: the lines as read, the gain and Tsys rounded to 5
-// significant digits, the flux rounded to whole Jy (NoiseFluxText), expected, measured and delta rounded to 4
-// significant digits (NoiseShownText). A number is never cut: what a cell shows is its line's
-// value rounded to the places shown. An empty line shows empty.
+// significant digits, the flux rounded to whole Jy (NoiseFluxText), expected, measured and delta
+// rounded to 4 significant digits (NoiseShownText). A number is never cut: what a cell shows is its
+// line's value rounded to the places shown. An empty line shows empty.
 std::array<String, kRecordLines> NoiseGridTexts(const TNoiseRecord& Record);
 // A value rounded to Digits significant digits in the "%g" form, without blanks: 10.387 with 4
 // digits is "10.39", 0.106677 "0.1067", 4.02289e-05 "4.023e-05", 1675.12 "1675".

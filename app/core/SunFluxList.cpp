@@ -68,8 +68,7 @@ void CheckColumns(std::string_view Line, int LineNo) {
                              ? "observatory " + IntToStr(kObservatories) + " and what follows it"
                              : "observatories " + IntToStr(k) + " and " + IntToStr(k + 1);
     Refuse("Line " + IntToStr(LineNo) + ": the columns do not line up: " +
-           Quoted(Line.substr(first, last - first)) + " crosses the edge between " + where +
-           ".");
+           Quoted(Line.substr(first, last - first)) + " crosses the edge between " + where + ".");
   }
 }
 
@@ -146,9 +145,11 @@ void CheckHeader(std::string_view Line, int LineNo, const char* Title) {
     Refuse(LineText(LineNo) + ": " + Quoted(Line) + " is no column header line (" +
            QuotedText(Title) + " is expected first).");
   std::vector<std::pair<size_t, size_t>> texts;  // [first, end) of each observatory's text
-  for (size_t i = at + first.size(); (i = Line.find_first_not_of(' ', i)) != std::string_view::npos;) {
+  for (size_t i = at + first.size();
+       (i = Line.find_first_not_of(' ', i)) != std::string_view::npos;) {
     size_t end = i;
-    while (end < Line.size() && !(Line[end] == ' ' && (end + 1 >= Line.size() || Line[end + 1] == ' ')))
+    while (end < Line.size() &&
+           !(Line[end] == ' ' && (end + 1 >= Line.size() || Line[end + 1] == ' ')))
       ++end;
     texts.emplace_back(i, end);
     i = end;
@@ -158,8 +159,8 @@ void CheckHeader(std::string_view Line, int LineNo, const char* Title) {
     inPlace = texts[k].first >= static_cast<size_t>(kHeaderOffsets[k]) &&
               texts[k].second <= static_cast<size_t>(kHeaderOffsets[k] + kHeaderWidth);
   if (!inPlace)
-    Refuse(LineText(LineNo) + ": the column headers do not name the " +
-           IntToStr(kObservatories) + " observatories in their columns.");
+    Refuse(LineText(LineNo) + ": the column headers do not name the " + IntToStr(kObservatories) +
+           " observatories in their columns.");
 }
 
 // One day of the list: its date line and its nine rows, checked and read.
@@ -317,8 +318,7 @@ bool IsRecentSunFluxList(Int64 ListDay, double NowUnixSeconds) {
 void CheckReceivedSunFluxList(const String& Text) {
   bool ended = false;
   ReadList(Text, ended);
-  if (!ended)
-    Refuse("Its last row ends without a line end: the list was cut.");
+  if (!ended) Refuse("Its last row ends without a line end: the list was cut.");
 }
 
 TSunNoise ComputeSunNoise(const std::vector<double>& PointMHz, const std::vector<double>& PointSfu,

@@ -69,9 +69,8 @@ struct TSunFluxList {
 TSunFluxList ParseSunFluxList(const String& Text);
 
 // Checks a list just received before it replaces the one on file: it must read as a list
-// (ParseSunFluxList) and the last row of its last day must end with a line end, since a transfer cut
-// inside that line would read as a shorter number or a missing reading. Raises
-// ESunFluxFormat.
+// (ParseSunFluxList) and the last row of its last day must end with a line end, since a transfer
+// cut inside that line would read as a shorter number or a missing reading. Raises ESunFluxFormat.
 void CheckReceivedSunFluxList(const String& Text);
 
 // The day of a list's date line ("2025 Feb 21", blanks around and between the parts), as days

@@ -236,8 +236,8 @@ void TForm35::LoadNoiseDatabase() {
 
   const size_t n = db.Records.size();
   SampleFrequency.assign(n + 1, 0.0);
-  for (auto* v : {&SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured, &SampleExpected,
-                  &SampleDelta})
+  for (auto* v :
+       {&SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured, &SampleExpected, &SampleDelta})
     v->assign(n + 1, 0.0F);
   SampleDate.assign(n + 1, String());
   SampleComment.assign(n + 1, String());
@@ -278,8 +278,8 @@ void TForm35::ListRecord(const TNoiseRecord& Rec) {
 
 void TForm35::ListSavedRecord(const TNoiseRecord& Rec) {
   SampleFrequency.resize(static_cast<size_t>(NoiseRecordCount) + 2, 0.0);
-  for (auto* v : {&SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured, &SampleExpected,
-                  &SampleDelta})
+  for (auto* v :
+       {&SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured, &SampleExpected, &SampleDelta})
     v->resize(static_cast<size_t>(NoiseRecordCount) + 2, 0.0F);
   SampleDate.resize(static_cast<size_t>(NoiseRecordCount) + 2);
   SampleComment.resize(static_cast<size_t>(NoiseRecordCount) + 2);
@@ -352,10 +352,10 @@ void TForm35::Button5Click(TObject* Sender) {
     return;
   const TDateTime now = Now();
   // The record takes the file's next number when it is written.
-  const TNoiseLines record = NewNoiseRecord(
-      0, DateToStr(now), TimeToStr(now), MainWindow->Receiver.Frequency,
-      MainWindow->Figures.AntennaGain, MainWindow->Figures.Tsys, SunFlux, SunYFactor,
-      static_cast<float>(typed), Edit5->Text());
+  const TNoiseLines record =
+      NewNoiseRecord(0, DateToStr(now), TimeToStr(now), MainWindow->Receiver.Frequency,
+                     MainWindow->Figures.AntennaGain, MainWindow->Figures.Tsys, SunFlux, SunYFactor,
+                     static_cast<float>(typed), Edit5->Text());
   TNoiseSaved saved;
   try {
     saved = AppendNoiseRecord(record);

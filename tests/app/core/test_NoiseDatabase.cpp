@@ -187,12 +187,14 @@ TEST_F(NoiseDatabaseTest, AChangeIsDecidedAgainstTheFileAsItIsThen) {
     size_t row;
     const char* told;
   } refused[] = {
-      {2, "ERROR : The record could not be deleted: row 3 is no longer the record shown "
-          "('2026-12-08 10:13:00 c3'): NoiseMeasurements.txt was changed meanwhile (by another "
-          "copy of the program, or an editor). The window now shows it as it is."},
-      {3, "ERROR : The record could not be deleted: there is no row 4 any more: "
-          "NoiseMeasurements.txt was changed meanwhile (by another copy of the program, or an "
-          "editor). The window now shows it as it is."},
+      {2,
+       "ERROR : The record could not be deleted: row 3 is no longer the record shown "
+       "('2026-12-08 10:13:00 c3'): NoiseMeasurements.txt was changed meanwhile (by another "
+       "copy of the program, or an editor). The window now shows it as it is."},
+      {3,
+       "ERROR : The record could not be deleted: there is no row 4 any more: "
+       "NoiseMeasurements.txt was changed meanwhile (by another copy of the program, or an "
+       "editor). The window now shows it as it is."},
   };
   for (const auto& r : refused) {
     try {
@@ -234,8 +236,8 @@ TEST_F(NoiseDatabaseTest, AChangeIsDecidedAgainstTheFileAsItIsThen) {
     fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
     const TNoiseDeletion deletion = DeleteNoiseRecord(ReadNoiseDatabase().Records[1]);
     c.meanwhile();
-    const String backup = Exists("OLD_NoiseMeasurements.txt")
-                              ? dir.read("OLD_NoiseMeasurements.txt") : String();
+    const String backup =
+        Exists("OLD_NoiseMeasurements.txt") ? dir.read("OLD_NoiseMeasurements.txt") : String();
     RestoreNoiseDatabase(deletion);
     EXPECT_EQ(comments(), c.after);
     EXPECT_TRUE(ReadNoiseDatabase().Problems.empty());
@@ -852,10 +854,15 @@ TEST(NoiseCsv, HeaderUnitsAndRowsAsShown) {
       "\"\"heavy\"\"\"\r\n");
   // An older version's 8-bit comment is written as the screen shows it: the export is UTF-8
   // whichever form each comment has in the database.
-  const String shown = "20\xC2\xB0 K\xC3\xB6ln \xE2\x80\x9C" "clear\xE2\x80\x9D";
-  const auto old8 = NoiseGridTexts(
-      ParseNoiseDatabase(Text({Record(1, 9.5F, "20\xB0 K\xF6ln \x93" "clear\x94")})).Records.at(0));
-  const auto utf8 = NoiseGridTexts(ParseNoiseDatabase(Text({Record(2, 9.5F, shown)})).Records.at(0));
+  const String shown =
+      "20\xC2\xB0 K\xC3\xB6ln \xE2\x80\x9C"
+      "clear\xE2\x80\x9D";
+  const auto old8 = NoiseGridTexts(ParseNoiseDatabase(Text({Record(1, 9.5F,
+                                                                   "20\xB0 K\xF6ln \x93"
+                                                                   "clear\x94")}))
+                                       .Records.at(0));
+  const auto utf8 =
+      NoiseGridTexts(ParseNoiseDatabase(Text({Record(2, 9.5F, shown)})).Records.at(0));
   const String csv = NoiseCsv({old8, utf8});
   const String row = ",2.846," + shown + "\r\n";
   EXPECT_NE(csv.find(row + "2,"), String::npos) << csv;

@@ -69,8 +69,8 @@ RC_GTEST_PROP(NoiseDatabaseCopies, EachCopysAccountIsWhatTheFileHolds, ()) {
   for (int c = 0; c < copies; ++c) {
     ops.push_back(*rc::gen::container<std::vector<TOp>>(
         *rc::gen::inRange<size_t>(1, 4), rc::gen::element(opSave, opDelete, opDeleteAndTakeBack)));
-    picks.push_back(*rc::gen::container<std::vector<size_t>>(
-        ops.back().size(), rc::gen::inRange<size_t>(0, 1000)));
+    picks.push_back(*rc::gen::container<std::vector<size_t>>(ops.back().size(),
+                                                             rc::gen::inRange<size_t>(0, 1000)));
   }
   String text;
   std::map<std::string, int> expected;  // comment: how often the file holds it

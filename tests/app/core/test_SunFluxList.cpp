@@ -235,8 +235,7 @@ TEST(SunFluxList, RefusesWhatIsNotAList) {
        }(),
        "It ends after line 36, within the rows of 2025 Feb 21: the row of 15400 MHz and those "
        "after it are missing."},
-      {"a row's frequency that is not the one of its place",
-       EditedData([](std::string& l, int r) {
+      {"a row's frequency that is not the one of its place", EditedData([](std::string& l, int r) {
          if (r == 3) l.replace(2, 4, "1416");
        }),
        "Line 31: the row of 1415 MHz of 2025 Feb 21 is expected here, not '  1416      132       "
@@ -554,7 +553,7 @@ RC_GTEST_PROP(SunFluxList, ReadsTheDayLaidOutLastOrNamesTheLineOutOfPlace, ()) {
   const TFault fault = *rc::gen::weightedElement<TFault>(
       {{4, None}, {1, Swap}, {1, DropRow}, {1, DropDate}, {1, Stray}});
   const int day = static_cast<int>(*rc::gen::inRange<size_t>(0, order.size()));
-  int named = 0;         // the id of the line named
+  int named = 0;          // the id of the line named
   bool cutShort = false;  // the list ends within its last day
   switch (fault) {
     case None: break;
@@ -591,13 +590,13 @@ RC_GTEST_PROP(SunFluxList, ReadsTheDayLaidOutLastOrNamesTheLineOutOfPlace, ()) {
   }
   // Comments in the head, blank lines anywhere.
   for (int n = *rc::gen::inRange(0, 4); n > 0; --n)
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<size_t>(0, 11)),
-                 {"# " + *rc::gen::element<std::string>("note", "Freq of the day", "2025 Feb 21"),
-                  kHeadId});
+    lines.insert(
+        lines.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<size_t>(0, 11)),
+        {"# " + *rc::gen::element<std::string>("note", "Freq of the day", "2025 Feb 21"), kHeadId});
   for (int n = *rc::gen::inRange(0, 6); n > 0; --n)
-    lines.insert(lines.begin() +
-                     static_cast<std::ptrdiff_t>(*rc::gen::inRange<size_t>(0, lines.size() + 1)),
-                 {*rc::gen::element<std::string>("", "   "), kBlankId});
+    lines.insert(
+        lines.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<size_t>(0, lines.size() + 1)),
+        {*rc::gen::element<std::string>("", "   "), kBlankId});
   std::string text;
   for (const TLine& l : lines) text += l.Text + *rc::gen::element<std::string>("\n", "\r\n");
   RC_TAG(fault);
@@ -610,13 +609,14 @@ RC_GTEST_PROP(SunFluxList, ReadsTheDayLaidOutLastOrNamesTheLineOutOfPlace, ()) {
     for (size_t r = 0; r < kFluxRows; ++r) {
       const auto w = Words(last[r + 1]);
       for (size_t k = 0; k < kObservatories; ++k)
-        RC_ASSERT(list.Table[r][k] == static_cast<float>(std::strtod(w[k + 1].second.c_str(), nullptr)));
+        RC_ASSERT(list.Table[r][k] ==
+                  static_cast<float>(std::strtod(w[k + 1].second.c_str(), nullptr)));
     }
   } catch (const ESunFluxFormat& e) {
     RC_ASSERT(fault != None);
-    const std::string expected =
-        cutShort ? "\nIt ends after line " + std::to_string(lines.size()) + ","
-                 : "\nLine " + std::to_string(at(named) + 1) + ":";
+    const std::string expected = cutShort
+                                     ? "\nIt ends after line " + std::to_string(lines.size()) + ","
+                                     : "\nLine " + std::to_string(at(named) + 1) + ":";
     RC_ASSERT(e.Message.find(expected) != std::string::npos);
   }
 }

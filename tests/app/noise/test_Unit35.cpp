@@ -209,8 +209,9 @@ TEST_F(SunNoiseWindowTest, WithoutAListTheWindowCloses) {
 // clears the grid and its caption too, a list without a result shows itself with no figures.
 TEST_F(SunNoiseWindowTest, AListWithoutAResultClearsTheFiguresOfTheListBefore) {
   Start();
-  const std::string from = "Sun flux data downloaded from :  127.0.0.1/pub/lists/radio/rad.txt"
-                           "  ( -1 stands for  data not available )";
+  const std::string from =
+      "Sun flux data downloaded from :  127.0.0.1/pub/lists/radio/rad.txt"
+      "  ( -1 stands for  data not available )";
   const auto lines = [] {
     std::vector<std::string> l;
     std::istringstream in(ListOf("2026 Dec 08"));
@@ -239,7 +240,9 @@ TEST_F(SunNoiseWindowTest, AListWithoutAResultClearsTheFiguresOfTheListBefore) {
     bool listShown;
   };
   const Case cases[] = {
-      {"all missing", join(allMissing), {SunNoiseTexts::FewReadings, SunNoiseTexts::NotUpdated},
+      {"all missing",
+       join(allMissing),
+       {SunNoiseTexts::FewReadings, SunNoiseTexts::NotUpdated},
        true},
       {"two readings",
        join(twoReadings),
@@ -484,13 +487,24 @@ TEST_F(SunNoiseWindowTest, AnOldListIsNamedAndAskedAboutBeforeASave) {
   } cases[] = {
       {"today's", ListOf("2026 Dec 08"), "Sun flux data of 2026 Dec 08, " + from, {}, {}, 1},
       {"yesterday's", ListOf("2026 Dec 07"), "Sun flux data of 2026 Dec 07, " + from, {}, {}, 1},
-      {"21 months old, not saved", ListOf("2025 Feb 21"),
-       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from, {IDNO}, {old}, 0},
-      {"21 months old, saved", ListOf("2025 Feb 21"),
-       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from, {IDYES}, {old}, 1},
-      {"tomorrow's", ListOf("2026 Dec 09"),
-       "Sun flux data of 2026 Dec 09, NOT of today or yesterday, " + from, {IDNO},
-       {std::string(OldListQuestion("2026 Dec 09"))}, 0},
+      {"21 months old, not saved",
+       ListOf("2025 Feb 21"),
+       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from,
+       {IDNO},
+       {old},
+       0},
+      {"21 months old, saved",
+       ListOf("2025 Feb 21"),
+       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from,
+       {IDYES},
+       {old},
+       1},
+      {"tomorrow's",
+       ListOf("2026 Dec 09"),
+       "Sun flux data of 2026 Dec 09, NOT of today or yesterday, " + from,
+       {IDNO},
+       {std::string(OldListQuestion("2026 Dec 09"))},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -563,7 +577,8 @@ TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
   Form35->Edit4->SetText(".");
   Form35->Button5Click(Form35->Button5);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ERROR: Measured noise: '.' is an incomplete number"});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"ERROR: Measured noise: '.' is an incomplete number"});
   EXPECT_FALSE(fs::exists(dir.path() / "NoiseMeasurements.txt"));
 
   dialogs->Clear();

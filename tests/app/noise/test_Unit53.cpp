@@ -265,8 +265,8 @@ TEST_F(PlotWindowTest, EachButtonShowsItsSeriesAlone) {
 TEST_F(PlotWindowTest, TheReadOutShowsTheFrequencyOfTheRecord) {
   String text;
   for (int k = 1; k <= 2; ++k)
-    for (const auto& l : NewNoiseRecord(k, "2026-12-01", "09:00:00", 1296.1, 30, 90, 1e6, 10,
-                                        8.0F, "c"))
+    for (const auto& l :
+         NewNoiseRecord(k, "2026-12-01", "09:00:00", 1296.1, 30, 90, 1e6, 10, 8.0F, "c"))
       text += l + "\r\n";
   dir.write("NoiseMeasurements.txt", text);
   Open();
