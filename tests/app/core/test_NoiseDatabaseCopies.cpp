@@ -25,12 +25,13 @@ TNoiseLines Measurement(const String& Comment) {
 enum TOp { opSave, opDelete, opDeleteAndTakeBack };
 
 // One copy's session: its changes one after another, each on the listing its window shows
-// (read at the start and after each change it made, so that the others' changes make it
-// stale). Its account, a line per change it was told was done: "S comment" saved, "D comment"
-// deleted, "R comment" taken back.
-std::string Session(int Copy, const std::vector<TOp>& Ops, const std::vector<size_t>& Picks) {
+// (Listed, read when the window opened, before any copy changed the file, then after each
+// change it made, so that the others' changes make it stale). Its account, a line per change
+// it was told was done: "S comment" saved, "D comment" deleted, "R comment" taken back.
+std::string Session(int Copy, const std::vector<TOp>& Ops, const std::vector<size_t>& Picks,
+                    TNoiseDatabase Listed) {
   std::string account;
-  TNoiseDatabase listed = ReadNoiseDatabase();
+  TNoiseDatabase listed = std::move(Listed);
   for (size_t i = 0; i < Ops.size(); ++i) {
     const std::string name = "c" + std::to_string(Copy) + "w" + std::to_string(i);
     try {
@@ -83,8 +84,11 @@ RC_GTEST_PROP(NoiseDatabaseCopies, EachCopysAccountIsWhatTheFileHolds, ()) {
   }
   dir.write(kNoiseDatabaseFile, text);
 
+  // Every window opened on the database as it was at the start.
+  const TNoiseDatabase opened = ReadNoiseDatabase();
   const testsupport::TCopiesAnswers run = testsupport::RunCopiesAtOnce(copies, [&](int Copy) {
-    return Session(Copy, ops[static_cast<size_t>(Copy)], picks[static_cast<size_t>(Copy)]);
+    return Session(Copy, ops[static_cast<size_t>(Copy)], picks[static_cast<size_t>(Copy)],
+                   opened);
   });
   RC_ASSERT(run.AllEnded);
   int deletions = 0;
