@@ -5,18 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "DOV_utf8.h"
 #include "InputNumbers.h"
 #include "LineRecords.h"
 #include "SysUtils.h"
+#include "TextChars.h"
 #include "TextFile.h"
 #include "UserFiles.h"
 
@@ -27,8 +31,6 @@ constexpr const char* kEol = "\r\n";
 // the dB columns for 5.
 constexpr int kGainDigits = 5;
 constexpr int kNoiseDigits = 4;
-// Whole Jy; a flux of 0 shows as 0.
-constexpr const char* kFluxPattern = "######0";
 
 std::function<bool(const String&)> FileFault;
 
@@ -67,15 +69,60 @@ bool LineValue(std::string_view Text, double& Value) {
   return TryStrToFloat(String(Text), Value) && std::fabs(Value) <= FLT_MAX;
 }
 
+// The lines of a text as the line reader takes them (LF, CR LF and a lone CR end a line; the
+// first line without its byte-order mark), each with the bytes it takes in the text: where it
+// starts, where its text ends (the carriage returns the reader leaves out at its end are line
+// end), and where its line end ends. Every scan of the database's bytes goes through it, so
+// that all count the lines as the reading does.
+class TLineBytes {
+public:
+  explicit TLineBytes(std::string_view Text) : FText(Text), FWalk(Text) {}
+  bool Next() {
+    if (!FWalk.Next()) return false;
+    const std::string_view raw = FWalk.RawLine();
+    FStart = static_cast<size_t>(raw.data() - FText.data());
+    FEnd = FStart + raw.size();
+    FTextEnd = FEnd;
+    while (FTextEnd > FStart && FText[FTextEnd - 1] == '\r') --FTextEnd;
+    // The line end behind the bytes the line walk gave: a LF, a CR LF or a CR.
+    if (FWalk.HasLineEnd()) {
+      if (FEnd < FText.size() && FText[FEnd] == '\r') ++FEnd;
+      if (FEnd < FText.size() && FText[FEnd] == '\n') ++FEnd;
+    }
+    return true;
+  }
+  std::string_view Line() const { return FWalk.Line(); }
+  bool HasLineEnd() const { return FWalk.HasLineEnd(); }
+  size_t Start() const { return FStart; }
+  size_t End() const { return FEnd; }  // past the line end
+  // The line's bytes before its line end, and its line end, as they stand.
+  std::string_view Raw() const { return FText.substr(FStart, FTextEnd - FStart); }
+  std::string_view Ending() const { return FText.substr(FTextEnd, FEnd - FTextEnd); }
+
+private:
+  std::string_view FText;
+  TUserTextLines FWalk;
+  size_t FStart = 0, FEnd = 0, FTextEnd = 0;
+};
+
 // Byte length of the first Count lines of Bytes, line ends included.
 size_t BytesOfLines(std::string_view Bytes, int Count) {
   size_t end = 0;
-  for (int i = 0; i < Count; ++i) {
-    const size_t lf = Bytes.find('\n', end);
-    if (lf == std::string_view::npos) return Bytes.size();
-    end = lf + 1;
-  }
+  TLineBytes walk(Bytes);
+  for (int i = 0; i < Count && walk.Next(); ++i) end = walk.End();
   return end;
+}
+
+// The number of lines of Bytes.
+size_t LinesOf(std::string_view Bytes) {
+  size_t n = 0;
+  for (TLineBytes walk(Bytes); walk.Next();) ++n;
+  return n;
+}
+
+// Whether Bytes end with a line end (or are none): lines put behind them start a line.
+bool EndsWithLineEnd(std::string_view Bytes) {
+  return Bytes.empty() || Bytes.back() == '\n' || Bytes.back() == '\r';
 }
 
 String RecordPlace(int Position, size_t First, size_t End) {
@@ -165,8 +212,8 @@ struct TNoiseLayout {
 
 // The line (1-based) that holds byte Offset.
 size_t LineOfByte(const String& Bytes, size_t Offset) {
-  return 1 + static_cast<size_t>(std::count(
-                 Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Offset), '\n'));
+  const std::string_view before(Bytes.data(), Offset);
+  return 1 + LinesOf(before) - (EndsWithLineEnd(before) ? 0 : 1);
 }
 
 // The bytes the line reader does not take from a Ctrl-Z on (it ends the file for the reader),
@@ -180,6 +227,13 @@ void FindUnreadBytes(const String& Bytes, TNoiseDatabase& Db) {
   Db.Problems.push_back("Line " + IntToStr(static_cast<Int64>(LineOfByte(Bytes, stop))) +
                         ": the reading stops at a Ctrl-Z character; the " +
                         IntToStr(Db.UnreadBytes) + " bytes from it to the end are not read.");
+}
+
+// One more than the stored records and than every sound record's number.
+Int64 NextNumberAfter(const TNoiseRecords& Records, int StoredRecords) {
+  Int64 last = StoredRecords;
+  for (size_t i = 0; i < Records.size(); ++i) last = std::max<Int64>(last, Records.Number(i));
+  return last + 1;
 }
 
 TNoiseLayout ReadNoiseLayout(const String& Bytes) {
@@ -279,9 +333,27 @@ TNoiseLayout ReadNoiseLayout(const String& Bytes) {
     db.Problems.push_back(IntToStr(damaged - kListedNoiseProblems) +
                           " more damaged records are not listed.");
   db.StoredRecords = pos;
+  db.NextNumber = NextNumberAfter(db.Records, pos);
   db.RecordLines = static_cast<int>(recordLines);
   db.TrailingBlankLines = static_cast<int>(lineCount - recordLines);
   return layout;
+}
+
+// A number as the user typed it: the shortest text that reads back as it ("1296.1",
+// "10368.125", "1e+06").
+String TypedNumberText(double Value) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, Value, std::chars_format::general);
+  return String(text, r.ptr);
+}
+
+// Text as the screen shows it (ShownTextUnits: a byte that starts no UTF-8 sequence, an older
+// version's 8-bit text, as its Windows-1252 character), in UTF-8.
+String ShownUtf8(std::string_view Text) {
+  const std::u16string units = ShownTextUnits(Text);
+  return utf8::FromWideBytes(
+      std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * 2), 2,
+      std::endian::native == std::endian::big);
 }
 
 String CsvField(const String& Text) {
@@ -291,7 +363,7 @@ String CsvField(const String& Text) {
 
 String CsvLine(const std::vector<String>& Fields) {
   String s;
-  for (size_t i = 0; i < Fields.size(); ++i) s += (i ? "," : "") + CsvField(Fields[i]);
+  for (size_t i = 0; i < Fields.size(); ++i) s += (i ? "," : "") + CsvField(ShownUtf8(Fields[i]));
   return s + kEol;
 }
 
@@ -344,6 +416,8 @@ struct TLastReading {
   // each read after the others as a sound record; 0 when none is.
   int Reading = 0;
   int StoredRecords = 0;  // what that reading and the appends since hold
+  // The number the next record takes in the file as it is (PlainAppend).
+  Int64 NextNumber = 1;
 };
 TLastReading LastReading;
 int Readings = 0;  // readings numbered so far
@@ -398,13 +472,14 @@ bool ReadLastLines(int Fd, off_t End, size_t Count, String& Lines) {
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
-    // The line feed before the first of the lines: the Count+1-th from the end.
-    size_t feeds = 0;
-    for (size_t i = bytes.size(); i-- > 0;)
-      if (bytes[i] == '\n' && ++feeds == Count + 1) {
-        Lines = bytes.substr(i + 1);
-        return true;
-      }
+    // The first of the lines, where the bytes read hold one line before it at least (the
+    // first they hold may be the end of a longer one).
+    std::vector<size_t> starts;
+    for (TLineBytes walk(bytes); walk.Next();) starts.push_back(walk.Start());
+    if (starts.size() > Count) {
+      Lines = bytes.substr(starts[starts.size() - Count]);
+      return true;
+    }
     if (from == 0) {
       Lines = std::move(bytes);
       return true;
@@ -417,7 +492,7 @@ bool ReadLastLines(int Fd, off_t End, size_t Count, String& Lines) {
 // (only those lines could be read otherwise with Bytes behind them; a reading never looks
 // further back).
 bool ReadApart(const String& Before, const String& Bytes, String* With = nullptr) {
-  const size_t before = static_cast<size_t>(std::count(Before.begin(), Before.end(), '\n'));
+  const size_t before = LinesOf(Before);
   String text(Before);
   text += Bytes;
   TLineWindow lines(text);
@@ -449,7 +524,7 @@ bool ReadAsLastRecord(int Fd, off_t End, const String& Bytes, TNoiseRecord& Reco
 String EndedForAppend(std::string_view Text) {
   if (!Text.empty() && Text.back() == '\x1a') Text.remove_suffix(1);
   String ended(Text);
-  if (!ended.empty() && ended.back() != '\n') ended += kEol;
+  if (!EndsWithLineEnd(ended)) ended += kEol;
   return ended;
 }
 
@@ -484,6 +559,8 @@ void SetNoiseFileFaultForTesting(std::function<bool(const String& Step)> Fault) 
 }
 
 String NoiseNumberText(double Value) { return Format("%g", Value); }
+
+String NoiseFluxText(double FluxJy) { return FormatFloat("0", FluxJy); }
 
 // ---- packed records --------------------------------------------------------------------------
 
@@ -568,6 +645,7 @@ TNoiseDatabase ReadNoiseDatabase(const String& FileName) {
     LastReading.PlainAppend = PlainAppendAfter(db);
     LastReading.Reading = db.Reading = ++Readings;
     LastReading.StoredRecords = db.StoredRecords;
+    LastReading.NextNumber = db.NextNumber;
   }
   return db;
 }
@@ -577,8 +655,8 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
                            const String& Comment) {
   const float delta = static_cast<float>(Expected - static_cast<double>(Measured));
   return {IntToStr(Number),           RecordLineText(Date),      RecordLineText(Time),
-          NoiseNumberText(Frequency), NoiseNumberText(Gain),     NoiseNumberText(Tsys),
-          NoiseNumberText(FluxJy),    NoiseNumberText(Expected), NoiseNumberText(Measured),
+          TypedNumberText(Frequency), NoiseNumberText(Gain),     NoiseNumberText(Tsys),
+          NoiseFluxText(FluxJy),      NoiseNumberText(Expected), NoiseNumberText(Measured),
           NoiseNumberText(delta),     RecordLineText(Comment)};
 }
 
@@ -638,16 +716,27 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   const String failed = "ERROR : The measurement could not be saved in " + FileName + ": ";
   std::optional<TFileLock> lock;
   LockDatabase(lock, FileName, failed);
-  String bytes;
-  for (size_t i = 0; i < kRecordLines; ++i) {
+  for (size_t i = nlNumber + 1; i < kRecordLines; ++i) {
     // The reader counts a line's carriage return with it.
     if (Record[i].size() + 1 > MaxReadLineBytes)
       throw ENoiseDatabase(
           failed + (i == nlComment ? "the comment" : LineName(i) + " of the record") +
           " is longer than any line the program reads (more than " +
           IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB). Nothing was written.");
-    bytes += Record[i] + kEol;
   }
+  // The record's lines once its number is known: the file's next number as it stands now.
+  String bytes;
+  Int64 number = 1;
+  const auto numbered = [&](Int64 Next) {
+    if (Next > std::numeric_limits<int>::max())
+      throw ENoiseDatabase(failed +
+                           "its records are numbered up to the largest number the "
+                           "program reads. Nothing was written." +
+                           kArchiveAdvice);
+    number = Next;
+    bytes = IntToStr(Next) + kEol;
+    for (size_t i = nlNumber + 1; i < kRecordLines; ++i) bytes += Record[i] + kEol;
+  };
 
   // What is known of the file's end: from the reading the window made of this very file, or
   // from reading it now.
@@ -673,14 +762,21 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
                      ReadTail(fd, now.Stat.st_size, now.Tail) &&
                      SameFile(now.Stat, LastReading.File.Stat) &&
                      now.Tail == LastReading.File.Tail && LastReading.PlainAppend;
-  if (!plain) {
+  int storedBefore = 0;  // the records of the file as it is now
+  if (plain) {
+    numbered(LastReading.NextNumber);
+    storedBefore = LastReading.StoredRecords;
+  } else {
     // The record goes behind what is read now.
     if (fd >= 0) ::close(fd);
     fd = -1;
     String old;
     TNoiseLayout layout;
+    numbered(1);
     if (ReadLayout(FileName, old, layout, failed)) {
       const TNoiseDatabase& db = layout.Db;
+      numbered(db.NextNumber);
+      storedBefore = db.StoredRecords;
       if (db.StopsEarly)
         throw ENoiseDatabase(
             failed + ReadingStopsText(ReadingStopLine(old), "the new record would never be read"));
@@ -691,7 +787,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
         // The new record must follow the last one directly: the file is written anew without
         // the blank lines, beside the old one, and takes its place whole.
         String kept(layout.Text.substr(0, BytesOfLines(layout.Text, db.RecordLines)));
-        if (!kept.empty() && kept.back() != '\n') kept += kEol;
+        if (!EndsWithLineEnd(kept)) kept += kEol;
         RefuseReadingTogether(
             kept, [&kept] { return kept; }, bytes, failed);
         if (static_cast<Int64>(kept.size() + bytes.size()) > MaxReadFileBytes)
@@ -701,12 +797,14 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
             fault || !WriteFileReplacing(FileName, kept + bytes))
           throw ENoiseDatabase(failed + ReplaceFailureText(fault) + ". Nothing was written.");
         LastReading = TLastReading();
-        return {};
+        TNoiseSaved saved;
+        saved.Number = number;
+        return saved;
       }
     }
   }
 
-  if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) throw ENoiseDatabase(failed + OpenFailureText(FileName));
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
@@ -749,6 +847,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   const bool known =
       ::fstat(fd, &written.Stat) == 0 && ReadTail(fd, written.Stat.st_size, written.Tail);
   TNoiseSaved saved;
+  saved.Number = number;
   const bool last = known &&
                     written.Stat.st_size == before.st_size + static_cast<off_t>(bytes.size()) &&
                     ReadAsLastRecord(fd, before.st_size, bytes, saved.Record);
@@ -761,23 +860,90 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
     LastReading.FileName = FileName;
     LastReading.File = written;
     LastReading.PlainAppend = last;
+    LastReading.StoredRecords = storedBefore + 1;
+    LastReading.NextNumber = number + 1;
   }
   if (last && plain && was.Reading != 0) {
     saved.Reading = LastReading.Reading = was.Reading;
     saved.Record.Position = was.StoredRecords;
-    LastReading.StoredRecords = was.StoredRecords + 1;
   }
   return saved;
 }
 
-void DeleteNoiseRecord(int Number, const String& FileName) {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The database's record lines written anew (the blank lines after the last record go): the
+// lines [SkipFirst, SkipEnd) left out, the lines Insert (each ended) put before line InsertAt,
+// and the stored records from index Renumber on numbered Delta higher (a damaged record's
+// first line only where it is a number). Every other line keeps its bytes and its line end
+// as it stands, the byte-order mark stays first, and a renumbered line keeps its own line end.
+String Rewritten(const TNoiseLayout& Layout, size_t SkipFirst, size_t SkipEnd, const String& Insert,
+                 size_t InsertAt, size_t Renumber, int Delta) {
+  const size_t lines = static_cast<size_t>(Layout.Db.RecordLines);
+  String out;
+  if (Layout.Text.substr(0, kByteOrderMark.size()) == kByteOrderMark) out += kByteOrderMark;
+  size_t nextStored = Renumber;  // the next record whose first line is renumbered
+  bool ended = true;             // the last line written has its line end
+  TLineBytes walk(Layout.Text);
+  for (size_t i = 0; i <= lines; ++i) {
+    if (i == InsertAt && !Insert.empty()) {
+      if (!ended) out += kEol;
+      out += Insert;
+      ended = true;
+    }
+    if (i == lines || !walk.Next()) break;
+    const bool renumbered =
+        nextStored < Layout.Stored.size() && Layout.Stored[nextStored].first == i;
+    if (renumbered) ++nextStored;
+    if (i >= SkipFirst && i < SkipEnd) continue;
+    std::string_view raw = walk.Raw();
+    if (i == 0 && raw.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+      raw.remove_prefix(kByteOrderMark.size());
+    int number = 0;
+    if (renumbered && IsRecordNumber(walk.Line(), number))
+      out += IntToStr(static_cast<Int64>(number) + Delta);
+    else
+      out += raw;
+    out += walk.Ending();
+    ended = walk.HasLineEnd();
+  }
+  return out;
+}
+
+// Refuses (ENoiseDatabase, Why) a new database Out whose records would not read as Expected,
+// in that order: damaged records on both sides of a place could otherwise be read as one.
+void RefuseOtherReading(const String& Out, const std::vector<TNoiseLines>& Expected,
+                        const String& Why) {
+  const TNoiseDatabase is = ParseNoiseDatabase(Out);
+  bool same = is.Records.size() == Expected.size();
+  for (size_t i = 0; same && i < Expected.size(); ++i) same = is.Records[i].Lines == Expected[i];
+  if (!same) throw ENoiseDatabase(Why);
+}
+
+// The lock for taking a deletion back, and the step a test may make fail.
+void LockForRestore(std::optional<TFileLock>& Lock, const String& FileName, const String& Failed) {
+  LockDatabase(Lock, FileName, Failed);
+  if (Faulted("restore")) throw ENoiseDatabase(Failed + SystemReason());
+}
+
+String DatabaseChanged(const String& FileName) {
+  return FileName +
+         " was changed meanwhile (by another copy of the program, or an editor). "
+         "The window now shows it as it is.";
+}
+
+// Deletes the record numbered Number; where Shown is given, only while the file holds it.
+TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& FileName) {
   const String failed = "ERROR : The record could not be deleted: ";
   std::optional<TFileLock> lock;
   LockDatabase(lock, FileName, failed + FileName + ": ");
   String bytes;
   TNoiseLayout layout;
+  const String row = "row " + IntToStr(Number);
   if (!ReadLayout(FileName, bytes, layout, failed))
-    throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
+    throw ENoiseDatabase(failed + "there is no " + row + " any more: " + DatabaseChanged(FileName));
   const TNoiseDatabase& db = layout.Db;
   // The new file is made of the lines read: bytes the reading did not take would be lost.
   if (db.StopsEarly)
@@ -785,49 +951,39 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
         failed + FileName + ": " +
         ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
   const int found = FindNoiseRecord(db, Number);
-  if (found == -1) throw ENoiseDatabase(failed + "there is no row " + IntToStr(Number) + ".");
+  if (found == -1)
+    throw ENoiseDatabase(failed + (Shown != nullptr ? "there is no " + row +
+                                                          " any more: " + DatabaseChanged(FileName)
+                                                    : "there is no " + row + "."));
   if (found == -2)
     throw ENoiseDatabase(failed + "more than one record is numbered " + IntToStr(Number) +
                          ". Please correct the numbers in " + FileName + " first.");
-  const size_t target = static_cast<size_t>(db.Records[static_cast<size_t>(found)].Position);
+  const TNoiseRecord target = db.Records[static_cast<size_t>(found)];
+  if (Shown != nullptr && target.Lines != *Shown)
+    throw ENoiseDatabase(
+        failed + row + " is no longer the record shown (" +
+        QuotedText((*Shown)[nlDate] + " " + (*Shown)[nlTime] + " " + (*Shown)[nlComment]) +
+        "): " + DatabaseChanged(FileName));
+  const size_t stored = static_cast<size_t>(target.Position);
 
   // Blank lines between records stay; those after the last record go. The records after the
   // deleted one are numbered one lower; damaged records keep their lines as they are, their
   // number following the others'.
-  const auto [skipFirst, skipEnd] = layout.Stored[target];
-  size_t nextStored = target + 1;  // the next record whose first line is renumbered
-  String out;
-  TUserTextLines walk(layout.Text);
-  for (size_t i = 0; i < static_cast<size_t>(db.RecordLines) && walk.Next(); ++i) {
-    const bool renumbered =
-        nextStored < layout.Stored.size() && layout.Stored[nextStored].first == i;
-    if (renumbered) ++nextStored;
-    if (i >= skipFirst && i < skipEnd) continue;
-    // Every line keeps its line end as it stands (none after a last line without one); the
-    // other lines keep their bytes too, carriage returns the reading leaves out included.
-    const std::string_view raw = walk.RawLine();
-    const size_t ending = raw.size() - std::min(raw.size(), raw.find_last_not_of('\r') + 1);
-    int number = 0;
-    if (renumbered && IsRecordNumber(walk.Line(), number))
-      out += IntToStr(static_cast<Int64>(number) - 1) + String(raw.substr(raw.size() - ending));
-    else
-      out += raw;
-    if (walk.HasLineEnd()) out += '\n';
-  }
-  // Without the record, the others must read as they did, renumbered: damaged records on both
-  // sides of it could otherwise be read as one.
-  const TNoiseDatabase without = ParseNoiseDatabase(out);
-  bool same = without.Records.size() + 1 == db.Records.size();
-  for (size_t i = 0, j = 0; same && i < db.Records.size(); ++i) {
+  const auto [skipFirst, skipEnd] = layout.Stored[stored];
+  String out = Rewritten(layout, skipFirst, skipEnd, "", 0, stored + 1, -1);
+  // Without the record, the others must read as they did, renumbered.
+  std::vector<TNoiseLines> expected;
+  for (size_t i = 0; i < db.Records.size(); ++i) {
     if (i == static_cast<size_t>(found)) continue;
     TNoiseRecord was = db.Records[i];
     if (i > static_cast<size_t>(found)) was.Lines[nlNumber] = IntToStr(was.Number - 1);
-    same = was.Lines == without.Records[j++].Lines;
+    expected.push_back(was.Lines);
   }
-  if (!same)
-    throw ENoiseDatabase(failed + "without row " + IntToStr(Number) +
+  RefuseOtherReading(out, expected,
+                     failed + "without " + row +
                          " the damaged lines on both sides of it would be read as a record. "
-                         "Please repair " + FileName + " first.");
+                         "Please repair " +
+                         FileName + " first.");
   // Lines written with a carriage return the file did not have grow by a byte each.
   if (UserFileFit(out) != TUserFileFit::Fits)
     throw ENoiseDatabase(failed + "the new " + TooLargeText(FileName) + kArchiveAdvice);
@@ -836,14 +992,30 @@ void DeleteNoiseRecord(int Number, const String& FileName) {
   if (Faulted("write") || Faulted("replace"))
     throw ENoiseDatabase(failed + FileName + ": " + SystemReason());
   ReplaceKeepingBackup(FileName, out, "backup", failed);
+  TNoiseDeletion done;
+  done.FileName = FileName;
+  done.Before = std::move(bytes);
+  done.After = std::move(out);
+  done.Record = target.Lines;
+  done.Number = target.Number;
+  return done;
+}
+
+}  // namespace
+
+TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown, const String& FileName) {
+  return DeleteRecord(Shown.Number, &Shown.Lines, FileName);
+}
+
+TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName) {
+  return DeleteRecord(Number, nullptr, FileName);
 }
 
 void RestoreNoiseDatabase(const String& FileName) {
   const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
   const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
   std::optional<TFileLock> lock;
-  LockDatabase(lock, FileName, failed);
-  if (Faulted("restore")) throw ENoiseDatabase(failed + SystemReason());
+  LockForRestore(lock, FileName, failed);
   // Written over the database as any rewrite of it is: through a symbolic link, keeping its
   // permissions.
   String bytes;
@@ -857,6 +1029,72 @@ void RestoreNoiseDatabase(const String& FileName) {
   if (!WriteFileReplacing(FileName, bytes))
     throw ENoiseDatabase(failed + "Cannot write " + FileName + ": " + LastWriteFailureText());
   ::unlink(backup.c_str());
+}
+
+void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {
+  const String& fileName = Deletion.FileName;
+  const String failed = "ERROR : The deleted record could not be put back into " + fileName + ": ";
+  std::optional<TFileLock> lock;
+  LockForRestore(lock, fileName, failed);
+  String bytes;
+  TNoiseLayout layout;
+  const bool found = ReadLayout(fileName, bytes, layout, failed);
+  // Written over the database as any rewrite of it is: through a symbolic link, keeping its
+  // permissions.
+  const auto write = [&](const String& Bytes) {
+    if (!WriteFileReplacing(fileName, Bytes))
+      throw ENoiseDatabase(failed + "Cannot write " + fileName + ": " + LastWriteFailureText());
+  };
+  if (found && bytes == Deletion.After) {
+    // Nothing changed since the deletion: the database as it was before it, whole.
+    write(Deletion.Before);
+    const String backup = ExtractFilePath(fileName) + kNoiseBackupFile;
+    String kept, why;
+    if (ReadUserFile(backup, kept, why) && kept == Deletion.Before) ::unlink(backup.c_str());
+    return;
+  }
+  // Another change followed: the record alone goes back, into the database as it is now.
+  const TNoiseDatabase& db = layout.Db;
+  if (db.StopsEarly)
+    throw ENoiseDatabase(failed + ReadingStopsText(ReadingStopLine(bytes),
+                                                   "the records from there on would be lost"));
+  size_t at = db.Records.size();  // the sound record it goes before
+  for (size_t i = 0; i < db.Records.size() && at == db.Records.size(); ++i)
+    if (db.Records.Number(i) == Deletion.Number) at = i;
+  TNoiseLines record = Deletion.Record;
+  Int64 number = db.NextNumber;
+  size_t stored = layout.Stored.size(), line = static_cast<size_t>(db.RecordLines);
+  if (at < db.Records.size()) {
+    number = Deletion.Number;
+    stored = static_cast<size_t>(db.Records[at].Position);
+    line = layout.Stored[stored].first;
+  }
+  if (number > std::numeric_limits<int>::max())
+    throw ENoiseDatabase(failed +
+                         "its records are numbered up to the largest number the "
+                         "program reads." +
+                         kArchiveAdvice);
+  record[nlNumber] = IntToStr(number);
+  String insert;
+  for (const String& l : record) insert += l + kEol;
+  const String out = Rewritten(layout, 0, 0, insert, line, stored, +1);
+  std::vector<TNoiseLines> expected;
+  for (size_t i = 0; i <= db.Records.size(); ++i) {
+    if (i == at) expected.push_back(record);
+    if (i == db.Records.size()) break;
+    TNoiseRecord was = db.Records[i];
+    if (static_cast<size_t>(was.Position) >= stored)
+      was.Lines[nlNumber] = IntToStr(static_cast<Int64>(was.Number) + 1);
+    expected.push_back(was.Lines);
+  }
+  RefuseOtherReading(out, expected,
+                     failed +
+                         "the damaged lines on both sides of its place would be read with "
+                         "it as one record. Please repair " +
+                         fileName + " first.");
+  if (UserFileFit(out) != TUserFileFit::Fits)
+    throw ENoiseDatabase(failed + "the new " + TooLargeText(fileName) + kArchiveAdvice);
+  write(out);
 }
 
 void DeleteAllNoiseRecords(const String& FileName) {
@@ -926,7 +1164,7 @@ std::array<String, kRecordLines> NoiseGridTexts(const TNoiseRecord& R) {
   };
   rounded(nlGain, R.Gain, kGainDigits);
   rounded(nlTsys, R.Tsys, kGainDigits);
-  if (!R.Lines[nlFlux].empty()) t[nlFlux] = FormatFloat(kFluxPattern, R.FluxJy);
+  if (!R.Lines[nlFlux].empty()) t[nlFlux] = NoiseFluxText(R.FluxJy);
   rounded(nlExpected, R.Expected, kNoiseDigits);
   rounded(nlMeasured, R.Measured, kNoiseDigits);
   rounded(nlDelta, R.Delta, kNoiseDigits);

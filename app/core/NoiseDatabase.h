@@ -4,13 +4,21 @@
 // A record is 11 lines (number, date, time, frequency MHz, antenna gain dBi, Tsys K, expected
 // sun flux Jy, expected sun noise dB, measured sun noise dB, delta dB, comment), with no
 // separator between records. Numbers are written as C's "%g" in the "C" locale (6 significant
-// digits, "." always); lines end with CR LF; readers take LF and CR LF alike, and a byte-order
-// mark before the first line as no part of it (TUserTextLines); a file saved as UTF-16 is
-// refused by name.
+// digits, "." always; the frequency keeps the digits typed, the flux is whole Jy); lines end
+// with CR LF; readers take LF, CR LF and a lone CR alike as a line end, and a byte-order mark
+// before the first line as no part of it (TUserTextLines); a file saved as UTF-16 is refused by
+// name.
+//
+// Every change is decided under the database's lock against the file as it is then: a saved
+// record takes the file's next number at that moment, a row is deleted only while the file
+// still holds it as the window showed it, and a deletion is taken back whole only while the
+// database is still the one it wrote.
 //
 // Nothing a user keeps is lost:
 //   - an append writes the whole record behind the old bytes, which stay as they are, or,
-//     when the write fails (a full disk, a refused write), cuts the file back to what it was;
+//     when the write fails (a full disk, a file-size limit, a refused write), cuts the file back
+//     to what it was; a new database is created with mode 0666 less the umask, so that a
+//     folder's default ACL decides who may write it;
 //   - no writer makes a file the next reading refuses: a save or deletion that would make the
 //     database larger than any file the program reads (MaxReadFileBytes), or a line longer
 //     than any it reads, is refused with what to do, and the database stays as it was;
@@ -18,7 +26,8 @@
 //     completely beside the database before renaming it over it (WriteFileReplacing: through a
 //     symbolic link, keeping the permissions), so at every moment NoiseMeasurements.txt is
 //     either the old or the new database, complete; lines it does not change keep their bytes,
-//     and every line its line end as it stood (a renumbered one included);
+//     and every line its line end as it stood (a renumbered one included), the byte-order mark
+//     too when the first record goes;
 //   - "delete all" moves the database to OLD_NoiseMeasurements.txt instead of erasing it (a
 //     database where a symbolic link leads is copied there and emptied where it is);
 //   - a file holding bytes the line reader does not take (behind a Ctrl-Z, where it stops
@@ -150,6 +159,9 @@ struct TNoiseDatabase {
   // Which reading of ReadNoiseDatabase this is (1, 2, ...), for what AppendNoiseRecord answers;
   // 0 for a reading that cannot be told from the file (it changed while it was read).
   int Reading = 0;
+  // The number the next record takes: one more than the stored records and than every sound
+  // record's number (so that a number edited by hand is never given twice).
+  Int64 NextNumber = 1;
 };
 
 inline constexpr int kListedNoiseProblems = 100;
@@ -169,18 +181,21 @@ TNoiseDatabase ParseNoiseDatabase(const String& Bytes);
 // "%g" in the "C" locale: 1420, 12.3457, 2.34568e+06.
 String NoiseNumberText(double Value);
 
-// The 11 lines of a new record. Measured is kept in single precision, the delta is
-// Expected - Measured rounded to single precision. Control characters in the date, the time
-// and the comment (a line break, a Ctrl-Z typed or pasted) become blanks.
+// The 11 lines of a new record. The frequency keeps the digits typed (the shortest text that
+// reads back as it), the flux is written as NoiseFluxText shows it, Measured is kept in
+// single precision, the delta is Expected - Measured rounded to single precision. Control
+// characters in the date, the time and the comment (a line break, a Ctrl-Z typed or pasted) become
+// blanks.
 TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, double Frequency,
                            double Gain, double Tsys, double FluxJy, double Expected, float Measured,
                            const String& Comment);
 
-// Appends one record. Refuses (ENoiseDatabase) a file whose last record is incomplete, where
-// the new record would not start on a record boundary, and one whose reading stops at a
-// Ctrl-Z, behind which the new record would not be read. Blank lines after the last record
-// are dropped so that the new record follows it directly (the file is then written anew).
-// Refuses a record that would make the file larger than any file the program reads, telling
+// Appends one record, numbered with the file's next number (TNoiseDatabase::NextNumber) as it
+// stands under the lock, whatever number line Record holds. Refuses (ENoiseDatabase) a file whose
+// last record is incomplete, where the new record would not start on a record boundary, and one
+// whose reading stops at a Ctrl-Z, behind which the new record would not be read. Blank lines after
+// the last record are dropped so that the new record follows it directly (the file is then written
+// anew). Refuses a record that would make the file larger than any file the program reads, telling
 // the user to export the measurements and archive the file, and a comment longer than any
 // line it reads.
 // An append that follows ReadNoiseDatabase of the same file, unchanged since (the same file,
@@ -195,21 +210,44 @@ TNoiseLines NewNoiseRecord(int Number, const String& Date, const String& Time, d
 // with Record (as read, Position its place among the stored records) after them; 0 when the
 // database must be read to be shown (the file changed or was read here, or the new lines are
 // read otherwise than as one more sound record).
+// Number is the number the record was saved under.
 struct TNoiseSaved {
   int Reading = 0;
   TNoiseRecord Record;
+  Int64 Number = 0;
 };
 TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record,
                               const String& FileName = kNoiseDatabaseFile);
 
-// Deletes the sound record numbered Number (the number the grid's "#" column shows, whatever
-// damaged records stand before it); the records after it are renumbered one lower. The
-// database as it was stays as OLD_NoiseMeasurements.txt, a copy of its own made just before
-// the new database takes its place (a refused deletion leaves the earlier backup). Refuses
-// (ENoiseDatabase) a file with bytes the reading did not take.
-void DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
-// Takes the database back from OLD_NoiseMeasurements.txt (no backup remains), written over
-// the database as a deletion writes it.
+// What a deletion did, for taking it back: the database before and after it, and the record
+// deleted with the place it stood at.
+struct TNoiseDeletion {
+  String FileName;
+  String Before, After;  // the database's bytes
+  TNoiseLines Record;    // as read
+  Int64 Number = 0;
+};
+
+// Deletes the sound record Shown (as a reading gave it: the number the grid's "#" column shows,
+// whatever damaged records stand before it, and its lines); the records after it are
+// renumbered one lower. The record is the one the file holds under that number when the lock
+// is taken: where the file holds no record of that number, or another one, the deletion is
+// refused naming the change. The database as it was stays as OLD_NoiseMeasurements.txt, a copy
+// of its own made just before the new database takes its place (a refused deletion leaves the
+// earlier backup). Refuses (ENoiseDatabase) a file with bytes the reading did not take.
+TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown,
+                                 const String& FileName = kNoiseDatabaseFile);
+// The same for whichever record the file holds under Number when the lock is taken.
+TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
+// Takes a deletion back. While the database is still the one the deletion wrote, it is written
+// back as it was before (OLD_NoiseMeasurements.txt, where it is still that database's copy,
+// goes); once another change followed, the deleted record alone is put back where it stood,
+// before the record that now bears its number (after the last one when none does), which it
+// takes, the records after it renumbered one higher. Written over the database as a deletion
+// writes it.
+void RestoreNoiseDatabase(const TNoiseDeletion& Deletion);
+// Takes the database back from OLD_NoiseMeasurements.txt whatever it holds now (no backup
+// remains), written over the database as a deletion writes it.
 void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 // Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
 // is copied there (a file of its own) and emptied, so that the link stays and leads to it. A
@@ -225,18 +263,22 @@ void DeleteAllNoiseRecords(const String& FileName = kNoiseDatabaseFile);
 // are. Empty when there is nothing to tell.
 String CarryOverMisspeltNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 
+// A flux as the window, the grid and the record show it: whole Jy ("1282316").
+String NoiseFluxText(double FluxJy);
+
 // The texts a grid row shows for a record: the lines as read, the gain and Tsys rounded to 5
-// significant digits, the flux rounded to whole Jy, expected, measured and delta rounded to 4
-// significant digits (NoiseShownText). A number is never cut: what a cell shows is its line's
-// value rounded to the places shown. An empty line shows empty.
+// significant digits, the flux rounded to whole Jy (NoiseFluxText), expected, measured and delta
+// rounded to 4 significant digits (NoiseShownText). A number is never cut: what a cell shows is its
+// line's value rounded to the places shown. An empty line shows empty.
 std::array<String, kRecordLines> NoiseGridTexts(const TNoiseRecord& Record);
 // A value rounded to Digits significant digits in the "%g" form, without blanks: 10.387 with 4
 // digits is "10.39", 0.106677 "0.1067", 4.02289e-05 "4.023e-05", 1675.12 "1675".
 String NoiseShownText(double Value, int Digits);
 
-// The CSV export: the header and units lines, then one line per row of cell texts (the grid's,
-// NoiseGridTexts). A field holding a comma, a quote or a line break is quoted (quotes doubled);
-// others are as shown.
+// The CSV export, in UTF-8: the header and units lines, then one line per row of cell texts (the
+// grid's, NoiseGridTexts), each as the screen shows it (bytes of an older version's 8-bit text
+// as their Windows-1252 characters). A field holding a comma, a quote or a line break is quoted
+// (quotes doubled); others are as shown.
 String NoiseCsv(const std::vector<std::array<String, kRecordLines>>& Rows);
 // "mmddyy.csv" of a date.
 String NoiseCsvName(int Year, int Month, int Day);

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr int kHeader1Line = 11;  // line numbers count from 1
-constexpr int kHeader2Line = 12;
-constexpr int kDateLine = 27;
-constexpr int kFirstDataLine = 28;
-constexpr int kLinesNeeded = kFirstDataLine + kFluxRows - 1;
-
 constexpr int kHeaderWidth = 11;
 // Every 10 characters from 8, but the fourth field starts one later and the rest follow it.
 constexpr std::array<int, kFluxHeaderFields> kHeaderOffsets = {8,  18, 28, 39, 49,
@@ -34,9 +28,16 @@ constexpr double kJyPerSfu = 10000;
 constexpr Int64 kUnixDayOfDateZero = 25569;
 constexpr double kSecondsPerDay = 86400;
 
-String Field(const String& Line, int Offset, int Width) {
+String Field(std::string_view Line, int Offset, int Width) {
   if (Offset >= static_cast<int>(Line.size())) return "";
-  return Line.substr(static_cast<size_t>(Offset), static_cast<size_t>(Width));
+  return String(Line.substr(static_cast<size_t>(Offset), static_cast<size_t>(Width)));
+}
+
+// A text of the list as a message quotes it (QuotedText), without copying more of a long line
+// than the quote shows.
+String Quoted(std::string_view Text) {
+  constexpr size_t kShownBytes = 4 * QuotedTextChars + 4;
+  return QuotedText(String(Text.substr(0, kShownBytes)));
 }
 
 [[noreturn]] void Refuse(const String& Detail) {
@@ -48,7 +49,7 @@ String Field(const String& Line, int Offset, int Width) {
 // characters beside it is a blank or lies beyond the line. A list laid out with other widths
 // would otherwise give parts of numbers to the wrong observatories ("138" read as 1 and 38).
 // A tab or another control character leaves the columns unknown.
-void CheckColumns(const String& Line, int LineNo) {
+void CheckColumns(std::string_view Line, int LineNo) {
   for (const char c : Line)
     if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
       Refuse("Line " + IntToStr(LineNo) +
@@ -67,8 +68,7 @@ void CheckColumns(const String& Line, int LineNo) {
                              ? "observatory " + IntToStr(kObservatories) + " and what follows it"
                              : "observatories " + IntToStr(k) + " and " + IntToStr(k + 1);
     Refuse("Line " + IntToStr(LineNo) + ": the columns do not line up: " +
-           QuotedText(Line.substr(first, last - first)) + " crosses the edge between " + where +
-           ".");
+           Quoted(Line.substr(first, last - first)) + " crosses the edge between " + where + ".");
   }
 }
 
@@ -103,36 +103,170 @@ bool TSunFluxList::AllMissing() const {
   return true;
 }
 
-TSunFluxList ParseSunFluxList(const String& Text) {
-  // The lines the layout uses, and none after them.
-  std::vector<String> lines;
-  lines.reserve(kLinesNeeded);
-  for (TTextLines walk(std::string_view(Text.data(), ReadableTextLength(Text)));
-       static_cast<int>(lines.size()) < kLinesNeeded && walk.Next();)
-    lines.emplace_back(walk.Line());
-  if (static_cast<int>(lines.size()) < kLinesNeeded)
-    Refuse("It has " + IntToStr(static_cast<Int64>(lines.size())) + " lines, " +
-           IntToStr(kLinesNeeded) + " are needed.");
-  const auto line = [&](int No) -> const String& { return lines[static_cast<size_t>(No) - 1]; };
+namespace {
 
+// The first run of characters other than blanks in a line, and where it starts (npos: none).
+std::string_view FirstWord(std::string_view Line, size_t& At) {
+  At = Line.find_first_not_of(' ');
+  if (At == std::string_view::npos) return {};
+  const size_t end = Line.find(' ', At);
+  return Line.substr(At, (end == std::string_view::npos ? Line.size() : end) - At);
+}
+
+bool IsBlankLine(std::string_view Line) {
+  return Line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// A comment of the list's head (":Product: ...", "# Units: ..."), passed over wherever it stands
+// outside a day's rows.
+bool IsCommentLine(std::string_view Line) {
+  const size_t at = Line.find_first_not_of(' ');
+  return at != std::string_view::npos && (Line[at] == '#' || Line[at] == ':');
+}
+
+String LineText(int LineNo) { return "Line " + IntToStr(LineNo); }
+
+// A date line: a date as SunFluxListDay reads it, blanks around it (a longer line is none).
+bool IsDateLine(std::string_view Line) {
+  constexpr size_t kLongestDate = 80;
+  const size_t first = Line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::string_view date = Line.substr(first, Line.find_last_not_of(' ') + 1 - first);
+  return date.size() <= kLongestDate && SunFluxListDay(String(date)).has_value();
+}
+
+// A header line: its first word (Title, any case), then the seven observatories' texts, each
+// inside its header field, apart from the next by two blanks at least. The fields the grid
+// shows are then those the observatories' names and times stand in.
+void CheckHeader(std::string_view Line, int LineNo, const char* Title) {
+  size_t at = 0;
+  const std::string_view first = FirstWord(Line, at);
+  if (!SameText(String(first), Title))
+    Refuse(LineText(LineNo) + ": " + Quoted(Line) + " is no column header line (" +
+           QuotedText(Title) + " is expected first).");
+  std::vector<std::pair<size_t, size_t>> texts;  // [first, end) of each observatory's text
+  for (size_t i = at + first.size();
+       (i = Line.find_first_not_of(' ', i)) != std::string_view::npos;) {
+    size_t end = i;
+    while (end < Line.size() &&
+           !(Line[end] == ' ' && (end + 1 >= Line.size() || Line[end + 1] == ' ')))
+      ++end;
+    texts.emplace_back(i, end);
+    i = end;
+  }
+  bool inPlace = texts.size() == static_cast<size_t>(kObservatories);
+  for (size_t k = 0; inPlace && k < texts.size(); ++k)
+    inPlace = texts[k].first >= static_cast<size_t>(kHeaderOffsets[k]) &&
+              texts[k].second <= static_cast<size_t>(kHeaderOffsets[k] + kHeaderWidth);
+  if (!inPlace)
+    Refuse(LineText(LineNo) + ": the column headers do not name the " + IntToStr(kObservatories) +
+           " observatories in their columns.");
+}
+
+// One day of the list: its date line and its nine rows, checked and read.
+struct TFluxDay {
+  String Date;
+  std::array<String, kFluxRows> Labels;
+  std::array<std::array<String, kObservatories>, kFluxRows> Fields;
+  std::array<std::array<float, kObservatories>, kFluxRows> Table{};
+};
+
+// Row Row of the day of Date: its frequency label first, before the readings, then the
+// readings in their columns.
+void ReadRow(std::string_view Line, int LineNo, int Row, const String& Date, TFluxDay& Day) {
+  const size_t r = static_cast<size_t>(Row);
+  CheckColumns(Line, LineNo);
+  size_t at = 0;
+  const std::string_view label = FirstWord(Line, at);
+  double mhz = 0;
+  if (at >= static_cast<size_t>(kValueOffset) ||
+      CheckNumberText(String(label), mhz) != TNumberCheck::Valid || mhz != kFluxRowMHz[r])
+    Refuse(LineText(LineNo) + ": the row of " + IntToStr(static_cast<Int64>(kFluxRowMHz[r])) +
+           " MHz of " + Trim(Date) + " is expected here, not " + Quoted(Line) + ".");
+  Day.Labels[r] = Field(Line, kLabelOffset, kLabelWidth);
+  for (int k = 0; k < kObservatories; ++k) {
+    const String text = Field(Line, kValueOffset + kValueWidth * k, kValueWidth);
+    Day.Fields[r][static_cast<size_t>(k)] = text;
+    Day.Table[r][static_cast<size_t>(k)] = Reading(text, LineNo, k);
+  }
+}
+
+// The list's lines are found by what they say: the head (any lines) up to the column header
+// lines "Freq ..." and "MHz ...", then days, each a date line and the nine rows in the order
+// of kFluxRowMHz. Blank lines may stand anywhere, comments anywhere outside a day's rows; any
+// other line stands where it should not and is refused, named. The last day is the one read.
+// LastRowEnded tells whether its last row ends with a line end.
+TSunFluxList ReadList(const String& Text, bool& LastRowEnded) {
   TSunFluxList L;
-  for (size_t f = 0; f < kHeaderOffsets.size(); ++f) {
-    L.Header1[f] = Field(line(kHeader1Line), kHeaderOffsets[f], kHeaderWidth);
-    L.Header2[f] = Field(line(kHeader2Line), kHeaderOffsets[f], kHeaderWidth);
-  }
-  L.Date = Field(line(kDateLine), 0, kDateWidth);
-  for (int r = 0; r < kFluxRows; ++r) {
-    const int no = kFirstDataLine + r;
-    const size_t sr = static_cast<size_t>(r);
-    CheckColumns(line(no), no);
-    L.Labels[sr] = Field(line(no), kLabelOffset, kLabelWidth);
-    for (int k = 0; k < kObservatories; ++k) {
-      const String text = Field(line(no), kValueOffset + kValueWidth * k, kValueWidth);
-      L.Fields[sr][static_cast<size_t>(k)] = text;
-      L.Table[sr][static_cast<size_t>(k)] = Reading(text, no, k);
+  enum { Head, SecondHeader, Days } part = Head;
+  int lineNo = 0;
+  std::optional<TFluxDay> last;
+  TFluxDay day;
+  int row = -1;  // the next row of the day being read; -1 outside a day
+  int headerLine = 0;
+  bool ended = false;
+  for (TTextLines walk(std::string_view(Text.data(), ReadableTextLength(Text))); walk.Next();) {
+    ++lineNo;
+    const std::string_view line = walk.Line();
+    if (IsBlankLine(line)) continue;
+    if (part == Head) {
+      size_t at = 0;
+      if (!SameText(String(FirstWord(line, at)), "Freq")) continue;
+      CheckHeader(line, lineNo, "Freq");
+      for (size_t f = 0; f < kHeaderOffsets.size(); ++f)
+        L.Header1[f] = Field(line, kHeaderOffsets[f], kHeaderWidth);
+      part = SecondHeader;
+      headerLine = lineNo;
+      continue;
     }
+    if (part == SecondHeader) {
+      CheckHeader(line, lineNo, "MHz");
+      for (size_t f = 0; f < kHeaderOffsets.size(); ++f)
+        L.Header2[f] = Field(line, kHeaderOffsets[f], kHeaderWidth);
+      part = Days;
+      continue;
+    }
+    if (row >= 0) {
+      ReadRow(line, lineNo, row, day.Date, day);
+      if (++row == kFluxRows) {
+        last = day;
+        row = -1;
+        ended = walk.HasLineEnd();
+      }
+      continue;
+    }
+    if (IsCommentLine(line)) continue;
+    if (!IsDateLine(line))
+      Refuse(LineText(lineNo) + ": " + Quoted(line) + " stands where a date line (\"2025 " +
+             "Feb 21\") is expected" +
+             (last ? ", after the " + IntToStr(static_cast<Int64>(kFluxRowMHz.back())) +
+                         " MHz row of " + Trim(last->Date) + "."
+                   : "."));
+    day = TFluxDay();
+    day.Date = Field(line, 0, kDateWidth);
+    row = 0;
   }
+  if (part == Head) Refuse("It has no column header line (\"Freq ...\").");
+  if (part == SecondHeader)
+    Refuse("It ends after the column header line " + IntToStr(headerLine) + ".");
+  if (row >= 0)
+    Refuse("It ends after line " + IntToStr(lineNo) + ", within the rows of " + Trim(day.Date) +
+           ": the row of " + IntToStr(static_cast<Int64>(kFluxRowMHz[static_cast<size_t>(row)])) +
+           " MHz and those after it are missing.");
+  if (!last) Refuse("It holds no day's readings (a date line and its rows).");
+  L.Date = last->Date;
+  L.Labels = last->Labels;
+  L.Fields = last->Fields;
+  L.Table = last->Table;
+  LastRowEnded = ended;
+  return L;
+}
 
+}  // namespace
+
+TSunFluxList ParseSunFluxList(const String& Text) {
+  bool ended = false;
+  TSunFluxList L = ReadList(Text, ended);
   L.BestSet = BestSetOf(L);
   for (int r = 0; r < kFluxRows; ++r) {
     const size_t sr = static_cast<size_t>(r);
@@ -182,12 +316,9 @@ bool IsRecentSunFluxList(Int64 ListDay, double NowUnixSeconds) {
 }
 
 void CheckReceivedSunFluxList(const String& Text) {
-  ParseSunFluxList(Text);
-  // Counted as the reader reads: up to a byte 26, if any.
-  const auto readable = Text.begin() + static_cast<std::ptrdiff_t>(ReadableTextLength(Text));
-  const auto lineEnds = std::count(Text.begin(), readable, '\n');
-  if (lineEnds < kLinesNeeded)
-    Refuse("Its line " + IntToStr(kLinesNeeded) + " ends without a line end: the list was cut.");
+  bool ended = false;
+  ReadList(Text, ended);
+  if (!ended) Refuse("Its last row ends without a line end: the list was cut.");
 }
 
 TSunNoise ComputeSunNoise(const std::vector<double>& PointMHz, const std::vector<double>& PointSfu,

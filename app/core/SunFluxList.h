@@ -3,17 +3,19 @@
 // sun-noise figures computed from it. No window here: the sun-noise window shows what these
 // functions return.
 //
-// The list (the FTP file rad.txt, kept as SunFlowNoaa.txt) is read by line number and column
-// offset, first character of a line = offset 0:
-//   lines  1-10  skipped            line 11, 12  column headers (ten 11-character fields)
-//   lines 13-26  skipped            line 27      the list's date (its first 20 characters)
-//   lines 28-36  one line per frequency row of kFluxRowMHz: label at 1..10, observatory k
-//                (0..6) in the 10 characters from 8 + 10 k
-// Whole lines are read whatever their length; a field that lies past the end of its line is
-// blank. A blank value field is a missing reading (-1, the list's own mark). A value field
-// that holds anything but a number is refused with the line named, and so is a data line
-// whose columns do not line up: a text that crosses a field's edge (where a blank or the
-// line's end must be), a tab or another control character.
+// The list (the FTP file rad.txt, kept as SunFlowNoaa.txt) is read by what its lines say, never
+// by their numbers: a head of any lines up to the column header lines ("  Freq  Learmonth ..."
+// and "   MHZ   0500 UTC ...", each naming the seven observatories inside their header
+// fields), then one or more days, each a date line ("2025 Feb 21") and the nine rows of
+// kFluxRowMHz in that order, each starting with its frequency. Blank lines may stand anywhere,
+// comment lines ('#' or ':' first) anywhere outside a day's rows; any other line, a row out of
+// its order or a day cut short is refused, naming its line. The last day is the one read.
+// Within a row, columns count from 0: label at 1..10, observatory k (0..6) in the 10
+// characters from 8 + 10 k. A field that lies past the end of its line is blank; a blank value
+// field is a missing reading (-1, the list's own mark). A value field that holds anything but
+// a number is refused with the line named, and so is a row whose columns do not line up: a
+// text that crosses a field's edge (where a blank or the line's end must be), a tab or another
+// control character.
 
 #include <array>
 #include <optional>
@@ -25,7 +27,7 @@
 constexpr int kFluxRows = 9;
 constexpr int kObservatories = 7;
 constexpr int kFluxHeaderFields = 10;
-// The frequency of each data row, by position (the labels in the file are only shown).
+// The frequency of each data row, in the order of the list; each row's label must say it.
 inline constexpr std::array<double, kFluxRows> kFluxRowMHz = {245,  410,  610,  1415, 2695,
                                                               2800, 4995, 8800, 15400};
 // Below this many usable readings the result is shown with a warning.
@@ -62,14 +64,13 @@ struct TSunFluxList {
   bool AllMissing() const;
 };
 
-// Reads the list's bytes (LF or CR LF line ends): its first 36 lines, the lines after them are
-// not looked at. Raises ESunFluxFormat.
+// Reads the list's bytes (lines as every text file of the program is read). Raises
+// ESunFluxFormat.
 TSunFluxList ParseSunFluxList(const String& Text);
 
 // Checks a list just received before it replaces the one on file: it must read as a list
-// (ParseSunFluxList) and its last data line must end with a line end, since a transfer cut
-// inside that line would read as a shorter number or a missing reading. Raises
-// ESunFluxFormat.
+// (ParseSunFluxList) and the last row of its last day must end with a line end, since a transfer
+// cut inside that line would read as a shorter number or a missing reading. Raises ESunFluxFormat.
 void CheckReceivedSunFluxList(const String& Text);
 
 // The day of a list's date line ("2025 Feb 21", blanks around and between the parts), as days

@@ -55,6 +55,9 @@ constexpr double kJyPerKJy = 1000;
 constexpr TNumberRange kMeasuredRange{-FLT_MAX, FLT_MAX};
 constexpr const char* MeasuredNoiseName = "Measured noise";
 
+// The expected sun noise as the window shows it, and the value a measurement is compared with.
+String YFactorText(double YFactor) { return FormatFloat("###0.00", YFactor); }
+
 // The flux list's bytes; false when it is missing or cannot be read, which the user is told.
 bool ReadFluxList(String& Bytes) {
   String why;
@@ -93,11 +96,15 @@ void ShowFluxList(TStringGrid* Grid, const TSunFluxList& L) {
 }
 
 // The refusal of a row to delete names the rows there are: the numbers of the "#" column.
-String InvalidRowMessage(const std::vector<int>& Listed) {
-  if (Listed.empty()) return String(InvalidRow) + ": the list has no row";
-  const auto [first, last] = std::minmax_element(Listed.begin(), Listed.end());
-  return String(InvalidRow) + ": a number of the # column, from " + IntToStr(*first) + " to " +
-         IntToStr(*last);
+String InvalidRowMessage(const TNoiseRecords& Listed) {
+  if (Listed.size() == 0) return String(InvalidRow) + ": the list has no row";
+  int first = Listed.Number(0), last = first;
+  for (size_t i = 1; i < Listed.size(); ++i) {
+    first = std::min(first, Listed.Number(i));
+    last = std::max(last, Listed.Number(i));
+  }
+  return String(InvalidRow) + ": a number of the # column, from " + IntToStr(first) + " to " +
+         IntToStr(last);
 }
 
 }  // namespace
@@ -151,9 +158,23 @@ void TForm35::Button4Click(TObject* Sender) {
   Calculate();
 }
 
+void TForm35::ClearFluxList() {
+  StringGrid1->ClearCells();
+  Label1->SetCaption(String(ListSource) + SunFluxListAddress() + ListMissingMark);
+  SunFluxTable = {};
+}
+
+void TForm35::ClearFigures() {
+  for (TEdit* e : {Edit1, Edit2, Edit3}) e->SetText("");
+  SunFlux = SunAntennaTemp = SunYFactor = 0;
+}
+
 void TForm35::Calculate() {
+  // Whatever this calculation gives, the figures of the list before go.
+  ClearFigures();
   String text;
   if (!ReadFluxList(text)) {
+    ClearFluxList();
     Close();
     return;
   }
@@ -161,6 +182,7 @@ void TForm35::Calculate() {
   try {
     list = ParseSunFluxList(text);
   } catch (const ESunFluxFormat& e) {
+    ClearFluxList();
     ShowMessage(e.Message);
     return;
   }
@@ -187,9 +209,10 @@ void TForm35::Calculate() {
   SunFlux = r.SunFlux;
   SunAntennaTemp = r.SunAntennaTemp;
   SunYFactor = r.SunYFactor;
-  Edit1->SetText(FormatFloat("###0", f));
-  Edit2->SetText(FormatFloat("###0", SunFlux));
-  Edit3->SetText(FormatFloat("###0.00", SunYFactor));
+  // The frequency as typed, the flux as the record and the grid keep it.
+  Edit1->SetText(FloatToStr(f));
+  Edit2->SetText(NoiseFluxText(SunFlux));
+  Edit3->SetText(YFactorText(SunYFactor));
   FResultsListDate = Trim(list.Date);
   FResultsListDay = day;
   FResultsValid = true;
@@ -221,12 +244,12 @@ void TForm35::LoadNoiseDatabase() {
     StringGrid2->SetColWidths(c, kNoiseColumns[static_cast<size_t>(c)].Width);
   }
   NoiseRecordCount = 0;
-  FStoredRecords = db.StoredRecords;
-  FListedNumbers.clear();
+  FListed = TNoiseRecords();
 
   const size_t n = db.Records.size();
-  for (auto* v : {&SampleFrequency, &SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured,
-                  &SampleExpected, &SampleDelta})
+  SampleFrequency.assign(n + 1, 0.0);
+  for (auto* v :
+       {&SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured, &SampleExpected, &SampleDelta})
     v->assign(n + 1, 0.0F);
   SampleDate.assign(n + 1, String());
   SampleComment.assign(n + 1, String());
@@ -249,7 +272,7 @@ void TForm35::ListRecord(const TNoiseRecord& Rec) {
   for (int c = 0; c < kRecordLines; ++c)
     StringGrid2->SetCells(c, row, texts[static_cast<size_t>(c)]);
   SampleDate[k] = Rec.Lines[nlDate];
-  SampleFrequency[k] = static_cast<float>(Rec.Frequency);
+  SampleFrequency[k] = Rec.Frequency;
   SampleGain[k] = static_cast<float>(Rec.Gain);
   SampleTsys[k] = static_cast<float>(Rec.Tsys);
   SampleFlux[k] = static_cast<float>(Rec.FluxJy / kJyPerKJy);
@@ -257,22 +280,24 @@ void TForm35::ListRecord(const TNoiseRecord& Rec) {
   SampleMeasured[k] = static_cast<float>(Rec.Measured);
   SampleDelta[k] = static_cast<float>(Rec.Delta);
   SampleComment[k] = Rec.Lines[nlComment];
-  FListedNumbers.push_back(Rec.Number);
+  std::array<std::string_view, kRecordLines> lines;
+  for (size_t i = 0; i < kRecordLines; ++i) lines[i] = Rec.Lines[i];
+  FListed.Add(lines, Rec.Position);
   ++NoiseRecordCount;
   LoadIndex = NoiseRecordCount + 1;
   GridRow = kHeaderRows + NoiseRecordCount;
 }
 
 void TForm35::ListSavedRecord(const TNoiseRecord& Rec) {
-  for (auto* v : {&SampleFrequency, &SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured,
-                  &SampleExpected, &SampleDelta})
+  SampleFrequency.resize(static_cast<size_t>(NoiseRecordCount) + 2, 0.0);
+  for (auto* v :
+       {&SampleGain, &SampleTsys, &SampleFlux, &SampleMeasured, &SampleExpected, &SampleDelta})
     v->resize(static_cast<size_t>(NoiseRecordCount) + 2, 0.0F);
   SampleDate.resize(static_cast<size_t>(NoiseRecordCount) + 2);
   SampleComment.resize(static_cast<size_t>(NoiseRecordCount) + 2);
   StringGrid2->SetRowCount(NoiseRecordCount + 1 + kHeaderRows + kTrailingRows);
   ListRecord(Rec);
   SampleCount = NoiseRecordCount + 1;
-  FStoredRecords = Rec.Position + 1;
   TellProblems();
 }
 
@@ -303,11 +328,12 @@ void TForm35::Edit4KeyPress(TObject* Sender, wchar_t& Key) {
 }
 
 void TForm35::Edit4Change(TObject* Sender) {
+  // Save only while the text is a number; a text that still becomes one as more is typed waits
+  // without a word (a message box now would take the next key).
   double v = 0;
   const TNumberCheck check = CheckNumberText(Edit4->Text(), v, kMeasuredRange);
-  if (check == TNumberCheck::Valid)
-    Button5->SetEnabled(true);
-  else
+  Button5->SetEnabled(check == TNumberCheck::Valid);
+  if (check != TNumberCheck::Valid && !IncompleteNumberText(Edit4->Text()))
     ShowMessage(NumberFieldMessage(check, Edit4->Text(), MeasuredNoiseName, kMeasuredRange));
 }
 
@@ -318,8 +344,16 @@ void TForm35::Button5Click(TObject* Sender) {
     ShowMessage(CalculateFirst);
     return;
   }
-  const double typed = NumberFromText(Edit4->Text(), MeasuredNoiseName, kMeasuredRange);
-  if (typed > SunYFactor) {
+  double typed = 0;
+  if (const TNumberCheck check = CheckNumberText(Edit4->Text(), typed, kMeasuredRange);
+      check != TNumberCheck::Valid) {
+    ShowMessage(NumberFieldMessage(check, Edit4->Text(), MeasuredNoiseName, kMeasuredRange));
+    return;
+  }
+  // Compared with the expected value as the window shows it: the value shown is accepted.
+  double shown = 0;
+  if (CheckNumberText(YFactorText(SunYFactor), shown) != TNumberCheck::Valid) shown = SunYFactor;
+  if (typed > shown) {
     ShowMessage(AboveExpected);
     return;
   }
@@ -329,10 +363,11 @@ void TForm35::Button5Click(TObject* Sender) {
           IDYES)
     return;
   const TDateTime now = Now();
-  const TNoiseLines record = NewNoiseRecord(
-      FStoredRecords + 1, DateToStr(now), TimeToStr(now), MainWindow->Receiver.Frequency,
-      MainWindow->Figures.AntennaGain, MainWindow->Figures.Tsys, SunFlux, SunYFactor,
-      static_cast<float>(typed), Edit5->Text());
+  // The record takes the file's next number when it is written.
+  const TNoiseLines record =
+      NewNoiseRecord(0, DateToStr(now), TimeToStr(now), MainWindow->Receiver.Frequency,
+                     MainWindow->Figures.AntennaGain, MainWindow->Figures.Tsys, SunFlux, SunYFactor,
+                     static_cast<float>(typed), Edit5->Text());
   TNoiseSaved saved;
   try {
     saved = AppendNoiseRecord(record);
@@ -378,22 +413,28 @@ void TForm35::Button7Click(TObject* Sender) {
   // position once a damaged record is left out of the grid. A text that is no such number (a
   // paste of many digits, nothing) is refused by the same message.
   int row = 0;
-  if (CheckWholeNumberText(Edit6->Text(), row) != TNumberCheck::Valid ||
-      std::find(FListedNumbers.begin(), FListedNumbers.end(), row) == FListedNumbers.end()) {
-    ShowMessage(InvalidRowMessage(FListedNumbers));
+  size_t listed = 0;
+  if (CheckWholeNumberText(Edit6->Text(), row) == TNumberCheck::Valid)
+    while (listed < FListed.size() && FListed.Number(listed) != row) ++listed;
+  if (listed == FListed.size()) {
+    ShowMessage(InvalidRowMessage(FListed));
     Edit6->SetText("0");
     return;
   }
+  // The record the user sees in that row, which the file must still hold.
+  TNoiseDeletion deletion;
   try {
-    DeleteNoiseRecord(row);
+    deletion = DeleteNoiseRecord(FListed[listed]);
   } catch (const ENoiseDatabase& e) {
     ShowMessage(e.Message);
+    LoadIndex = 1;
+    LoadNoiseDatabase();
     return;
   }
   AfterDeletion();
   if (MessageBox(ConfirmUpdate, ConfirmUpdateTitle, MB_YESNO | MB_DEFBUTTON2) == IDNO) {
     try {
-      RestoreNoiseDatabase();
+      RestoreNoiseDatabase(deletion);
     } catch (const ENoiseDatabase& e) {
       ShowMessage(e.Message);
     }

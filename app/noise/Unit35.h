@@ -15,8 +15,9 @@
 #include "InputNumbers.h"
 #include "StdCtrls.h"
 
+#include "NoiseDatabase.h"
+
 // The controls of the description and the handlers it names (FormParts.h).
-struct TNoiseRecord;
 
 // clang-format off
 #define KESTAL_UNIT35_PARTS(Controls, Handlers)                                                 \
@@ -44,9 +45,10 @@ public:
   KESTAL_DECLARE_PARTS(KESTAL_UNIT35_PARTS)
 
   // The measurements of the last load, sample k = record k (index 0 unused); the plot window
-  // reads them. Flux in kJy.
-  std::vector<float> SampleFrequency, SampleGain, SampleTsys, SampleFlux, SampleMeasured,
-      SampleExpected, SampleDelta;
+  // reads them. Flux in kJy. The frequency keeps the digits of the record.
+  std::vector<double> SampleFrequency;
+  std::vector<float> SampleGain, SampleTsys, SampleFlux, SampleMeasured, SampleExpected,
+      SampleDelta;
   std::vector<String> SampleDate, SampleComment;
   int SampleCount = 1;  // records + 1
   int LoadIndex = 1;    // the next sample to fill
@@ -74,10 +76,15 @@ public:
   void Edit4Change(TObject* Sender);
 
 private:
-  // Reads the list on file and computes the sun's figures. A refused list or a figure that
-  // cannot be computed is told and leaves the fields as they were; only a success makes the
-  // results valid again (few usable readings are a warning, not a failure).
+  // Reads the list on file and computes the sun's figures. A refused list is told and clears the
+  // list and the figures shown before; a list whose figures cannot be computed is shown, told,
+  // and clears the figures; only a success makes the results valid again (few usable readings
+  // are a warning, not a failure).
   void Calculate();
+  // No list shown: the grid empty, the caption back to where the list comes from.
+  void ClearFluxList();
+  // No figures shown: the frequency, flux and Y-factor fields empty, the results 0.
+  void ClearFigures();
   void AfterDeletion();
   void SetMeasurementEntry(bool Enabled);
   // Lists a sound record after the others: its grid row and sample, which exist.
@@ -92,8 +99,7 @@ private:
   String FResultsListDate;
   std::optional<Int64> FResultsListDay;
   THideMainScreen HideMain;
-  int FStoredRecords = 0;           // records in the file listed, damaged ones included
-  std::vector<int> FListedNumbers;  // the "#" of every listed record, in grid order
+  TNoiseRecords FListed;            // every listed record as read, in grid order
   int FReading = 0;                 // the reading listed (TNoiseDatabase::Reading)
   bool FFound = false;              // it could read the file
   std::vector<String> FProblems;    // what it found damaged

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "NoiseDatabase.h"
 #include "TestSupport.h"
+#include "TextFile.h"
 #include "UserFiles.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +73,23 @@ TEST(NoiseNumbers, ANewRecordKeepsMeasuredAndDeltaInSinglePrecision) {
   const TNoiseLines r = NewNoiseRecord(7, "2026-12-08", "10:15:00", 1296, 20, 85.5, 1.5e6, 3.25F,
                                        3.2F, "line\r\nbreak\x1a\tend\x7f");
   const TNoiseLines expected = {"7",   "2026-12-08", "10:15:00",         "1296",
-                                "20",  "85.5",       "1.5e+06",          "3.25",
+                                "20",  "85.5",       "1500000",          "3.25",
                                 "3.2", "0.05",       "line  break  end "};
   EXPECT_EQ(r, expected);
+  // The frequency keeps the digits typed, the flux is the whole Jy the window shows.
+  const struct {
+    double frequency, flux;
+    const char* frequencyLine;
+    const char* fluxLine;
+  } kept[] = {{1296.1, 1282316.4, "1296.1", "1282316"},
+              {10368.125, 3440175.5, "10368.125", "3440176"},
+              {1e6, 0.4, "1e+06", "0"}};
+  for (const auto& k : kept) {
+    const TNoiseLines l = NewNoiseRecord(1, "", "", k.frequency, 0, 0, k.flux, 0, 0, "");
+    EXPECT_EQ(l[nlFrequency], k.frequencyLine);
+    EXPECT_EQ(l[nlFlux], k.fluxLine);
+    EXPECT_EQ(l[nlFlux], NoiseFluxText(k.flux));
+  }
   // 3.25 - 3.2F is 0.0500000476837158..., which single precision holds as 0.0500000477.
   EXPECT_EQ(NewNoiseRecord(1, "", "", 0, 0, 0, 0, 12.345678, 10.2F, "")[nlDelta], "2.14568");
 }
@@ -87,7 +104,7 @@ TEST_F(NoiseDatabaseTest, SavesNumberedRecordsAndReadsThemBack) {
   EXPECT_EQ(Numbers(db), (std::vector<String>{"1", "2", "3"}));
   EXPECT_EQ(db.StoredRecords, 3);
   EXPECT_DOUBLE_EQ(db.Records[1].Frequency, 1420);
-  EXPECT_DOUBLE_EQ(db.Records[1].FluxJy, 2345680);
+  EXPECT_DOUBLE_EQ(db.Records[1].FluxJy, 2345678);
   EXPECT_DOUBLE_EQ(db.Records[1].Measured, 12);
 }
 
@@ -111,6 +128,198 @@ TEST_F(NoiseDatabaseTest, DeletingARowRenumbersTheRestAndKeepsTheOldDatabase) {
   EXPECT_EQ(db.Records[0].Lines[nlTime], "10:12:00");
   EXPECT_THROW(DeleteNoiseRecord(3), ENoiseDatabase);
   EXPECT_THROW(DeleteNoiseRecord(0), ENoiseDatabase);
+}
+
+// Every change is decided against the file as it is when the lock is taken, whatever the
+// window read before: another copy of the program may have changed it since.
+TEST_F(NoiseDatabaseTest, AChangeIsDecidedAgainstTheFileAsItIsThen) {
+  // A record takes the file's next number, whatever number it was made with: one more than the
+  // records stored (damaged ones too) and than any number edited in by hand.
+  auto damaged = Record(2);
+  damaged[nlMeasured] = "8,5";
+  const struct {
+    const char* what;
+    std::vector<TNoiseLines> file;
+    int number;  // once another copy saved one more
+  } saves[] = {
+      {"no database", {}, 1},
+      {"three records", {Record(1), Record(2), Record(3)}, 5},
+      {"a damaged record among them", {Record(1), damaged, Record(3)}, 5},
+      {"a number edited in by hand", {Record(1), Record(7)}, 8},
+  };
+  for (const auto& c : saves) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir.path() / "NoiseMeasurements.txt");
+    if (!c.file.empty()) {
+      dir.write("NoiseMeasurements.txt", Text(c.file));
+      ReadNoiseDatabase();  // the window's listing, then another copy saves one more
+      auto more = c.file;
+      more.push_back(Record(static_cast<int>(c.file.size()) + 1));
+      dir.write("NoiseMeasurements.txt", Text(more));
+    }
+    const TNoiseSaved saved = AppendNoiseRecord(Record(1, 10.2F, "mine"));
+    const TNoiseDatabase db = ReadNoiseDatabase();
+    const TNoiseRecord last = db.Records.at(db.Records.size() - 1);
+    EXPECT_EQ(last.Lines[nlComment], "mine");
+    EXPECT_EQ(last.Lines[nlNumber], std::to_string(c.number));
+    EXPECT_EQ(saved.Number, c.number);
+  }
+
+  // A row is deleted only while the file holds it as the window showed it.
+  const auto four = [] {
+    std::vector<TNoiseLines> r;
+    for (int n = 1; n <= 4; ++n) r.push_back(Record(n, 10.0F, "c" + std::to_string(n)));
+    return r;
+  };
+  const auto comments = [] {
+    std::vector<String> c;
+    for (const TNoiseRecord& r : ReadNoiseDatabase().Records)
+      c.push_back(r.Lines[nlNumber] + " " + r.Lines[nlComment]);
+    return c;
+  };
+  dir.write("NoiseMeasurements.txt", Text(four()));
+  fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
+  const TNoiseDatabase shown = ReadNoiseDatabase();
+  DeleteNoiseRecord(2);  // by another copy
+  const String afterOther = dir.read("NoiseMeasurements.txt");
+  const String otherBackup = dir.read("OLD_NoiseMeasurements.txt");
+  const struct {
+    size_t row;
+    const char* told;
+  } refused[] = {
+      {2,
+       "ERROR : The record could not be deleted: row 3 is no longer the record shown "
+       "('2026-12-08 10:13:00 c3'): NoiseMeasurements.txt was changed meanwhile (by another "
+       "copy of the program, or an editor). The window now shows it as it is."},
+      {3,
+       "ERROR : The record could not be deleted: there is no row 4 any more: "
+       "NoiseMeasurements.txt was changed meanwhile (by another copy of the program, or an "
+       "editor). The window now shows it as it is."},
+  };
+  for (const auto& r : refused) {
+    try {
+      DeleteNoiseRecord(shown.Records[r.row]);
+      ADD_FAILURE() << "deleted";
+    } catch (const ENoiseDatabase& e) {
+      EXPECT_EQ(e.Message, r.told);
+    }
+    EXPECT_EQ(dir.read("NoiseMeasurements.txt"), afterOther);
+    EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), otherBackup);
+  }
+
+  // "No" after a deletion: the database as it was while nothing else changed it; else the
+  // record alone, back where it stood, with what the others did kept.
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::vector<String> after;
+    bool backupKept;
+  } takenBack[] = {
+      {"nothing else changed", [] {}, {"1 c1", "2 c2", "3 c3", "4 c4"}, false},
+      {"another copy saved",
+       [] { AppendNoiseRecord(Record(1, 10.0F, "other")); },
+       {"1 c1", "2 c2", "3 c3", "4 c4", "5 other"},
+       true},
+      {"another copy deleted the first row",
+       [] { DeleteNoiseRecord(1); },
+       {"1 c3", "2 c2", "3 c4"},
+       true},
+      {"another copy deleted the last row",
+       [] { DeleteNoiseRecord(3); },
+       {"1 c1", "2 c2", "3 c3"},
+       true},
+      {"another copy deleted all", [] { DeleteAllNoiseRecords(); }, {"1 c2"}, true},
+  };
+  for (const auto& c : takenBack) {
+    SCOPED_TRACE(c.what);
+    dir.write("NoiseMeasurements.txt", Text(four()));
+    fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
+    const TNoiseDeletion deletion = DeleteNoiseRecord(ReadNoiseDatabase().Records[1]);
+    c.meanwhile();
+    const String backup =
+        Exists("OLD_NoiseMeasurements.txt") ? dir.read("OLD_NoiseMeasurements.txt") : String();
+    RestoreNoiseDatabase(deletion);
+    EXPECT_EQ(comments(), c.after);
+    EXPECT_TRUE(ReadNoiseDatabase().Problems.empty());
+    if (c.backupKept)
+      EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), backup);
+    else
+      EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
+  }
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), Text({[] {
+              auto r = Record(2, 10.0F, "c2");
+              r[nlNumber] = "1";
+              return r;
+            }()}));
+}
+
+// A rewrite keeps every byte it does not change: the byte-order mark before the first record
+// (when that record goes too), each line's own line end, a renumbered line's included, and a
+// last line without one.
+TEST_F(NoiseDatabaseTest, EveryRewriteKeepsEachLinesEndAndTheByteOrderMark) {
+  const bool loneCr = SplitTextLines("a\rb").size() == 2;  // a lone CR ends a line
+  const struct {
+    const char* what;
+    std::vector<const char*> ends;  // line ends, in turn
+    bool mark;
+    bool lastEnded;
+  } cases[] = {
+      {"LF", {"\n"}, false, true},
+      {"CR LF with a byte-order mark", {"\r\n"}, true, true},
+      {"LF and CR LF in turn, no last line end", {"\n", "\r\n", "\r\n"}, true, false},
+      {"lone CRs", {"\r"}, true, true},
+      {"lone CRs among the others", {"\r", "\n", "\r\n", "\r"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what).find("lone") != std::string::npos && !loneCr) continue;
+    // Three records, line k ended by ends[k % size]; the text without record Skip (1-based)
+    // and the ones after it numbered one lower.
+    const auto text = [&](int Skip) {
+      String t = c.mark ? "\xEF\xBB\xBF" : "";
+      size_t k = 0;  // the line's index in the file
+      for (int n = 1; n <= 3; ++n) {
+        TNoiseLines r = Record(n, 10.0F, "c" + std::to_string(n));
+        if (Skip > 0 && n > Skip) r[nlNumber] = std::to_string(n - 1);
+        for (const String& line : r) {
+          const bool last = k == 3 * kRecordLines - 1;
+          const String end = last && !c.lastEnded ? "" : c.ends[k % c.ends.size()];
+          ++k;
+          if (n != Skip) t += line + end;
+        }
+      }
+      return t;
+    };
+    const String whole = text(0);
+    for (int skip : {1, 2, 3}) {
+      SCOPED_TRACE(skip);
+      dir.write("NoiseMeasurements.txt", whole);
+      EXPECT_EQ(ReadNoiseDatabase().Records.size(), 3u);
+      const TNoiseDeletion deletion = DeleteNoiseRecord(skip);
+      EXPECT_EQ(dir.read("NoiseMeasurements.txt"), text(skip));
+      EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), whole);
+      // Taken back whole, and record by record once another change followed.
+      RestoreNoiseDatabase(deletion);
+      EXPECT_EQ(dir.read("NoiseMeasurements.txt"), whole);
+    }
+  }
+}
+
+// Files the database creates are made with 0666 less the umask, as every replacing writer
+// makes them, so that a folder's default ACL gives its users the rights it names.
+TEST_F(NoiseDatabaseTest, ANewDatabaseIsCreatedForTheFoldersRules) {
+  const mode_t was = ::umask(0);
+  const auto mode = [] {
+    struct stat st {};
+    ::stat(kNoiseDatabaseFile, &st);
+    return st.st_mode & 0777;
+  };
+  AppendNoiseRecord(Record(1));
+  EXPECT_EQ(mode(), 0666u);
+  DeleteAllNoiseRecords();
+  AppendNoiseRecord(Record(1));
+  EXPECT_EQ(mode(), 0666u);
+  ::umask(was);
 }
 
 TEST_F(NoiseDatabaseTest, DeleteAllKeepsTheDatabaseAsTheBackup) {
@@ -319,7 +528,7 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
       {"a Ctrl-Z in a comment",
        withComment("cloudy\x1a then clear"),
        {"1", "2"},
-       {"Line 22: the reading stops at a Ctrl-Z character; the 200 bytes from it to the end are "
+       {"Line 22: the reading stops at a Ctrl-Z character; the 192 bytes from it to the end are "
         "not read."},
        ""},
       {"a Ctrl-Z at the end", Text({Record(1), Record(2)}) + "\x1a", {"1", "2"}, {}, "10:12:00"},
@@ -335,8 +544,11 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
         "(more than 16 MB)"},
        ""},
   };
+  // Where a lone CR ends a line, the comment with carriage returns is three lines.
+  const bool loneCr = SplitTextLines("a\rb").size() == 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (loneCr && std::string(c.what) == "carriage returns that end no line") continue;
     fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
     dir.write("NoiseMeasurements.txt", c.text);
     const TNoiseDatabase db = ReadNoiseDatabase();
@@ -354,7 +566,8 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
       EXPECT_NE(dir.read("NoiseMeasurements.txt").find(c.kept), String::npos);
       AppendNoiseRecord(Record(5));
       const TNoiseDatabase after = ReadNoiseDatabase();
-      EXPECT_EQ(Numbers(after).back(), "5");
+      // The file's next number, whatever the record said.
+      EXPECT_EQ(Numbers(after).back(), std::to_string(c.numbers.size()));
       EXPECT_EQ(after.Records.size(), c.numbers.size());
       EXPECT_TRUE(after.Problems.empty());
     }
@@ -451,18 +664,43 @@ TEST_F(NoiseDatabaseTest, AShortWriteIsTakenBack) {
        true},
       {"the last line without its line end, without a reading", three.substr(0, three.size() - 2),
        false},
+      // The file is then written anew beside the old one, which stays.
+      {"blank lines after the last record", three + "\r\n\r\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir.write("NoiseMeasurements.txt", c.text);
     if (c.read) ReadNoiseDatabase();
     {
+      // Refused with its cause, and nothing of the attempt left: no part of the record, no
+      // file beside the database.
       const testsupport::FileSizeLimit disk(c.text.size() + 40);
-      EXPECT_THROW(AppendNoiseRecord(Record(4)), ENoiseDatabase);
+      try {
+        AppendNoiseRecord(Record(4));
+        ADD_FAILURE() << "saved";
+      } catch (const ENoiseDatabase& e) {
+        EXPECT_NE(e.Message.find(std::strerror(EFBIG)), String::npos) << e.Message;
+      }
     }
     EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     AppendNoiseRecord(Record(4));
     EXPECT_EQ(Numbers(ReadNoiseDatabase()), (std::vector<String>{"1", "2", "3", "4"}));
+  }
+  // A deletion, whose new database and backup are written beside the database, the same.
+  const String four = dir.read("NoiseMeasurements.txt");
+  fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
+  for (const size_t limit : {size_t{10}, four.size() - 10}) {
+    SCOPED_TRACE(limit);
+    const testsupport::FileSizeLimit disk(limit);
+    try {
+      DeleteNoiseRecord(2);
+      ADD_FAILURE() << "deleted";
+    } catch (const ENoiseDatabase& e) {
+      EXPECT_NE(e.Message.find(std::strerror(EFBIG)), String::npos) << e.Message;
+    }
+    EXPECT_EQ(dir.read("NoiseMeasurements.txt"), four);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   }
 }
 
@@ -495,7 +733,7 @@ TEST_F(NoiseDatabaseTest, ASaveAfterAReadingDoesNotReadTheDatabaseAgain) {
 // is refused with what to do, and the database stays as it was.
 TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
   // A record of 96 bytes, and databases of four records of Total bytes (their comments long).
-  const TNoiseLines record = Record(5, 10.2F, "clear skies.");
+  const TNoiseLines record = Record(5, 10.2F, "clear skies.....");
   ASSERT_EQ(Text({record}).size(), 96u);
   const auto database = [](size_t Total, const char* Eol, const std::vector<TNoiseLines>& Small) {
     std::vector<TNoiseLines> big = {Record(1), Record(2), Record(3), Record(4)};
@@ -578,7 +816,9 @@ TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
 // Every number a cell shows is its line's value rounded to the places shown, with no blanks
 // around it (the old cut showed 34.567, 12.34 and 10.2 with a blank).
 TEST(NoiseGrid, CellTextsAreRoundedNeverCut) {
-  TNoiseRecord r = ParseNoiseDatabase(Text({Record(1)})).Records.at(0);
+  auto older = Record(1);
+  older[nlFlux] = "2.34568e+06";  // as earlier versions kept it
+  TNoiseRecord r = ParseNoiseDatabase(Text({older})).Records.at(0);
   const auto t = NoiseGridTexts(r);
   EXPECT_EQ(t[nlGain], "34.568");  // line "34.5678"
   EXPECT_EQ(t[nlTsys], "120");
@@ -609,9 +849,24 @@ TEST(NoiseCsv, HeaderUnitsAndRowsAsShown) {
       NoiseCsv({a, b}),
       "#,Date,Hour,Frequency,Antenna Gain,Tsys,SFU,Expected Noise,Measured Noise,Delta,Comments\r\n"
       ",,,( Mhz ),( dB ),( K ),( Jy ),( dB ),( dB ),( dB ),\r\n"
-      "1,2026-12-08,10:11:00,1420,34.568,120,2345680,12.35,10.2,2.146,clear sky\r\n"
-      "2,2026-12-08,10:12:00,1420,34.568,120,2345680,12.35,9.5,2.846,\"rain, "
+      "1,2026-12-08,10:11:00,1420,34.568,120,2345678,12.35,10.2,2.146,clear sky\r\n"
+      "2,2026-12-08,10:12:00,1420,34.568,120,2345678,12.35,9.5,2.846,\"rain, "
       "\"\"heavy\"\"\"\r\n");
+  // An older version's 8-bit comment is written as the screen shows it: the export is UTF-8
+  // whichever form each comment has in the database.
+  const String shown =
+      "20\xC2\xB0 K\xC3\xB6ln \xE2\x80\x9C"
+      "clear\xE2\x80\x9D";
+  const auto old8 = NoiseGridTexts(ParseNoiseDatabase(Text({Record(1, 9.5F,
+                                                                   "20\xB0 K\xF6ln \x93"
+                                                                   "clear\x94")}))
+                                       .Records.at(0));
+  const auto utf8 =
+      NoiseGridTexts(ParseNoiseDatabase(Text({Record(2, 9.5F, shown)})).Records.at(0));
+  const String csv = NoiseCsv({old8, utf8});
+  const String row = ",2.846," + shown + "\r\n";
+  EXPECT_NE(csv.find(row + "2,"), String::npos) << csv;
+  EXPECT_EQ(csv.substr(csv.size() - row.size()), row);
   EXPECT_EQ(NoiseCsvName(2026, 12, 8), "120826.csv");
   EXPECT_EQ(NoiseCsvName(2027, 1, 1), "010127.csv");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -102,6 +103,10 @@ TEST(SunFluxList, ADayWithNoReportsIsAllMissing) {
   EXPECT_EQ(list.BestSet, 0);
   EXPECT_TRUE(list.AllMissing());
   EXPECT_EQ(list.UsableReadings(), 0);
+  // The week's list as it is, its days apart by blank lines, reads as its last day too.
+  const TSunFluxList whole = ParseSunFluxList(Join(week));
+  EXPECT_EQ(whole.Date, "2025 Feb 22");
+  EXPECT_EQ(whole.Table, list.Table);
 }
 
 TEST(SunFluxList, AMissingObservatoryIsPassedOver) {
@@ -129,32 +134,42 @@ TEST(SunFluxList, FieldsPastTheEndOfAShortLineAreBlankNeverStale) {
 
 TEST(SunFluxList, AnOverlongLineDisturbsNothingAfterIt) {
   auto L = Lines(RealList());
-  L[19] += std::string(500, 'x');  // a skipped line of the first day
+  L[4] += std::string(500, 'x');   // a comment of the head
   L[27] += std::string(300, ' ');  // the first data line, blanks after its fields
   const TSunFluxList list = ParseSunFluxList(Join(L));
   EXPECT_EQ(list.PointSfu, ParseSunFluxList(RealList()).PointSfu);
 }
 
-// The list is read no further than its last data line: whatever follows costs nothing.
-TEST(SunFluxList, WhatFollowsTheLayoutIsNotRead) {
+// What follows the last day is read as it comes, line by line: blank lines are passed over, a
+// line that belongs to no day is refused by its number, and neither costs more than a line.
+TEST(SunFluxList, WhatFollowsTheLastDayIsReadAtTheCostOfALine) {
   const TSunFluxList real = ParseSunFluxList(RealList());
   const struct {
     const char* what;
     std::string after;
+    const char* refused;  // nullptr: read as the real list
   } cases[] = {
-      {"4 MB of line feeds", std::string(4 << 20, '\n')},
-      {"a line of 17 MB", std::string(17 << 20, 'x')},
+      {"4 MB of line feeds", std::string(4 << 20, '\n'), nullptr},
+      {"a line of 17 MB", std::string(17 << 20, 'x'),
+       "Line 37: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' stands where a date line "
+       "(\"2025 Feb 21\") is expected, after the 15400 MHz row of 2025 Feb 21."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = RealList() + c.after;
     const peak_memory::TPeakAbove peak;
-    const TSunFluxList list = ParseSunFluxList(text);
+    try {
+      const TSunFluxList list = ParseSunFluxList(text);
+      EXPECT_EQ(c.refused, nullptr);
+      EXPECT_EQ(list.Fields, real.Fields);
+      EXPECT_EQ(list.PointSfu, real.PointSfu);
+    } catch (const ESunFluxFormat& e) {
+      ASSERT_NE(c.refused, nullptr);
+      EXPECT_EQ(e.Message, std::string(SunNoiseTexts::BadFormat) + "\n" + c.refused);
+    }
     if (peak.Measured()) {
       EXPECT_LT(peak.Bytes(), size_t{1} << 20);
     }
-    EXPECT_EQ(list.Fields, real.Fields);
-    EXPECT_EQ(list.PointSfu, real.PointSfu);
   }
 }
 
@@ -188,10 +203,43 @@ TEST(SunFluxList, RefusesWhatIsNotAList) {
     const char* detail;
   };
   auto L = Lines(RealList());
+  // The real list with line At (from 0) replaced.
+  const auto with = [&L](size_t At, const std::string& Text) {
+    auto H = L;
+    H[At] = Text;
+    return Join(H);
+  };
   const Case cases[] = {
-      {"empty file", "", "It has 0 lines, 36 are needed."},
-      {"cut after the first day", Join({L.begin(), L.begin() + 30}),
-       "It has 30 lines, 36 are needed."},
+      {"empty file", "", "It has no column header line (\"Freq ...\")."},
+      {"cut within the second day", Join({L.begin(), L.begin() + 30}),
+       "It ends after line 30, within the rows of 2025 Feb 21: the row of 1415 MHz and those "
+       "after it are missing."},
+      {"cut after the header", Join({L.begin(), L.begin() + 11}),
+       "It ends after the column header line 11."},
+      {"no day", Join({L.begin(), L.begin() + 14}),
+       "It holds no day's readings (a date line and its rows)."},
+      {"a header without the observatories in their columns",
+       with(10, "  Freq  Learmonth San Vito  Sag Hill  Penticton  Penticton  Palehua  Pentict"),
+       "Line 11: the column headers do not name the 7 observatories in their columns."},
+      {"no units line under the header", with(11, "# units"),
+       "Line 12: '# units' is no column header line ('MHz' is expected first)."},
+      {"a date line that is no date", with(26, "Sunday"),
+       "Line 27: 'Sunday' stands where a date line (\"2025 Feb 21\") is expected, after the "
+       "15400 MHz row of 2025 Feb 20."},
+      {"a blank line before the day's date line, its rows moved down",
+       [&] {
+         auto H = L;
+         H.insert(H.begin() + 26, "");
+         H.pop_back();
+         return Join(H);
+       }(),
+       "It ends after line 36, within the rows of 2025 Feb 21: the row of 15400 MHz and those "
+       "after it are missing."},
+      {"a row's frequency that is not the one of its place", EditedData([](std::string& l, int r) {
+         if (r == 3) l.replace(2, 4, "1416");
+       }),
+       "Line 31: the row of 1415 MHz of 2025 Feb 21 is expected here, not '  1416      132       "
+       "138       127     ...'."},
       {"a word for a value", EditedData([](std::string& l, int r) {
          if (r == 3) SetField(l, 2, "  n/a");
        }),
@@ -204,7 +252,8 @@ TEST(SunFluxList, RefusesWhatIsNotAList) {
          if (r == 8) SetField(l, 6, " 1e300");
        }),
        "Line 36, observatory 7: '1e300' is not a flux value."},
-      {"a web page", "<html><body>Not found</body></html>\n", "It has 1 lines, 36 are needed."},
+      {"a web page", "<html><body>Not found</body></html>\n",
+       "It has no column header line (\"Freq ...\")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,6 +492,8 @@ RC_GTEST_PROP(SunFluxList, ReadsTheNumbersTheColumnsShowOrRefuses, ()) {
   bool linesUp = !tabs;
   std::array<std::array<float, kObservatories>, kFluxRows> shown{};
   for (int r = 0; r < kFluxRows && linesUp; ++r) {
+    // The frequency label stands first, before the first field.
+    if (Words(data[static_cast<size_t>(r)]).front().first >= 8) linesUp = false;
     std::array<int, kObservatories> words{};
     shown[static_cast<size_t>(r)].fill(-1.0F);
     for (const auto& [at, word] : Words(data[static_cast<size_t>(r)])) {
@@ -464,6 +515,109 @@ RC_GTEST_PROP(SunFluxList, ReadsTheNumbersTheColumnsShowOrRefuses, ()) {
     RC_ASSERT(list.Table == shown);
   } catch (const ESunFluxFormat&) {
     RC_ASSERT(!linesUp);
+  }
+}
+
+// ---- lines found by what they say -------------------------------------------------------------
+
+// The real list laid out again: its head and column headers, then real days in an order of
+// their own (the same day twice, too), blank lines anywhere and comments added to the head, so
+// that every day's block stands at another line; and at most one line out of its place: two
+// rows of a day swapped, a row or a date line left out, or a line of text among the days. A
+// list whose lines all stand where they should is read as the day laid out last; any other is
+// refused naming the line out of its place, or its end where the last day is cut short.
+RC_GTEST_PROP(SunFluxList, ReadsTheDayLaidOutLastOrNamesTheLineOutOfPlace, ()) {
+  static const auto days = RealDays();
+  static const auto real = Lines(RealList());
+  constexpr int kHeadId = -1, kHeaderId = -2, kBlankId = -3, kStrayId = -4;
+  struct TLine {
+    std::string Text;
+    int Id;  // day d's date line d * 100, its row r d * 100 + 1 + r
+  };
+  std::vector<TLine> lines;
+  for (size_t i = 0; i < 10; ++i) lines.push_back({real[i], kHeadId});
+  lines.push_back({real[10], kHeaderId});
+  lines.push_back({real[11], kHeaderId});
+  const auto order = *rc::gen::container<std::vector<size_t>>(
+      *rc::gen::inRange<size_t>(1, 5), rc::gen::inRange<size_t>(0, days.size()));
+  for (size_t d = 0; d < order.size(); ++d)
+    for (size_t i = 0; i <= kFluxRows; ++i)
+      lines.push_back({days[order[d]][i], static_cast<int>(d * 100 + i)});
+  const auto at = [&](int Id) {
+    return static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(), [Id](const TLine& l) { return l.Id == Id; }) -
+        lines.begin());
+  };
+
+  enum TFault { None, Swap, DropRow, DropDate, Stray };
+  const TFault fault = *rc::gen::weightedElement<TFault>(
+      {{4, None}, {1, Swap}, {1, DropRow}, {1, DropDate}, {1, Stray}});
+  const int day = static_cast<int>(*rc::gen::inRange<size_t>(0, order.size()));
+  int named = 0;          // the id of the line named
+  bool cutShort = false;  // the list ends within its last day
+  switch (fault) {
+    case None: break;
+    case Swap: {
+      const int r1 = *rc::gen::inRange(0, kFluxRows - 1);
+      const int r2 = *rc::gen::inRange(r1 + 1, kFluxRows);
+      std::swap(lines[at(day * 100 + 1 + r1)], lines[at(day * 100 + 1 + r2)]);
+      named = day * 100 + 1 + r2;
+      break;
+    }
+    case DropRow: {
+      const int r = *rc::gen::inRange(0, kFluxRows);
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at(day * 100 + 1 + r)));
+      if (r + 1 < kFluxRows)
+        named = day * 100 + 2 + r;
+      else if (static_cast<size_t>(day) + 1 < order.size())
+        named = (day + 1) * 100;
+      else
+        cutShort = true;
+      break;
+    }
+    case DropDate:
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at(day * 100)));
+      named = day * 100 + 1;
+      break;
+    case Stray: {
+      const size_t place = *rc::gen::inRange(at(kHeaderId) + 2, lines.size() + 1);
+      const std::string text =
+          *rc::gen::element<std::string>("Data are preliminary", "  1000       10        20");
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place), {text, kStrayId});
+      named = kStrayId;
+      break;
+    }
+  }
+  // Comments in the head, blank lines anywhere.
+  for (int n = *rc::gen::inRange(0, 4); n > 0; --n)
+    lines.insert(
+        lines.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<size_t>(0, 11)),
+        {"# " + *rc::gen::element<std::string>("note", "Freq of the day", "2025 Feb 21"), kHeadId});
+  for (int n = *rc::gen::inRange(0, 6); n > 0; --n)
+    lines.insert(
+        lines.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<size_t>(0, lines.size() + 1)),
+        {*rc::gen::element<std::string>("", "   "), kBlankId});
+  std::string text;
+  for (const TLine& l : lines) text += l.Text + *rc::gen::element<std::string>("\n", "\r\n");
+  RC_TAG(fault);
+
+  try {
+    const TSunFluxList list = ParseSunFluxList(text);
+    RC_ASSERT(fault == None);
+    const auto& last = days[order.back()];
+    RC_ASSERT(list.Date == last[0].substr(0, 20));
+    for (size_t r = 0; r < kFluxRows; ++r) {
+      const auto w = Words(last[r + 1]);
+      for (size_t k = 0; k < kObservatories; ++k)
+        RC_ASSERT(list.Table[r][k] ==
+                  static_cast<float>(std::strtod(w[k + 1].second.c_str(), nullptr)));
+    }
+  } catch (const ESunFluxFormat& e) {
+    RC_ASSERT(fault != None);
+    const std::string expected = cutShort
+                                     ? "\nIt ends after line " + std::to_string(lines.size()) + ","
+                                     : "\nLine " + std::to_string(at(named) + 1) + ":";
+    RC_ASSERT(e.Message.find(expected) != std::string::npos);
   }
 }
 

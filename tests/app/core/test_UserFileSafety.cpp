@@ -31,6 +31,7 @@
 #include "LocationRecord.h"
 #include "NoiseDatabase.h"
 #include "Planning.h"
+#include "ProcessCopies.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextFile.h"
@@ -482,13 +483,12 @@ std::string Copy(int Number, const std::vector<int>& Ops) {
           report += "N" + name + "\n";
           break;
         case 3: {
-          // The first copy deletes one of its own measurements: no other copy deletes, so its
-          // number is the one it read.
+          // The first copy deletes one of its own measurements, as its window showed it.
           const TNoiseDatabase db = ReadNoiseDatabase();
           for (const TNoiseRecord& r : db.Records) {
             const String comment = r.Lines[nlComment];
             if (comment.rfind("c0w", 0) != 0) continue;
-            DeleteNoiseRecord(r.Number);
+            DeleteNoiseRecord(r);
             report += "D" + comment + "\n";
             break;
           }
@@ -521,38 +521,11 @@ RC_GTEST_PROP(UserFileSafety, CopiesWritingAtOnceLoseNoReportedWrite, ()) {
   dir.write(kNoiseDatabaseFile, NoiseText(1));
   dir.write(NotesFileName, "Sun\r\nseen\r\n");
 
-  // Each copy waits for the others to be ready, then all start at once.
-  int go[2];
-  RC_ASSERT(::pipe(go) == 0);
-  std::vector<pid_t> pids;
-  std::vector<int> reports;
-  for (int c = 0; c < copies; ++c) {
-    int out[2];
-    RC_ASSERT(::pipe(out) == 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(go[1]);
-      ::close(out[0]);
-      ::alarm(30);
-      char start;
-      if (::read(go[0], &start, 1) < 0) ::_exit(2);
-      const std::string report = Copy(c, ops[static_cast<size_t>(c)]);
-      if (::write(out[1], report.data(), report.size()) < 0) ::_exit(2);
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    pids.push_back(pid);
-    reports.push_back(out[0]);
-  }
-  ::close(go[0]);
-  ::close(go[1]);  // all start
+  const testsupport::TCopiesAnswers run = testsupport::RunCopiesAtOnce(
+      copies, [&](int C) { return Copy(C, ops[static_cast<size_t>(C)]); }, 30);
+  RC_ASSERT(run.AllEnded);
   TReported done;
-  for (const int fd : reports) {
-    std::string report;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
-    ::close(fd);
+  for (const std::string& report : run.Answers)
     for (const String& line : SplitTextLines(report)) {
       if (line.empty()) continue;
       const std::string what = line.substr(1);
@@ -563,12 +536,6 @@ RC_GTEST_PROP(UserFileSafety, CopiesWritingAtOnceLoseNoReportedWrite, ()) {
         default: done.Notes.push_back(what);
       }
     }
-  }
-  for (const pid_t pid : pids) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    RC_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
 
   TSavedLocations saved;
   ReadSavedLocationFile(ConfigFileName, saved);

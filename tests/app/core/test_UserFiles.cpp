@@ -289,6 +289,7 @@ TChange AChange(const TNoiseDatabase& Noise) {
   c.Profile = RandomProfile();
   if (!Noise.Records.empty())
     c.Deleted = Noise.Records.Number(*rc::gen::inRange<size_t>(0, Noise.Records.size()));
+  c.Measured[nlNumber] = IntToStr(Noise.NextNumber);  // a saved record takes the file's next number
   return c;
 }
 
@@ -774,6 +775,8 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
   const size_t deleted =
       content.Noise.empty() ? 0 : *rc::gen::inRange<size_t>(0, content.Noise.size());
   change.Deleted = static_cast<int>(deleted) + 1;
+  // A saved record takes the file's next number: the generator numbers its records 1, 2, ...
+  change.Measured[nlNumber] = IntToStr(static_cast<Int64>(content.Noise.size()) + 1);
   const String refusal = Write(writer, file, change);
   const std::string after = dir.read(file);
   RC_LOG() << "refused: " << refusal << "\n";
@@ -840,6 +843,8 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
       expected.Shown.erase(expected.Shown.begin() + static_cast<std::ptrdiff_t>(deleted));
       for (size_t i = deleted; i < expected.Noise.size(); ++i)
         expected.Noise[i][nlNumber] = IntToStr(static_cast<Int64>(i) + 1);
+      // The byte-order mark stays first when the first record goes.
+      if (deleted == 0 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) expectedBytes = "\xEF\xBB\xBF";
       for (size_t line = 0; line < content.Noise.size() * kRecordLines; ++line) {
         const size_t record = line / kRecordLines;
         if (record == deleted) continue;

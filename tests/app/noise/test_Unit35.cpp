@@ -205,12 +205,16 @@ TEST_F(SunNoiseWindowTest, WithoutAListTheWindowCloses) {
   }
 }
 
-TEST_F(SunNoiseWindowTest, ListsWithoutAResultKeepThePreviousResults) {
+// A calculation that gives no result leaves none of the list before on screen: a refused list
+// clears the grid and its caption too, a list without a result shows itself with no figures.
+TEST_F(SunNoiseWindowTest, AListWithoutAResultClearsTheFiguresOfTheListBefore) {
   Start();
-  CalculateAndType("10");
+  const std::string from =
+      "Sun flux data downloaded from :  127.0.0.1/pub/lists/radio/rad.txt"
+      "  ( -1 stands for  data not available )";
   const auto lines = [] {
     std::vector<std::string> l;
-    std::istringstream in(testsupport::ReadFileBytes(kRealList));
+    std::istringstream in(ListOf("2026 Dec 08"));
     for (std::string s; std::getline(in, s);) l.push_back(s);
     return l;
   }();
@@ -224,32 +228,69 @@ TEST_F(SunNoiseWindowTest, ListsWithoutAResultKeepThePreviousResults) {
   auto twoReadings = allMissing;
   twoReadings[27] = lines[27];
   twoReadings[28] = lines[28];
+  // The day's rows one line down, the last one lost: the date line is no row, and a list
+  // without its 15400 MHz row is no list.
+  auto shifted = lines;
+  shifted.insert(shifted.begin() + 26, "");
+  shifted.pop_back();
   struct Case {
     const char* what;
     std::string text;
     std::vector<std::string> boxes;
+    bool listShown;
   };
   const Case cases[] = {
-      {"all missing", join(allMissing), {SunNoiseTexts::FewReadings, SunNoiseTexts::NotUpdated}},
+      {"all missing",
+       join(allMissing),
+       {SunNoiseTexts::FewReadings, SunNoiseTexts::NotUpdated},
+       true},
       {"two readings",
        join(twoReadings),
-       {SunNoiseTexts::FewReadings, SunNoiseTexts::TooFewReadings}},
+       {SunNoiseTexts::FewReadings, SunNoiseTexts::TooFewReadings},
+       true},
       {"empty file",
        "",
-       {std::string(SunNoiseTexts::BadFormat) + "\nIt has 0 lines, 36 are needed."}},
+       {std::string(SunNoiseTexts::BadFormat) + "\nIt has no column header line (\"Freq ...\")."},
+       false},
+      {"the day's rows shifted and cut",
+       join(shifted),
+       {std::string(SunNoiseTexts::BadFormat) +
+        "\nIt ends after line 36, within the rows of 2026 Dec 08: the row of 15400 MHz and those "
+        "after it are missing."},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    CalculateAndType("10");
+    ASSERT_EQ(Form35->Edit3->Text(), "16.89");
     ListOnFile(c.text);
-    dialogs->Clear();
     Form35->Button4Click(Form35->Button4);
     EXPECT_EQ(BoxTexts(), c.boxes);
-    EXPECT_EQ(Form35->Edit3->Text(), "16.89");
-    EXPECT_DOUBLE_EQ(SunFlux, 1.32e6);
+    for (TEdit* e : {Form35->Edit1, Form35->Edit2, Form35->Edit3}) EXPECT_EQ(e->Text(), "");
+    EXPECT_EQ(SunFlux, 0);
+    EXPECT_EQ(SunYFactor, 0);
+    EXPECT_EQ(Form35->StringGrid1->Cells(0, 0), c.listShown ? "2026 Dec 08" : "");
+    EXPECT_EQ(Form35->StringGrid1->Cells(9, 5), c.listShown ? "-1" : "");
+    if (!c.listShown) {
+      EXPECT_EQ(Form35->Label1->Caption(), from);
+    }
     // Nothing can be saved against these until a calculation succeeds again.
     EXPECT_FALSE(Form35->Edit4->Enabled());
     EXPECT_FALSE(Form35->ResultsValid());
+    dialogs->Clear();
+    Save("10");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{CalculateFirst});
+    EXPECT_FALSE(fs::exists(dir.path() / "NoiseMeasurements.txt"));
   }
+  // A blank line before the day's rows moves them, and they are read where they stand.
+  auto blank = lines;
+  blank.insert(blank.begin() + 26, "");
+  ListOnFile(join(blank));
+  dialogs->Clear();
+  Form35->Button4Click(Form35->Button4);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Form35->Edit3->Text(), "16.89");
+  EXPECT_EQ(Form35->StringGrid1->Cells(0, 11), "15400     ");
 }
 
 TEST_F(SunNoiseWindowTest, MeasurementsAreSavedDeletedAndExported) {
@@ -360,6 +401,75 @@ TEST_F(SunNoiseWindowTest, SaveChecksTheMeasuredValue) {
   EXPECT_EQ(NoiseRecordCount, 1);
 }
 
+// What the window shows is what it keeps: the frequency with the digits typed, one flux in the
+// window, the grid and the export, and the expected noise compared at the digits shown.
+TEST_F(SunNoiseWindowTest, WhatTheWindowShowsIsWhatItKeeps) {
+  Start();
+  Form1->Receiver.Frequency = 1296.1;
+  CalculateAndType("1");
+  EXPECT_EQ(Form35->Edit1->Text(), "1296.1");
+  const std::string flux = Form35->Edit2->Text();
+  const std::string expected = Form35->Edit3->Text();
+  EXPECT_EQ(flux, std::to_string(std::lround(SunFlux)));
+  EXPECT_NE(std::lround(SunFlux) % 10, 0) << "a flux of more than six digits to show";
+  Save(expected, "as expected");  // the value shown, typed
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Column(3), std::vector<std::string>{"1296.1"});
+  EXPECT_EQ(Column(6), std::vector<std::string>{flux});
+  EXPECT_EQ(Column(8), std::vector<std::string>{expected});
+  EXPECT_EQ(Form35->SampleFrequency[1], 1296.1);
+  Form35->Button9Click(Form35->Button9);
+  EXPECT_NE(dir.read("120826.csv").find(",1296.1,30.5,100," + flux + ","), std::string::npos);
+}
+
+// Another copy of the program changes the database while this window shows it: a row is
+// deleted only while the file holds it as shown, "No" takes back only this deletion, and a
+// saved measurement takes the number after the file's last.
+TEST_F(SunNoiseWindowTest, ChangesOfAnotherCopyAreNeitherConfusedNorUndone) {
+  const auto database = [](const std::vector<std::string>& Comments) {
+    std::string t;
+    for (size_t i = 0; i < Comments.size(); ++i)
+      for (const auto& l : NewNoiseRecord(static_cast<int>(i) + 1, "2026-12-01", "09:00:00", 1296,
+                                          30, 90, 1e6, 10, 8.0F, Comments[i]))
+        t += l + "\r\n";
+    return t;
+  };
+  dir.write("NoiseMeasurements.txt", database({"c1", "c2", "c3", "c4", "c5"}));
+  Start();
+  ASSERT_EQ(NoiseRecordCount, 5);
+  // Meanwhile the other copy deletes row 3: the window's row 5 is gone, its row 4 is "c5".
+  dir.write("NoiseMeasurements.txt", database({"c1", "c2", "c4", "c5"}));
+  Form35->Edit6->SetText("5");
+  Form35->Button7Click(Form35->Button7);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                            "ERROR : The record could not be deleted: there is no row 5 any more: "
+                            "NoiseMeasurements.txt was changed meanwhile (by another copy of the "
+                            "program, or an editor). The window now shows it as it is."});
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), database({"c1", "c2", "c4", "c5"}));
+  EXPECT_EQ(Column(10), (std::vector<std::string>{"c1", "c2", "c4", "c5"}));
+  // Deleting row 2 while the other copy saves a measurement, then answering No: the row comes
+  // back, and the other copy's measurement stays.
+  dialogs->Clear();
+  dir.write("NoiseMeasurements.txt", database({"c1", "c2", "c4", "c5"}));
+  dialogs->OnBox = [&](const TMessageBoxRequest& Box) {
+    if (Box.Text == ConfirmUpdate)
+      dir.write("NoiseMeasurements.txt", database({"c1", "c4", "c5", "other"}));
+  };
+  dialogs->Answer(IDNO);
+  Form35->Edit6->SetText("2");
+  Form35->Button7Click(Form35->Button7);
+  dialogs->OnBox = nullptr;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ConfirmUpdate});
+  EXPECT_EQ(dir.read("NoiseMeasurements.txt"), database({"c1", "c2", "c4", "c5", "other"}));
+  EXPECT_EQ(Column(10), (std::vector<std::string>{"c1", "c2", "c4", "c5", "other"}));
+  // A save after the other copy saved once more: the next number of the file.
+  CalculateAndType("1");
+  dir.write("NoiseMeasurements.txt", database({"c1", "c2", "c4", "c5", "other", "other 2"}));
+  Save("1", "mine");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(Column(10).back(), "mine");
+}
+
 // The line above the flux grid names the list's day, and says when it is not of today or
 // yesterday; a measurement is then saved only when the user says so, told why (No is the
 // default). A list of today or yesterday is used without a word.
@@ -377,16 +487,24 @@ TEST_F(SunNoiseWindowTest, AnOldListIsNamedAndAskedAboutBeforeASave) {
   } cases[] = {
       {"today's", ListOf("2026 Dec 08"), "Sun flux data of 2026 Dec 08, " + from, {}, {}, 1},
       {"yesterday's", ListOf("2026 Dec 07"), "Sun flux data of 2026 Dec 07, " + from, {}, {}, 1},
-      {"21 months old, not saved", ListOf("2025 Feb 21"),
-       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from, {IDNO}, {old}, 0},
-      {"21 months old, saved", ListOf("2025 Feb 21"),
-       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from, {IDYES}, {old}, 1},
-      {"tomorrow's", ListOf("2026 Dec 09"),
-       "Sun flux data of 2026 Dec 09, NOT of today or yesterday, " + from, {IDNO},
-       {std::string(OldListQuestion("2026 Dec 09"))}, 0},
-      {"no date", ListOf("Sunday"),
-       "Sun flux data of an unknown date ('Sunday'), NOT of today or yesterday, " + from, {IDNO},
-       {std::string(OldListQuestion("Sunday"))}, 0},
+      {"21 months old, not saved",
+       ListOf("2025 Feb 21"),
+       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from,
+       {IDNO},
+       {old},
+       0},
+      {"21 months old, saved",
+       ListOf("2025 Feb 21"),
+       "Sun flux data of 2025 Feb 21, NOT of today or yesterday, " + from,
+       {IDYES},
+       {old},
+       1},
+      {"tomorrow's",
+       ListOf("2026 Dec 09"),
+       "Sun flux data of 2026 Dec 09, NOT of today or yesterday, " + from,
+       {IDNO},
+       {std::string(OldListQuestion("2026 Dec 09"))},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,7 +528,7 @@ TEST_F(SunNoiseWindowTest, AnOldListIsNamedAndAskedAboutBeforeASave) {
   // The longest caption, with the real server's name, lies within the window above the grid.
   NetConfig().FtpHost = "ftp.swpc.noaa.gov";
   Start();
-  ListOnFile(ListOf("Sunday, 21 Feb 2025x"));
+  ListOnFile(ListOf("2025 Sep 21"));
   Form35->Button4Click(Form35->Button4);
   EXPECT_LE(Form35->Label1->Left() +
                 testsupport::TextWidthIn(Form35->Label1, Form35->Label1->Caption()),
@@ -437,9 +555,30 @@ TEST_F(SunNoiseWindowTest, EntryAndRowFieldsRefuseWhatIsNoNumber) {
                             NumeralsOnly, "ERROR: Measured noise: " + std::string(DecimalSeparator),
                             "ERROR: Measured noise: '1e39' is out of range (the value must be "
                             ">=-3.40282346638529E38 and <=3.40282346638529E38)"}));
+  EXPECT_FALSE(Form35->Button5->Enabled());
   // Save refuses it too, through the same conversion, and writes nothing.
+  dialogs->Clear();
   Form35->Button5->SetEnabled(true);
-  EXPECT_THROW(Form35->Button5Click(Form35->Button5), EConvertError);
+  Form35->Button5Click(Form35->Button5);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                            "ERROR: Measured noise: '1e39' is out of range (the value must be "
+                            ">=-3.40282346638529E38 and <=3.40282346638529E38)"});
+  EXPECT_FALSE(fs::exists(dir.path() / "NoiseMeasurements.txt"));
+
+  // A number being typed waits without a word (a box would take the next key), and Save
+  // waits with it; left unfinished, Save names it.
+  dialogs->Clear();
+  for (const char* typed : {"", ".", ".5", "", "1", "1e", "1e-", "1e-2"}) {
+    SCOPED_TRACE(typed);
+    Form35->Edit4->SetText(typed);
+    double v = 0;
+    EXPECT_EQ(Form35->Button5->Enabled(), CheckNumberText(typed, v) == TNumberCheck::Valid);
+  }
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  Form35->Edit4->SetText(".");
+  Form35->Button5Click(Form35->Button5);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"ERROR: Measured noise: '.' is an incomplete number"});
   EXPECT_FALSE(fs::exists(dir.path() / "NoiseMeasurements.txt"));
 
   dialogs->Clear();
@@ -554,10 +693,10 @@ TEST_F(SunNoiseWindowTest, ASaveShowsWhatAReloadWould) {
     }
     for (size_t k = 0; k < Form35->SampleFrequency.size(); ++k) {
       std::ostringstream sample;
-      sample.precision(9);
-      for (const auto* v :
-           {&Form35->SampleFrequency, &Form35->SampleGain, &Form35->SampleTsys, &Form35->SampleFlux,
-            &Form35->SampleMeasured, &Form35->SampleExpected, &Form35->SampleDelta})
+      sample.precision(17);
+      sample << Form35->SampleFrequency.at(k) << " ";
+      for (const auto* v : {&Form35->SampleGain, &Form35->SampleTsys, &Form35->SampleFlux,
+                            &Form35->SampleMeasured, &Form35->SampleExpected, &Form35->SampleDelta})
         sample << v->at(k) << " ";
       s.push_back(sample.str() + Form35->SampleDate.at(k) + "|" + Form35->SampleComment.at(k));
     }

@@ -260,6 +260,22 @@ TEST_F(PlotWindowTest, EachButtonShowsItsSeriesAlone) {
   EXPECT_DOUBLE_EQ(Form53->ZOdoza1->GridDy(), 50);
 }
 
+// A measurement saved at 1296.1 MHz reads 1296.1, as its record and the grid say, never the
+// single-precision value beside it (1296.09997558594).
+TEST_F(PlotWindowTest, TheReadOutShowsTheFrequencyOfTheRecord) {
+  String text;
+  for (int k = 1; k <= 2; ++k)
+    for (const auto& l :
+         NewNoiseRecord(k, "2026-12-01", "09:00:00", 1296.1, 30, 90, 1e6, 10, 8.0F, "c"))
+      text += l + "\r\n";
+  dir.write("NoiseMeasurements.txt", text);
+  Open();
+  Form53->Button8Click(nullptr);
+  MoveTo(PixelOf(1, Form35->SampleExpected[1]));
+  EXPECT_EQ(ReadOut()[3], "1296.1");
+  EXPECT_EQ(Form35->StringGrid2->Cells(3, 2), "1296.1");
+}
+
 TEST_F(PlotWindowTest, TheReadOutFollowsTheMouse) {
   const int n = WriteRealDatabase();
   Open();
@@ -269,7 +285,7 @@ TEST_F(PlotWindowTest, TheReadOutFollowsTheMouse) {
   const std::vector<String> shown = ReadOut();
   EXPECT_EQ(shown[0], "2");
   EXPECT_EQ(shown[1], f.SampleDate[2]);
-  EXPECT_EQ(shown[3], FloatToStr(f.SampleFrequency[2]));
+  EXPECT_EQ(shown[3], "1415");
   EXPECT_EQ(shown[4], "30.50");
   EXPECT_EQ(shown[5], "100.00");
   EXPECT_EQ(shown[6], f.SampleComment[2]);
