@@ -36,6 +36,39 @@ void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Col
   if (Marks) g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
 }
 
+namespace {
+// Count samples from Next as the library's point records.
+QVector<QCPGraphData> Records(int Count, const TNextSample& Next) {
+  QVector<QCPGraphData> data;
+  data.reserve(Count);
+  double x = 0, y = 0;
+  for (int i = 0; i < Count; ++i) {
+    Next(x, y);
+    data.append(QCPGraphData(x, y));
+  }
+  return data;
+}
+
+void Style(QCPGraph* G, unsigned Color, bool Line, bool Marks, bool AdaptiveSampling) {
+  G->setAdaptiveSampling(AdaptiveSampling);
+  G->setLineStyle(Line ? QCPGraph::lsLine : QCPGraph::lsNone);
+  G->setPen(QPen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF)));
+  if (Marks) G->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
+}
+}  // namespace
+
+void AddCurveFrom(Plot* P, int Count, const TNextSample& Next, unsigned Color, bool Line,
+                  bool Marks, bool AdaptiveSampling) {
+  QCPGraph* g = P->plot.addGraph();
+  Style(g, Color, Line, Marks, AdaptiveSampling);
+  // The records handed over whole: the container keeps this array (shared, not copied).
+  g->data()->set(Records(Count, Next), true);
+}
+
+void AppendFrom(Plot* P, int Curve, int Count, const TNextSample& Next) {
+  P->plot.graph(Curve)->data()->add(Records(Count, Next), true);
+}
+
 void SetCurvePen(Plot* P, int Curve, unsigned Color, int Width, int Style) {
   static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
                                          Qt::DashDotLine, Qt::DashDotDotLine};

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 // The comparison plot library behind plain functions, so that the benchmark's own file sees
 // neither Qt nor the comparison library: one plot of curves drawn into an image.
 namespace qcp_scene {
@@ -10,6 +12,15 @@ Plot* CreateEmpty(int Width, int Height, double LowY, double HighY);
 // square at every point or both. AdaptiveSampling lets the library thin the points it draws (its default).
 void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Color, bool Line,
               bool Marks, bool AdaptiveSampling);
+// The samples as they come from a generator: Next(X, Y) gives the next one. The library takes
+// them its cheapest way, as its own point records in one array that it keeps (no copy of
+// coordinate arrays).
+using TNextSample = std::function<void(double& X, double& Y)>;
+// A curve of Count samples from Next, as AddCurve.
+void AddCurveFrom(Plot* P, int Count, const TNextSample& Next, unsigned Color, bool Line,
+                  bool Marks, bool AdaptiveSampling);
+// Count samples from Next added at the end of curve Curve.
+void AppendFrom(Plot* P, int Curve, int Count, const TNextSample& Next);
 // The pen of curve Curve: Width pixels, Style as the chart's pen styles (0 solid, 1 dash, 2 dot,
 // 3 dash-dot, 4 dash-dot-dot).
 void SetCurvePen(Plot* P, int Curve, unsigned Color, int Width, int Style);

@@ -100,10 +100,11 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
                                Integer First, bool Block, bool BlackWhite) {
   if (!S.Plot || !S.HasLine || S.HasMark) return -1;
-  // The one break, where there is one: every other item is a line point.
+  // A hidden plot's records are not drawn: its stretch passes as nothing (StretchPass).
+  if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return -1;
+  // Breaks, where there are any: every other item is a line point.
   const bool broken = S.Items != S.Lines;
-  if (broken && !(Block && S.Breaks == 1 && S.Items == S.Lines + 1)) return -1;
-  const Integer breakAt = broken ? First + S.HeadLines : -1;
+  if (broken && !(Block && S.Items == S.Lines + S.Breaks)) return -1;
   TDenseRun& d = FDense;
   if (!d.Reduce) return -1;  // the pen's line keeps its points
   if (Run.Open) {
@@ -132,11 +133,13 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         std::max(ya, yb) > d.BoxB)
       return -1;
   }
-  if (xa == xb && !broken) {
+  // After a gap the line has no start: the block's first line point starts it (below).
+  const bool fresh = !Run.Open && FLastMoveToX == kNoLineStart;
+  if (xa == xb && !broken && !fresh) {
     d.X.KeepSpans(xa - offX, xa - offX);
     return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
   }
-  // A block over many columns is taken record by record; one with a break may end a line
+  // A block over many columns is taken record by record; one with breaks may end a line
   // and start another far from it, each in a column or two (its pieces are counted below).
   if (!Block || (!broken && std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces)) return -1;
   d.X.KeepSpans(xa - offX, xb - offX);
@@ -193,55 +196,66 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMin = std::min(piece.YMin, YMin);
     piece.YMax = std::max(piece.YMax, YMax);
   };
-  // The sub-block from A to B holding the break: its line points before the break go on with the
-  // pieces as any others; at the break the piece open and the run are closed (the line does
-  // not go on past it), the break is taken as a record and so is the point after a gap (where
-  // the line starts anew), and the points after that go on in pieces again. The first item not
-  // taken (B also where the pieces ran out: the rest is taken below).
+  // A sub-block from A to B holding breaks (or the block's first one, where the line has no
+  // start): its line points go on with the pieces as any others; at a break the piece open and
+  // the run are closed (the line does not go on past it), the break is taken as a record and so
+  // is the point after a gap (where the line starts anew), and the points after that go on in
+  // pieces again. The first item not taken (B also where the pieces ran out: the rest is taken
+  // below).
   const auto Break = [&](Integer A, Integer B) {
-    for (Integer j = A; j < breakAt; ++j) {
+    for (Integer j = A; j < B; ++j) {
       const Double x = list.X(j), y = list.Y(j);
-      const Integer stop = Reach(j, Column(x));
-      if (stop != j) return stop;
-      if (many) return B;
-      Extend(x, x, y, y);
-    }
-    if (open) {
-      const Integer stop = Close(breakAt);
-      if (stop != breakAt) return stop;
-    }
-    if (Run.Open) {
-      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);
-      if (stop != breakAt) return stop;
-    }
-    Integer j = breakAt;
-    for (; j < B && (j == breakAt || FLastMoveToX == kNoLineStart); ++j) {
-      if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
-      // A move that brings a colour (inside the block, or at its start) leaves the pen in it.
-      if (j == breakAt && (S.Recolored || S.LeadMove)) {
-        TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
-        piece.Color = piece.TailColor = S.TailColor;
+      const TrcItem kind = list.Kind(j);
+      if (kind == tkLineto && std::isfinite(x) && std::isfinite(y) &&
+          FLastMoveToX != kNoLineStart) {
+        const Integer stop = Reach(j, Column(x));
+        if (stop != j) return stop;
+        if (many) return B;
+        Extend(x, x, y, y);
+        continue;
       }
-    }
-    for (; j < B; ++j) {
-      const Double x = list.X(j), y = list.Y(j);
-      const Integer stop = Reach(j, Column(x));
-      if (stop != j) return stop;
-      if (many) return B;
-      Extend(x, x, y, y);
+      if (open) {
+        const Integer stop = Close(j);
+        if (stop != j) return stop;
+      }
+      if (Run.Open) {
+        const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);
+        if (stop != j) return stop;
+      }
+      if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
+      // A move that brings a colour (inside the block, or at its start) leaves the pen in it;
+      // the items after it up to the next such move keep it (TItemStretch::Fold).
+      if (kind == tkMoveTo && std::isfinite(x) && std::isfinite(y)) {
+        const TColor color = list.Fields(j).Color;
+        TakePenColor(Canvas, BlackWhite ? kBlack : color);
+        piece.Color = piece.TailColor = color;
+      }
     }
     return B;
   };
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  unsigned oneWay = 0, goesUp = 0;
+  unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;
   const TItemIndex::TExtent* const extents =
-      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp);
+      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
+  if (fresh) brokenSubs |= 1u;
+  // The breaks of the blocks a little ahead, and those blocks' extents further on.
+  if (brokenSubs != 0) {
+    constexpr Integer kAhead = 4;
+    index.PrefetchBroken(list, First / TItemIndex::kBlock + kAhead);
+    index.PrefetchExtents(First / TItemIndex::kBlock + 2 * kAhead);
+  }
   const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
     const Integer a = First + k * TItemIndex::kSub;
+    if ((brokenSubs >> k & 1u) != 0) {  // read record by record (Break)
+      colA[k] = colB[k] = std::numeric_limits<Integer>::min();  // a column of none
+      const Integer b = std::min(a + TItemIndex::kSub, end);
+      for (Integer j = a; j < b; j += 4) list.Prefetch(j);
+      continue;
+    }
     // Pixels follow the coordinates: a sub-block whose greatest X lies in the column of the
     // block's least lies in that column whole.
     // Nor does one whose least X lies between the greatest of the sub-block before and its own,
@@ -266,7 +280,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer k = (a - First) / TItemIndex::kSub;
     const TItemIndex::TExtent& e = extents[k];
     const Integer ca = colA[k];
-    if (broken && breakAt >= a && breakAt < a + TItemIndex::kSub) {
+    // (A sub-block after a gap that ended the one before starts the line with its first point.)
+    if ((brokenSubs >> k & 1u) != 0 || (!open && !Run.Open && FLastMoveToX == kNoLineStart)) {
       const Integer b = std::min(a + TItemIndex::kSub, end);
       const Integer stop = Break(a, b);
       if (stop != b) return stop;
