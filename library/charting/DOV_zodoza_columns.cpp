@@ -1,8 +1,8 @@
 // Column runs: the stretches of one plot's line alone that lie in one pixel column (whole
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
-// sub-blocks' extents; in a block whose line has one gap or move, the break and the line's
-// start after it are taken as records) joined and drawn as one column stretch when the line
-// leaves the column.
+// sub-blocks' extents; in a block whose line has gaps or moves, the sub-blocks holding them are
+// read record by record, each break and the line's start after a gap taken as records) joined
+// and drawn as one column stretch when the line leaves the column.
 //
 // Contract: a column run draws what its records draw (in a thin pen with a pattern: their
 // reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
@@ -93,10 +93,12 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 // Stretch S (a block where Block, else a group) starting at item First, taken into the run where
 // it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
 // first item not taken (First + S.Items where all are; before First where a record the run
-// joined before cannot be taken), -1 where S is not for the run. A block whose line has one
-// break (a gap or a move) is taken so too: the run closed at the break, the break and the
-// line's start after it as records; a move that brings another colour leaves the pen in it (as
-// the plain path takes it at the next item), and the pieces after it are that colour's.
+// joined before cannot be taken), -1 where S is not for the run. A block whose line has breaks
+// (gaps or moves, at any place) is taken so too: the sub-blocks holding them (the index keeps
+// which) read record by record, the run closed at each break, the break and the line's start
+// after a gap as records; a move that brings another colour leaves the pen in it (as the plain
+// path takes it at the next item), and the pieces after it are that colour's. So is a block
+// after a gap, whose first line point starts the line again.
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
                                Integer First, bool Block, bool BlackWhite) {
   if (!S.Plot || !S.HasLine || S.HasMark) return -1;

@@ -37,10 +37,14 @@
 //    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
 //    points needs the next block to bring a mark (TakesMarkAfter).
 //  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
-//  - with moves and gaps (breaks), beyond the picture only, where the line has a start after
-//    the last break: the line's first part as above; the first break draws the line so far
-//    (DenseBreak); every later start and point lies beyond the same edge and draws nothing, so
-//    the last start (DenseStart) and the last point (the line's far end) are all the run keeps.
+//  - with moves and gaps (breaks), beyond the picture only: the line's first part as above;
+//    the first break draws the line so far (DenseBreak); every later start and point lies
+//    beyond the same edge and draws nothing, so the last start (DenseStart) and the last point
+//    (the line's far end) are all the run keeps, or, where the last break is a gap with no line
+//    point after it, the line is left without a start (DenseGap): a stretch ending in a gap, at
+//    the end of a block or a group, passes as any other. Gaps alone (no point in the stretch)
+//    draw nothing and end the line wherever they lie. After a gap, the line starts again at the
+//    first line point of a stretch beyond the picture; the rest only move its far end.
 //    Curves fed in pieces (a move bringing another colour, TItemStretch::Recolored) pass so
 //    too, without marks: each piece's line starts at its move and draws nothing, and the pen
 //    is left in the colour of the last piece (TakePenColor, after the first break).
