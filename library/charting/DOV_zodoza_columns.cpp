@@ -198,13 +198,141 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMin = std::min(piece.YMin, YMin);
     piece.YMax = std::max(piece.YMax, YMax);
   };
+  // Lines between gaps, taken as their pixels. The run's line ends at a gap: what each line
+  // between two gaps draws is its pixels alone, and after the last gap the run's state is what
+  // that gap leaves (DenseGap) with the pen where the last of those lines ended. In a thin solid
+  // pen a line paints each segment from its start up to, not including, its end: a segment
+  // inside one pixel column paints the rows from its start towards its end, which are gathered
+  // per column and set once (in the run's colour, as marks' pixels are: DOV_zodoza_dense.cpp);
+  // a segment between columns is drawn. From the gap at G0 (taken, the line left without a
+  // start) on, as far as the items are gaps and line points of S's plot inside the box and the
+  // mark map, the blocks after this one too, each line between gaps up to kMaxGapLine points:
+  // the last gap taken so (G0 where none is).
+  unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;  // of the block's extents (below)
+  const auto GapLines = [&](Integer G0) {
+    constexpr Integer kMaxGapLine = 64;  // a longer line is drawn in column runs
+    if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
+        FLastMoveToX != kNoLineStart || S.Recolored || S.LeadMove ||
+        (BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth ||
+        S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)
+      return G0;
+    const TChartDataList& data = *std::as_const(FData);
+    const Integer count = data.Count;
+    TPoint line[kMaxGapLine];  // the line since the last gap
+    Integer points = 0;
+    std::array<std::uint64_t, kMaxMarkRowWords> rows{};
+    Integer column = std::numeric_limits<Integer>::min();  // the column rows gathers
+    const auto FlushRows = [&] {
+      if (column == std::numeric_limits<Integer>::min()) return;
+      for (Integer w = 0; w < d.Words; ++w) {
+        std::uint64_t bits = rows[static_cast<size_t>(w)];
+        if (bits == 0) continue;
+        rows[static_cast<size_t>(w)] = 0;
+        TPoint* out = MarkPixelRoom(Canvas, 64);
+        size_t n = 0;
+        for (; bits != 0; bits &= bits - 1)
+          out[n++] = Point(column, d.MapY0 + w * 64 + std::countr_zero(bits));
+        d.MarkPixelNum += n;
+      }
+      if (!d.BatchMarks) FlushDenseMarks(Canvas);
+    };
+    // Rows Lo to Hi (map rows) of column C.
+    const auto SetRows = [&](Integer C, Integer Lo, Integer Hi) {
+      if (C != column) {
+        FlushRows();
+        column = C;
+      }
+      for (Integer w = Lo / 64; w <= Hi / 64; ++w) {
+        const Integer a = std::max(Lo, w * 64) - w * 64, b = std::min(Hi, w * 64 + 63) - w * 64;
+        const std::uint64_t upper = b == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1;
+        rows[static_cast<size_t>(w)] |= upper & ~((std::uint64_t{1} << a) - 1);
+      }
+    };
+    TPoint start{}, last{};  // the last line's first and last point
+    bool drawn = false;      // a line was taken
+    // The line since the last gap, ended by a gap.
+    const auto Commit = [&] {
+      if (points == 0) return;
+      for (Integer k = 0; k + 1 < points; ++k) {
+        const TPoint a = line[k], b = line[k + 1];
+        if (a.X != b.X) {
+          const TPoint segment[2] = {a, b};
+          Canvas->Polyline(segment, 2);
+        } else if (a.Y < b.Y) {
+          SetRows(a.X, a.Y - d.MapY0, b.Y - 1 - d.MapY0);
+        } else if (a.Y > b.Y) {
+          SetRows(a.X, b.Y + 1 - d.MapY0, a.Y - d.MapY0);
+        }
+      }
+      start = line[0];
+      last = line[points - 1];
+      drawn = true;
+      points = 0;
+    };
+    Integer taken = G0;  // the last gap taken
+    Integer blockEnd = end;
+    for (Integer j = G0 + 1; j < count; ++j) {
+      if (j == blockEnd) {
+        // On into the next block where it is the same plot's line and gaps alone.
+        const TItemStretch* next = BlockAt(j);
+        if (next == nullptr || !next->Plot || next->HasMark || next->Recolored ||
+            next->LeadMove || next->Items != next->Lines + next->Breaks ||
+            (next->HasLine && (next->Layer != S.Layer || next->Class != S.Class ||
+                               next->Color != S.Color || next->LWid != S.LWid ||
+                               next->PenStyle != S.PenStyle || next->Fill != S.Fill)))
+          break;
+        blockEnd = j + next->Items;
+      }
+      const Double x = list.X(j), y = list.Y(j);
+      const TrcItem kind = list.Kind(j);
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        if (kind != tkLineto && kind != tkMoveTo) break;
+        Commit();
+        taken = j;
+        continue;
+      }
+      if (kind != tkLineto || points == kMaxGapLine) break;
+      // The pixel DensePixel gives (a column's values kept as the line meets it: SpanPixel is
+      // Pixel).
+      const TPoint p = Point(Column(x), PixelY(y));
+      if (!d.X.Keeps(p.X - offX)) d.X.KeepSpans(p.X - offX, p.X - offX);
+      if (p.X < d.BoxL || p.X > d.BoxR || p.Y < d.BoxT || p.Y > d.BoxB || p.Y < d.MapY0 ||
+          p.Y >= d.MapY0 + d.MapH)
+        break;
+      line[points++] = p;
+    }
+    FlushRows();
+    if (drawn) {
+      // As the last line's DenseStart and points and the gap after it leave the run.
+      d.PlainPen = last;
+      FLastMoveToY = last.Y;
+      FLineEndAt = ZOdozaMath::TLinePoint::At(
+          {static_cast<Double>(start.X), static_cast<Double>(start.Y)});
+      FLineEndSide = 0;
+      FLineEndPending = false;
+      d.FarSide = 0;
+    }
+    return taken;
+  };
+  // Whether another break is likely close after the gap at G in the sub-block ending at B: one
+  // later in that sub-block, or one in the next two (the next block's as its kept extents tell).
+  const auto GapNear = [&](Integer G, Integer B) {
+    for (Integer m = G + 1; m < B; ++m)
+      if (list.Kind(m) != tkLineto || !std::isfinite(list.X(m)) || !std::isfinite(list.Y(m)))
+        return true;
+    const Integer k = (G - First) / TItemIndex::kSub;
+    const unsigned later =
+        brokenSubs >> (k + 1) |
+        index.KeptBroken(First / TItemIndex::kBlock + 1) << (TItemIndex::kSubs - k - 1);
+    return (later & 3u) != 0;
+  };
   // A sub-block from A to B holding breaks (or the block's first one, where the line has no
   // start): its line points go on with the pieces as any others; at a break the piece open and
   // the run are closed (the line does not go on past it), the break is taken as a record and so
   // is the point after a gap (where the line starts anew), and the points after that go on in
   // pieces again. The first item not taken (B also where the pieces ran out: the rest is taken
   // below).
-  const auto Break = [&](Integer A, Integer B) {
+  const auto Break = [&](Integer A, Integer B) -> Integer {
     for (Integer j = A; j < B; ++j) {
       const Double x = list.X(j), y = list.Y(j);
       const TrcItem kind = list.Kind(j);
@@ -231,6 +359,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         const TColor color = list.Fields(j).Color;
         TakePenColor(Canvas, BlackWhite ? kBlack : color);
         piece.Color = piece.TailColor = color;
+      } else if ((!std::isfinite(x) || !std::isfinite(y)) && GapNear(j, B)) {
+        // A gap with another close after it: the lines up to the last gap near it taken as
+        // pixels, the rest of that gap's sub-block as here (past the block: left to the caller).
+        const Integer g = GapLines(j);
+        if (g + 1 >= end) return g + 1;
+        if (g != j) {
+          j = g;
+          B = std::min(end, First + ((g + 1 - First) / TItemIndex::kSub + 1) * TItemIndex::kSub);
+        }
       }
     }
     return B;
@@ -238,7 +375,6 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;
   const TItemIndex::TExtent* const extents =
       index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
   if (fresh) brokenSubs |= 1u;
@@ -286,7 +422,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     if ((brokenSubs >> k & 1u) != 0 || (!open && !Run.Open && FLastMoveToX == kNoLineStart)) {
       const Integer b = std::min(a + TItemIndex::kSub, end);
       const Integer stop = Break(a, b);
-      if (stop != b) return stop;
+      if (stop < b) return stop;
+      if (many) break;
+      if (stop > end) return stop;  // past the block: the lines between gaps closed all
+      a = stop - TItemIndex::kSub;  // on from the sub-block where the lines between gaps ended
       continue;
     }
     if (ca == colB[k]) {

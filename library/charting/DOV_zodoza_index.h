@@ -249,6 +249,13 @@ public:
       for (Integer j = a; j < a + kSub; j += 4) Items.Prefetch(j);
     }
   }
+  // The sub-blocks of block B holding breaks as its kept extents tell (Extents' Broken), or 0
+  // where none are kept: a guess at what the block holds, not worked out.
+  unsigned KeptBroken(Integer B) const {
+    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return 0;
+    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
+    return e.Stamp != 0 ? e.Broken : 0;
+  }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
