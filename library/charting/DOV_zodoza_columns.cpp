@@ -273,13 +273,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     Integer blockEnd = end;
     for (Integer j = G0 + 1; j < count; ++j) {
       if (j == blockEnd) {
-        // On into the next block where it is the same plot's line and gaps alone.
+        // On into the next block where it is the same plot's line and gaps alone (its gaps
+        // too: another plot's may be hidden, and the list does not draw them).
         const TItemStretch* next = BlockAt(j);
         if (next == nullptr || !next->Plot || next->HasMark || next->Recolored ||
-            next->LeadMove || next->Items != next->Lines + next->Breaks ||
-            (next->HasLine && (next->Layer != S.Layer || next->Class != S.Class ||
-                               next->Color != S.Color || next->LWid != S.LWid ||
-                               next->PenStyle != S.PenStyle || next->Fill != S.Fill)))
+            next->LeadMove || next->Items != next->Lines + next->Breaks || !next->Keyed() ||
+            next->Layer != S.Layer || next->Class != S.Class || next->Color != S.Color ||
+            next->LWid != S.LWid ||
+            (next->HasLine && (next->PenStyle != S.PenStyle || next->Fill != S.Fill)))
           break;
         blockEnd = j + next->Items;
       }
