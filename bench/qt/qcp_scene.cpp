@@ -25,17 +25,6 @@ Plot* CreateEmpty(int Width, int Height, double LowY, double HighY) {
   return p;
 }
 
-void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Color, bool Line,
-              bool Marks, bool AdaptiveSampling) {
-  QCPGraph* g = P->plot.addGraph();
-  g->setAdaptiveSampling(AdaptiveSampling);
-  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
-  g->setData(xs, ys, true);
-  g->setLineStyle(Line ? QCPGraph::lsLine : QCPGraph::lsNone);
-  g->setPen(QPen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF)));
-  if (Marks) g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
-}
-
 namespace {
 // Count samples from Next as the library's point records.
 QVector<QCPGraphData> Records(int Count, const TNextSample& Next) {
@@ -86,15 +75,13 @@ void SetLogAxes(Plot* P, bool X, bool Y) {
   }
 }
 
-void Append(Plot* P, int Curve, const double* X, const double* Y, int Count) {
-  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
-  P->plot.graph(Curve)->addData(xs, ys, true);
-}
-
 Plot* Create(const double* X, const double* Y, int Count, int Width, int Height, double LowY,
              double HighY, bool AdaptiveSampling) {
   Plot* p = CreateEmpty(Width, Height, LowY, HighY);
-  AddCurve(p, X, Y, Count, 0x000080, true, true, AdaptiveSampling);
+  int i = 0;
+  AddCurveFrom(
+      p, Count, [&](double& x, double& y) { x = X[i], y = Y[i++]; }, 0x000080, true, true,
+      AdaptiveSampling);
   p->plot.xAxis->setRange(X[0], X[Count - 1]);
   return p;
 }
