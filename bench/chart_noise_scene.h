@@ -14,7 +14,8 @@
 // use: logarithmic axes, pens 2 to 5 pixels wide and dashed or dotted, a gap in the line every
 // 1,000 samples, curves fed in chunks of 1,000 samples each (every chunk's line goes on from the
 // chunk before with a move; a fast sine fed so too), marks with a wide pen, other chart sizes and up to twenty million
-// samples. The curves' colours cycle.
+// samples; then the family of gap layouts (GapScene) and thirty million samples. The curves'
+// colours cycle.
 // A scene's samples go on past its length (TCurveSamples) for the appends.
 #include <algorithm>
 #include <array>
@@ -88,6 +89,10 @@ struct TScene {
   int Chunk = 0;                   // fed in chunks of so many samples per curve (0: whole)
   int Width = kWidth, Height = kHeight;
   double Periods = 3;  // a sine's periods over the scene's samples
+  // Gaps at random: a share GapShare of the samples (0: none), in runs of GapRun gaps (a run
+  // starts at random, or every GapEvery samples where that is set).
+  double GapShare = 0;
+  int GapRun = 1;
   int TotalSamples() const { return Curves * Samples; }
   // The Y range: a logarithmic axis starts above 0.
   double LowY() const { return LogY ? 5 : kLowY; }
@@ -95,7 +100,20 @@ struct TScene {
   double LowX() const { return LogX ? 1 : 0; }
 };
 
-inline constexpr std::array<TScene, 35> kScenes{{
+// A random walk of Samples samples (a million unless given) with gaps in the line: every Every
+// samples (sample Every - 1 first: every 64 or 128 samples a gap is the last item of a block of
+// the display list's index, every 4,096 of a group), a share Share of the samples at random, in
+// runs of Run gaps.
+constexpr TScene GapScene(const char* Name, int Every, double Share = 0, int Run = 1,
+                          int Samples = kMillionSamples) {
+  TScene s{Name, TShape::Walk, 1, Samples, true, false};
+  s.GapEvery = Every;
+  s.GapShare = Share;
+  s.GapRun = Run;
+  return s;
+}
+
+inline constexpr std::array<TScene, 54> kScenes{{
     {"noise", TShape::Noise, 1, kMillionSamples, true, true},
     {"walk", TShape::Walk, 1, kMillionSamples, true, false},
     {"sine", TShape::Sine, 1, kMillionSamples, true, false},
@@ -145,6 +163,28 @@ inline constexpr std::array<TScene, 35> kScenes{{
     // Ten and twenty million samples.
     {"walk_pen3_10M", TShape::Walk, 1, 10 * kMillionSamples, true, false, 3},
     {"walk_20M", TShape::Walk, 1, 20 * kMillionSamples, true, false},
+    // The family of gap layouts: spacings from 10 to 10,000 samples, gaps on the ends of
+    // blocks and groups of the index, random shares of 0.1 to 5 %, runs of gaps; at ten and
+    // twenty million samples for the zoomed paint's cost.
+    GapScene("gaps_10", 10),
+    GapScene("gaps_30", 30),
+    GapScene("gaps_64", 64),
+    GapScene("gaps_100", 100),
+    GapScene("gaps_127", 127),
+    GapScene("gaps_128", 128),
+    GapScene("gaps_300", 300),
+    GapScene("gaps_1024", 1024),
+    GapScene("gaps_4096", 4096),
+    GapScene("gaps_10000", 10000),
+    GapScene("gaps_r0.1", 0, 0.001),
+    GapScene("gaps_r1", 0, 0.01),
+    GapScene("gaps_r5", 0, 0.05),
+    GapScene("gaps_runs8", 0, 0.01, 8),
+    GapScene("gaps_runs200", 0, 0.01, 200),
+    GapScene("gaps_100_10M", 100, 0, 1, 10 * kMillionSamples),
+    GapScene("gaps_128_20M", 128, 0, 1, 20 * kMillionSamples),
+    GapScene("gaps_r1_20M", 0, 0.01, 1, 20 * kMillionSamples),
+    {"walk_30M", TShape::Walk, 1, 30 * kMillionSamples, true, false},
 }};
 
 // The curves' colours (the chart's 0xBBGGRR).
@@ -179,7 +219,13 @@ public:
         break;
     }
     X = FNext++;
-    if (FScene.GapEvery > 0 && FNext % FScene.GapEvery == 0) Y = std::nan("");
+    if (FGapLeft > 0) {
+      --FGapLeft;
+      Y = std::nan("");
+    } else if (FScene.GapEvery > 0 ? FNext % FScene.GapEvery == 0 : FScene.GapShare > 0 && GapDrawn()) {
+      FGapLeft = FScene.GapRun - 1;
+      Y = std::nan("");
+    }
     FLastX = X;
     FLastY = Y;
   }
@@ -191,9 +237,16 @@ public:
   }
 
 private:
+  // Whether a run of gaps starts at random here (a sequence of its own: the values stay those
+  // of the scene without gaps).
+  bool GapDrawn() {
+    FGapState = FGapState * 22695477u + 1u;
+    return (FGapState >> 8) / double(1u << 24) < FScene.GapShare / FScene.GapRun;
+  }
   const TScene& FScene;
   double FCentre, FSpread;
-  std::uint32_t FState;
+  std::uint32_t FState, FGapState = 987654321u;
+  int FGapLeft = 0;
   double FWalk;
   int FNext = 0;
   double FLastX = 0, FLastY = 0;

@@ -9,9 +9,11 @@
 // span wide, paints and pan steps zoomed in to a thousandth and to a millionth of the span, and
 // appending 1,000 samples per curve with the paint after, each the median CPU time (all threads
 // of the process) of a few runs, and a summary line of ratios per scene (ours / theirs with the
-// comparison library's adaptive sampling). Run it on one core (taskset -c N). A scene named
-// alone is the first thing the process builds: its build is then the one in a fresh process.
-// The comparison library is used here and nowhere else.
+// comparison library's adaptive sampling). Both libraries take a scene's samples from the same
+// generator, each its cheapest way. Run it on one core (taskset -c N). KESTAL_FRESH=name,name
+// adds, for those scenes, the first build in fresh processes (this program run again for each
+// library alone): its time and the memory per sample. The comparison library is used here and
+// nowhere else.
 
 #include <benchmark/benchmark.h>
 
@@ -304,25 +306,30 @@ struct TSceneTheirs {
   explicit TSceneTheirs(const bench_scene::TScene& S) : curves(bench_scene::SceneCurves(S)) {
     plot = qcp_scene::CreateEmpty(S.Width, S.Height, S.LowY(), bench_scene::kHighY);
     qcp_scene::SetLogAxes(plot, S.LogX, S.LogY);
-    std::vector<double> x, y;
-    // Fed as ours is: whole, or a chunk of every curve after the other.
+    // Fed as ours is, from the same generator, whole or a chunk of every curve after the
+    // other: each library takes the samples its cheapest way.
     for (int done = 0; done < S.Samples;) {
       const int n = S.Chunk > 0 ? std::min(S.Chunk, S.Samples - done) : S.Samples;
       for (int c = 0; c < S.Curves; ++c) {
-        curves[static_cast<size_t>(c)].Take(n, x, y);
+        const qcp_scene::TNextSample next = Next(c);
         const size_t colour = static_cast<size_t>(c) % bench_scene::kCurveColors.size();
         if (done > 0) {
-          qcp_scene::Append(plot, c, x.data(), y.data(), n);
+          qcp_scene::AppendFrom(plot, c, n, next);
           continue;
         }
-        qcp_scene::AddCurve(plot, x.data(), y.data(), n, bench_scene::kCurveColors[colour],
-                            S.Line, S.Marks, true);
+        qcp_scene::AddCurveFrom(plot, n, next, bench_scene::kCurveColors[colour], S.Line,
+                                S.Marks, true);
         qcp_scene::SetCurvePen(plot, c, bench_scene::kCurveColors[colour], S.Pen,
                                static_cast<int>(S.Style));
       }
       done += n;
     }
     qcp_scene::SetXRange(plot, S.LowX(), S.Samples - 1);
+  }
+  // Curve C's generator.
+  qcp_scene::TNextSample Next(int C) {
+    bench_scene::TCurveSamples& curve = curves[static_cast<size_t>(C)];
+    return [&curve](double& X, double& Y) { curve.Next(X, Y); };
   }
   ~TSceneTheirs() { qcp_scene::Destroy(plot); }
   TSceneTheirs(const TSceneTheirs&) = delete;
@@ -411,13 +418,9 @@ void RunScene(const bench_scene::TScene& S) {
     theirs.Full = v.Full, theirs.Pan = v.Pan, theirs.Zoom3 = v.Zoom3;
     theirs.ZoomPan3 = v.ZoomPan3, theirs.Zoom6 = v.Zoom6, theirs.ZoomPan6 = v.ZoomPan6;
     int samples = S.Samples;
-    std::vector<double> x, y;
     theirs.Append = MedianCpuMs(
         [&] {
-          for (int c = 0; c < S.Curves; ++c) {
-            t.curves[static_cast<size_t>(c)].Take(kAppend, x, y);
-            qcp_scene::Append(t.plot, c, x.data(), y.data(), kAppend);
-          }
+          for (int c = 0; c < S.Curves; ++c) qcp_scene::AppendFrom(t.plot, c, kAppend, t.Next(c));
           samples += kAppend;
           qcp_scene::Pan(t.plot, S.LowX(), samples - 1);
         },
@@ -458,6 +461,97 @@ void RunScene(const bench_scene::TScene& S) {
       ours.Append / theirs.Append, ours.Build / theirs.Build, ours.Bytes / theirs.Bytes,
       ours.Bytes / ours.List);
   std::fflush(stdout);
+}
+
+// ---- the first build in a fresh process ------------------------------------------------------
+// A scene built by one library alone, as the first thing a process does (KESTAL_FRESH_SIDE ours
+// or comparison, KESTAL_FRESH_SCENE its name): its CPU time from creating the chart to the last
+// sample taken, and its peak memory above the start, after the build and after the first full
+// paint; printed as one line for the parent (FreshBuilds).
+int FreshChild(const char* Side, const char* Name) {
+  const bench_scene::TScene* scene = nullptr;
+  for (const bench_scene::TScene& s : bench_scene::kScenes)
+    if (std::string_view(s.Name) == Name) scene = &s;
+  if (scene == nullptr) return 2;
+  const bench_scene::TScene& S = *scene;
+  peak_memory::TPeakAbove peak;
+  double build = 0, built = 0, painted = 0;
+  if (std::string_view(Side) == "ours") {
+    const double a = CpuMs();
+    TSceneOurs o(S);
+    o.Build(S);
+    build = CpuMs() - a;
+    built = static_cast<double>(peak.Bytes());
+    o.chart.SetSuppressPaint(false);
+    o.chart.Repaint();
+    painted = static_cast<double>(peak.Bytes());
+  } else {
+    const double a = CpuMs();
+    TSceneTheirs t(S);
+    build = CpuMs() - a;
+    built = static_cast<double>(peak.Bytes());
+    qcp_scene::Paint(t.plot);
+    painted = static_cast<double>(peak.Bytes());
+  }
+  std::printf("fresh %.3f %.0f %.0f %.0f\n", build, built, painted,
+              static_cast<double>(peak_memory::StatusBytes("VmHWM")));
+  return 0;
+}
+
+struct TFresh {
+  bool Ok = false;
+  double Build = 0, Built = 0, Painted = 0, Process = 0;
+};
+
+// Scene Name built by Side in a process of its own (this program again, on the same cores).
+TFresh FreshRun(const char* Side, const std::string& Name) {
+  TFresh f;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "KESTAL_FRESH_SIDE=" + std::string(Side) +
+                              " KESTAL_FRESH_SCENE='" + Name + "' '" + self + "'";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return f;
+  char line[512];
+  while (std::fgets(line, sizeof line, child) != nullptr)
+    if (std::sscanf(line, "fresh %lf %lf %lf %lf", &f.Build, &f.Built, &f.Painted, &f.Process) ==
+        4)
+      f.Ok = true;
+  f.Ok = pclose(child) == 0 && f.Ok;
+  return f;
+}
+
+// The first build of the scenes named in KESTAL_FRESH (name,name), each library in fresh
+// processes: time, and memory per sample as the peak above the start (after the build, after
+// the first paint) and the process's whole peak, with the ratios ours / comparison.
+void FreshBuilds(const char* Names) {
+  const std::string list = std::string(Names) + ",";
+  for (size_t at = 0, comma = 0; (comma = list.find(',', at)) != std::string::npos;
+       at = comma + 1) {
+    const std::string name = list.substr(at, comma - at);
+    const bench_scene::TScene* scene = nullptr;
+    for (const bench_scene::TScene& s : bench_scene::kScenes)
+      if (name == s.Name) scene = &s;
+    if (scene == nullptr) continue;
+    const TFresh ours = FreshRun("ours", name), theirs = FreshRun("comparison", name);
+    if (!ours.Ok || !theirs.Ok) {
+      std::printf("\nfresh %s: a child process failed\n", name.c_str());
+      continue;
+    }
+    const double n = scene->TotalSamples();
+    std::printf(
+        "\nfresh %s (%.0f samples): first build ours %.1f ms, comparison %.1f ms, ratio %.2f\n"
+        "  peak above the start after the build: ours %.1f B/sample, comparison %.1f, ratio %.2f\n"
+        "  after the first paint: ours %.1f B/sample, comparison %.1f, ratio %.2f\n"
+        "  the process's peak: ours %.0f MB, comparison %.0f MB, ratio %.2f\n",
+        name.c_str(), n, ours.Build, theirs.Build, ours.Build / theirs.Build, ours.Built / n,
+        theirs.Built / n, ours.Built / theirs.Built, ours.Painted / n, theirs.Painted / n,
+        ours.Painted / theirs.Painted, ours.Process / 1e6, theirs.Process / 1e6,
+        ours.Process / theirs.Process);
+    std::printf("summary fresh %-12s build %.2f  memory %.2f  after paint %.2f  process %.2f\n",
+                name.c_str(), ours.Build / theirs.Build, ours.Built / theirs.Built,
+                ours.Painted / theirs.Painted, ours.Process / theirs.Process);
+    std::fflush(stdout);
+  }
 }
 
 // A scene of the family built and shown (argument 0: its place in kScenes), for profiling our
@@ -534,6 +628,12 @@ BENCHMARK(OursSceneAppend)
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   Application->Initialize(argc, argv);
+  if (const char* side = std::getenv("KESTAL_FRESH_SIDE")) {
+    const char* scene = std::getenv("KESTAL_FRESH_SCENE");
+    const int result = FreshChild(side, scene != nullptr ? scene : "");
+    Application->DestroyComponents();
+    return result;
+  }
   ::benchmark::Initialize(&argc, argv);
   if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ::benchmark::RunSpecifiedBenchmarks();
@@ -543,6 +643,7 @@ int main(int argc, char** argv) {
   }
   for (const bench_scene::TScene& s : bench_scene::kScenes)
     if (SceneWanted(s)) RunScene(s);
+  if (const char* fresh = std::getenv("KESTAL_FRESH")) FreshBuilds(fresh);
   ::benchmark::Shutdown();
   Application->DestroyComponents();
   return 0;

@@ -25,15 +25,37 @@ Plot* CreateEmpty(int Width, int Height, double LowY, double HighY) {
   return p;
 }
 
-void AddCurve(Plot* P, const double* X, const double* Y, int Count, unsigned Color, bool Line,
-              bool Marks, bool AdaptiveSampling) {
+namespace {
+// Count samples from Next as the library's point records.
+QVector<QCPGraphData> Records(int Count, const TNextSample& Next) {
+  QVector<QCPGraphData> data;
+  data.reserve(Count);
+  double x = 0, y = 0;
+  for (int i = 0; i < Count; ++i) {
+    Next(x, y);
+    data.append(QCPGraphData(x, y));
+  }
+  return data;
+}
+
+void Style(QCPGraph* G, unsigned Color, bool Line, bool Marks, bool AdaptiveSampling) {
+  G->setAdaptiveSampling(AdaptiveSampling);
+  G->setLineStyle(Line ? QCPGraph::lsLine : QCPGraph::lsNone);
+  G->setPen(QPen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF)));
+  if (Marks) G->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
+}
+}  // namespace
+
+void AddCurveFrom(Plot* P, int Count, const TNextSample& Next, unsigned Color, bool Line,
+                  bool Marks, bool AdaptiveSampling) {
   QCPGraph* g = P->plot.addGraph();
-  g->setAdaptiveSampling(AdaptiveSampling);
-  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
-  g->setData(xs, ys, true);
-  g->setLineStyle(Line ? QCPGraph::lsLine : QCPGraph::lsNone);
-  g->setPen(QPen(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF)));
-  if (Marks) g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
+  Style(g, Color, Line, Marks, AdaptiveSampling);
+  // The records handed over whole: the container keeps this array (shared, not copied).
+  g->data()->set(Records(Count, Next), true);
+}
+
+void AppendFrom(Plot* P, int Curve, int Count, const TNextSample& Next) {
+  P->plot.graph(Curve)->data()->add(Records(Count, Next), true);
 }
 
 void SetCurvePen(Plot* P, int Curve, unsigned Color, int Width, int Style) {
@@ -53,15 +75,13 @@ void SetLogAxes(Plot* P, bool X, bool Y) {
   }
 }
 
-void Append(Plot* P, int Curve, const double* X, const double* Y, int Count) {
-  QVector<double> xs(X, X + Count), ys(Y, Y + Count);
-  P->plot.graph(Curve)->addData(xs, ys, true);
-}
-
 Plot* Create(const double* X, const double* Y, int Count, int Width, int Height, double LowY,
              double HighY, bool AdaptiveSampling) {
   Plot* p = CreateEmpty(Width, Height, LowY, HighY);
-  AddCurve(p, X, Y, Count, 0x000080, true, true, AdaptiveSampling);
+  int i = 0;
+  AddCurveFrom(
+      p, Count, [&](double& x, double& y) { x = X[i], y = Y[i++]; }, 0x000080, true, true,
+      AdaptiveSampling);
   p->plot.xAxis->setRange(X[0], X[Count - 1]);
   return p;
 }

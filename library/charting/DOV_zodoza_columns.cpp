@@ -1,8 +1,8 @@
 // Column runs: the stretches of one plot's line alone that lie in one pixel column (whole
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
-// sub-blocks' extents; in a block whose line has one gap or move, the break and the line's
-// start after it are taken as records) joined and drawn as one column stretch when the line
-// leaves the column.
+// sub-blocks' extents; in a block whose line has gaps or moves, the sub-blocks holding them are
+// read record by record, each break and the line's start after a gap taken as records) joined
+// and drawn as one column stretch when the line leaves the column.
 //
 // Contract: a column run draws what its records draw (in a thin pen with a pattern: their
 // reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
@@ -93,17 +93,20 @@ Integer TCustomZOdoza::JoinColumnRun(TCanvas* Canvas, TColumnRun& Run, const TIt
 // Stretch S (a block where Block, else a group) starting at item First, taken into the run where
 // it is one plot's line alone inside the box, in one pixel column or (a block) over a few: the
 // first item not taken (First + S.Items where all are; before First where a record the run
-// joined before cannot be taken), -1 where S is not for the run. A block whose line has one
-// break (a gap or a move) is taken so too: the run closed at the break, the break and the
-// line's start after it as records; a move that brings another colour leaves the pen in it (as
-// the plain path takes it at the next item), and the pieces after it are that colour's.
+// joined before cannot be taken), -1 where S is not for the run. A block whose line has breaks
+// (gaps or moves, at any place) is taken so too: the sub-blocks holding them (the index keeps
+// which) read record by record, the run closed at each break, the break and the line's start
+// after a gap as records; a move that brings another colour leaves the pen in it (as the plain
+// path takes it at the next item), and the pieces after it are that colour's. So is a block
+// after a gap, whose first line point starts the line again.
 Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStretch& S,
                                Integer First, bool Block, bool BlackWhite) {
   if (!S.Plot || !S.HasLine || S.HasMark) return -1;
-  // The one break, where there is one: every other item is a line point.
+  // A hidden plot's records are not drawn: its stretch passes as nothing (StretchPass).
+  if (!GetLayerVisib(S.Layer) || !FItClassVisib[S.Class]) return -1;
+  // Breaks, where there are any: every other item is a line point.
   const bool broken = S.Items != S.Lines;
-  if (broken && !(Block && S.Breaks == 1 && S.Items == S.Lines + 1)) return -1;
-  const Integer breakAt = broken ? First + S.HeadLines : -1;
+  if (broken && !(Block && S.Items == S.Lines + S.Breaks)) return -1;
   TDenseRun& d = FDense;
   if (!d.Reduce) return -1;  // the pen's line keeps its points
   if (Run.Open) {
@@ -132,11 +135,13 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         std::max(ya, yb) > d.BoxB)
       return -1;
   }
-  if (xa == xb && !broken) {
+  // After a gap the line has no start: the block's first line point starts it (below).
+  const bool fresh = !Run.Open && FLastMoveToX == kNoLineStart;
+  if (xa == xb && !broken && !fresh) {
     d.X.KeepSpans(xa - offX, xa - offX);
     return JoinColumnRun(Canvas, Run, S, First, xa, BlackWhite, false);
   }
-  // A block over many columns is taken record by record; one with a break may end a line
+  // A block over many columns is taken record by record; one with breaks may end a line
   // and start another far from it, each in a column or two (its pieces are counted below).
   if (!Block || (!broken && std::max(xa, xb) - std::min(xa, xb) >= kMaxPieces)) return -1;
   d.X.KeepSpans(xa - offX, xb - offX);
@@ -193,55 +198,203 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     piece.YMin = std::min(piece.YMin, YMin);
     piece.YMax = std::max(piece.YMax, YMax);
   };
-  // The sub-block from A to B holding the break: its line points before the break go on with the
-  // pieces as any others; at the break the piece open and the run are closed (the line does
-  // not go on past it), the break is taken as a record and so is the point after a gap (where
-  // the line starts anew), and the points after that go on in pieces again. The first item not
-  // taken (B also where the pieces ran out: the rest is taken below).
-  const auto Break = [&](Integer A, Integer B) {
-    for (Integer j = A; j < breakAt; ++j) {
-      const Double x = list.X(j), y = list.Y(j);
-      const Integer stop = Reach(j, Column(x));
-      if (stop != j) return stop;
-      if (many) return B;
-      Extend(x, x, y, y);
-    }
-    if (open) {
-      const Integer stop = Close(breakAt);
-      if (stop != breakAt) return stop;
-    }
-    if (Run.Open) {
-      const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);
-      if (stop != breakAt) return stop;
-    }
-    Integer j = breakAt;
-    for (; j < B && (j == breakAt || FLastMoveToX == kNoLineStart); ++j) {
-      if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
-      // A move that brings a colour (inside the block, or at its start) leaves the pen in it.
-      if (j == breakAt && (S.Recolored || S.LeadMove)) {
-        TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
-        piece.Color = piece.TailColor = S.TailColor;
+  // Lines between gaps, taken as their pixels. The run's line ends at a gap: what each line
+  // between two gaps draws is its pixels alone, and after the last gap the run's state is what
+  // that gap leaves (DenseGap) with the pen where the last of those lines ended. In a thin solid
+  // pen a line paints each segment from its start up to, not including, its end: a segment
+  // inside one pixel column paints the rows from its start towards its end, which are gathered
+  // per column and set once (in the run's colour, as marks' pixels are: DOV_zodoza_dense.cpp);
+  // a segment between columns is drawn. From the gap at G0 (taken, the line left without a
+  // start) on, as far as the items are gaps and line points of S's plot inside the box and the
+  // mark map, the blocks after this one too, each line between gaps up to kMaxGapLine points:
+  // the last gap taken so (G0 where none is).
+  unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;  // of the block's extents (below)
+  const auto GapLines = [&](Integer G0) {
+    constexpr Integer kMaxGapLine = 64;  // a longer line is drawn in column runs
+    if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
+        FLastMoveToX != kNoLineStart || S.Recolored || S.LeadMove ||
+        (BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth ||
+        S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)
+      return G0;
+    const TChartDataList& data = *std::as_const(FData);
+    const Integer count = data.Count;
+    TPoint line[kMaxGapLine];  // the line since the last gap
+    Integer points = 0;
+    std::array<std::uint64_t, kMaxMarkRowWords> rows{};
+    Integer column = std::numeric_limits<Integer>::min();  // the column rows gathers
+    const auto FlushRows = [&] {
+      if (column == std::numeric_limits<Integer>::min()) return;
+      for (Integer w = 0; w < d.Words; ++w) {
+        std::uint64_t bits = rows[static_cast<size_t>(w)];
+        if (bits == 0) continue;
+        rows[static_cast<size_t>(w)] = 0;
+        TPoint* out = MarkPixelRoom(Canvas, 64);
+        size_t n = 0;
+        for (; bits != 0; bits &= bits - 1)
+          out[n++] = Point(column, d.MapY0 + w * 64 + std::countr_zero(bits));
+        d.MarkPixelNum += n;
       }
-    }
-    for (; j < B; ++j) {
+      if (!d.BatchMarks) FlushDenseMarks(Canvas);
+    };
+    // Rows Lo to Hi (map rows) of column C.
+    const auto SetRows = [&](Integer C, Integer Lo, Integer Hi) {
+      if (C != column) {
+        FlushRows();
+        column = C;
+      }
+      for (Integer w = Lo / 64; w <= Hi / 64; ++w) {
+        const Integer a = std::max(Lo, w * 64) - w * 64, b = std::min(Hi, w * 64 + 63) - w * 64;
+        const std::uint64_t upper = b == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1;
+        rows[static_cast<size_t>(w)] |= upper & ~((std::uint64_t{1} << a) - 1);
+      }
+    };
+    TPoint start{}, last{};  // the last line's first and last point
+    bool drawn = false;      // a line was taken
+    // The line since the last gap, ended by a gap.
+    const auto Commit = [&] {
+      if (points == 0) return;
+      for (Integer k = 0; k + 1 < points; ++k) {
+        const TPoint a = line[k], b = line[k + 1];
+        if (a.X != b.X) {
+          const TPoint segment[2] = {a, b};
+          Canvas->Polyline(segment, 2);
+        } else if (a.Y < b.Y) {
+          SetRows(a.X, a.Y - d.MapY0, b.Y - 1 - d.MapY0);
+        } else if (a.Y > b.Y) {
+          SetRows(a.X, b.Y + 1 - d.MapY0, a.Y - d.MapY0);
+        }
+      }
+      start = line[0];
+      last = line[points - 1];
+      drawn = true;
+      points = 0;
+    };
+    Integer taken = G0;  // the last gap taken
+    Integer blockEnd = end;
+    for (Integer j = G0 + 1; j < count; ++j) {
+      if (j == blockEnd) {
+        // On into the next block where it is the same plot's line and gaps alone (its gaps
+        // too: another plot's may be hidden, and the list does not draw them).
+        const TItemStretch* next = BlockAt(j);
+        if (next == nullptr || !next->Plot || next->HasMark || next->Recolored ||
+            next->LeadMove || next->Items != next->Lines + next->Breaks || !next->Keyed() ||
+            next->Layer != S.Layer || next->Class != S.Class || next->Color != S.Color ||
+            next->LWid != S.LWid ||
+            (next->HasLine && (next->PenStyle != S.PenStyle || next->Fill != S.Fill)))
+          break;
+        blockEnd = j + next->Items;
+      }
       const Double x = list.X(j), y = list.Y(j);
-      const Integer stop = Reach(j, Column(x));
-      if (stop != j) return stop;
-      if (many) return B;
-      Extend(x, x, y, y);
+      const TrcItem kind = list.Kind(j);
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        if (kind != tkLineto && kind != tkMoveTo) break;
+        Commit();
+        taken = j;
+        continue;
+      }
+      if (kind != tkLineto || points == kMaxGapLine) break;
+      // The pixel DensePixel gives (a column's values kept as the line meets it: SpanPixel is
+      // Pixel).
+      const TPoint p = Point(Column(x), PixelY(y));
+      if (!d.X.Keeps(p.X - offX)) d.X.KeepSpans(p.X - offX, p.X - offX);
+      if (p.X < d.BoxL || p.X > d.BoxR || p.Y < d.BoxT || p.Y > d.BoxB || p.Y < d.MapY0 ||
+          p.Y >= d.MapY0 + d.MapH)
+        break;
+      line[points++] = p;
+    }
+    FlushRows();
+    if (drawn) {
+      // As the last line's DenseStart and points and the gap after it leave the run.
+      d.PlainPen = last;
+      FLastMoveToY = last.Y;
+      FLineEndAt = ZOdozaMath::TLinePoint::At(
+          {static_cast<Double>(start.X), static_cast<Double>(start.Y)});
+      FLineEndSide = 0;
+      FLineEndPending = false;
+      d.FarSide = 0;
+    }
+    return taken;
+  };
+  // Whether another break is likely close after the gap at G in the sub-block ending at B: one
+  // later in that sub-block, or one in the next two (the next block's as its kept extents tell).
+  const auto GapNear = [&](Integer G, Integer B) {
+    for (Integer m = G + 1; m < B; ++m)
+      if (list.Kind(m) != tkLineto || !std::isfinite(list.X(m)) || !std::isfinite(list.Y(m)))
+        return true;
+    const Integer k = (G - First) / TItemIndex::kSub;
+    const unsigned later =
+        brokenSubs >> (k + 1) |
+        index.KeptBroken(First / TItemIndex::kBlock + 1) << (TItemIndex::kSubs - k - 1);
+    return (later & 3u) != 0;
+  };
+  // A sub-block from A to B holding breaks (or the block's first one, where the line has no
+  // start): its line points go on with the pieces as any others; at a break the piece open and
+  // the run are closed (the line does not go on past it), the break is taken as a record and so
+  // is the point after a gap (where the line starts anew), and the points after that go on in
+  // pieces again. The first item not taken (B also where the pieces ran out: the rest is taken
+  // below).
+  const auto Break = [&](Integer A, Integer B) -> Integer {
+    for (Integer j = A; j < B; ++j) {
+      const Double x = list.X(j), y = list.Y(j);
+      const TrcItem kind = list.Kind(j);
+      if (kind == tkLineto && std::isfinite(x) && std::isfinite(y) &&
+          FLastMoveToX != kNoLineStart) {
+        const Integer stop = Reach(j, Column(x));
+        if (stop != j) return stop;
+        if (many) return B;
+        Extend(x, x, y, y);
+        continue;
+      }
+      if (open) {
+        const Integer stop = Close(j);
+        if (stop != j) return stop;
+      }
+      if (Run.Open) {
+        const Integer stop = CloseColumnRun(Canvas, Run, BlackWhite, false);
+        if (stop != j) return stop;
+      }
+      if (!DenseStep(Canvas, list, j, BlackWhite)) return j;
+      // A move that brings a colour (inside the block, or at its start) leaves the pen in it;
+      // the items after it up to the next such move keep it (TItemStretch::Fold).
+      if (kind == tkMoveTo && std::isfinite(x) && std::isfinite(y)) {
+        const TColor color = list.Fields(j).Color;
+        TakePenColor(Canvas, BlackWhite ? kBlack : color);
+        piece.Color = piece.TailColor = color;
+      } else if ((!std::isfinite(x) || !std::isfinite(y)) && GapNear(j, B)) {
+        // A gap with another close after it: the lines up to the last gap near it taken as
+        // pixels, the rest of that gap's sub-block as here (past the block: left to the caller).
+        const Integer g = GapLines(j);
+        if (g + 1 >= end) return g + 1;
+        if (g != j) {
+          j = g;
+          B = std::min(end, First + ((g + 1 - First) / TItemIndex::kSub + 1) * TItemIndex::kSub);
+        }
+      }
     }
     return B;
   };
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  unsigned oneWay = 0, goesUp = 0;
   const TItemIndex::TExtent* const extents =
-      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp);
+      index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
+  if (fresh) brokenSubs |= 1u;
+  // The breaks of the blocks a little ahead, and those blocks' extents further on.
+  if (brokenSubs != 0) {
+    constexpr Integer kAhead = 4;
+    index.PrefetchBroken(list, First / TItemIndex::kBlock + kAhead);
+    index.PrefetchExtents(First / TItemIndex::kBlock + 2 * kAhead);
+  }
   const Integer subs = (S.Items + TItemIndex::kSub - 1) / TItemIndex::kSub;
   std::array<Integer, TItemIndex::kSubs> colA{}, colB{};
   for (Integer k = 0; k < subs; ++k) {
     const Integer a = First + k * TItemIndex::kSub;
+    if ((brokenSubs >> k & 1u) != 0) {  // read record by record (Break)
+      colA[k] = colB[k] = std::numeric_limits<Integer>::min();  // a column of none
+      const Integer b = std::min(a + TItemIndex::kSub, end);
+      for (Integer j = a; j < b; j += 4) list.Prefetch(j);
+      continue;
+    }
     // Pixels follow the coordinates: a sub-block whose greatest X lies in the column of the
     // block's least lies in that column whole.
     // Nor does one whose least X lies between the greatest of the sub-block before and its own,
@@ -266,10 +419,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer k = (a - First) / TItemIndex::kSub;
     const TItemIndex::TExtent& e = extents[k];
     const Integer ca = colA[k];
-    if (broken && breakAt >= a && breakAt < a + TItemIndex::kSub) {
+    // (A sub-block after a gap that ended the one before starts the line with its first point.)
+    if ((brokenSubs >> k & 1u) != 0 || (!open && !Run.Open && FLastMoveToX == kNoLineStart)) {
       const Integer b = std::min(a + TItemIndex::kSub, end);
       const Integer stop = Break(a, b);
-      if (stop != b) return stop;
+      if (stop < b) return stop;
+      if (many) break;
+      if (stop > end) return stop;  // past the block: the lines between gaps closed all
+      a = stop - TItemIndex::kSub;  // on from the sub-block where the lines between gaps ended
       continue;
     }
     if (ca == colB[k]) {

@@ -189,7 +189,7 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
                       TBlockExtents& E) {
   E.Subs.fill(TExtent{});
   const Integer first = B * kBlock;
-  std::uint8_t oneWay = 0, goesUp = 0;
+  std::uint8_t oneWay = 0, goesUp = 0, broken = 0;
   // Each sub-block's bounds and whether its X goes one way, the records read through Point
   // and Kind (item I of the block).
   const auto Scan = [&](const auto& Point, const auto& Kind) {
@@ -206,7 +206,10 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
           down = down && before >= x;
         }
         before = x;
-        if (Kind(i) != tkLineto || !std::isfinite(x) || !std::isfinite(y)) continue;
+        if (Kind(i) != tkLineto || !std::isfinite(x) || !std::isfinite(y)) {
+          broken |= static_cast<std::uint8_t>(1u << (a / kSub));
+          continue;
+        }
         s.XMin = std::min(s.XMin, x);
         s.XMax = std::max(s.XMax, x);
         s.YMin = std::min(s.YMin, y);
@@ -251,18 +254,20 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
   }
   E.OneWay = oneWay;
   E.Up = goesUp;
+  E.Broken = broken;
   E.Stamp = S.Stamp;
 }
 
 const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
                                                const TItemStretch& S, unsigned& OneWay,
-                                               unsigned& Up) {
+                                               unsigned& Up, unsigned* Broken) {
   const size_t b = static_cast<size_t>(B);
   if (FExtents.size() <= b) FExtents.resize(b + 1);
   TBlockExtents& e = FExtents[b];
   if (e.Stamp != S.Stamp || S.Stamp == 0) Work(Items, B, S, e);
   OneWay = e.OneWay;
   Up = e.Up;
+  if (Broken != nullptr) *Broken = e.Broken;
   return e.Subs.data();
 }
 

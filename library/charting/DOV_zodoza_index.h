@@ -24,6 +24,7 @@
 //    it (the summary takes its stamp then), for any other when first asked for (Extents).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -221,10 +222,12 @@ public:
   // The extents of the sub-blocks (kSubs) of block B of the items at Items, whose summary S was
   // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
   // down or never up (none is NaN), and Up one per sub-block among those whose X never goes
-  // down. What it hands out stays in place until extents are next asked for or an append
-  // completes a block; asking for those of the same block or an earlier one moves none.
+  // down; Broken (where given) one per sub-block holding an item that is not a line-to with
+  // finite coordinates (a gap, a move, a mark). What it hands out stays in place until extents
+  // are next asked for or an append completes a block; asking for those of the same block or an
+  // earlier one moves none.
   const TExtent* Extents(const TItemView& Items, Integer B, const TItemStretch& S,
-                         unsigned& OneWay, unsigned& Up);
+                         unsigned& OneWay, unsigned& Up, unsigned* Broken = nullptr);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
   void PrefetchExtents(Integer B) const {
     if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
@@ -232,6 +235,26 @@ public:
     __builtin_prefetch(e);
     __builtin_prefetch(e + 64);
     __builtin_prefetch(e + sizeof(TBlockExtents) - 1);
+  }
+  // Asks for the records of the sub-blocks of block B of the items at Items that hold breaks,
+  // as its kept extents tell (none where none are kept): read ahead of the block, they would
+  // otherwise each wait for memory.
+  template <class TView>
+  void PrefetchBroken(const TView& Items, Integer B) const {
+    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
+    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
+    if (e.Stamp == 0) return;
+    for (unsigned bits = e.Broken; bits != 0; bits &= bits - 1) {
+      const Integer a = B * kBlock + std::countr_zero(bits) * kSub;
+      for (Integer j = a; j < a + kSub; j += 4) Items.Prefetch(j);
+    }
+  }
+  // The sub-blocks of block B holding breaks as its kept extents tell (Extents' Broken), or 0
+  // where none are kept: a guess at what the block holds, not worked out.
+  unsigned KeptBroken(Integer B) const {
+    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return 0;
+    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
+    return e.Stamp != 0 ? e.Broken : 0;
   }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
@@ -251,7 +274,7 @@ private:
   struct TBlockExtents {
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;
-    std::uint8_t OneWay = 0, Up = 0;
+    std::uint8_t OneWay = 0, Up = 0, Broken = 0;
   };
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
   // Block B's extents worked out from the records (its summary S).

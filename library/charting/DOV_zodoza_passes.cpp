@@ -37,10 +37,14 @@
 //    mark; a line alone works them out (TakeColumn); a stretch with marks that ends with line
 //    points needs the next block to bring a mark (TakesMarkAfter).
 //  - inside two neighbouring columns (blocks only): in pieces of one column (PassColumns).
-//  - with moves and gaps (breaks), beyond the picture only, where the line has a start after
-//    the last break: the line's first part as above; the first break draws the line so far
-//    (DenseBreak); every later start and point lies beyond the same edge and draws nothing, so
-//    the last start (DenseStart) and the last point (the line's far end) are all the run keeps.
+//  - with moves and gaps (breaks), beyond the picture only: the line's first part as above;
+//    the first break draws the line so far (DenseBreak); every later start and point lies
+//    beyond the same edge and draws nothing, so the last start (DenseStart) and the last point
+//    (the line's far end) are all the run keeps, or, where the last break is a gap with no line
+//    point after it, the line is left without a start (DenseGap): a stretch ending in a gap, at
+//    the end of a block or a group, passes as any other. Gaps alone (no point in the stretch)
+//    draw nothing and end the line wherever they lie. After a gap, the line starts again at the
+//    first line point of a stretch beyond the picture; the rest only move its far end.
 //    Curves fed in pieces (a move bringing another colour, TItemStretch::Recolored) pass so
 //    too, without marks: each piece's line starts at its move and draws nothing, and the pen
 //    is left in the colour of the last piece (TakePenColor, after the first break).
@@ -213,9 +217,10 @@ TCustomZOdoza::TStretchPass TCustomZOdoza::StretchPass(const TItemStretch& S, bo
   if (S.HasLine && (S.PenStyle != FLastPenStyle || S.Fill != FLastBrushCol)) return kNoPass;
   if (S.HasMark && !(S.MarkCode == d.StampCode ? d.Stamp : &MarkStamp(S.MarkCode))->Usable)
     return kNoPass;
-  // Breaks pass beyond the picture only, where the line has a start after the last; a stretch
-  // of several curves only without marks (their pixels wait for the pen they are drawn in).
-  if (S.Breaks > 0 && !(S.XMin <= S.XMax && S.TailStarts)) return kNoPass;
+  // Gaps alone (and marks without a point) end the line and draw nothing, wherever they lie.
+  if (S.Breaks > 0 && !(S.XMin <= S.XMax)) return S.HasLine || S.HasMark ? kNoPass : kPassBeyond;
+  // Other breaks pass beyond the picture only; a stretch of several curves only without marks
+  // (their pixels wait for the pen they are drawn in).
   if (S.Recolored && S.HasMark) return kNoPass;
   const long long offX = static_cast<long long>(d.OrigX) - RcLRim;
   const long long offY = static_cast<long long>(d.OrigY) - RcTRim;
@@ -355,21 +360,40 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
   const TStretchPass pass = StretchPass(S, BlackWhite, Block, at, First + S.Items);
   if (pass == kNoPass) return 0;
   if (pass == kPassNothing) return S.Items;
+  if (pass == kPassBeyond && S.Breaks > 0 && !(S.XMin <= S.XMax)) {
+    DenseGap(Canvas);  // gaps alone: as one
+    return S.Items;
+  }
   if (pass == kPassBeyond && S.Breaks > 0) {
     // The line's first part as below; each break draws the line so far and starts it anew
-    // beyond the edge, so only the last start and the last point are left to the run.
+    // beyond the edge, so only the last start and the last point are left to the run. Where
+    // the last break is a gap with no line point after it, the line is left without a start.
     if (d.ColumnOpen && S.HasMark && S.MarkCode != d.ColumnCode) FlushColumnMarks(Canvas);
     const bool out =
         FLastMoveToX == kNoLineStart || (FLineEndOut && (d.FarSide & at.Beyond) != 0);
     if (S.HeadLines > 0 && !out) DenseLineItem(Canvas, S.Layer, S.FirstX, S.FirstY);
     DenseBreak(Canvas);
     if (S.Recolored) TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
-    DenseStart(Canvas, S.Layer, S.StartX, S.StartY);
-    DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    if (S.TailStarts) {
+      DenseStart(Canvas, S.Layer, S.StartX, S.StartY);
+      DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    } else {
+      DenseGap(Canvas);
+    }
     if (S.HasMark) DenseMarkOut(S.MarkCode);
     return S.Items;
   }
-  if (S.HasLine && FLastMoveToX == kNoLineStart) return 0;  // the plain path starts anew
+  if (S.HasLine && FLastMoveToX == kNoLineStart) {
+    // After a gap the plain path starts the line anew at the first line point. Beyond the
+    // picture every later point lies beyond the same edge as that start: only the far end
+    // moves, to the last point. Marks there draw nothing and end an empty batch.
+    if (pass != kPassBeyond || d.PlainNum != 0 || d.Restart.Pending) return 0;
+    if (d.ColumnOpen && S.HasMark && S.MarkCode != d.ColumnCode) FlushColumnMarks(Canvas);
+    DenseStart(Canvas, S.Layer, S.FirstX, S.FirstY);
+    if (S.Lines > 1) DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
+    if (S.HasMark) DenseMarkOut(S.MarkCode);
+    return S.Items;
+  }
   if (pass == kPassColumns) return PassColumns(Canvas, First / TItemIndex::kBlock, S, BlackWhite);
   if (pass == kPassBeyond) {
     const bool out = S.HasLine && FLineEndOut && (d.FarSide & at.Beyond) != 0;

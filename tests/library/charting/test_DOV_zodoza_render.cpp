@@ -2171,9 +2171,14 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     int Shape, Count, Mark, Width, Ramp, Chunk;
     bool Line, Joined, Reverse, Uneven, Stray;
     double Gaps, Spikes, Back;
+    // Where the gaps fall: at random (a share Gaps of the samples), every GapEvery samples, on
+    // the last item of a block of the index (or of a group), or in runs of up to GapRun.
+    int GapLayout, GapEvery, GapRun;
     TPenStyle Style;
     TColor Color;
   };
+  constexpr int kRandomGaps = 0, kGapsEvery = 1, kGapsOnBlockEnds = 2, kGapsOnGroupEnds = 3,
+                kGapRuns = 4;
   const int curves = *rc::gen::inRange(1, 4);
   std::vector<Curve> spec;
   for (int k = 0; k < curves; ++k) {
@@ -2186,7 +2191,11 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     // A pattern in a wide pen only: a thin one's is laid along the reduced line (the property
     // below).
     c.Style = c.Width > 1 ? *rc::gen::element(psSolid, psSolid, psSolid, psDash, psDot) : psSolid;
-    c.Gaps = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2);
+    c.GapLayout = std::max(kRandomGaps, *rc::gen::inRange(-1, kGapRuns + 1));  // random: twice
+    c.Gaps = c.GapLayout == kRandomGaps ? *rc::gen::element(0.0, 0.0, 1e-3, 1e-2, 2e-2, 5e-2)
+                                        : *rc::gen::element(1e-3, 1e-2, 5e-2);
+    c.GapEvery = *rc::gen::element(2, 3, 10, 30, 63, 64, 65, 100, 127, 128, 300, 1000);
+    c.GapRun = *rc::gen::element(2, 5, 16, 70, 200);
     c.Spikes = *rc::gen::element(0.0, 0.0, 1e-3, 2e-2, 0.2);
     c.Back = *rc::gen::element(0.0, 0.0, 1e-2, 0.3);
     c.Color = *rc::gen::element(kBlue, kRed, kTeal);
@@ -2292,6 +2301,26 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
     const double dx = (c.Reverse ? -1 : 1) * std::min(span, room) / c.Count,
                  freq = 0.5 + 3 * u(rng);
     double chunkX = x, chunkY = 0;  // the point a chunk's line goes on from
+    const int gapPhase = static_cast<int>(rng() % static_cast<unsigned>(c.GapEvery));
+    int gapRun = 0;  // the gaps of the run under way still to come
+    // Whether sample I, whose line item is to be item Item of the list, is a gap (S: its draw
+    // for random gaps).
+    const auto Gap = [&](int I, Integer Item, double S) {
+      switch (c.GapLayout) {
+        case kGapsEvery: return (I + gapPhase) % c.GapEvery == 0;
+        case kGapsOnBlockEnds:
+          return Item % TItemIndex::kBlock == TItemIndex::kBlock - 1 && S < 20 * c.Gaps;
+        case kGapsOnGroupEnds: {
+          const Integer group = TItemIndex::Span(1);
+          return Item % group == group - 1 ||
+                 (Item % TItemIndex::kBlock == TItemIndex::kBlock - 1 && S < c.Gaps);
+        }
+        case kGapRuns:
+          if (gapRun == 0 && S < c.Gaps / c.GapRun) gapRun = 1 + static_cast<int>(rng() % c.GapRun);
+          return gapRun > 0 && gapRun-- > 0;
+        default: return S < c.Gaps;
+      }
+    };
     for (int i = 0; i < c.Count; ++i) {
       const double r = u(rng);
       x += r < c.Back ? -3 * dx * u(rng) : c.Uneven ? dx * (0.25 + 1.5 * u(rng)) : dx;
@@ -2305,7 +2334,10 @@ RC_GTEST_PROP(ChartDensePlot, RandomScenesPaintThePlainPicture, ()) {
           y = step;
       }
       const double s = u(rng);
-      if (s < c.Gaps) y = nan;
+      // The item the sample's line item will be (fed in turns: its place among its own).
+      const Integer item = (interleave ? static_cast<Integer>(mine.size()) : ch.c.NumItems()) +
+                           (c.Line && c.Chunk > 0 && i > 0 && i % c.Chunk == 0 ? 1 : 0);
+      if (Gap(i, item, s)) y = nan;
       else if (s < c.Gaps + c.Spikes) y = kSpikes[rng() % kSpikes.size()];
       if (c.Line) {
         if (c.Chunk > 0 && i > 0 && i % c.Chunk == 0) MoveTo(chunkX, chunkY);
