@@ -432,7 +432,8 @@ TEST(Notes, ANoteIsAppendedAndNeverMakesAFileTheReadingRefuses) {
        "seen", 0,
        cannot + "it would be larger than any file the program reads (more than 64 MB); the note "
                 "was not recorded"},
-      {"a note longer than any line the program reads", notes, "Moon", std::string(16 << 20, 'n'),
+      {"a note longer than any line the program reads", notes, "Moon",
+       std::string((16 << 20) + 1, 'n'),
        0,
        cannot + "the note would be longer than any line the program reads (more than 16 MB); "
                 "the note was not recorded"},
