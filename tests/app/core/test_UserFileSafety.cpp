@@ -310,7 +310,9 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   const testsupport::TempDir dir;
   const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
   enum { Plain, Link, HardLink, Dangling, Loop };
-  const int shape = *rc::gen::element<int>(Plain, Link, HardLink, Dangling, Loop);
+  // A link that leads nowhere yet is where a writer makes a file anew.
+  const int shape =
+      *rc::gen::weightedElement<int>({{2, Plain}, {2, Link}, {1, HardLink}, {3, Dangling}, {1, Loop}});
   const bool noFile = shape == Dangling || shape == Loop;
   const mode_t mode = *rc::gen::element<mode_t>(0600, 0640, 0644, 0664, 0660, 0444, 0400);
   const bool acl = *rc::gen::arbitrary<bool>();
@@ -328,7 +330,7 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   // A lock file left beside the file, which the runner may not open.
   const bool lockLeft = !noFile && *rc::gen::weightedElement<bool>({{1, true}, {3, false}});
   const bool foreignLock = lockLeft && Administrator() && *rc::gen::arbitrary<bool>();
-  const bool defaultAcl = *rc::gen::arbitrary<bool>();
+  const bool defaultAcl = *rc::gen::weightedElement<bool>({{2, true}, {1, false}});
   const String file = FileOf(writer);
   RC_LOG() << "writer " << writer << " shape " << shape << " mode " << std::oct << mode << std::dec
            << " acl " << acl << " attributes " << attributes << " folder writable "
