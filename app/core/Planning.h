@@ -163,10 +163,10 @@ inline constexpr const char* NotesFileName = "Kestal_captured.txt";
 // The last note recorded for each name.
 using TNoteMap = std::unordered_map<String, String>;
 // Reads the notes file once, line by line (ReadUserFileLines: a byte-order mark, UTF-16): pairs
-// of lines (name, note) of any length, ended by LF, CR LF or a CR alone. A name is never blank: a blank line where a
-// name is due is passed over (blank lines an editor left at the end or between pairs). A last
-// name without its note line is ignored. A missing file is no notes. Raises EInOutError when
-// the file exists but cannot be read.
+// of lines (name, note) of any length, ended by LF, CR LF or a CR alone. A name is never blank: a
+// blank line where a name is due is passed over (blank lines an editor left at the end or between
+// pairs). A last name without its note line is ignored. A missing file is no notes. Raises
+// EInOutError when the file exists but cannot be read.
 TNoteMap ReadNotes(const String& FileName);
 // Adds one pair at the end, behind the notes kept so far, which stay as they are
 // (AppendUserFileLines: a failed write is cut back, a last line without its line end gets

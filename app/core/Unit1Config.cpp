@@ -285,7 +285,8 @@ void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecor
   // reads as the default receiver bandwidth).
   if (!heading) {
     // An empty line after a CR alone is a CR LF: a LF alone would make one line end of the two.
-    for (; lines + 1 < ConfigSectionLines; ++lines) Bytes += !Bytes.empty() && Bytes.back() == '\r' ? "\r\n" : "\n";
+    for (; lines + 1 < ConfigSectionLines; ++lines)
+      Bytes += !Bytes.empty() && Bytes.back() == '\r' ? "\r\n" : "\n";
     Bytes += LocationsHeading;
     Bytes += '\n';
   }

@@ -61,10 +61,11 @@ enum class TConfigReadResult { Missing, WrongHeader, Read };
 // Reads FileName as every user file is read (ReadUserFileLines: a byte-order mark, UTF-16).
 // Missing: the file cannot be opened. WrongHeader: its first line is not ConfigHeader, white
 // space and letter case apart. Read: Config holds the parameter section. Lines end at LF, CR
-// LF or a CR alone. A blank line 29 (an older file that ends in blank lines) is no receiver bandwidth.
-// The reading stops after line 29: the saved locations are not read. A position line (3 to 7, 9 to 11) that is not a finite number
-// raises EConvertError naming the file and the line ("KestalDB.txt, line 3: '1e400' is too
-// large a number"); a file that exists but cannot be read raises as ReadUserFile does.
+// LF or a CR alone. A blank line 29 (an older file that ends in blank lines) is no receiver
+// bandwidth. The reading stops after line 29: the saved locations are not read. A position line (3
+// to 7, 9 to 11) that is not a finite number raises EConvertError naming the file and the line
+// ("KestalDB.txt, line 3: '1e400' is too large a number"); a file that exists but cannot be read
+// raises as ReadUserFile does.
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config);
 
 // What the start-up tells about FileName when ReadConfigFile finds its first line is not the

@@ -188,8 +188,7 @@ TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
   // Links are followed as the kernel follows them for this user (FollowSymbolicLinks).
   String target;
   if (!FollowSymbolicLinks(FileName, target)) return TAppendOutcome::NotWritten;
-  const int fd =
-      ::open(target.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return TAppendOutcome::NotWritten;
   const TAppendOutcome outcome = AppendUserFileLines(fd, Lines, LineEnd);
   const int why = errno;

@@ -9,9 +9,9 @@
 //     than MaxReadFileBytes or with a line longer than MaxReadLineBytes is refused at once,
 //     naming the file and the line, so no file costs more than a small multiple of its size.
 //     The line readers end a line at LF, CR LF or a CR alone, and a byte 26 ends the text, as
-//     every line reader of the program does (TTextLines); they take the text in every form an editor
-//     saves it (a byte-order mark, UTF-16: TUserTextForm), and headings however an editor left
-//     their white space and case (IsHeadingLine).
+//     every line reader of the program does (TTextLines); they take the text in every form an
+//     editor saves it (a byte-order mark, UTF-16: TUserTextForm), and headings however an editor
+//     left their white space and case (IsHeadingLine).
 //   - No writer writes what the next reading refuses: UserFileFit and CheckUserFileText tell
 //     whether a text stays within the bounds, and AppendUserFileLines refuses lines that would
 //     pass them.
@@ -176,11 +176,11 @@ enum class TAppendOutcome {
 // last byte 26, a DOS end-of-file mark, makes way for Lines (a caller first refuses a file with
 // a byte 26 that hides bytes behind it). A last line without its line end first gets LineEnd,
 // so that Lines start on a line of their own; one ended by a CR alone keeps it, a CR put before
-// Lines that start with an empty line keeping the two line ends apart. Refuses (TooLarge, LineTooLong)
-// what the next reading would refuse. The bytes are written whole and synced to the disk; a write
-// that fails is cut back to the old bytes. Refused, when given, is asked just before the bytes are
-// written: true makes the write fail as if the system had refused it (EIO), for tests. Fd stays
-// open.
+// Lines that start with an empty line keeping the two line ends apart. Refuses (TooLarge,
+// LineTooLong) what the next reading would refuse. The bytes are written whole and synced to the
+// disk; a write that fails is cut back to the old bytes. Refused, when given, is asked just before
+// the bytes are written: true makes the write fail as if the system had refused it (EIO), for
+// tests. Fd stays open.
 TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
                                    const std::function<bool()>& Refused = {});
 // The same for the file FileName, created when missing with 0666 less the umask, as every

@@ -317,7 +317,9 @@ bool FollowSymbolicLinks(const String& FileName, String& Target) {
     // follows links there (its protected_symlinks rule): another user's link could lead a
     // write to any file the follower may write.
     struct stat folder;
-    const String folderName = slash == String::npos ? String(".") : slash == 0 ? String("/") : path.substr(0, slash);
+    const String folderName = slash == String::npos ? String(".")
+                              : slash == 0          ? String("/")
+                                                    : path.substr(0, slash);
     if (st.st_uid != ::geteuid() && ::stat(folderName.c_str(), &folder) == 0 &&
         (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
         folder.st_uid != st.st_uid) {
@@ -564,9 +566,9 @@ String LastWriteFailureText() {
              "); please try again in a moment";
     case TWriteRefusal::LockFile:
       return reason + " (its lock file " + f.Object +
-             (f.Owner == ::geteuid() ? String(", which is yours, may not be opened by its permissions")
-                                     : " belongs to " + OwnerName(f.Owner) +
-                                           " and may not be opened by you") +
+             (f.Owner == ::geteuid()
+                  ? String(", which is yours, may not be opened by its permissions")
+                  : " belongs to " + OwnerName(f.Owner) + " and may not be opened by you") +
              "; if no copy of the program is writing the file, the lock file is left over and may "
              "be removed)";
     case TWriteRefusal::Link:

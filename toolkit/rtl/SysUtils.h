@@ -374,7 +374,7 @@ enum class TWriteRefusal {
   Source,      // the file to copy could not be read (Object: that file)
   Locked,      // another process holds the file's lock (Object: the lock file)
   LockFile,    // the lock file may not be opened by this user (Object: the lock file; Owner)
-  Link,        // a symbolic link that is not followed (Object: the link; Owner; FollowSymbolicLinks)
+  Link,        // a link that is not followed (Object: the link; Owner; FollowSymbolicLinks)
 };
 struct TWriteFailure {
   TWriteRefusal Refusal = TWriteRefusal::None;

@@ -51,7 +51,8 @@ public:
   // Adding a LF where HasLineEnd gives the bytes back except for a line ended by a CR alone,
   // which LineBytes keeps as it stands.
   std::string_view RawLine() const {
-    return std::string_view(FLine.data(), FLine.size() + (FLineEnd.empty() || FLineEnd[0] != '\r' ? 0 : 1));
+    return std::string_view(FLine.data(),
+                            FLine.size() + (FLineEnd.empty() || FLineEnd[0] != '\r' ? 0 : 1));
   }
 
 private:

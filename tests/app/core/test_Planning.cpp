@@ -105,11 +105,11 @@ TEST(Horizon, FileRoundTripAndExactText) {
 RC_GTEST_PROP(Horizon, TheRangeAMessageNamesIsTheRangeChecked, ()) {
   const testsupport::TempDir dir;
   const size_t line = *rc::gen::inRange<size_t>(0, HorizonFileLines);
-  const long long value = *rc::gen::oneOf(
-      rc::gen::inRange<long long>(-5000000000LL, 5000000000LL),
-      rc::gen::inRange<long long>(-100, 100),
-      rc::gen::element<long long>(-2147483649LL, -2147483648LL, 2147483647LL, 2147483648LL,
-                                  3000000000LL, -91, -90, 90, 91));
+  const long long value =
+      *rc::gen::oneOf(rc::gen::inRange<long long>(-5000000000LL, 5000000000LL),
+                      rc::gen::inRange<long long>(-100, 100),
+                      rc::gen::element<long long>(-2147483649LL, -2147483648LL, 2147483647LL,
+                                                  2147483648LL, 3000000000LL, -91, -90, 90, 91));
   const auto readWith = [&](const std::string& Text) {
     std::vector<std::string> lines;
     for (const String& l : SplitTextLines(HorizonFileText(THorizonProfile::Defaults())))
@@ -139,8 +139,7 @@ RC_GTEST_PROP(Horizon, TheRangeAMessageNamesIsTheRangeChecked, ()) {
                                            : read.Profile.MinEl[line - HorizonSectors - 1];
     RC_ASSERT(got == value);
   } else {
-    RC_ASSERT(read.Problem.find(named.substr(named.find(" is out of range"))) !=
-              std::string::npos);
+    RC_ASSERT(read.Problem.find(named.substr(named.find(" is out of range"))) != std::string::npos);
   }
 }
 
@@ -481,8 +480,7 @@ TEST(Notes, ANoteIsAppendedAndNeverMakesAFileTheReadingRefuses) {
        cannot + "it would be larger than any file the program reads (more than 64 MB); the note "
                 "was not recorded"},
       {"a note longer than any line the program reads", notes, "Moon",
-       std::string((16 << 20) + 1, 'n'),
-       0,
+       std::string((16 << 20) + 1, 'n'), 0,
        cannot + "the note would be longer than any line the program reads (more than 16 MB); "
                 "the note was not recorded"},
       {"a disk that takes a part of it", notes, "Moon", "seen", notes.size() + 6,

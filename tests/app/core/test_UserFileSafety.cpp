@@ -311,8 +311,8 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
   enum { Plain, Link, HardLink, Dangling, Loop };
   // A link that leads nowhere yet is where a writer makes a file anew.
-  const int shape =
-      *rc::gen::weightedElement<int>({{2, Plain}, {2, Link}, {1, HardLink}, {3, Dangling}, {1, Loop}});
+  const int shape = *rc::gen::weightedElement<int>(
+      {{2, Plain}, {2, Link}, {1, HardLink}, {3, Dangling}, {1, Loop}});
   const bool noFile = shape == Dangling || shape == Loop;
   const mode_t mode = *rc::gen::element<mode_t>(0600, 0640, 0644, 0664, 0660, 0444, 0400);
   const bool acl = *rc::gen::arbitrary<bool>();
@@ -325,8 +325,9 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   // the runner's, the folder owner's (an administrator's folder) or another user's.
   enum { ByRunner, ByFolderOwner, ByOther };
   const bool shared = shape == Link && *rc::gen::arbitrary<bool>();
-  const int linkOwner =
-      shared && Administrator() ? *rc::gen::element<int>(ByRunner, ByFolderOwner, ByOther) : ByRunner;
+  const int linkOwner = shared && Administrator()
+                            ? *rc::gen::element<int>(ByRunner, ByFolderOwner, ByOther)
+                            : ByRunner;
   // A lock file left beside the file, which the runner may not open.
   const bool lockLeft = !noFile && *rc::gen::weightedElement<bool>({{1, true}, {3, false}});
   const bool foreignLock = lockLeft && Administrator() && *rc::gen::arbitrary<bool>();

@@ -466,8 +466,8 @@ TContent DrawContent(int Writer, int Encoding) {
 std::string InForm(std::vector<std::string> Lines, int Encoding, int Trailing, bool CrAlone) {
   for (int i = 0; i < Trailing; ++i) Lines.push_back(*rc::gen::element<std::string>("", " ", "\t"));
   // CR LF, LF, a CR alone (an older Macintosh editor), or all mixed.
-  const std::vector<std::string> kinds =
-      CrAlone ? std::vector<std::string>{"\r\n", "\n", "\r"} : std::vector<std::string>{"\r\n", "\n"};
+  const std::vector<std::string> kinds = CrAlone ? std::vector<std::string>{"\r\n", "\n", "\r"}
+                                                 : std::vector<std::string>{"\r\n", "\n"};
   const size_t ends = *rc::gen::inRange<size_t>(0, kinds.size() + 1);
   // An empty last line is a line only with its line end.
   const bool lastEnded = *rc::gen::weightedElement<bool>({{3, true}, {1, false}}) ||
@@ -784,7 +784,7 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
   const std::vector<std::string> raw = RawLines(bytes);
   const auto lineEndedBefore = [&bytes](const char* LineEnd) {
     return bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r' ? std::string()
-                                                                          : std::string(LineEnd);
+                                                                         : std::string(LineEnd);
   };
   const auto asLines = [](const auto& Lines, const char* LineEnd) {
     std::string text;

@@ -7,32 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 #include "TestSupport.h"
 #include "support_mainwin.h"
 
-namespace {
-
-std::filesystem::path ProgramPath() {
-  char self[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  return std::filesystem::path(std::string(self, static_cast<size_t>(n)))
-             .parent_path()
-             .parent_path() /
-         "app" / "kestal";
-}
-
-}  // namespace
-
 // The screenshot run writes a picture of every window; under a limit of 1 KB none fits. The
 // program goes on to the end, says which pictures it could not write and ends with code 1,
 // where the signal would have ended it at the first picture.
 TEST(ProgramFileSizeLimit, AWritePastTheLimitIsToldAndTheProgramGoesOn) {
-  const std::filesystem::path program = ProgramPath();
+  const std::filesystem::path program = KESTAL_PROGRAM;
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   testsupport::TempDir dir;
   std::filesystem::copy_file(testsupport::TestDataDir() / "atnf" / "ATNF_v1.66.csv",
@@ -70,8 +55,9 @@ TEST(ProgramFileSizeLimit, AWritePastTheLimitIsToldAndTheProgramGoesOn) {
   ::close(out[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
-                                 << "\n" << told;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                 << told;
   EXPECT_EQ(WEXITSTATUS(status), 1) << told;
   EXPECT_NE(told.find("kestal: could not write shots/Form1_start.png"), std::string::npos) << told;
   // The user's files are as they were, and nothing was left beside them.

@@ -70,9 +70,8 @@ TEST(TextLines, TextFileReadsTheSameLines) {
 RC_GTEST_PROP(TextLines, EveryReaderGivesTheLinesWrittenWithAnyLineEnds, ()) {
   const auto lineText = rc::gen::container<std::string>(rc::gen::suchThat(
       rc::gen::character<char>(), [](char c) { return c != '\r' && c != '\n' && c != 26; }));
-  const std::vector<std::string> lines =
-      *rc::gen::container<std::vector<std::string>>(rc::gen::oneOf(
-          lineText, rc::gen::element<std::string>("", " ", "KESTAL LOCATIONS :", "7")));
+  const std::vector<std::string> lines = *rc::gen::container<std::vector<std::string>>(
+      rc::gen::oneOf(lineText, rc::gen::element<std::string>("", " ", "KESTAL LOCATIONS :", "7")));
   const int kind = *rc::gen::inRange(0, 4);
   const bool lastEnded = *rc::gen::arbitrary<bool>();
   std::string text;
@@ -81,9 +80,10 @@ RC_GTEST_PROP(TextLines, EveryReaderGivesTheLinesWrittenWithAnyLineEnds, ()) {
     text += lines[i];
     std::string end;
     if (i + 1 < lines.size() || lastEnded || lines[i].empty()) {
-      end = kind == 0 ? "\n" : kind == 1 ? "\r\n" : kind == 2 ? "\r"
-                                                         : *rc::gen::element<std::string>(
-                                                               "\n", "\r\n", "\r");
+      end = kind == 0   ? "\n"
+            : kind == 1 ? "\r\n"
+            : kind == 2 ? "\r"
+                        : *rc::gen::element<std::string>("\n", "\r\n", "\r");
       // A CR alone before an empty line ended by a LF would be a CR LF: no editor writes that.
       if (end == "\r" && i + 1 < lines.size() && lines[i + 1].empty()) end = "\r\n";
     }
@@ -124,8 +124,7 @@ RC_GTEST_PROP(TextLines, EveryReaderGivesTheLinesWrittenWithAnyLineEnds, ()) {
   size_t boundary = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const size_t next = boundary + lines[i].size() + ends[i].size();
-    const bool complete = !ends[i].empty() &&
-                          (next < cut || (next == cut && ends[i] != "\r"));
+    const bool complete = !ends[i].empty() && (next < cut || (next == cut && ends[i] != "\r"));
     if (!complete) break;
     boundary = next;
   }
