@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 #include "LineRecords.h"
 #include "LocationRecord.h"
@@ -755,9 +756,7 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
   const int encoding =
       *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(EncodingCount)));
   const TContent content = DrawContent(writer, encoding);
-  // (The noise database's own writers keep line ends by rules of their own.)
-  const std::string bytes = InForm(content.Lines, encoding, *rc::gen::inRange(0, 3),
-                                   writer != wNoiseAppend && writer != wNoiseDelete);
+  const std::string bytes = InForm(content.Lines, encoding, *rc::gen::inRange(0, 3), true);
   dir.write(file, bytes);
   RC_LOG() << "writer " << writer << ", form " << encoding << ", " << file << ": "
            << ::testing::PrintToString(bytes) << "\n";
@@ -826,7 +825,8 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
       expected.Shown.push_back("after rain");
       // The blank lines after the last record go: the new one follows it directly.
       const std::string kept = Joined(raw, 0, content.Noise.size() * kRecordLines);
-      expectedBytes = kept + (kept.empty() || kept.back() == '\n' ? "" : "\r\n") +
+      expectedBytes = kept +
+                      (kept.empty() || kept.back() == '\n' || kept.back() == '\r' ? "" : "\r\n") +
                       asLines(change.Measured, "\r\n");
       break;
     }
@@ -846,7 +846,11 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
       RC_ASSERT(dir.read(kNoiseBackupFile) == bytes);
     }
   }
-  RC_ASSERT(::testing::PrintToString(after) == ::testing::PrintToString(expectedBytes));
+  // The noise database's own rewrites keep the line ends of its lines by rules of their own: a
+  // database with a CR alone among them is judged by its reading.
+  const bool crAlone = std::regex_search(bytes, std::regex("\r[^\n]|\r$"));
+  if (!(crAlone && (writer == wNoiseAppend || writer == wNoiseDelete)))
+    RC_ASSERT(::testing::PrintToString(after) == ::testing::PrintToString(expectedBytes));
   ExpectReadings(writer, file, encoding, expected);
 }
 
