@@ -7,6 +7,7 @@
 // code 0 when every picture was written).
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,6 +28,10 @@ bool EnvironmentSet(const char* Name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with "File too large", which every
+  // writer reports and undoes (an append is cut back, a temporary removed); the signal the
+  // system sends for it would otherwise end the program in the middle of the write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Without a display the windowing system aborts the process with a message that looks like
   // a crash; say what is missing instead.
   if (!EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY") &&

@@ -86,7 +86,7 @@ THorizonRead ReadHorizonFile(const String& FileName) {
       return result;
     }
     int value = 0;
-    const TNumberRange range = n <= HorizonSectors ? AnyFiniteNumber : MinimumElevationRange;
+    const TNumberRange range = n <= HorizonSectors ? AzimuthLimitRange : MinimumElevationRange;
     const TNumberCheck check = CheckWholeNumberText(lines[n], value, range);
     if (check != TNumberCheck::Valid) {
       result.Problem = (check == TNumberCheck::OutOfRange

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,10 @@ constexpr int HorizonSectors = 12;
 constexpr int HorizonFileLines = 2 * HorizonSectors + 1;
 // A sector's minimum elevation, in whole degrees: from the nadir to the zenith.
 inline constexpr TNumberRange MinimumElevationRange{-90, 90};
+// A sector's azimuth limit: any whole number the profile holds (an int), as every message that
+// refuses one names it.
+inline constexpr TNumberRange AzimuthLimitRange{std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()};
 
 // Twelve azimuth sectors, sector i (1..12) spanning Az[i-1] <= azimuth < Az[i], each with the
 // lowest elevation at which an object counts as above the local horizon. Limits are taken as
@@ -58,9 +63,11 @@ struct THorizonRead {
   bool FromFile = false;  // false: defaults (missing or unusable file)
   String Problem;         // why a file that exists was not used; empty otherwise
 };
-// Reads the file's first 25 lines; what follows them is not read. A missing file gives the
-// defaults silently; a damaged one (a line that is not a whole number, fewer than 25 numbers,
-// unreadable) the defaults and a Problem naming the file and line. Never raises.
+// Reads the file's first 25 lines (ended by LF, CR LF or a CR alone); what follows them is not
+// read. A missing file gives the defaults silently; a damaged one (a line that is not a whole
+// number, or one beyond its range, AzimuthLimitRange or MinimumElevationRange, which the
+// message names; fewer than 25 numbers; unreadable) the defaults and a Problem naming the file
+// and line. Never raises.
 THorizonRead ReadHorizonFile(const String& FileName);
 // Writes the whole file or nothing (the previous file stays when writing fails); raises
 // EInOutError naming the file and the system's reason ("Cannot write Kestal_horizon.txt: No
@@ -156,10 +163,10 @@ inline constexpr const char* NotesFileName = "Kestal_captured.txt";
 // The last note recorded for each name.
 using TNoteMap = std::unordered_map<String, String>;
 // Reads the notes file once, line by line (ReadUserFileLines: a byte-order mark, UTF-16): pairs
-// of lines (name, note) of any length, LF or CR LF. A name is never blank: a blank line where a
-// name is due is passed over (blank lines an editor left at the end or between pairs). A last
-// name without its note line is ignored. A missing file is no notes. Raises EInOutError when
-// the file exists but cannot be read.
+// of lines (name, note) of any length, ended by LF, CR LF or a CR alone. A name is never blank: a
+// blank line where a name is due is passed over (blank lines an editor left at the end or between
+// pairs). A last name without its note line is ignored. A missing file is no notes. Raises
+// EInOutError when the file exists but cannot be read.
 TNoteMap ReadNotes(const String& FileName);
 // Adds one pair at the end, behind the notes kept so far, which stay as they are
 // (AppendUserFileLines: a failed write is cut back, a last line without its line end gets

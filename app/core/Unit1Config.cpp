@@ -35,6 +35,14 @@ double PositionNumber(const String& FileName, const std::vector<String>& Lines, 
   return NumberFromText(LineAt(Lines, n), FileName + ", line " + std::to_string(n));
 }
 
+// Whether line Number (1-based) of a configuration, which reads as Line, is the locations
+// heading: the first such line where the heading stands, after the parameter section's lines
+// 1 to 28 (an older file has it in line 29). Among those lines, the location's name in line 2
+// among them, text that reads like it is a setting.
+bool IsLocationsHeadingAt(Int64 Number, std::string_view Line) {
+  return Number >= static_cast<Int64>(ConfigSectionLines) && IsHeadingLine(Line, LocationsHeading);
+}
+
 // Hands every line after the locations heading to Consume, after telling Heading the file's
 // line number of the first of them.
 TSavedLocationsRead EachSavedLocationLine(const String& FileName,
@@ -49,7 +57,7 @@ TSavedLocationsRead EachSavedLocationLine(const String& FileName,
             ++line;
             if (heading) {
               Consume(Line);
-            } else if (IsHeadingLine(Line, LocationsHeading)) {
+            } else if (IsLocationsHeadingAt(line, Line)) {
               heading = true;
               Heading(line + 1);
             }
@@ -185,7 +193,7 @@ TConfigKept ReadConfigKept(const String& FileName) {
         ++line;
         if (heading)
           keep(kept.Locations, Raw);
-        else if (IsHeadingLine(Line, LocationsHeading))
+        else if (IsLocationsHeadingAt(line, Line))
           heading = true;
         else if (line > static_cast<Int64>(ConfigSectionLines))
           keep(kept.Between, Raw);
@@ -230,7 +238,7 @@ String ComposeConfigText(const TKestalConfig& Config,
                          double ReceiverBandwidthHz, const TConfigKept& Kept) {
   String text = ConfigSectionText(Config, Numbers, ReceiverBandwidthHz) + Kept.Between;
   // A kept last line without its line end gets one where the heading follows it.
-  if (text.back() != '\n') text += '\n';
+  if (text.back() != '\n' && text.back() != '\r') text += '\n';
   return text + LocationsHeading + '\n' + Kept.Locations;
 }
 
@@ -266,24 +274,19 @@ void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecor
                                "the new location would never be read");
   Bytes.resize(ReadableTextLength(Bytes));
   size_t lines = 0;
-  size_t heading = 0;  // its line
+  bool heading = false;
   for (TUserTextLines walk(Bytes); walk.Next();)
-    if (++lines, heading == 0 && IsHeadingLine(walk.Line(), LocationsHeading)) heading = lines;
-  // Behind a heading among the lines the parameter section is read from, the record would be
-  // read as settings.
-  if (heading != 0 && lines < ConfigSectionLines)
-    throw EInOutError("Cannot write " + FileName + ": its locations heading stands in line " +
-                      IntToStr(static_cast<Int64>(heading)) + ", among the settings (lines 1-" +
-                      IntToStr(static_cast<Int64>(ConfigSectionLines)) +
-                      "), so the new location would be read as settings. Please repair the "
-                      "file first.");
-  if (!Bytes.empty() && Bytes.back() != '\n') Bytes += '\n';
+    heading = heading || IsLocationsHeadingAt(static_cast<Int64>(++lines), walk.Line());
+  // A last line keeps its line end (a CR alone too); one without gets a LF.
+  if (!Bytes.empty() && Bytes.back() != '\n' && Bytes.back() != '\r') Bytes += '\n';
   // What the reader needs before the record: a file without the heading (an older one, or
   // one edited by hand) gets it after its lines, and not before line 29, so that every line
   // the parameter section is read from stays as it is read (no line 29, or the heading there,
   // reads as the default receiver bandwidth).
-  if (heading == 0) {
-    for (; lines + 1 < ConfigSectionLines; ++lines) Bytes += '\n';
+  if (!heading) {
+    // An empty line after a CR alone is a CR LF: a LF alone would make one line end of the two.
+    for (; lines + 1 < ConfigSectionLines; ++lines)
+      Bytes += !Bytes.empty() && Bytes.back() == '\r' ? "\r\n" : "\n";
     Bytes += LocationsHeading;
     Bytes += '\n';
   }

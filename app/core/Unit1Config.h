@@ -60,11 +60,12 @@ enum class TConfigReadResult { Missing, WrongHeader, Read };
 
 // Reads FileName as every user file is read (ReadUserFileLines: a byte-order mark, UTF-16).
 // Missing: the file cannot be opened. WrongHeader: its first line is not ConfigHeader, white
-// space and letter case apart. Read: Config holds the parameter section. CR LF line ends read
-// as LF. A blank line 29 (an older file that ends in blank lines) is no receiver bandwidth.
-// The reading stops after line 29: the saved locations are not read. A position line (3 to 7, 9 to 11) that is not a finite number
-// raises EConvertError naming the file and the line ("KestalDB.txt, line 3: '1e400' is too
-// large a number"); a file that exists but cannot be read raises as ReadUserFile does.
+// space and letter case apart. Read: Config holds the parameter section. Lines end at LF, CR
+// LF or a CR alone. A blank line 29 (an older file that ends in blank lines) is no receiver
+// bandwidth. The reading stops after line 29: the saved locations are not read. A position line (3
+// to 7, 9 to 11) that is not a finite number raises EConvertError naming the file and the line
+// ("KestalDB.txt, line 3: '1e400' is too large a number"); a file that exists but cannot be read
+// raises as ReadUserFile does.
 TConfigReadResult ReadConfigFile(const String& FileName, TKestalConfig& Config);
 
 // What the start-up tells about FileName when ReadConfigFile finds its first line is not the
@@ -89,6 +90,10 @@ String ConfigNumberText(double Value);
 
 // How ReadSavedLocationFile found the file.
 enum class TSavedLocationsRead { Missing, NoHeading, Read };
+// The locations heading stands after the parameter section: the first line from line 29 on
+// that reads as "KESTAL LOCATIONS :" (IsHeadingLine) is the heading; a line among lines 1 to 28
+// that reads like it (a location named so, in line 2) is a setting like any other.
+//
 // The saved locations after the heading "KESTAL LOCATIONS :" of FileName, as
 // ReadSavedLocations reads them, the problems naming the file's lines. The file is read line
 // by line and the lines of one record at a time are kept, so the reading costs what it finds,
@@ -96,13 +101,13 @@ enum class TSavedLocationsRead { Missing, NoHeading, Read };
 // saved location at all. Raises as ReadUserFileLines.
 TSavedLocationsRead ReadSavedLocationFile(const String& FileName, TSavedLocations& Saved);
 // What a save keeps of the configuration besides its parameter section, every line as its
-// bytes stand (carriage returns and its line end included, ReadUserFileLineBytes): Between, the lines after the
+// bytes stand (its line end included, ReadUserFileLineBytes): Between, the lines after the
 // section (line 29 on, or the heading if it comes first) and before the locations heading,
 // which the reading takes as neither, all of them after the section when there is no heading;
 // Locations, the saved-location lines after the heading. StopLine: the line of a byte 26 where
 // the reading stopped before the file's end with bytes behind it (ReadUserFileLines), 0 when it
 // read the whole file. Read line by line, at the cost of the file's size. Raises as
-// ReadUserFileLines. The heading is found as IsHeadingLine finds it.
+// ReadUserFileLines. The heading is found where it stands, as ReadSavedLocationFile finds it.
 struct TConfigKept {
   String Between;
   String Locations;
@@ -121,6 +126,7 @@ String ConfigSectionText(const TKestalConfig& Config,
 // The whole file: ConfigSectionText, the kept lines between it and the heading (the last of
 // them given a line feed when it has no line end), the heading as the program writes it, then
 // the kept saved locations as they stand (the last one without a line end when it had none).
+// Every kept line keeps its own line end (LF, CR LF or CR).
 String ComposeConfigText(const TKestalConfig& Config,
                          const std::array<double, cfFieldCount>& Numbers,
                          double ReceiverBandwidthHz, const TConfigKept& Kept);
@@ -138,7 +144,7 @@ void SaveConfigFile(const String& FileName, const TKestalConfig& Config,
 // The location dialog's save: Record put behind the saved locations of the file FileName,
 // whose bytes, as just read, are Bytes. A file without the locations heading gets it first,
 // after line 28 at the earliest, so that the parameter section reads as before and the record
-// is read as a saved location. Raises as SaveConfigFile, the file left as it was; "the new
-// location would never be read" where its reading stops early, and "the new location would be
-// read as settings" where the file has fewer than 29 lines with the heading among them.
+// is read as a saved location (a heading among lines 1 to 28 is none). Raises as
+// SaveConfigFile, the file left as it was; "the new location would never be read" where its
+// reading stops early.
 void AddSavedLocation(const String& FileName, String Bytes, const TLocationRecord& Record);

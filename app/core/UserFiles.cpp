@@ -31,35 +31,17 @@ bool WriteAll(int Fd, std::string_view Bytes) {
   return true;
 }
 
-// Whether the last line of the open file of Size bytes, which has no line end, is longer than
-// Limit bytes; it is read backwards no further than that.
-bool LastLineLonger(int Fd, off_t Size, size_t Limit) {
-  std::vector<char> block(1 << 16);
-  off_t end = Size;
-  size_t length = 0;
-  while (end > 0 && length <= Limit) {
-    const size_t n = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(block.size())));
-    const ssize_t got = ::pread(Fd, block.data(), n, end - static_cast<off_t>(n));
-    if (got < 0 && errno == EINTR) continue;
-    if (got != static_cast<ssize_t>(n)) return false;  // unknown: the line end alone is added
-    const std::string_view bytes(block.data(), n);
-    const size_t lf = bytes.rfind('\n');
-    if (lf != std::string_view::npos) return length + (n - lf - 1) > Limit;
-    length += n;
-    end -= static_cast<off_t>(n);
-  }
-  return length > Limit;
-}
-
 // The part of Block that the line readers take: the bytes before its first byte 26, all of
-// them when it holds none. LineEnds counts the line feeds of the text before Block and gets
-// those of the part; Mark gets the line (1-based) that holds the byte 26, when there is one,
-// and Hides whether bytes follow it in Block. A byte 26 that is the file's last byte is a DOS
+// them when it holds none. LineEnds counts the line ends of the text before Block and gets
+// those of the part (AfterCR carries a CR that ended the block before, whose LF may open this
+// one); Mark gets the line (1-based) that holds the byte 26, when there is one, and Hides
+// whether bytes follow it in Block. A byte 26 that is the file's last byte is a DOS
 // end-of-file mark: it hides nothing, so only one with bytes behind it stops a reading short.
-std::string_view ReadablePart(std::string_view Block, Int64& LineEnds, Int64& Mark, bool& Hides) {
+std::string_view ReadablePart(std::string_view Block, Int64& LineEnds, bool& AfterCR, Int64& Mark,
+                              bool& Hides) {
   const size_t ctrlZ = Block.find('\x1a');
   const std::string_view part = Block.substr(0, ctrlZ);
-  LineEnds += std::count(part.begin(), part.end(), '\n');
+  LineEnds += static_cast<Int64>(CountLineEnds(part, AfterCR));
   if (ctrlZ != std::string_view::npos) {
     Mark = LineEnds + 1;
     Hides = ctrlZ + 1 < Block.size();
@@ -97,6 +79,7 @@ bool ReadUserFileBlocks(const String& FileName,
   Int64 total = 0;
   Int64 line = 1;
   size_t lineLength = 0;  // bytes of the current line so far
+  bool afterCR = false;   // the block before ended with a CR, whose LF may open this one
   for (;;) {
     const ssize_t n = ::read(fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
@@ -105,19 +88,21 @@ bool ReadUserFileBlocks(const String& FileName,
     total += n;
     if (total > MaxReadFileBytes) throw tooLarge();
     const std::string_view bytes(block.data(), static_cast<size_t>(n));
-    for (size_t at = 0; at < bytes.size();) {
-      const size_t lf = bytes.find('\n', at);
-      const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-      lineLength += end - at;
+    // Lines as the line readers take them (TTextLines), counted without their line ends.
+    std::string_view rest = bytes;
+    if (afterCR && rest.front() == '\n') rest.remove_prefix(1);
+    for (TTextLines walk(rest); walk.Next();) {
+      lineLength += walk.Line().size();
       if (lineLength > MaxReadLineBytes)
         throw EInOutError("Cannot read " + FileName + ", line " + IntToStr(line) +
                           ": it is longer than any line the program reads (more than " +
                           IntToStr(static_cast<Int64>(MaxReadLineBytes >> 20)) + " MB)");
-      if (lf == std::string_view::npos) break;
-      ++line;
-      lineLength = 0;
-      at = lf + 1;
+      if (walk.HasLineEnd()) {
+        ++line;
+        lineLength = 0;
+      }
     }
+    afterCR = bytes.back() == '\r';
     if (!Consume(bytes)) break;
   }
   return true;
@@ -125,13 +110,9 @@ bool ReadUserFileBlocks(const String& FileName,
 
 TUserFileFit UserFileFit(std::string_view Text) {
   if (static_cast<Int64>(Text.size()) > MaxReadFileBytes) return TUserFileFit::TooLarge;
-  // The reader counts every byte between two line feeds, carriage returns included.
-  for (size_t at = 0; at < Text.size();) {
-    size_t lf = Text.find('\n', at);
-    if (lf == std::string_view::npos) lf = Text.size();
-    if (lf - at > MaxReadLineBytes) return TUserFileFit::LineTooLong;
-    at = lf + 1;
-  }
+  // The reader counts the bytes of each line without its line end.
+  for (TTextLines walk(Text); walk.Next();)
+    if (walk.Line().size() > MaxReadLineBytes) return TUserFileFit::LineTooLong;
   return TUserFileFit::Fits;
 }
 
@@ -175,14 +156,12 @@ TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* Line
     if (keep > 0 && !byteAt(keep - 1, last)) return TAppendOutcome::NotWritten;
   }
   const bool markTaken = keep < st.st_size;
-  // A last line without its line end gets one, so that Lines start on a line of their own. The
-  // reader counts a carriage return with the line it ends.
+  // A last line without its line end gets one, so that Lines start on a line of their own; a
+  // line ended by a CR alone keeps it, and where Lines start with an empty line (a LF), a CR
+  // before that LF keeps the two apart (a CR LF would be one line end).
   String bytes;
-  if (last != '\n') {
-    const String end = LineEnd;
-    const size_t added = end.size() - 1;  // the bytes before its line feed
-    bytes = added > 0 && LastLineLonger(Fd, keep, MaxReadLineBytes - added) ? "\n" : end;
-  }
+  if (keep > 0 && last != '\n' && last != '\r') bytes = LineEnd;
+  if (keep > 0 && last == '\r' && !Lines.empty() && Lines.front() == '\n') bytes = "\r";
   bytes += Lines;
   if (keep + static_cast<Int64>(bytes.size()) > MaxReadFileBytes) return TAppendOutcome::TooLarge;
   bool written = false;
@@ -204,7 +183,12 @@ TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* Line
 
 TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
                                    const char* LineEnd) {
-  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // A new file gets what every writer gives one: 0666 less the umask, or what the folder's
+  // default ACL lets its users do.
+  // Links are followed as the kernel follows them for this user (FollowSymbolicLinks).
+  String target;
+  if (!FollowSymbolicLinks(FileName, target)) return TAppendOutcome::NotWritten;
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return TAppendOutcome::NotWritten;
   const TAppendOutcome outcome = AppendUserFileLines(fd, Lines, LineEnd);
   const int why = errno;
@@ -312,16 +296,15 @@ bool ReadUserFileLineBytes(
   bool going = true;
   bool first = true;  // the first line is still to come
   Int64 lineEnds = 0;
+  bool afterCR = false;
   Int64 mark = 0;      // the line of a byte 26, where the lines end
   bool hides = false;  // and bytes follow it
   // The lines of Text handed over one by one, as the line reader takes them, each raw line
-  // with the line feed that ends it (it follows the line in Text).
+  // with its line end as it stands.
   const auto lines = [&](std::string_view Text) {
     TTextLines walk(Text);
     while (going && walk.Next()) {
-      std::string_view raw = walk.RawLine();
-      if (walk.HasLineEnd()) raw = std::string_view(raw.data(), raw.size() + 1);
-      going = Consume(first ? WithoutByteOrderMark(walk.Line()) : walk.Line(), raw);
+      going = Consume(first ? WithoutByteOrderMark(walk.Line()) : walk.Line(), walk.LineBytes());
       first = false;
     }
   };
@@ -333,22 +316,20 @@ bool ReadUserFileLineBytes(
       hides = true;
       return false;
     }
-    Block = ReadablePart(Block, lineEnds, mark, hides);
-    const size_t lastEnd = Block.rfind('\n');
-    if (lastEnd == std::string_view::npos) {
+    Block = ReadablePart(Block, lineEnds, afterCR, mark, hides);
+    // The lines whose ends the next block cannot change go now; the rest waits for it.
+    const size_t whole = WholeLinesLength(Block);
+    if (whole == 0) {
       carry.append(Block);
       return !hides;
     }
-    std::string_view whole = Block.substr(0, lastEnd + 1);
-    if (!carry.empty()) {
-      const size_t firstEnd = whole.find('\n');
-      carry.append(whole.substr(0, firstEnd + 1));
-      whole.remove_prefix(firstEnd + 1);
+    if (carry.empty()) {
+      lines(Block.substr(0, whole));
+    } else {
+      carry.append(Block.substr(0, whole));
       lines(carry);
-      carry.clear();
     }
-    lines(whole);
-    carry.assign(Block.substr(lastEnd + 1));
+    carry.assign(Block.substr(whole));
     return going && !hides;
   };
   // The file's form, told by its first four bytes (held in start until they have come).
@@ -402,14 +383,16 @@ bool ReadUserFileLines(const String& FileName,
 
 Int64 ReadingStopLine(std::string_view Bytes) {
   Int64 lineEnds = 0;
+  bool afterCR = false;
   Int64 mark = 0;
   bool hides = false;
-  ReadablePart(Bytes, lineEnds, mark, hides);
+  ReadablePart(Bytes, lineEnds, afterCR, mark, hides);
   return hides ? mark : 0;
 }
 
 Int64 ReadingStopLineOfFile(const String& FileName) {
   Int64 lineEnds = 0;
+  bool afterCR = false;
   Int64 mark = 0;
   bool hides = false;
   ReadUserFileBlocks(FileName, [&](std::string_view Block) {
@@ -417,7 +400,7 @@ Int64 ReadingStopLineOfFile(const String& FileName) {
       hides = true;
       return false;
     }
-    ReadablePart(Block, lineEnds, mark, hides);
+    ReadablePart(Block, lineEnds, afterCR, mark, hides);
     return !hides;
   });
   return hides ? mark : 0;

@@ -8,10 +8,10 @@
 //   - One bounded reader. A file is read block by block (ReadUserFileBlocks); a file larger
 //     than MaxReadFileBytes or with a line longer than MaxReadLineBytes is refused at once,
 //     naming the file and the line, so no file costs more than a small multiple of its size.
-//     The line readers take LF and CR LF line ends, and a byte 26 ends the text, as for every
-//     line reader of the program (TTextLines); they take the text in every form an editor
-//     saves it (a byte-order mark, UTF-16: TUserTextForm), and headings however an editor left
-//     their white space and case (IsHeadingLine).
+//     The line readers end a line at LF, CR LF or a CR alone, and a byte 26 ends the text, as
+//     every line reader of the program does (TTextLines); they take the text in every form an
+//     editor saves it (a byte-order mark, UTF-16: TUserTextForm), and headings however an editor
+//     left their white space and case (IsHeadingLine).
 //   - No writer writes what the next reading refuses: UserFileFit and CheckUserFileText tell
 //     whether a text stays within the bounds, and AppendUserFileLines refuses lines that would
 //     pass them.
@@ -22,8 +22,8 @@
 //   - After any write, a reading of the file gives what it gave before plus the change, or the
 //     write is refused with the reason and the file (its bytes, its permissions, its link)
 //     stays as it was. A writer that keeps lines it does not change keeps their bytes as they
-//     stand (ReadUserFileLineBytes), carriage returns the reading leaves out and line ends
-//     included: a kept last line without a line end gains none.
+//     stand (ReadUserFileLineBytes), each with its own line end (LF, CR LF or CR): a kept last
+//     line without a line end gains none.
 //   - No writer writes fewer lines than it read without telling. Where the reading of a file
 //     stops before its end (at a byte 26 with bytes behind it), a rewrite made of what was read
 //     would lose what follows and lines put behind it would never be read: every writer that
@@ -103,9 +103,9 @@ bool IsHeadingLine(std::string_view Line, std::string_view Heading);
 bool ReadUserFileLines(const String& FileName,
                        const std::function<bool(std::string_view Line)>& Consume,
                        Int64* StopLine = nullptr);
-// The same, each line handed over also as its bytes stand (Raw: carriage returns, the first
-// line's byte-order mark and the line feed that ends it included; a last line without a line
-// end has none), for a writer that keeps the lines it does not change byte for byte. (The
+// The same, each line handed over also as its bytes stand (Raw: the first line's byte-order
+// mark and the line end included, LF, CR LF or CR as it stands; a last line without a line end
+// has none), for a writer that keeps the lines it does not change byte for byte. (The
 // lines of UTF-16 text come as UTF-8; a writer refuses such a file before it writes.)
 bool ReadUserFileLineBytes(
     const String& FileName,
@@ -114,13 +114,15 @@ bool ReadUserFileLineBytes(
 
 // The lines of a text the caller holds whole (the part a reading takes, ReadableTextLength),
 // as ReadUserFileLines takes the lines of a file: the first one without its byte-order mark
-// (RawLine keeps it, as TTextLines gives it).
+// (RawLine and LineBytes keep it, as TTextLines gives them).
 class TUserTextLines {
 public:
   explicit TUserTextLines(std::string_view Text) : FWalk(Text) {}
   bool Next();
   std::string_view Line() const { return FLine; }
   std::string_view RawLine() const { return FWalk.RawLine(); }
+  std::string_view LineEnd() const { return FWalk.LineEnd(); }
+  std::string_view LineBytes() const { return FWalk.LineBytes(); }
   bool HasLineEnd() const { return FWalk.HasLineEnd(); }
 
 private:
@@ -151,8 +153,8 @@ void RefuseWriteWhereReadingStops(const String& FileName, Int64 StopLine, const 
 size_t RoomForUserFile(const String& FileName);
 
 // Whether the next reading takes Text as a file's whole content: Fits; TooLarge, more than
-// MaxReadFileBytes; LineTooLong, a line longer than MaxReadLineBytes (its carriage returns
-// counted, as the reader counts them). Every writer of a file the program reads checks what it
+// MaxReadFileBytes; LineTooLong, a line longer than MaxReadLineBytes (without its line end, as
+// the reader counts it). Every writer of a file the program reads checks what it
 // writes with it, so that no file it writes is refused by the next reading.
 enum class TUserFileFit { Fits, TooLarge, LineTooLong };
 TUserFileFit UserFileFit(std::string_view Text);
@@ -170,18 +172,19 @@ enum class TAppendOutcome {
   MayBeCut,     // the write failed, and so did the cut back: the file may end with a part of Lines
 };
 // Puts Lines (whole lines, each ended) behind the old bytes of the file open as Fd (for reading
-// and appending); the old bytes stay as they are, and of them only the last byte is read, and
-// the last line when it lacks its line end. A last byte 26, a DOS end-of-file mark, makes way
-// for Lines (a caller first refuses a file with a byte 26 that hides bytes behind it). Such a line first gets LineEnd (which ends with a
-// line feed), or a line feed alone where a carriage return would make it longer than any line
-// the program reads, so that Lines start on a line of their own. Refuses (TooLarge, LineTooLong)
-// what the next reading would refuse. The bytes are written whole and synced to the disk; a write
-// that fails is cut back to the old bytes. Refused, when given, is asked just before the bytes are
-// written: true makes the write fail as if the system had refused it (EIO), for tests. Fd stays
-// open.
+// and appending); the old bytes stay as they are, and of them only the last byte is read. A
+// last byte 26, a DOS end-of-file mark, makes way for Lines (a caller first refuses a file with
+// a byte 26 that hides bytes behind it). A last line without its line end first gets LineEnd,
+// so that Lines start on a line of their own; one ended by a CR alone keeps it, a CR put before
+// Lines that start with an empty line keeping the two line ends apart. Refuses (TooLarge,
+// LineTooLong) what the next reading would refuse. The bytes are written whole and synced to the
+// disk; a write that fails is cut back to the old bytes. Refused, when given, is asked just before
+// the bytes are written: true makes the write fail as if the system had refused it (EIO), for
+// tests. Fd stays open.
 TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
                                    const std::function<bool()>& Refused = {});
-// The same for the file FileName, created when missing.
+// The same for the file FileName, created when missing with 0666 less the umask, as every
+// writer creates a file, so that a folder's default ACL decides who may write it.
 TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
                                    const char* LineEnd);
 

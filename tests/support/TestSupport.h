@@ -32,7 +32,7 @@ std::string ReadFileBytes(const std::filesystem::path& p);
 
 // A disk that takes only the first Bytes bytes of any file written while the object lives:
 // writing past them fails as on a full disk (the signal a process would get for it is ignored
-// meanwhile).
+// meanwhile, as the program ignores it for good: test_ProgramFileSizeLimit shows the program).
 class FileSizeLimit {
 public:
   explicit FileSizeLimit(unsigned long long Bytes);

@@ -117,10 +117,10 @@ public:
 };
 
 // ---- string lists ------------------------------------------------------------------------
-// Text is read by the toolkit's line rules (see SplitTextLines in TextFile.h: LF ends a line,
-// CR LF is one line end, a lone CR is dropped, byte 26 ends the text, text after the last LF
-// is a last line) and written with LineBreak after every line, CR LF unless changed.
-// Index errors raise EListError ("List index out of bounds (5)").
+// Text is read by the toolkit's line rules (see SplitTextLines in TextFile.h: a line ends at
+// LF, CR LF or a CR alone, byte 26 ends the text, text after the last line end is a last line) and
+// written with LineBreak after every line, CR LF unless changed. Index errors raise EListError
+// ("List index out of bounds (5)").
 class TStrings : public TPersistent {
 public:
   String ClassName() const override { return "TStrings"; }

@@ -304,22 +304,44 @@ bool WriteAll(int Fd, const char* Data, size_t Size) {
 
 }  // namespace
 
-String SymbolicLinkTarget(const String& FileName) {
+bool FollowSymbolicLinks(const String& FileName, String& Target) {
   String path = FileName;
   // The kernel's own limit on links followed in one lookup.
   for (int hop = 0; hop < 40; ++hop) {
+    Target = path;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    const size_t slash = path.rfind('/');
+    // In a folder anyone may make names in, which keeps them for their makers (/tmp), a link
+    // is followed only when it is the follower's own or the folder owner's, as the kernel
+    // follows links there (its protected_symlinks rule): another user's link could lead a
+    // write to any file the follower may write.
+    struct stat folder;
+    const String folderName = slash == String::npos ? String(".")
+                              : slash == 0          ? String("/")
+                                                    : path.substr(0, slash);
+    if (st.st_uid != ::geteuid() && ::stat(folderName.c_str(), &folder) == 0 &&
+        (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        folder.st_uid != st.st_uid) {
+      errno = EACCES;
+      return false;
+    }
     std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0 || static_cast<size_t>(n) >= buf.size()) return path;
+    if (n < 0 || static_cast<size_t>(n) >= buf.size()) return true;
     const String target(buf.data(), static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
     path = target.empty() || target[0] == '/' || slash == String::npos
                ? target
                : path.substr(0, slash + 1) + target;
   }
-  return FileName;
+  Target = FileName;
+  errno = ELOOP;
+  return false;
+}
+
+String SymbolicLinkTarget(const String& FileName) {
+  String target;
+  return FollowSymbolicLinks(FileName, target) || errno != ELOOP ? target : FileName;
 }
 
 String TemporaryNameBeside(const String& FileName, const String& Suffix) {
@@ -489,7 +511,12 @@ String OwnerName(uid_t Uid) {
 // write may go there: no loop of links, no folder, a file the user may write (one its owner
 // made read-only is refused, as a write into it would be).
 bool MayWriteTarget(const String& FileName, String& Target, struct stat& St, bool& Exists) {
-  Target = SymbolicLinkTarget(FileName);
+  if (!FollowSymbolicLinks(FileName, Target)) {
+    if (errno == ELOOP) return Refuse(TWriteRefusal::Loop, Target, ELOOP);
+    struct stat link {};
+    ::lstat(Target.c_str(), &link);
+    return Refuse(TWriteRefusal::Link, Target, EACCES, link.st_uid);
+  }
   Exists = ::lstat(Target.c_str(), &St) == 0;
   if (Exists && S_ISLNK(St.st_mode)) return Refuse(TWriteRefusal::Loop, Target, ELOOP);
   if (Exists && S_ISDIR(St.st_mode)) return Refuse(TWriteRefusal::File, Target, EISDIR, St.st_uid);
@@ -537,6 +564,17 @@ String LastWriteFailureText() {
     case TWriteRefusal::Locked:
       return "another copy of the program is writing it (it holds " + f.Object +
              "); please try again in a moment";
+    case TWriteRefusal::LockFile:
+      return reason + " (its lock file " + f.Object +
+             (f.Owner == ::geteuid()
+                  ? String(", which is yours, may not be opened by its permissions")
+                  : " belongs to " + OwnerName(f.Owner) + " and may not be opened by you") +
+             "; if no copy of the program is writing the file, the lock file is left over and may "
+             "be removed)";
+    case TWriteRefusal::Link:
+      return reason + " (its symbolic link " + f.Object + " belongs to " + OwnerName(f.Owner) +
+             " and lies in a folder shared by all, where only your own links and the folder "
+             "owner's are followed)";
   }
   return reason;
 }
@@ -703,7 +741,9 @@ std::map<String, THeldLock>& HeldLocks() {
 }  // namespace
 
 TFileLock::TFileLock(const String& FileName, double WaitSeconds) {
-  const String path = TemporaryNameBeside(SymbolicLinkTarget(FileName), ".lock");
+  String target;
+  FollowSymbolicLinks(FileName, target);
+  const String path = TemporaryNameBeside(target, ".lock");
   {
     std::lock_guard<std::mutex> guard(HeldLocksMutex);
     auto held = HeldLocks().find(path);
@@ -723,14 +763,22 @@ TFileLock::TFileLock(const String& FileName, double WaitSeconds) {
   for (;;) {
     // The holder removes the file before it lets the lock go: a lock taken on a file that is
     // no longer the one of that name is no lock, and is taken again.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
       struct stat there {};
       // One made by another user may be read-only to this one: a lock needs no more. A
       // folder that lets no file be made lets none be renamed either: no lock is needed.
       if (::lstat(path.c_str(), &there) != 0) return;
       fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = EWOULDBLOCK;
+      if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        // A lock file this user may not open at all (left by a copy run by another user, under
+        // a strict umask) tells nothing of a copy writing. Where the folder lets no file be
+        // made, the write that goes on there (an append) needs no lock; elsewhere it is told.
+        const int why = errno;
+        if (::faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return;
+        Refuse(TWriteRefusal::LockFile, path, why, there.st_uid);
+        throw EInOutError("Cannot write " + FileName + ": " + LastWriteFailureText());
+      }
     }
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: nothing to hold
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -344,7 +344,8 @@ struct TReplaceOptions {
 // from the link's folder), the file it points to is replaced and the link stays. A hard link
 // is split: the other names keep the old content. A file the user may not write (one its
 // owner made read-only) is refused, as a write into it would be, and so is one whose owner,
-// group, ACL or attributes the new file cannot keep; a loop of links gives ELOOP. On failure
+// group, ACL or attributes the new file cannot keep; a loop of links gives ELOOP, and a link
+// the kernel would not follow (FollowSymbolicLinks) EACCES. On failure
 // nothing is changed, no file beside stays, errno tells why and LastWriteFailure what refused.
 // Whatever Fill throws passes on.
 bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& Fill,
@@ -372,12 +373,14 @@ enum class TWriteRefusal {
   Content,     // writing or flushing the content failed (a full disk, a size limit)
   Source,      // the file to copy could not be read (Object: that file)
   Locked,      // another process holds the file's lock (Object: the lock file)
+  LockFile,    // the lock file may not be opened by this user (Object: the lock file; Owner)
+  Link,        // a link that is not followed (Object: the link; Owner; FollowSymbolicLinks)
 };
 struct TWriteFailure {
   TWriteRefusal Refusal = TWriteRefusal::None;
   String Object;
   int Error = 0;
-  uid_t Owner = 0;  // the file's owner (File, Owner)
+  uid_t Owner = 0;  // the owner of the file (File, Owner), lock file or link
 };
 const TWriteFailure& LastWriteFailure();
 // The last failure in words, for "Cannot write X: " before it: the system's reason, then what
@@ -391,9 +394,12 @@ String LastWriteFailureText();
 // either wrote. The lock is a file beside FileName's target (its name followed by ".lock"),
 // there while the lock is held; the process waits up to WaitSeconds for another that holds
 // it, then raises EInOutError ("Cannot write KestalDB.txt: another copy of the program is
-// writing it (it holds KestalDB.txt.lock); please try again in a moment"). Where the folder
-// lets no file be made, none can be renamed there either, and the lock is not needed: it is
-// skipped. A process that already holds the lock takes it again at once.
+// writing it (it holds KestalDB.txt.lock); please try again in a moment"). A lock file this
+// user may not open (one left by a copy another user ran under a strict umask) is told at
+// once as that, naming it and its owner (TWriteRefusal::LockFile), never as a copy writing.
+// Where the folder lets no file be made, none can be renamed there either, and the lock is
+// not needed: it is skipped. A new lock file is made with 0666 less the umask. A process that
+// already holds the lock takes it again at once.
 class TFileLock {
 public:
   explicit TFileLock(const String& FileName, double WaitSeconds = 4);
@@ -410,8 +416,16 @@ private:
 // bytes), the file name is cut (at a character's start) and followed by a digest of the whole
 // name, so every name that fits has a temporary name that fits too.
 String TemporaryNameBeside(const String& FileName, const String& Suffix);
-// The file a chain of symbolic links ends at (FileName itself when it is no link). A link to
-// a missing file gives the missing file's name; a loop gives FileName.
+// Follows the chain of symbolic links FileName may be, as the kernel follows it for this user
+// (relative targets taken from the link's folder): Target gets the file it ends at (FileName
+// itself when it is no link; a link to a missing file gives the missing file's name). In a
+// folder that everyone may write and that keeps names for their makers (sticky, as /tmp), a
+// link is followed only when it belongs to this user or to the folder's owner (the kernel's
+// protected_symlinks rule): another's link stops the chain, false with errno EACCES and Target
+// that link. A loop of links gives false, errno ELOOP and Target FileName.
+bool FollowSymbolicLinks(const String& FileName, String& Target);
+// The file a chain of symbolic links ends at, as FollowSymbolicLinks finds it: a link that is
+// not followed is where the chain stops; a loop gives FileName.
 String SymbolicLinkTarget(const String& FileName);
 bool ForceDirectories(const String& Dir);  // creates missing parents; true if it exists
 bool CreateDir(const String& Dir);

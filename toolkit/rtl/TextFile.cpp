@@ -3,40 +3,76 @@
 #include "TextFile.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "SysUtils.h"
 
-// Every CR is dropped (one before a LF belongs to the line end, the reader drops any other),
-// so a line is the bytes up to its LF without the CRs; text after the last LF, CRs alone
-// included, is a last line. Lines are found with memchr and copied once each.
+// A line ends at its first CR or LF (a LF after that CR is part of its line end). Lines are
+// found with memchr, the next CR and LF each looked for once.
 size_t ReadableTextLength(const String& Bytes) {
   const void* ctrlZ = std::memchr(Bytes.data(), 26, Bytes.size());
   return ctrlZ != nullptr ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - Bytes.data())
                           : Bytes.size();
 }
 
+namespace {
+
+// Where byte C next lies in Text from From on; npos when nowhere.
+size_t FindByte(std::string_view Text, char C, size_t From) {
+  if (From >= Text.size()) return std::string_view::npos;
+  const void* at = std::memchr(Text.data() + From, C, Text.size() - From);
+  return at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - Text.data())
+                       : std::string_view::npos;
+}
+
+}  // namespace
+
 bool TTextLines::Next() {
   if (FNext >= FText.size()) return false;
   const size_t begin = FNext;
-  const void* lf = std::memchr(FText.data() + begin, '\n', FText.size() - begin);
-  const size_t stop = lf != nullptr
-                          ? static_cast<size_t>(static_cast<const char*>(lf) - FText.data())
-                          : FText.size();
-  FHasLineEnd = lf != nullptr;
-  FNext = FHasLineEnd ? stop + 1 : stop;
-  FRawLine = FLine = FText.substr(begin, stop - begin);
-  if (FLine.find('\r') != std::string_view::npos) {
-    FBuffer.clear();
-    for (const char ch : FLine)
-      if (ch != '\r') FBuffer += ch;
-    FLine = FBuffer;
+  constexpr size_t none = std::string_view::npos;
+  if (!FFound || (FNextCR != none && FNextCR < begin)) FNextCR = FindByte(FText, '\r', begin);
+  if (!FFound || (FNextLF != none && FNextLF < begin)) FNextLF = FindByte(FText, '\n', begin);
+  FFound = true;
+  const size_t stop = std::min(FNextCR, FNextLF);
+  if (stop == none) {
+    FLine = FText.substr(begin);
+    FLineEnd = std::string_view();
+    FNext = FText.size();
+    return true;
   }
+  const size_t endLength =
+      FText[stop] == '\r' && stop + 1 < FText.size() && FText[stop + 1] == '\n' ? 2 : 1;
+  FLine = FText.substr(begin, stop - begin);
+  FLineEnd = FText.substr(stop, endLength);
+  FNext = stop + endLength;
   return true;
+}
+
+size_t CountLineEnds(std::string_view Text, bool& AfterCR) {
+  if (Text.empty()) return 0;
+  // Every LF, and every CR but one before a LF; a LF after the CR that ended the piece before
+  // was counted with it.
+  size_t ends = static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n'));
+  for (size_t at = FindByte(Text, '\r', 0); at != std::string_view::npos;
+       at = FindByte(Text, '\r', at + 1))
+    if (at + 1 >= Text.size() || Text[at + 1] != '\n') ++ends;
+  if (AfterCR && Text.front() == '\n') --ends;
+  AfterCR = Text.back() == '\r';
+  return ends;
+}
+
+size_t WholeLinesLength(std::string_view Text) {
+  // A CR at the end ends its line, but a LF after it would belong to it.
+  if (!Text.empty() && Text.back() == '\r') Text.remove_suffix(1);
+  const size_t last = Text.find_last_of("\r\n");
+  return last == std::string_view::npos ? 0 : last + 1;
 }
 
 std::vector<String> SplitTextLines(const String& Bytes) {
@@ -122,20 +158,39 @@ void TTextFile::Append() {
     FFile = nullptr;
     Fail("Cannot open file for appending");
   }
+  FAppendedFrom = std::ftell(FFile);
   std::setvbuf(FFile, nullptr, _IOFBF, kBufSize);
   FMode = Mode::Output;
 }
 
 void TTextFile::CloseFile() {
   if (FFile == nullptr) return;
+  const bool wasOutput = FMode == Mode::Output;
+  errno = 0;
+  bool bad = wasOutput && (std::fflush(FFile) != 0 || std::ferror(FFile) != 0);
+  if (bad) FailWriting();
   std::FILE* f = FFile;
   FFile = nullptr;
-  const bool wasOutput = FMode == Mode::Output;
   FMode = Mode::Closed;
-  errno = 0;
-  bool bad = wasOutput && (std::fflush(f) != 0 || std::ferror(f) != 0);
+  FAppendedFrom = -1;
   if (std::fclose(f) != 0 && wasOutput) bad = true;
   if (bad) Fail("Cannot write file");
+}
+
+void TTextFile::FailWriting() {
+  const int why = errno;
+  // An append that fails leaves the file as it was: what was written of it goes again, and
+  // the bytes still buffered are dropped, never written behind the cut.
+  if (FAppendedFrom >= 0) {
+    __fpurge(FFile);
+    while (::ftruncate(fileno(FFile), static_cast<off_t>(FAppendedFrom)) != 0 && errno == EINTR) {}
+  }
+  std::fclose(FFile);
+  FFile = nullptr;
+  FMode = Mode::Closed;
+  FAppendedFrom = -1;
+  errno = why;
+  Fail("Cannot write file");
 }
 
 void TTextFile::NeedInput() {
@@ -182,11 +237,8 @@ void TTextFile::ReadLn(String& Line) {
     int c = Next();
     if (c < 0 || c == '\n') break;
     if (c == '\r') {
-      if (Peek() == '\n') {
-        Next();
-        break;
-      }
-      continue;  // a lone CR is dropped
+      if (Peek() == '\n') Next();
+      break;  // CR LF, or a CR alone
     }
     Line += static_cast<char>(c);
   }
@@ -196,16 +248,9 @@ void TTextFile::Read(String& Text) {
   NeedInput();
   Text.clear();
   while (true) {
-    int c = Peek();
-    if (c < 0 || c == '\n') break;
+    const int c = Peek();
+    if (c < 0 || c == '\n' || c == '\r') break;  // the line end stays for ReadLn
     Next();
-    if (c == '\r') {
-      if (Peek() == '\n') {
-        ungetc('\r', FFile);  // CR LF stays for ReadLn
-        break;
-      }
-      continue;
-    }
     Text += static_cast<char>(c);
   }
 }
@@ -306,8 +351,7 @@ bool TTextFile::SeekEoln() {
 void TTextFile::Write(const String& S) {
   NeedOutput();
   errno = 0;
-  if (!S.empty() && std::fwrite(S.data(), 1, S.size(), FFile) != S.size())
-    Fail("Cannot write file");
+  if (!S.empty() && std::fwrite(S.data(), 1, S.size(), FFile) != S.size()) FailWriting();
 }
 
 void TTextFile::Write(char C) { Write(String(1, C)); }
@@ -322,7 +366,7 @@ void TTextFile::WriteLn() { Write(LineBreak); }
 void TTextFile::Flush() {
   NeedOutput();
   errno = 0;
-  if (std::fflush(FFile) != 0) Fail("Cannot write file");
+  if (std::fflush(FFile) != 0) FailWriting();
 }
 
 Int64 TTextFile::FilePos() {

@@ -1,12 +1,14 @@
 #pragma once
 // The run-time's text-file variable and untyped (block) files.
 //
-// Reading rules, shared by every line reader of the toolkit (TTextFile, TStrings, SplitTextLines):
-//   - LF ends a line; CR LF counts as one line end;
-//   - a CR not followed by LF is dropped;
+// Reading rules, shared by every line reader of the toolkit (TTextFile, TStrings, SplitTextLines,
+// TTextLines), so that a text reads as the editor that saved it showed it:
+//   - a line ends at LF, at CR LF (one line end) or at a CR alone (older Macintosh editors);
+//     CR CR LF is thus a CR alone and a CR LF: an empty line between;
 //   - byte 26 (Ctrl-Z) ends the file;
-//   - text after the last LF is a last line.
-// So a file written on a CR LF platform reads exactly as one written with LF.
+//   - text after the last line end is a last line.
+// So a file written with CR LF or CR line ends reads exactly as one written with LF, and a line
+// never holds a CR or LF.
 // Writing uses CR LF line ends unless LineBreak is changed.
 // Every failure raises EInOutError with the file name in the message.
 
@@ -21,26 +23,46 @@ size_t ReadableTextLength(const String& Bytes);
 // Splits bytes into lines by the reading rules above.
 std::vector<String> SplitTextLines(const String& Bytes);
 
-// The lines of a text one at a time, by the reading rules above, without copying the text
-// (a line with carriage returns is the one copy). Text is what the reader takes: pass
-// ReadableTextLength's part for the byte-26 rule.
+// The line ends of Text by the reading rules, for a text taken in pieces: AfterCR tells that
+// the piece before ended with a CR (a LF that starts Text then belongs to its line end and is
+// not counted again), and is set for the piece after.
+size_t CountLineEnds(std::string_view Text, bool& AfterCR);
+// The length of Text's part that ends with its last line end which the bytes after Text cannot
+// change: a CR at its very end may be the start of a CR LF, so the line it ends is left out.
+// 0 when Text holds no such line end.
+size_t WholeLinesLength(std::string_view Text);
+
+// The lines of a text one at a time, by the reading rules above, without copying the text.
+// Text is what the reader takes: pass ReadableTextLength's part for the byte-26 rule.
 class TTextLines {
 public:
   explicit TTextLines(std::string_view Text) : FText(Text) {}
   // Moves to the next line; false when the text has no more.
   bool Next();
   std::string_view Line() const { return FLine; }  // without its line end
-  // The line's bytes as they stand, carriage returns included (its line feed not).
-  std::string_view RawLine() const { return FRawLine; }
-  bool HasLineEnd() const { return FHasLineEnd; }
+  // The line end as it stands: "\n", "\r\n", "\r", or "" for a last line without one.
+  std::string_view LineEnd() const { return FLineEnd; }
+  bool HasLineEnd() const { return !FLineEnd.empty(); }
+  // The line with its line end, byte for byte as the text holds it.
+  std::string_view LineBytes() const {
+    return std::string_view(FLine.data(), FLine.size() + FLineEnd.size());
+  }
+  // The line's bytes up to its line feed: the line and the CR of a CR LF or of a CR alone.
+  // Adding a LF where HasLineEnd gives the bytes back except for a line ended by a CR alone,
+  // which LineBytes keeps as it stands.
+  std::string_view RawLine() const {
+    return std::string_view(FLine.data(),
+                            FLine.size() + (FLineEnd.empty() || FLineEnd[0] != '\r' ? 0 : 1));
+  }
 
 private:
   std::string_view FText;
   std::string_view FLine;
-  std::string_view FRawLine;
-  String FBuffer;  // a line without its carriage returns
+  std::string_view FLineEnd;
   size_t FNext = 0;
-  bool FHasLineEnd = false;
+  size_t FNextCR = 0;  // where the next CR and LF lie from FNext on (npos: none); found once
+  size_t FNextLF = 0;
+  bool FFound = false;  // whether the two above are known
 };
 
 class TTextFile {
@@ -58,17 +80,20 @@ public:
   // For writing into the open file Fd (a copy of it is taken: Fd stays the caller's), from
   // its position on; the name stays the one assigned, for messages. CloseFile flushes.
   void RewriteOpen(int Fd);
-  void Append();     // open for writing at the end; fails when the file is missing
+  // Open for writing at the end; fails when the file is missing. A write, flush or close that
+  // fails cuts the file back to the length it had here and closes it, so that a failed append
+  // leaves nothing of itself (a write past a file-size limit, a full disk).
+  void Append();
   void CloseFile();  // no effect when not open
   bool IsOpen() const { return FFile != nullptr; }
 
   // ---- reading ----
-  // The rest of the current line (without its line end), then moves past the line end.
-  // At the end of the file gives "".
+  // The rest of the current line (without its line end), then moves past the line end (a LF,
+  // a CR LF or a CR alone). At the end of the file gives "".
   void ReadLn(String& Line);
   String ReadLine();
   void ReadLn();  // skips the rest of the line
-  // The rest of the current line without moving past its line end (a lone CR is dropped).
+  // The rest of the current line without moving past its line end.
   void Read(String& Text);
   // One byte as it is (CR and LF are returned too); at the end of the file, byte 26.
   char ReadChar();
@@ -108,6 +133,7 @@ public:
 private:
   enum class Mode { Closed, Input, Output };
   [[noreturn]] void Fail(const String& What, int Code = 0);
+  [[noreturn]] void FailWriting();  // a write failed (errno): closes, an append cut back
   void NeedInput();
   void NeedOutput();
   int Peek();  // next byte or -1 at the end (byte 26 counts as the end)
@@ -116,6 +142,7 @@ private:
   String FName;
   std::FILE* FFile = nullptr;
   Mode FMode = Mode::Closed;
+  long FAppendedFrom = -1;  // the length an append found, while appending
 };
 
 // An untyped file of fixed-size records (1 byte by default; 4096 for block files).

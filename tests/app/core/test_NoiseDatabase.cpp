@@ -510,8 +510,7 @@ TEST_F(NoiseDatabaseTest, ARecordMissingALineHidesNoOther) {
 // Bytes the line reader does not take (from a Ctrl-Z on, where bytes follow it) make the file
 // damaged: they are named, and no deletion writes the file without them. A save is refused
 // where the reader would not reach the new record. A last Ctrl-Z is a DOS end-of-file mark that
-// hides nothing, and carriage returns that end no line are bytes of their line, which the
-// reading leaves out: such files are saved to and deleted from, those bytes kept.
+// hides nothing: such files are saved to and deleted from, the mark kept.
 TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
   const auto withComment = [](const String& Comment) {
     auto r = Record(2);
@@ -532,11 +531,6 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
         "not read."},
        ""},
       {"a Ctrl-Z at the end", Text({Record(1), Record(2)}) + "\x1a", {"1", "2"}, {}, "10:12:00"},
-      {"carriage returns that end no line",
-       withComment("cloudy\rthen\r clear"),
-       {"1", "2", "3", "4"},
-       {},
-       "cloudy\rthen\r clear\r\n"},
       {"a comment longer than any line the program reads",
        withComment(String(17 << 20, 'x')),
        {},

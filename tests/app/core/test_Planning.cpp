@@ -3,11 +3,14 @@
 // PLAN rows, the notes file and the drift-scan table.
 #include "Planning.h"
 
+#include <rapidcheck/gtest.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <regex>
 
@@ -94,6 +97,50 @@ TEST(Horizon, FileRoundTripAndExactText) {
               "does not write; the radio horizon was not saved. Please save it as UTF-8 first.");
   }
   EXPECT_EQ(dir.read(HorizonFileName), wide);
+}
+
+// The range a message names for a line of the horizon file is the one the reading checks: a
+// whole number is read exactly where it lies within the range named when a number beyond
+// every range is refused in that line.
+RC_GTEST_PROP(Horizon, TheRangeAMessageNamesIsTheRangeChecked, ()) {
+  const testsupport::TempDir dir;
+  const size_t line = *rc::gen::inRange<size_t>(0, HorizonFileLines);
+  const long long value =
+      *rc::gen::oneOf(rc::gen::inRange<long long>(-5000000000LL, 5000000000LL),
+                      rc::gen::inRange<long long>(-100, 100),
+                      rc::gen::element<long long>(-2147483649LL, -2147483648LL, 2147483647LL,
+                                                  2147483648LL, 3000000000LL, -91, -90, 90, 91));
+  const auto readWith = [&](const std::string& Text) {
+    std::vector<std::string> lines;
+    for (const String& l : SplitTextLines(HorizonFileText(THorizonProfile::Defaults())))
+      lines.push_back(l);
+    lines[line] = Text;
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    dir.write(HorizonFileName, bytes);
+    return ReadHorizonFile(HorizonFileName);
+  };
+  // The range named for the line.
+  const std::string named = readWith("1e300").Problem;
+  RC_LOG() << "line " << line + 1 << ": " << named << "\n";
+  const std::regex rule(R"(is out of range \(the value must be (>=?)(\S+)(?: and <=(\S+))?\))");
+  std::smatch m;
+  RC_ASSERT(std::regex_search(named, m, rule));
+  const long double low = std::stold(m[2].str());
+  const long double high =
+      m[3].matched ? std::stold(m[3].str()) : std::numeric_limits<long double>::infinity();
+  const bool within = (m[1].str() == ">=" ? value >= low : value > low) && value <= high;
+
+  const THorizonRead read = readWith(std::to_string(value));
+  RC_LOG() << value << ": " << read.Problem << "\n";
+  RC_ASSERT(read.FromFile == within);
+  if (within) {
+    const int got = line <= HorizonSectors ? read.Profile.Az[line]
+                                           : read.Profile.MinEl[line - HorizonSectors - 1];
+    RC_ASSERT(got == value);
+  } else {
+    RC_ASSERT(read.Problem.find(named.substr(named.find(" is out of range"))) != std::string::npos);
+  }
 }
 
 TEST(Horizon, MissingOrDamagedFilesGiveTheDefaults) {
@@ -432,8 +479,8 @@ TEST(Notes, ANoteIsAppendedAndNeverMakesAFileTheReadingRefuses) {
        "seen", 0,
        cannot + "it would be larger than any file the program reads (more than 64 MB); the note "
                 "was not recorded"},
-      {"a note longer than any line the program reads", notes, "Moon", std::string(16 << 20, 'n'),
-       0,
+      {"a note longer than any line the program reads", notes, "Moon",
+       std::string((16 << 20) + 1, 'n'), 0,
        cannot + "the note would be longer than any line the program reads (more than 16 MB); "
                 "the note was not recorded"},
       {"a disk that takes a part of it", notes, "Moon", "seen", notes.size() + 6,

@@ -113,6 +113,14 @@ std::string AccessList(mode_t Mode) {
   return a;
 }
 
+// A folder's default access control list: its new files let user 4242 and the group read and
+// write them, and others read them, as far as the mode they are made with allows.
+std::string DefaultList() { return AccessList(0664); }
+
+// Whether the writers take the file's lock (every one of the program's; the plain replacing
+// routines leave it to their callers).
+bool TakesTheLock(int Writer);
+
 // ---- running as a normal user --------------------------------------------------------------
 
 // The user the writers run as: the one running the tests, or, for an administrator (whom the
@@ -252,6 +260,8 @@ String OldContent(int Writer) {
 }
 
 // Runs the writer; "" when it wrote, else what it told.
+bool TakesTheLock(int Writer) { return Writer != wReplace && Writer != wTextSave; }
+
 std::string Write(int Writer, const String& File) {
   try {
     switch (Writer) {
@@ -285,19 +295,25 @@ std::string Write(int Writer, const String& File) {
 
 }  // namespace
 
-// Every writer on a file as users leave it: its name a link into another folder, or one of two
-// hard links; any permissions, an ACL, extended attributes; its folder writable or not; the
-// file the runner's or another user's. The writer runs as a normal user (an administrator's
-// run drops to one, so the refusals are reached). The result is the change with everything
-// else kept (the permissions, owner, ACL and attributes of the file, the link, the other hard
-// link with the old content, the backup a copy of its own of the old database), or a refusal
-// that names what refused (the file, its folder, its owner) with every file as it was (the
-// previous backup included).
+// Every writer on a file as users leave it: its name a link into another folder (the link in a
+// folder shared by all, as /tmp, made by the runner, the folder's owner or another user), or one
+// of two hard links; any permissions, an ACL, extended attributes; its folder writable or not,
+// with a default ACL or not; the file the runner's or another user's; a lock file left beside it
+// that the runner may not open (another user's, or one without permissions). The writer runs as
+// a normal user (an administrator's run drops to one, so the refusals are reached). The result
+// is the change with everything else kept (the permissions, owner, ACL and attributes of the
+// file, the link, the other hard link with the old content, the backup a copy of its own of the
+// old database), a new file made with the permissions the folder's default ACL gives (0666
+// before it), or a refusal that names what refused (the file, its folder, its owner, the lock
+// file and its owner, the link that is not followed) with every file as it was (the previous
+// backup included).
 RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNamingWhatRefused, ()) {
   const testsupport::TempDir dir;
   const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
   enum { Plain, Link, HardLink, Dangling, Loop };
-  const int shape = *rc::gen::element<int>(Plain, Link, HardLink, Dangling, Loop);
+  // A link that leads nowhere yet is where a writer makes a file anew.
+  const int shape = *rc::gen::weightedElement<int>(
+      {{2, Plain}, {2, Link}, {1, HardLink}, {3, Dangling}, {1, Loop}});
   const bool noFile = shape == Dangling || shape == Loop;
   const mode_t mode = *rc::gen::element<mode_t>(0600, 0640, 0644, 0664, 0660, 0444, 0400);
   const bool acl = *rc::gen::arbitrary<bool>();
@@ -306,10 +322,23 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   // Only an administrator can give a file to someone else.
   const bool foreign = Administrator() && *rc::gen::arbitrary<bool>();
   const mode_t foreignMode = *rc::gen::element<mode_t>(0644, 0666);
+  // The link's folder shared by all and keeping names for their makers (mode 1777), the link
+  // the runner's, the folder owner's (an administrator's folder) or another user's.
+  enum { ByRunner, ByFolderOwner, ByOther };
+  const bool shared = shape == Link && *rc::gen::arbitrary<bool>();
+  const int linkOwner = shared && Administrator()
+                            ? *rc::gen::element<int>(ByRunner, ByFolderOwner, ByOther)
+                            : ByRunner;
+  // A lock file left beside the file, which the runner may not open.
+  const bool lockLeft = !noFile && *rc::gen::weightedElement<bool>({{1, true}, {3, false}});
+  const bool foreignLock = lockLeft && Administrator() && *rc::gen::arbitrary<bool>();
+  const bool defaultAcl = *rc::gen::weightedElement<bool>({{2, true}, {1, false}});
   const String file = FileOf(writer);
   RC_LOG() << "writer " << writer << " shape " << shape << " mode " << std::oct << mode << std::dec
            << " acl " << acl << " attributes " << attributes << " folder writable "
-           << folderWritable << " foreign " << foreign << "\n";
+           << folderWritable << " foreign " << foreign << " shared " << shared << " link owner "
+           << linkOwner << " lock left " << lockLeft << " foreign lock " << foreignLock
+           << " default ACL " << defaultAcl << "\n";
 
   fs::create_directory("work");
   fs::create_directory("work/store");
@@ -345,13 +374,36 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
   }
   if (shape == Link) fs::create_symlink(fs::path("store") / file.c_str(), work / file.c_str());
   if (shape == HardLink) fs::create_hard_link(target, work / "store" / "twin");
+  const fs::path lockFile = target.string() + ".lock";
+  if (lockLeft) {
+    dir.write(lockFile.string(), "");
+    if (foreignLock)
+      ::chown(lockFile.c_str(), 4243, 4243);
+    else
+      Own(lockFile);
+    ::chmod(lockFile.c_str(), foreignLock ? 0600 : 0);
+  }
+  // New files in the target's folder: rw for user 4242 and, up to the mode they are made with,
+  // for the group.
+  if (defaultAcl) {
+    const std::string list = DefaultList();
+    RC_ASSERT(::setxattr(target.parent_path().c_str(), "system.posix_acl_default", list.data(),
+                         list.size(), 0) == 0);
+  }
   // The backup of an earlier deletion, which a refused one must leave.
   dir.write("work/" + String(kNoiseBackupFile), NoiseText(5));
   Own(work / kNoiseBackupFile);
-  Own(work);
+  // A shared folder of an administrator's: the runner's links in it are the runner's.
+  if (!(shared && linkOwner == ByFolderOwner)) Own(work);
   Own(work / "store");
+  if (shape == Link) {
+    const fs::path link = work / file.c_str();
+    if (linkOwner == ByRunner) Own(link);
+    if (linkOwner == ByFolderOwner) ::lchown(link.c_str(), 0, 0);
+    if (linkOwner == ByOther) ::lchown(link.c_str(), 4243, 4243);
+  }
   const fs::path folder = target.parent_path();
-  ::chmod(work.c_str(), 0755);
+  ::chmod(work.c_str(), shared ? 01777 : 0755);
   ::chmod((work / "store").c_str(), 0755);
   if (!folderWritable) ::chmod(folder.c_str(), 0555);
   ::chmod(dir.path().c_str(), 0755);
@@ -387,12 +439,39 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     RC_ASSERT(after.count(targetName) == 1u && after[targetName].Kind == 'f');
     if (writer == wReplace || writer == wTextSave)
       RC_ASSERT(after[targetName].Bytes == "the content now\r\n");
+    // Made with 0666 before the umask, so the folder's default ACL decides: user 4242 and the
+    // group may write it. (The measurement's first append is the noise database's own.)
+    if (defaultAcl && writer != wNoiseAppend) {
+      RC_ASSERT((after[targetName].Mode & 0777) == 0664u);
+      RC_ASSERT(after[targetName].Attributes.count("system.posix_acl_access") == 1u);
+    }
     if (writer == wNoiseRestore) {
       RC_ASSERT(after[targetName].Bytes == NoiseText(5));
       after[backupName] = before.at(backupName);
     }
     after.erase(targetName);
     RC_ASSERT(after == before);
+    return;
+  }
+  // A link another user placed in a shared folder is not followed, by any writer (the
+  // measurement's append opens the database itself); nothing changes.
+  if (shared && linkOwner == ByOther) {
+    if (writer == wNoiseAppend) return;
+    RC_ASSERT(after == before);
+    RC_ASSERT(told.find("(its symbolic link " + std::string(file) + " belongs to user 4243") !=
+              std::string::npos);
+    return;
+  }
+  // A lock file the runner may not open is told as that, with its owner, where the folder lets
+  // the writer make files; elsewhere the lock is not needed and the write goes on.
+  if (lockLeft && TakesTheLock(writer) && folderWritable) {
+    RC_ASSERT(after == before);
+    const size_t named = told.find("(its lock file ");
+    RC_ASSERT(named != std::string::npos);
+    RC_ASSERT(told.find(lockFile.filename().string(), named) != std::string::npos);
+    RC_ASSERT(told.find(foreignLock ? "belongs to user 4243" : "which is yours") !=
+              std::string::npos);
+    RC_ASSERT(told.find("another copy") == std::string::npos);
     return;
   }
   const bool fileWritable = foreign ? (foreignMode & 02) != 0 : (mode & 0200) != 0;

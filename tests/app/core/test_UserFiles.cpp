@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 #include "LineRecords.h"
 #include "LocationRecord.h"
@@ -182,15 +183,16 @@ std::string LeftAsUsersLeaveIt(std::vector<std::string> Lines, int Writer) {
   if (*rc::gen::weightedElement<bool>({{1, true}, {config ? 15 : 5, false}}))
     bytes = "\xEF\xBB\xBF";
   const bool lastEnded = *rc::gen::weightedElement<bool>({{3, true}, {1, false}});
-  // One kind of line end, or all kinds mixed.
-  const int ends = *rc::gen::inRange(0, 4);
+  // One kind of line end, or all kinds mixed (a CR alone among them).
+  const int ends = *rc::gen::inRange(0, 5);
   for (size_t i = 0; i < Lines.size(); ++i) {
     bytes += Lines[i];
     if (i + 1 < Lines.size() || lastEnded)
       bytes += ends == 0   ? "\r\n"
                : ends == 1 ? "\n"
                : ends == 2 ? "\r\r\n"
-                           : *rc::gen::element<std::string>("\r\n", "\n", "\r\r\n");
+               : ends == 3 ? "\r"
+                           : *rc::gen::element<std::string>("\r\n", "\n", "\r\r\n", "\r");
   }
   switch (*rc::gen::weightedElement<int>({{6, 0}, {2, 1}, {1, 2}})) {
     case 1: bytes += '\x1a'; break;  // a DOS end-of-file mark
@@ -208,14 +210,11 @@ bool Hides(const std::string& Bytes) {
   return at != std::string::npos && at + 1 < Bytes.size();
 }
 
-// The lines a reading takes, each as its bytes stand but for the carriage returns that end it.
+// The lines a reading takes, each without its line end.
 std::vector<std::string> KeptLines(const std::string& Bytes) {
   std::vector<std::string> lines;
-  for (TTextLines walk(std::string_view(Bytes.data(), ReadableTextLength(Bytes))); walk.Next();) {
-    std::string_view raw = walk.RawLine();
-    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    lines.emplace_back(raw);
-  }
+  for (TTextLines walk(std::string_view(Bytes.data(), ReadableTextLength(Bytes))); walk.Next();)
+    lines.emplace_back(walk.Line());
   return lines;
 }
 
@@ -234,9 +233,10 @@ TConfigRest RestOfConfig(const std::string& Bytes) {
   TConfigRest rest;
   bool heading = false;
   for (size_t i = 0; i < lines.size(); ++i) {
+    // The heading stands after the parameter section's first 28 lines.
     if (heading)
       rest.Locations.push_back(lines[i]);
-    else if (IsHeadingLine(WithoutCarriageReturns(lines[i]), LocationsHeading))
+    else if (i + 1 >= ConfigSectionLines && IsHeadingLine(lines[i], LocationsHeading))
       heading = true;
     else if (i >= ConfigSectionLines)
       rest.Between.push_back(lines[i]);
@@ -356,6 +356,7 @@ struct TTypedText {
 const std::vector<TTypedText>& TypedTexts() {
   static const std::vector<TTypedText> texts = {
       {"Backyard", "Backyard"},
+      {"KestalLocations:", "KestalLocations:"},  // a name that reads as the locations heading
       {"Z\xC3\xBCrich", "Z\xFCrich"},
       {"G\xC3\xA4rtchen", "G\xE4rtchen"},
       {"\xE2\x80\x9Cstrong\xE2\x80\x9D", "\x93strong\x94"},
@@ -464,19 +465,24 @@ TContent DrawContent(int Writer, int Encoding) {
 
 // The bytes of Lines in the form Encoding, with one kind of line end or all kinds mixed, a last
 // line with or without its line end, and Trailing blank lines after it.
-std::string InForm(std::vector<std::string> Lines, int Encoding, int Trailing) {
+std::string InForm(std::vector<std::string> Lines, int Encoding, int Trailing, bool CrAlone) {
   for (int i = 0; i < Trailing; ++i) Lines.push_back(*rc::gen::element<std::string>("", " ", "\t"));
-  const int ends = *rc::gen::inRange(0, 3);
+  // CR LF, LF, a CR alone (an older Macintosh editor), or all mixed.
+  const std::vector<std::string> kinds = CrAlone ? std::vector<std::string>{"\r\n", "\n", "\r"}
+                                                 : std::vector<std::string>{"\r\n", "\n"};
+  const size_t ends = *rc::gen::inRange<size_t>(0, kinds.size() + 1);
   // An empty last line is a line only with its line end.
   const bool lastEnded = *rc::gen::weightedElement<bool>({{3, true}, {1, false}}) ||
                          (!Lines.empty() && Lines.back().empty());
   std::string text = Encoding == eUtf8Mark ? "\xEF\xBB\xBF" : "";
   for (size_t i = 0; i < Lines.size(); ++i) {
     text += Lines[i];
-    if (i + 1 < Lines.size() || lastEnded)
-      text += ends == 0   ? "\r\n"
-              : ends == 1 ? "\n"
-                          : *rc::gen::element<std::string>("\r\n", "\n");
+    if (i + 1 < Lines.size() || lastEnded) {
+      std::string end = ends < kinds.size() ? kinds[ends] : *rc::gen::elementOf(kinds);
+      // A CR alone and an empty line ended by a LF would make one CR LF: no editor writes that.
+      if (end == "\r" && i + 1 < Lines.size() && Lines[i + 1].empty()) end = "\r\n";
+      text += end;
+    }
   }
   if (!Wide(Encoding)) return text;
   // Two bytes a character, behind the mark of their order.
@@ -491,12 +497,7 @@ std::string InForm(std::vector<std::string> Lines, int Encoding, int Trailing) {
 // The lines of Bytes, each with its line end as it stands.
 std::vector<std::string> RawLines(const std::string& Bytes) {
   std::vector<std::string> lines;
-  for (size_t at = 0; at < Bytes.size();) {
-    const size_t lf = Bytes.find('\n', at);
-    const size_t end = lf == std::string::npos ? Bytes.size() : lf + 1;
-    lines.push_back(Bytes.substr(at, end - at));
-    at = end;
-  }
+  for (TTextLines walk(Bytes); walk.Next();) lines.emplace_back(walk.LineBytes());
   return lines;
 }
 
@@ -628,13 +629,6 @@ void CheckDamagedFile(const testsupport::TempDir& dir, int writer) {
   const int deleted = change.Deleted;
   const TKestalConfig newConfig = change.Config;
   bool mayRefuse = Hides(bytes);
-  if (writer == wSaveLocation) {
-    // A heading where the record would go among the settings.
-    const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return IsHeadingLine(WithoutCarriageReturns(l), LocationsHeading);
-    });
-    mayRefuse = mayRefuse || (heading != lines.end() && lines.size() < ConfigSectionLines);
-  }
   if (writer == wNote) {
     // A name is never blank: where one is due, a blank line is passed over.
     bool named = false;
@@ -763,7 +757,7 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
   const int encoding =
       *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(EncodingCount)));
   const TContent content = DrawContent(writer, encoding);
-  const std::string bytes = InForm(content.Lines, encoding, *rc::gen::inRange(0, 3));
+  const std::string bytes = InForm(content.Lines, encoding, *rc::gen::inRange(0, 3), true);
   dir.write(file, bytes);
   RC_LOG() << "writer " << writer << ", form " << encoding << ", " << file << ": "
            << ::testing::PrintToString(bytes) << "\n";
@@ -791,7 +785,8 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
   // The file the change makes: the lines the writer owns anew, the others as they stood.
   const std::vector<std::string> raw = RawLines(bytes);
   const auto lineEndedBefore = [&bytes](const char* LineEnd) {
-    return bytes.empty() || bytes.back() == '\n' ? std::string() : std::string(LineEnd);
+    return bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r' ? std::string()
+                                                                         : std::string(LineEnd);
   };
   const auto asLines = [](const auto& Lines, const char* LineEnd) {
     std::string text;
@@ -833,7 +828,8 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
       expected.Shown.push_back("after rain");
       // The blank lines after the last record go: the new one follows it directly.
       const std::string kept = Joined(raw, 0, content.Noise.size() * kRecordLines);
-      expectedBytes = kept + (kept.empty() || kept.back() == '\n' ? "" : "\r\n") +
+      expectedBytes = kept +
+                      (kept.empty() || kept.back() == '\n' || kept.back() == '\r' ? "" : "\r\n") +
                       asLines(change.Measured, "\r\n");
       break;
     }
@@ -855,7 +851,11 @@ RC_GTEST_PROP(UserFileWriters, EveryReaderGivesWhatTheFileHoldsAndAWriteKeepsThe
       RC_ASSERT(dir.read(kNoiseBackupFile) == bytes);
     }
   }
-  RC_ASSERT(::testing::PrintToString(after) == ::testing::PrintToString(expectedBytes));
+  // The noise database's own rewrites keep the line ends of its lines by rules of their own: a
+  // database with a CR alone among them is judged by its reading.
+  const bool crAlone = std::regex_search(bytes, std::regex("\r[^\n]|\r$"));
+  if (!(crAlone && (writer == wNoiseAppend || writer == wNoiseDelete)))
+    RC_ASSERT(::testing::PrintToString(after) == ::testing::PrintToString(expectedBytes));
   ExpectReadings(writer, file, encoding, expected);
 }
 

@@ -100,7 +100,7 @@ TEST(CountLinesInTextFile, LineEndRules) {
       {"line\nsecond", 2},
       {"\n\n", 2},
       {"one\r\ntwo\r\n", 2},
-      {"a\rb\n", 1},            // a lone CR is no line end
+      {"a\rb\n", 2},            // a CR alone ends a line too
       {"line\n\x1Amore\n", 1},  // Ctrl-Z ends the file
       {"\x1A", 0},
       {"\xEF\xBB\xBF"

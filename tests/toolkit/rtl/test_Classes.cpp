@@ -27,7 +27,7 @@ TEST(StringList, FileRoundTripWritesCrLf) {
             "a\r\nb\nc\rd\x1a"
             "ignored");
   back.LoadFromFile("mixed.txt");
-  EXPECT_EQ(back.ToVector(), (std::vector<String>{"a", "b", "cd"}));
+  EXPECT_EQ(back.ToVector(), (std::vector<String>{"a", "b", "c", "d"}));
   EXPECT_THROW(back.LoadFromFile("missing.txt"), EFOpenError);
   EXPECT_THROW(list.SaveToFile("no/such/dir/x.txt"), EFCreateError);
 }

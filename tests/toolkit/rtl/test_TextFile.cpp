@@ -1,8 +1,11 @@
 // Text files: the line rules shared by every reader, token reads, writing; block files.
+#include <rapidcheck/gtest.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "Classes.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 
@@ -17,14 +20,18 @@ const std::vector<LinesCase>& LineCases() {
   static const std::vector<LinesCase> cases = {
       {"a\r\nb\r\n", {"a", "b"}},  // written on the CR LF platform
       {"a\nb\n", {"a", "b"}},      // written here
+      {"a\rb\r", {"a", "b"}},      // written by an older Macintosh editor
       {"a\nb", {"a", "b"}},        // no final line end
-      {"a\rb\n", {"ab"}},          // a lone CR is dropped
-      {"a\r\r\nb", {"a", "b"}},
+      {"a\rb\n", {"a", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},  // a CR alone, then a CR LF
       {"x\r", {"x"}},
-      {"a\n\r", {"a", ""}},  // after the last line end, a dropped CR still makes a line
+      {"a\n\r", {"a", ""}},
       {"\r", {""}},
-      {"a\nb\rc\r", {"a", "bc"}},
+      {"\r\r", {"", ""}},
+      {"a\nb\rc\r", {"a", "b", "c"}},
+      {"a\n\rb", {"a", "", "b"}},
       {std::string("a\nb\x1a\nc\n"), {"a", "b"}},  // byte 26 ends the file
+      {std::string("a\rb\x1a\rc\r"), {"a", "b"}},
       {std::string("\x1a"
                    "abc"),
        {}},
@@ -53,6 +60,83 @@ TEST(TextLines, TextFileReadsTheSameLines) {
     f.CloseFile();
     EXPECT_EQ(got, c.lines) << testing::PrintToString(c.bytes);
   }
+}
+
+// A text as editors write it: lines of any bytes but line ends and byte 26, each ended by LF,
+// CR LF or a CR alone (one kind for the whole text, or all mixed), the last one with or without
+// its line end. Every line reader of the toolkit gives the lines the generator wrote, TTextLines
+// each with its line end as written, and counting the line ends in pieces cut anywhere gives the
+// lines that have one.
+RC_GTEST_PROP(TextLines, EveryReaderGivesTheLinesWrittenWithAnyLineEnds, ()) {
+  const auto lineText = rc::gen::container<std::string>(rc::gen::suchThat(
+      rc::gen::character<char>(), [](char c) { return c != '\r' && c != '\n' && c != 26; }));
+  const std::vector<std::string> lines = *rc::gen::container<std::vector<std::string>>(
+      rc::gen::oneOf(lineText, rc::gen::element<std::string>("", " ", "KESTAL LOCATIONS :", "7")));
+  const int kind = *rc::gen::inRange(0, 4);
+  const bool lastEnded = *rc::gen::arbitrary<bool>();
+  std::string text;
+  std::vector<std::string> ends;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i];
+    std::string end;
+    if (i + 1 < lines.size() || lastEnded || lines[i].empty()) {
+      end = kind == 0   ? "\n"
+            : kind == 1 ? "\r\n"
+            : kind == 2 ? "\r"
+                        : *rc::gen::element<std::string>("\n", "\r\n", "\r");
+      // A CR alone before an empty line ended by a LF would be a CR LF: no editor writes that.
+      if (end == "\r" && i + 1 < lines.size() && lines[i + 1].empty()) end = "\r\n";
+    }
+    ends.push_back(end);
+    text += end;
+  }
+  RC_LOG() << ::testing::PrintToString(text) << "\n";
+  std::vector<String> expected(lines.begin(), lines.end());
+
+  RC_ASSERT(SplitTextLines(text) == expected);
+  TStringList list;
+  list.SetText(text);
+  RC_ASSERT(list.ToVector() == expected);
+  std::vector<String> walked;
+  std::string again;
+  size_t ended = 0;
+  for (TTextLines walk(text); walk.Next();) {
+    RC_ASSERT(walk.LineEnd() == ends[walked.size()]);
+    RC_ASSERT(walk.HasLineEnd() == !ends[walked.size()].empty());
+    walked.emplace_back(walk.Line());
+    again += walk.LineBytes();
+    ended += walk.HasLineEnd() ? 1 : 0;
+  }
+  RC_ASSERT(walked == expected);
+  RC_ASSERT(again == text);
+  size_t counted = 0;
+  bool afterCR = false;
+  for (size_t at = 0; at < text.size();) {
+    const size_t piece = *rc::gen::inRange<size_t>(1, text.size() - at + 1);
+    counted += CountLineEnds(std::string_view(text).substr(at, piece), afterCR);
+    at += piece;
+  }
+  RC_ASSERT(counted == ended);
+  // The whole lines of a part end where a line of the generator's ends, and only a CR that
+  // ends the part is left to the next one.
+  const size_t cut = *rc::gen::inRange<size_t>(0, text.size() + 1);
+  const size_t whole = WholeLinesLength(std::string_view(text).substr(0, cut));
+  size_t boundary = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t next = boundary + lines[i].size() + ends[i].size();
+    const bool complete = !ends[i].empty() && (next < cut || (next == cut && ends[i] != "\r"));
+    if (!complete) break;
+    boundary = next;
+  }
+  RC_ASSERT(whole == boundary);
+
+  const testsupport::TempDir dir;
+  dir.write("in.txt", text);
+  TTextFile f("in.txt");
+  f.Reset();
+  std::vector<String> read;
+  while (!f.Eof()) read.push_back(f.ReadLine());
+  RC_ASSERT(read == expected);
 }
 
 TEST(TextFile, CharactersComeAsTheyAre) {
@@ -141,6 +225,35 @@ TEST(TextFile, WritesCrLfAndAppends) {
   f.WriteLn("lf");
   f.CloseFile();
   EXPECT_EQ(dir.read("out.txt"), "lf\n");
+}
+
+// An append that fails (here past a file-size limit) is cut back to the length the file had:
+// nothing of it stays, whether it failed at a write, a flush or the close.
+TEST(TextFile, AFailedAppendLeavesTheFileAsItWas) {
+  testsupport::TempDir dir;
+  const std::string old = "kept\rlines\r";
+  for (const char* step : {"write", "flush", "close"}) {
+    SCOPED_TRACE(step);
+    dir.write("out.txt", old);
+    TTextFile f("out.txt");
+    f.Append();
+    bool failed = false;
+    {
+      const testsupport::FileSizeLimit limit(old.size() + 5);
+      try {
+        f.WriteLn("a line longer than the room left");
+        if (std::string(step) == "write") f.Write(std::string(1 << 17, 'x'));
+        if (std::string(step) == "flush") f.Flush();
+        f.CloseFile();
+      } catch (const EInOutError& e) {
+        failed = true;
+        EXPECT_NE(e.Message.find("out.txt"), std::string::npos) << e.Message;
+      }
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(dir.read("out.txt"), old);
+  }
 }
 
 TEST(TextFile, FailuresRaiseInOutError) {
