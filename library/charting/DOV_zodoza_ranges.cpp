@@ -82,6 +82,8 @@ bool TCustomZOdoza::PlanRange(Integer Layer, long double LoX, long double LoY, l
                         Double& dHi) {
     dLo = static_cast<Double>(lo);
     dHi = static_cast<Double>(hi);
+    // (A logarithmic axis shows no end below its floor, while its chart reads its form too.)
+    if (p->Logarithmic() && !(dLo >= kLogFloor && dHi >= kLogFloor)) return false;
     return p->Takes(dLo, dHi);
   };
   return Takes(FScalePropsX[Layer].get(), LoX, HiX, Out[0], Out[2]) &&
