@@ -512,3 +512,56 @@ RC_GTEST_PROP(ChartCalls, EveryCallLeavesTheChartAsAFreshOneWithItsSettings, ())
     }
   }
 }
+
+// The calls the property found first, each on a chart made in code as a programmer makes it.
+TEST(ChartCalls, RefusedHalvesDatesOnLogarithmicAxesResizesAndEqualEndsOfLargeValues) {
+  const auto Fresh = [] {
+    auto c = std::make_unique<TPlain>(nullptr);
+    c->SetBounds(0, 0, 400, 300);
+    return c;
+  };
+  {
+    SCOPED_TRACE("an end a logarithmic axis refuses refuses the call");
+    auto c = Fresh();
+    c->ForceRange(1, 10, 0, 100, 1);
+    c->GetScalePropsX(1)->SetLogAx(true);
+    ASSERT_TRUE(c->GetScalePropsX(1)->Logarithmic());
+    const TState before = StateOf(*c);
+    c->ForceRange(1, -1, 0, 5, 10);
+    c->SetRange(1, -1, 0, 5, 10);
+    c->ForceRange(1, -1, 0, 10, 10);
+    c->SetRange(0, -5, 0, 50, 10);
+    EXPECT_TRUE(StateOf(*c) == before) << Describe(*c);
+  }
+  {
+    SCOPED_TRACE("dates refuse a logarithmic axis");
+    auto c = Fresh();
+    c->ForceRange(1, 10, 0, 1000, 1);
+    c->GetScalePropsX(1)->SetLabelType(ftDateTime);
+    c->GetScalePropsX(1)->SetLogAx(true);
+    EXPECT_FALSE(c->GetScalePropsX(1)->Logarithmic());
+    EXPECT_EQ(Broken(*c), "");
+  }
+  {
+    SCOPED_TRACE("a resize keeps an isometric chart's directions");
+    auto c = Fresh();
+    c->ForceRange(1, 10, 8, 0, 2);  // both axes reversed
+    c->SetIsoMetric(true);
+    c->SetF3DRim(12);
+    c->SetBounds(0, 0, 401, 300);
+    EXPECT_GT(c->GetScalePropsX(1)->RangeLow(), c->GetScalePropsX(1)->RangeHigh());
+    EXPECT_GT(c->GetScalePropsY(1)->RangeLow(), c->GetScalePropsY(1)->RangeHigh());
+    EXPECT_NEAR(c->GetScalePropsY(1)->Center(), 5, 1e-12);
+    EXPECT_TRUE(Isometric(*c));
+    EXPECT_EQ(Broken(*c), "");
+  }
+  for (const Double y : {5.0, 1e5, 7e5, 1.42e9, 1e15}) {
+    SCOPED_TRACE("equal ends at " + std::to_string(y));
+    auto c = Fresh();
+    c->SetRange(1, 0, y, 10, y);
+    EXPECT_LT(c->GetScalePropsY(1)->RangeLow(), y);
+    EXPECT_GT(c->GetScalePropsY(1)->RangeHigh(), y);
+    EXPECT_EQ(c->GetScalePropsX(1)->RangeHigh(), 10);
+    EXPECT_EQ(Broken(*c), "");
+  }
+}
