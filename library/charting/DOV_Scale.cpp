@@ -472,7 +472,13 @@ Integer TScale::R2M(Double Value) const {
     // doubles. The transform serves where the range has no scale of its own (a logarithmic
     // axis loaded over a range reaching 0 keeps the one before).
     Double a = FRangeLow, b = FRangeHigh, v = Value;
-    if (FAxLog) {
+    if (FAxLog && std::fabs(b - a) <= 0.5 * std::min(a, b)) {
+      // A range of less than a factor of 1.5 from its low end: the logarithms' difference
+      // would lose the digits the ends differ by, log1p keeps them.
+      v = std::log1p((v - a) / a);
+      b = std::log1p((b - a) / a);
+      a = 0;
+    } else if (FAxLog) {
       a = std::log(a);
       b = std::log(b);
       v = std::log(v);
@@ -1269,13 +1275,20 @@ void TScale::DrawLinearTicks(TCanvas* Canvas, Integer Base) {
   const Double dir = FRangeHigh > FRangeLow ? 1 : -1;
   // MinTicks 0 steps by one; where no such step lies on the axis, or they would stand closer
   // than a pixel apart, the axis takes the steps of the fewest ticks there can be otherwise.
+  // The closest two steps stand where the transform packs the values tightest: anywhere on a
+  // linear axis, at the high end of a logarithmic one (a span of less than a decade).
   if (FNumTicks == 0) {
-    const Integer length =
-        Horizontal() ? Width() - FMarginLeft - FMarginRight : Height() - FMarginTop - FMarginBottom;
     const bool none =
         !OnAxis(static_cast<Double>(first)) && !OnAxis(static_cast<Double>(first + step));
-    if (none || !(std::fabs(FRangeHigh - FRangeLow) <= length))
-      CalcScalePars(2, FRangeLow, FRangeHigh, first, step, nsub);
+    Double apart = std::fabs(FTransf_k);
+    if (FAxLog) {
+      const Double top = std::floor(std::max(FRangeLow, FRangeHigh));
+      if (top - 1 >= std::min(FRangeLow, FRangeHigh))
+        apart *= std::log(top / (top - 1));
+      else
+        apart = std::numeric_limits<Double>::infinity();  // one step at most
+    }
+    if (none || !(apart >= 1)) CalcScalePars(2, FRangeLow, FRangeHigh, first, step, nsub);
   }
   const Double First = static_cast<Double>(first), Step = static_cast<Double>(step);
   if (Step == 0 || !std::isfinite(First) || !std::isfinite(Step)) return;

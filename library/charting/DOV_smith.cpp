@@ -250,15 +250,8 @@ void TSmithChart::AdjustScaling() {
   TCustomZOdoza::AdjustScaling();
   if (!FIsometric || FKeepingIsometric || IsLoading() || DataWidth() <= 0 || DataHeight() <= 0)
     return;
-  const TScaleProps* px = GetScalePropsX(1);
-  const TScaleProps* py = GetScalePropsY(1);
-  // Y's span for X's size, in Y's own direction.
-  const long double have = static_cast<long double>(py->RangeHigh()) - py->RangeLow();
-  const long double want = std::copysign(
-      2 * IsoHalfHeight(std::fabs(static_cast<long double>(px->RangeHigh()) - px->RangeLow())),
-      have);
-  if (std::fabs(have - want) <= 1e-12L * std::fabs(want)) return;
-  // Quietly: the change that led here paints (or not) as it always does.
+  // Y's span for X's size, in Y's own direction, both ends at once (RecentreIsometric leaves
+  // an isometric layer as it is). Quietly: the change that led here paints (or not) as it always does.
   const bool saved = FSuppressPaint;
   FKeepingIsometric = true;
   FSuppressPaint = true;

@@ -29,6 +29,7 @@ TCustomZOdoza::TCustomZOdoza(TComponent* AOwner) : TCustomControl(AOwner) {
     FScalesY[n]->SetName("RC_FScale_Y_" + IntToStr(n));
     FScalePropsX[n] = std::make_unique<TScalePropsHoriz>();
     FScalePropsY[n] = std::make_unique<TScalePropsVert>();
+    FScalePropsX[n]->FChart = FScalePropsY[n]->FChart = this;
   }
   FBakGndFile = std::make_unique<TBakGndImg>(AOwner);
   FJointLayers = std::make_unique<TJointLayers>(this);
@@ -193,8 +194,10 @@ void TCustomZOdoza::Loaded() {
   for (Integer n = 1; n <= kNumLayers; ++n) {
     SetScaleProps(FScalesX[n], FScalePropsX[n].get());
     SetScaleProps(FScalesY[n], FScalePropsY[n].get());
-    FScalePropsX[n]->FNotYetLoaded = FScalePropsY[n]->FNotYetLoaded = false;
   }
+  // Isometric from the form: on the size the form gave last.
+  if (FIsometric)
+    for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);
   AdjustScaling();
   Paint();
 }
@@ -623,12 +626,16 @@ void TCustomZOdoza::ApplyStdLayout(TrcLayout Value, bool AfterReset) {
 void TCustomZOdoza::RecentreIsometric(Integer Layer) {
   TScaleProps* px = FScalePropsX[Layer].get();
   TScaleProps* py = FScalePropsY[Layer].get();
-  const Double c = py->Center();
-  const Double h = std::copysign(static_cast<Double>(IsoHalfHeight(std::fabs(
-                                     static_cast<long double>(px->RangeHigh()) - px->RangeLow()))),
-                                 py->RangeHigh() - py->RangeLow());
-  py->SetRangeHigh(c + h);
-  py->SetRangeLow(c - h);
+  const long double lo = py->RangeLow(), hi = py->RangeHigh();
+  const long double c = (lo + hi) / 2;
+  const long double h = std::copysign(
+      IsoHalfHeight(std::fabs(static_cast<long double>(px->RangeHigh()) - px->RangeLow())),
+      hi - lo);
+  // A layer isometric already keeps its ends (recentring again would move them by roundings).
+  if (std::fabs((hi - lo) - 2 * h) <= 1e-12L * std::fabs(2 * h)) return;
+  // Both ends at once: a chart that keeps itself isometric on every change (a Smith chart)
+  // would otherwise recentre on the first end alone.
+  py->SetRange(static_cast<Double>(c - h), static_cast<Double>(c + h));
 }
 
 void TCustomZOdoza::MarginsChanged(bool Recentre) {
@@ -666,7 +673,7 @@ void TCustomZOdoza::SetBRim(Integer Value) {
 
 void TCustomZOdoza::SetF3DRim(Integer Value) {
   F3DRim = std::clamp(Value, 0, kMaxShadowWidth);
-  MarginsChanged(false);
+  MarginsChanged(true);  // the rim narrows the data area as a margin does
 }
 
 void TCustomZOdoza::SetIsoMetric(bool Value) {
@@ -702,18 +709,8 @@ void TCustomZOdoza::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   AHeight = std::max(AHeight, RcTRim + RcBRim + F3DRim + kMinDataHeight);
   AWidth = std::max(AWidth, RcLRim + RcRRim + F3DRim + kMinDataWidth);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (FIsometric) {
-    for (Integer n = 1; n <= kNumLayers; ++n) {
-      TScaleProps* px = FScalePropsX[n].get();
-      TScaleProps* py = FScalePropsY[n].get();
-      const Double c = py->Center();
-      const Double h = (px->RangeHigh() - px->RangeLow()) *
-                       (AHeight - RcTRim - RcBRim - F3DRim + 1) /
-                       (AWidth - RcLRim - RcRRim - 2 * F3DRim + 1) * Fyasp / Fxasp / 2;
-      py->SetRangeHigh(c + h);
-      py->SetRangeLow(c - h);
-    }
-  }
+  if (FIsometric)
+    for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);
   for (Integer n = 1; n <= kNumLayers; ++n) {
     for (TScale* s : {FScalesX[n], FScalesY[n]}) {
       const bool isX = s == FScalesX[n];

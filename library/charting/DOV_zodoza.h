@@ -88,6 +88,9 @@ String FixedWidthNumber(Double x, Integer w, Integer d);
 // logarithmic extent with an end <= 0 keeps its ends.
 void WidenExtent(Double& lo, Double& hi, bool Log, Double Margin, Double MinRange,
                  bool BothEndsPositive);
+// The double nearest v + d that lies at least |d| from v (d's sign tells the way): an end set
+// a span apart from another stays that far apart once stored, at every magnitude.
+Double StepAway(Double v, Double d);
 }  // namespace ZOdozaMath
 
 // ---- the chart -------------------------------------------------------------------------------
@@ -418,9 +421,9 @@ public:
   // Sets the layer's ranges and those of the layers joined to it, without a history entry or
   // confinement, and recomputes the transforms.
   // One layer only: confinement (when Confine and a confinement is set), the MinRange and
-  // logarithmic guards, the helper axes, a zoom-history entry when StoreZoom and an end was
-  // stored, the transforms. No repaint. An axis whose new range would not be usable
-  // (UsableRange, DOV_Scale.h) keeps its range.
+  // logarithmic guards, the helper axes, a zoom-history entry when StoreZoom and the ranges
+  // were stored, the transforms. No repaint. Where either axis cannot take its new range
+  // (PlanRange) the layer keeps both.
   void ForceRngIntern(Integer Layer, long double LoX, long double LoY, long double HiX,
                       long double HiY, bool StoreZoom, bool Confine);
   // The layer (a joined axis keeps its master's range) and every layer joined to it; paints
@@ -1334,6 +1337,15 @@ private:
                        TColor HiLight, TCoordMode Mode);
   void SetRangeIntern(Integer Layer, long double LoX, long double LoY, long double HiX,
                       long double HiY, bool StoreZoom, bool Confine);
+  // The ranges SetRange gives a layer for these ends: zero spans widened, Y made isometric,
+  // joined axes at their master's range.
+  std::array<long double, 4> SetRangeInputs(Integer Layer, long double LoX, long double LoY,
+                                            long double HiX, long double HiY) const;
+  // The ends (low X, low Y, high X, high Y) the layer's axes keep for these, as doubles, after
+  // the confinement; false where either axis refuses its range: one not usable, an end below
+  // a logarithmic axis' floor, equal ends, a span below the axis' MinRange.
+  bool PlanRange(Integer Layer, long double LoX, long double LoY, long double HiX, long double HiY,
+                 bool Confine, std::array<Double, 4>& Out) const;
   void EqualRange(const std::vector<Integer>& Layers, bool DoX, bool DoY);
   void AutoRangeAxes(Integer Layer, Double Margin, Double MinRange, bool DoX, bool DoY);
   void ArrowIntern(TrcItem Kind, Double x1, Double y1, Double x2, Double y2, Integer HeadSize,

@@ -90,6 +90,17 @@ private:
   // goes on to the caller.
   void Change(const std::function<void()>& Set);
   bool IsXType() const { return FScaleType == sctXB || FScaleType == sctXT; }
+  // While the chart that owns these settings reads its form, a setting is taken without
+  // checking it against the others that are still to come; settings of a chart made in code,
+  // and free ones, are checked whenever they are made.
+  bool Loading() const { return FChart != nullptr && FChart->IsLoading(); }
+  // Whether the axis takes Low ... High whole: a usable range of finite ends that differ, by
+  // about MinRange at least, both on a logarithmic axis' scale (while loading, that check waits
+  // for the form's other settings).
+  bool Takes(Double Low, Double High) const;
+  // Both ends at once, as one change (an isometric Y recentred); refused whole where the axis
+  // does not take them.
+  void SetRange(Double Low, Double High);
 
   String FCaption;
   Integer FCaptionPosX = 0, FCaptionPosY = 0;
@@ -111,7 +122,7 @@ private:
   String FUserTickText;
   bool FVisible = false;
   TScaleType FScaleType = sctXT;
-  bool FNotYetLoaded = true;
+  const TComponent* FChart = nullptr;  // the owning chart, set by it
 };
 
 class TScalePropsHoriz : public TScaleProps {

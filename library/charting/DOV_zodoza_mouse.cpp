@@ -464,8 +464,20 @@ void TCustomZOdoza::EndWindow(TMouseButton Button) {
       DoRubberBandEvent(l, x1, y1, x2, y2);
     else if (RcMouseAction == maSelectRect)
       DoSelectRectEvent(l, x1, y1, x2, y2);
-    else
+    else {
+      if (FIsometric) {  // X spans the window, Y stands on its middle
+        const long double c = (static_cast<long double>(y1) + y2) / 2;
+        // Y's own direction, turned by a window drawn bottom to top (the window's Y ends may
+        // be one value on a range a few units of the last place wide).
+        const Double way = (FScalePropsY[l]->RangeHigh() - FScalePropsY[l]->RangeLow()) *
+                           (WindOldCornerY < WindAnchorY ? -1 : 1);
+        const long double h = std::copysign(
+            IsoHalfHeight(std::fabs(static_cast<long double>(x2) - x1)), way);
+        y1 = static_cast<Double>(c - h);
+        y2 = static_cast<Double>(c + h);
+      }
       ForceRange(l, x1, y1, x2, y2, true, false);
+    }
   }
   DoZoomPanEvent();
   SetSuppressPaint(saved);

@@ -50,7 +50,6 @@ void TScaleProps::ResetComp() {
   FUserTickText.clear();
   FVisible = false;
   FScaleType = sctXT;
-  FNotYetLoaded = true;
 }
 
 void TScaleProps::Changed() {
@@ -127,34 +126,44 @@ void TScaleProps::SetLabelType(TFigType Value) {
 
 void TScaleProps::SetLogAx(bool Value) {
   Change([&] {
-    if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, FNotYetLoaded))
+    if (!Value || LogarithmicAllowed(FRangeLow, FRangeHigh, FLabelType, Loading()))
       FLogAx = Value;
   });
 }
 
 void TScaleProps::SetRangeLow(Double Value) {
-  Change([&] {
-    if (std::fabs(FRangeHigh - Value) < FMinRngDiff) {
-      if (UsableRange(Value, Value + FMinRngDiff)) {
-        FRangeLow = Value;
-        FRangeHigh = Value + FMinRngDiff;
-      }
-    } else if (!(FLogAx && Value < kLogFloor) && UsableRange(Value, FRangeHigh)) {
-      FRangeLow = Value;
-    }
-  });
+  if (std::fabs(FRangeHigh - Value) < FMinRngDiff)
+    SetRange(Value, ZOdozaMath::StepAway(Value, FMinRngDiff));
+  else if (!(FLogAx && Value < kLogFloor))
+    SetRange(Value, FRangeHigh);
+  else
+    Change([] {});  // refused, and reported as before
 }
 
 void TScaleProps::SetRangeHigh(Double Value) {
+  if (std::fabs(FRangeLow - Value) < FMinRngDiff)
+    SetRange(ZOdozaMath::StepAway(Value, -FMinRngDiff), Value);
+  else if (!(FLogAx && Value < kLogFloor))
+    SetRange(FRangeLow, Value);
+  else
+    Change([] {});
+}
+
+bool TScaleProps::Takes(Double Low, Double High) const {
+  // A span a rounding below MinRange still counts as MinRange (an end set MinRange from the
+  // other and rounded).
+  constexpr Double kMinRangeSlack = 0.99;
+  if (!std::isfinite(Low) || !std::isfinite(High) || !UsableRange(Low, High) || Low == High)
+    return false;
+  if (FLogAx && !Loading() && !(Low >= kLogFloor && High >= kLogFloor)) return false;
+  return !(kMinRangeSlack * FMinRngDiff > std::fabs(High - Low));
+}
+
+void TScaleProps::SetRange(Double Low, Double High) {
   Change([&] {
-    if (std::fabs(FRangeLow - Value) < FMinRngDiff) {
-      if (UsableRange(Value - FMinRngDiff, Value)) {
-        FRangeHigh = Value;
-        FRangeLow = Value - FMinRngDiff;
-      }
-    } else if (!(FLogAx && Value < kLogFloor) && UsableRange(FRangeLow, Value)) {
-      FRangeHigh = Value;
-    }
+    if (!Takes(Low, High)) return;
+    FRangeLow = Low;
+    FRangeHigh = High;
   });
 }
 
@@ -162,17 +171,19 @@ void TScaleProps::SetMinRngDiff(Double Value) {
   if (!(Value > kLogFloor) || !std::isfinite(Value)) return;
   const Double c = (FRangeLow + FRangeHigh) / 2;
   const bool recentre = std::fabs(FRangeHigh - FRangeLow) < Value;
-  if (recentre && (!UsableRange(c - Value / 2, c + Value / 2) ||
-                   (FLogAx && std::min(c - Value / 2, c + Value / 2) < kLogFloor)))
+  // In the range's own direction, its ends apart as doubles.
+  const Double half = std::copysign(Value / 2, FRangeHigh - FRangeLow);
+  const Double lo = ZOdozaMath::StepAway(c, -half), hi = ZOdozaMath::StepAway(c, half);
+  if (recentre && (!UsableRange(lo, hi) || !std::isfinite(lo) || !std::isfinite(hi) ||
+                   (FLogAx && std::min(lo, hi) < kLogFloor)))
     return;
-  if (!recentre) {
-    FMinRngDiff = Value;
-    return;
-  }
+  // Reported either way: the owner checks its other settings against it (an isometric chart
+  // that a larger MinRange kept from its span takes it again).
   Change([&] {
     FMinRngDiff = Value;
-    FRangeLow = c - Value / 2;
-    FRangeHigh = c + Value / 2;
+    if (!recentre) return;
+    FRangeLow = lo;
+    FRangeHigh = hi;
   });
 }
 
@@ -200,7 +211,6 @@ void TScaleProps::Assign(TPersistent* Source) {
   FFont->Assign(s->FFont.get());
   FFont->OnChange = fontHandler;
   FMinTicks = s->FMinTicks;
-  FNotYetLoaded = s->FNotYetLoaded;
   FRangeLow = s->FRangeLow;
   FRangeHigh = s->FRangeHigh;
   FShortTicks = s->FShortTicks;

@@ -7,8 +7,7 @@
 #include "DOV_zodoza.h"
 
 namespace {
-constexpr long double kMinRangeSlack = 0.99L;
-constexpr long double kLogFloor = 1e-100L;
+constexpr Double kLogFloor = 1e-100;
 constexpr long double kLogZeroSpanFactor = 1.1L;
 
 bool IsPanX(TMouseActMode m) { return m == maPan || m == maPanHoriz || m == maPanGrid; }
@@ -68,28 +67,34 @@ void FitExtent(Double& lo, Double& hi, bool Log, Double Margin, Double MinRange,
 }
 }  // namespace
 
-void TCustomZOdoza::ForceRngIntern(Integer Layer, long double LoX, long double LoY, long double HiX,
-                                   long double HiY, bool StoreZoom, bool Confine_) {
-  if (Layer < 1 || Layer > kNumLayers) return;
+bool TCustomZOdoza::PlanRange(Integer Layer, long double LoX, long double LoY, long double HiX,
+                              long double HiY, bool Confine_, std::array<Double, 4>& Out) const {
+  if (Layer < 1 || Layer > kNumLayers) return false;
   const bool confined =
       FZoomRange[0] != 0 || FZoomRange[1] != 0 || FZoomRange[2] != 0 || FZoomRange[3] != 0;
   if (Confine_ && confined) {
     Confine(LoX, HiX, FZoomRange[0], FZoomRange[2], IsPanX(RcMouseAction));
     Confine(LoY, HiY, FZoomRange[1], FZoomRange[3], IsPanY(RcMouseAction));
   }
-  bool stored = false;
-  const auto Store = [&](TScaleProps* p, long double lo, long double hi) {
-    if (kMinRangeSlack * p->MinRange() > std::fabs(hi - lo)) return;
-    const bool log = p->Logarithmic();
-    const bool takeHi = !log || hi >= kLogFloor, takeLo = !log || lo >= kLogFloor;
-    // The ends as the axis keeps them (doubles): a range beyond them is refused whole.
-    const Double newHi = takeHi ? static_cast<Double>(hi) : p->FRangeHigh;
-    const Double newLo = takeLo ? static_cast<Double>(lo) : p->FRangeLow;
-    if (!(takeHi || takeLo) || !UsableRange(newLo, newHi)) return;
-    p->FRangeHigh = newHi;
-    p->FRangeLow = newLo;
-    stored = true;
+  // Both ends of an axis are judged together as the axis keeps them (doubles): an end it
+  // refuses refuses the range, and a range either axis refuses refuses the call.
+  const auto Takes = [](const TScaleProps* p, long double lo, long double hi, Double& dLo,
+                        Double& dHi) {
+    dLo = static_cast<Double>(lo);
+    dHi = static_cast<Double>(hi);
+    // (A logarithmic axis shows no end below its floor, while its chart reads its form too.)
+    if (p->Logarithmic() && !(dLo >= kLogFloor && dHi >= kLogFloor)) return false;
+    return p->Takes(dLo, dHi);
   };
+  return Takes(FScalePropsX[Layer].get(), LoX, HiX, Out[0], Out[2]) &&
+         Takes(FScalePropsY[Layer].get(), LoY, HiY, Out[1], Out[3]);
+}
+
+void TCustomZOdoza::ForceRngIntern(Integer Layer, long double LoX, long double LoY, long double HiX,
+                                   long double HiY, bool StoreZoom, bool Confine_) {
+  if (Layer < 1 || Layer > kNumLayers) return;
+  std::array<Double, 4> ends{};
+  const bool stored = PlanRange(Layer, LoX, LoY, HiX, HiY, Confine_, ends);
   // A helper last set from its settings as they are is set again only where that changes it:
   // where its logarithmic switch has yet to follow them (refused while the helper still had
   // its former label type).
@@ -103,8 +108,12 @@ void TCustomZOdoza::ForceRngIntern(Integer Layer, long double LoX, long double L
   TScaleProps* px = FScalePropsX[Layer].get();
   TScaleProps* py = FScalePropsY[Layer].get();
   const Double wasX[2] = {px->FRangeLow, px->FRangeHigh}, wasY[2] = {py->FRangeLow, py->FRangeHigh};
-  Store(px, LoX, HiX);
-  Store(py, LoY, HiY);
+  if (stored) {
+    px->FRangeLow = ends[0];
+    py->FRangeLow = ends[1];
+    px->FRangeHigh = ends[2];
+    py->FRangeHigh = ends[3];
+  }
   {
     TPaintsHeld held(FSuppressPaint);  // the helpers only take the values here
     SetHelper(FScalesX[Layer], px, std::uint32_t{1} << (2 * Layer - 2), wasX);
@@ -143,38 +152,65 @@ void TCustomZOdoza::ForceRange(Integer Layer, long double LoX, long double LoY, 
 }
 
 long double TCustomZOdoza::IsoHalfHeight(long double SpanX) const {
-  const long double w = Width() - RcLRim - RcRRim - F3DRim + 1;
-  const long double h = Height() - RcTRim - RcBRim - F3DRim + 1;
-  if (w == 0 || Fxasp == 0) return 0;
+  // The pixels the transforms spread the spans over (AdjustScaling).
+  const long double w = DataWidth(), h = DataHeight();
+  if (w <= 0 || Fxasp == 0) return 0;
   return SpanX * h / w * Fyasp / Fxasp / 2;
 }
 
-void TCustomZOdoza::SetRangeIntern(Integer Layer, long double LoX, long double LoY, long double HiX,
-                                   long double HiY, bool StoreZoom, bool Confine_) {
+std::array<long double, 4> TCustomZOdoza::SetRangeInputs(Integer Layer, long double LoX,
+                                                         long double LoY, long double HiX,
+                                                         long double HiY) const {
+  // Equal ends apart by MinRange (by a factor on a logarithmic axis), worked out in the doubles
+  // the axis keeps, so that they stay apart at every magnitude.
   const auto Widen = [](const TScaleProps* p, long double& lo, long double& hi) {
     if (hi != lo) return;
+    const Double v = static_cast<Double>(lo);
     if (p->Logarithmic()) {
-      hi *= kLogZeroSpanFactor;
-      lo /= kLogZeroSpanFactor;
+      hi = v * static_cast<Double>(kLogZeroSpanFactor);
+      lo = v / static_cast<Double>(kLogZeroSpanFactor);
     } else {
-      hi += p->MinRange() / 2;
-      lo -= p->MinRange() / 2;
+      hi = ZOdozaMath::StepAway(v, p->MinRange() / 2);
+      lo = ZOdozaMath::StepAway(v, -p->MinRange() / 2);
     }
   };
-  Widen(GetScalePropsX(Layer), LoX, HiX);
-  Widen(GetScalePropsY(Layer), LoY, HiY);
+  const TScaleProps* px = GetScalePropsX(Layer);
+  const TScaleProps* py = GetScalePropsY(Layer);
+  Widen(px, LoX, HiX);
+  Widen(py, LoY, HiY);
   if (FIsometric) {
     const long double c = (HiY + LoY) / 2,
                       h = std::copysign(IsoHalfHeight(std::fabs(HiX - LoX)), HiY - LoY);
     HiY = c + h;
     LoY = c - h;
   }
-  ForceRange(Layer, LoX, LoY, HiX, HiY, StoreZoom, Confine_);
+  if (FJointLayers->GetControlledLayerX(Layer) != Layer) {
+    LoX = px->RangeLow();
+    HiX = px->RangeHigh();
+  }
+  if (FJointLayers->GetControlledLayerY(Layer) != Layer) {
+    LoY = py->RangeLow();
+    HiY = py->RangeHigh();
+  }
+  return {LoX, LoY, HiX, HiY};
+}
+
+void TCustomZOdoza::SetRangeIntern(Integer Layer, long double LoX, long double LoY, long double HiX,
+                                   long double HiY, bool StoreZoom, bool Confine_) {
+  const auto in = SetRangeInputs(Layer, LoX, LoY, HiX, HiY);
+  ForceRange(Layer, in[0], in[1], in[2], in[3], StoreZoom, Confine_);
 }
 
 void TCustomZOdoza::SetRange(Integer Layer, long double LoX, long double LoY, long double HiX,
                              long double HiY) {
   if (Layer < 0 || Layer > kNumLayers) return;
+  // Every layer the call sets takes its ranges, or none does.
+  for (Integer n = 1; n <= kNumLayers; ++n) {
+    if (Layer != 0 && n != Layer) continue;
+    const auto in = SetRangeInputs(n, LoX, LoY, HiX, HiY);
+    std::array<Double, 4> ends{};
+    if (!PlanRange(n, in[0], in[1], in[2], in[3], false, ends)) return;
+  }
   {
     TPaintsHeld held(FSuppressPaint);
     for (Integer n = 1; n <= kNumLayers; ++n)
@@ -206,6 +242,13 @@ void TCustomZOdoza::EqualRange(const std::vector<Integer>& Layers, bool DoX, boo
 void TCustomZOdoza::AutoRangeAxes(Integer Layer, Double Margin, Double MinRange, bool DoX,
                                   bool DoY) {
   if (Layer < 0 || Layer > kNumLayers) return;
+  // A fit each axis makes to the data on its own: an axis that cannot take its extent (one
+  // reaching an infinite value) keeps its range, and the other still fits.
+  const auto OrKept = [](const TScaleProps* p, Double& lo, Double& hi) {
+    if (p->Takes(lo, hi)) return;
+    lo = p->RangeLow();
+    hi = p->RangeHigh();
+  };
   const auto ZeroSpan = [](Double& lo, Double& hi) {
     if (lo == hi) {
       lo -= 1;
@@ -227,6 +270,8 @@ void TCustomZOdoza::AutoRangeAxes(Integer Layer, Double Margin, Double MinRange,
       y0 = c - h;
       y1 = c + h;
     }
+    OrKept(px, x0, x1);
+    OrKept(py, y0, y1);
     ForceRange(Layer, DoX ? x0 : px->RangeLow(), DoY ? y0 : py->RangeLow(),
                DoX ? x1 : px->RangeHigh(), DoY ? y1 : py->RangeHigh(), true, false);
   } else {
@@ -262,9 +307,11 @@ void TCustomZOdoza::AutoRangeAxes(Integer Layer, Double Margin, Double MinRange,
       const Integer my = FJointLayers->GetControlledLayerY(n);
       const TScaleProps* px = FScalePropsX[n].get();
       const TScaleProps* py = FScalePropsY[n].get();
-      ForceRngIntern(n, DoX ? ex[mx].lo : px->RangeLow(), DoY ? ey[my].lo : py->RangeLow(),
-                     DoX ? ex[mx].hi : px->RangeHigh(), DoY ? ey[my].hi : py->RangeHigh(), false,
-                     true);
+      TExtent x = ex[mx], y = ey[my];
+      OrKept(px, x.lo, x.hi);
+      OrKept(py, y.lo, y.hi);
+      ForceRngIntern(n, DoX ? x.lo : px->RangeLow(), DoY ? y.lo : py->RangeLow(),
+                     DoX ? x.hi : px->RangeHigh(), DoY ? y.hi : py->RangeHigh(), false, true);
     }
   }
   if (FAutoRedraw || (ComponentState() & csDesigning) != 0) Paint();

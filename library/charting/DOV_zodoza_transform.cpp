@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "DOV_zodoza.h"
 
@@ -27,6 +28,16 @@ bool ClampPixelPair(Integer& x, Integer& y) {
   x = cx;
   y = cy;
   return changed;
+}
+
+Double StepAway(Double v, Double d) {
+  const Double away = d > 0 ? std::numeric_limits<Double>::infinity()
+                            : -std::numeric_limits<Double>::infinity();
+  Double r = v + d;
+  // The sum rounded towards v lies a part of a unit of the last place short: a few steps on.
+  for (int k = 0; k < 8 && d != 0 && std::fabs(r - v) < std::fabs(d); ++k)
+    r = std::nextafter(r, away);
+  return r;
 }
 
 Double MaxDouble(Double a, Double b) { return a > b ? a : b; }

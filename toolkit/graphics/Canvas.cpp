@@ -1419,6 +1419,7 @@ struct TShapedLine {
         g.Index = Blanks()[g.Face];
         g.X = g.LayoutX = std::min(a, b);
         g.Advance = std::abs(b - a);
+        g.RightToLeft = b < a;  // a tab in a right-to-left stretch reads that way
         g.Line = l;
         tabs.push_back(g);
         tabUnits.push_back(u);
@@ -1482,7 +1483,7 @@ struct TShapedLine {
     glyphs.insert(glyphs.end(), tabs.begin(), tabs.end());
     Place(glyphs, widths);
     if (Characters != nullptr)
-      LayOutCharacters(text, glyphs, chars, owners, unitFallback, *Characters);
+      LayOutCharacters(text, glyphs, Blanks(), chars, owners, unitFallback, *Characters);
     for (std::size_t s = 0; s < StretchFace.size(); ++s) {
       Run run{faces[StretchFace[s]].Fallback, {}, {}};
       for (const TShapedGlyph& g : glyphs)
@@ -1705,22 +1706,66 @@ private:
   // runs: the characters ordered by where their glyphs stand, cut where the face, the direction or
   // the reading order changes.
   void LayOutCharacters(const QString& Text, const std::vector<TShapedGlyph>& Glyphs,
-                        std::vector<TCharacter> chars, const std::vector<std::ptrdiff_t>& Owners,
+                        const std::vector<quint32>& FaceBlanks, std::vector<TCharacter> chars, const std::vector<std::ptrdiff_t>& Owners,
                         const std::vector<bool>& UnitFallback, TCanvasTextLayout& Out) const {
     std::vector<int>& advances = Out.Advances;
     advances.assign(static_cast<std::size_t>(Text.size()), 0);
     int total = 0;
-    for (std::size_t g = 0; g < Glyphs.size(); ++g) {
+    // The glyphs that move the pen on, each character's in the order they stand.
+    std::vector<std::vector<std::size_t>> pen(chars.size());
+    for (std::size_t g = 0; g < Glyphs.size(); ++g)
       // A glyph that does not move the pen on places no character of its own.
-      if (Owners[g] < 0 || Glyphs[g].Base >= 0 || Glyphs[g].Hidden) continue;
-      TCharacter& c = chars[static_cast<std::size_t>(Owners[g])];
-      c.X = std::min<double>(c.X, Glyphs[g].PixelX);
-      c.RightToLeft = Glyphs[g].RightToLeft;
-      c.Placed = true;
+      if (Owners[g] >= 0 && Glyphs[g].Base < 0 && !Glyphs[g].Hidden)
+        pen[static_cast<std::size_t>(Owners[g])].push_back(g);
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      TCharacter& c = chars[k];
+      std::vector<std::size_t>& own = pen[k];
+      if (own.empty()) continue;
+      std::stable_sort(own.begin(), own.end(), [&](std::size_t a, std::size_t b) {
+        return Glyphs[a].PixelX < Glyphs[b].PixelX;
+      });
+      // The code points that show a glyph of their own (not a mark, not an invisible
+      // character), each at its first unit. Where the character shows one glyph for each of
+      // them (a sequence joined by ZWJ, a flag, that no face draws as one), each takes its
+      // glyph's advance, so that a reader that draws the code points one by one puts each
+      // where the screen does; else the first that shows something takes them all.
+      std::vector<int> bases;
+      bool others = false;  // marks or invisible characters
+      for (int u = c.From; u < c.To; ++u) {
+        const std::optional<char32_t> cp = CodePointAt(Text, u);
+        if (!cp) continue;
+        if (!InvisibleAt(Text, u) && !QChar::isMark(*cp))
+          bases.push_back(u);
+        else
+          others = true;
+      }
+      // The blank the layout shapes a variation selector or a joiner as goes with the glyph
+      // before it.
+      std::vector<bool> starts(own.size(), true);
+      std::size_t count = 0;
+      for (std::size_t i = 0; i < own.size(); ++i) {
+        const TShapedGlyph& g = Glyphs[own[i]];
+        starts[i] = i == 0 || !others || g.Index != FaceBlanks[g.Face];
+        count += starts[i];
+      }
+      const bool each = bases.size() > 1 && bases.size() == count;
+      if (each && Glyphs[own.front()].RightToLeft) {
+        std::reverse(own.begin(), own.end());
+        std::reverse(starts.begin(), starts.end());
+      }
       int shown = c.From;
       while (shown + 1 < c.To && (InvisibleAt(Text, shown) || !CodePointAt(Text, shown))) ++shown;
-      advances[static_cast<std::size_t>(shown)] += Glyphs[g].Whole;
-      total += Glyphs[g].Whole;
+      std::size_t next = 0;  // the code points of its own that took a glyph
+      for (std::size_t i = 0; i < own.size(); ++i) {
+        const TShapedGlyph& g = Glyphs[own[i]];
+        c.X = std::min<double>(c.X, g.PixelX);
+        c.RightToLeft = g.RightToLeft;
+        c.Placed = true;
+        if (each && starts[i] && next < bases.size()) ++next;
+        const int unit = each ? bases[std::max<std::size_t>(next, 1) - 1] : shown;
+        advances[static_cast<std::size_t>(unit)] += g.Whole;
+        total += g.Whole;
+      }
     }
     if (chars.empty()) return;
     for (std::size_t k = 0; k < chars.size(); ++k) {
@@ -1750,9 +1795,16 @@ private:
       int width = 0;
       for (int u = c.From; u < c.To; ++u) width += advances[static_cast<std::size_t>(u)];
       TCanvasTextLayout::TRun* run = Out.Runs.empty() ? nullptr : &Out.Runs.back();
+      // A mark after a tab stands on its own where the screen puts it: in the tab's run a
+      // reader would lay it out on the tab, whose room it reckons anew.
+      const auto MarkAfterTab = [&](int u) {
+        const std::optional<char32_t> cp = u < Text.size() ? CodePointAt(Text, u) : std::nullopt;
+        return u > 0 && Text.at(u - 1) == QChar('\t') && cp && QChar::isMark(*cp);
+      };
       const bool follows = run != nullptr && chars[k - 1].Line == c.Line &&
                            run->Fallback == fallback && run->RightToLeft == c.RightToLeft &&
-                           (c.RightToLeft ? c.To == run->From : c.From == run->To);
+                           (c.RightToLeft ? c.To == run->From && !MarkAfterTab(c.To)
+                                          : c.From == run->To && !MarkAfterTab(c.From));
       if (follows) {
         run->From = std::min(run->From, c.From);
         run->To = std::max(run->To, c.To);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <iomanip>
 #include <limits>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "DOV_Scale.h"
@@ -849,8 +851,15 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
     case fLogarithmic:
       log = true;
       decimals = *rc::gen::inRange(-3, 9);
-      lo = magnitude(1e-100, 1e300);
-      hi = std::min(lo * magnitude(1, 1e300), std::numeric_limits<Double>::max());
+      // Half of them within a decade among the whole numbers up to 10^4 (ticked as a linear
+      // axis).
+      if (*rc::gen::arbitrary<bool>()) {
+        lo = magnitude(1, 1e4);
+        hi = lo * magnitude(1, 10);
+      } else {
+        lo = magnitude(1e-100, 1e300);
+        hi = std::min(lo * magnitude(1, 1e300), std::numeric_limits<Double>::max());
+      }
       break;
     case fDate:
     case fTimeOfDay: {
@@ -918,6 +927,12 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   }
   scale.SetMinTicks(minTicks);
   scale.SetRange(lo, hi);
+  // Where the ticks of whole numbers are drawn (those MinTicks 0 steps by): their values on
+  // each pixel along the axis.
+  std::map<Integer, std::set<Double>> ticksAt;
+  scale.OnScaleTickDrawn = [&](TObject*, TCanvas*, TScaleType, Double v, Integer x, Integer y) {
+    if (v == std::floor(v) && std::fabs(v) < 9e15) ticksAt[horizontal ? x : y].insert(v);
+  };
   std::vector<scalelabels::TShownLabel> shown;
   scalelabels::Record(scale, shown);
   scale.ForcePaint();
@@ -928,6 +943,14 @@ RC_GTEST_PROP(ScaleLabels, EveryFormOnAnyAxisKeepsTheLabelRules, ()) {
   for (const auto& l : shown) RC_LOG() << "  " << l.Value << " \"" << l.Text << "\"\n";
   const String broken = scalelabels::BrokenRule(scale, shown);
   RC_ASSERT(broken == "");
+  // MinTicks 0 steps by one only where those ticks stand a pixel apart at least (on a linear
+  // axis, and on a logarithmic one of less than a decade, which is ticked as one).
+  if (minTicks == 0 && (!log || std::fabs(std::log10(hi / lo)) < 1))
+    for (const auto& [pixel, values] : ticksAt)
+      if (values.size() > 1) {
+        RC_LOG() << values.size() << " ticks on pixel " << pixel << "\n";
+        RC_FAIL("ticks closer than a pixel");
+      }
   // Beyond the control's end along the axis the picture stays blank.
   TCanvas* cv = bmp.Canvas();
   for (Integer a = horizontal ? W : H; a < (horizontal ? W : H) + 100; ++a)

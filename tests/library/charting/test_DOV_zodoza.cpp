@@ -105,13 +105,20 @@ TEST(ScaleProps, MinRangeRecentresANarrowSpan) {
   p.OnChange = [&](TObject*) { ++changes; };
   p.SetMinRngDiff(0.5);
   EXPECT_EQ(p.MinRange(), 0.5);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(p.RangeLow(), 4);
+  EXPECT_EQ(changes, 1);
   p.SetMinRngDiff(2);
   EXPECT_EQ(p.RangeLow(), 3.5);
   EXPECT_EQ(p.RangeHigh(), 5.5);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes, 2);
   p.SetMinRngDiff(1e-101);
   EXPECT_EQ(p.MinRange(), 2);
+  // A reversed span keeps its direction.
+  p.SetMinRngDiff(1e-10);
+  p.SetRangeLow(6);
+  p.SetMinRngDiff(4);
+  EXPECT_EQ(p.RangeLow(), 7.75);
+  EXPECT_EQ(p.RangeHigh(), 3.75);
 }
 
 TEST(ScaleProps, LabelTypesDecimalsLocationsAndCopies) {
@@ -489,11 +496,10 @@ TEST(ChartTransform, LinearReversedAndLogarithmicAxes) {
   EXPECT_DOUBLE_EQ(ky, -152);
 }
 
-// The switch raises, and the axis stays linear: the chart goes on as before, painting too.
-TEST(ChartTransform, LogarithmicAxisWithoutPositiveEndsRaises) {
+// The switch is refused, and the axis stays linear: the chart goes on as before, painting too.
+TEST(ChartTransform, LogarithmicAxisWithoutPositiveEndsIsRefused) {
   Chart ch;
-  EXPECT_EQ(ErrorOf([&] { ch.c.GetScalePropsX(3)->SetLogAx(true); }),
-            "Logarithmic axis must not be negative.");
+  EXPECT_EQ(ErrorOf([&] { ch.c.GetScalePropsX(3)->SetLogAx(true); }), "(no error)");
   EXPECT_FALSE(ch.c.GetScalePropsX(3)->Logarithmic());
   EXPECT_FALSE(ch.c.HelperScaleX(3)->Logarithmic());
   EXPECT_NO_THROW(ch.c.AdjustScaling());
@@ -526,7 +532,8 @@ TEST(ChartTransform, RangeEndsMeetTheDataAreaAfterEveryKindOfChange) {
       {"a copy of a chart of another size", [&] { ch.c.Assign(&other.c); }},
       {"a logarithmic axis over zero and new margins",
        [&] {
-         EXPECT_EQ(LogX(3, true), "Logarithmic axis must not be negative.");
+         EXPECT_EQ(LogX(3, true), "(no error)");
+         EXPECT_FALSE(ch.c.GetScalePropsX(3)->Logarithmic());
          EXPECT_EQ(ErrorOf([&] { ch.c.SetTRim(30); }), "(no error)");
        }},
       {"a reversed range", [&] { ch.SetRangeX(5, 8, -8); }},
@@ -840,12 +847,12 @@ TEST(ChartLifecycle, MarginsMoveTheAxesAndIsometricRecentresY) {
   ch.c.SetF3DRim(-2);
   EXPECT_EQ(ch.c.ShadowWidth(), 0);
   ch.c.SetLRim(50);
-  ch.c.SetBounds(0, 0, 470, 260);  // a data area of 401 x 201 pixels
+  ch.c.SetBounds(0, 0, 470, 260);  // a data area of 400 x 200 pixels, as the transform counts
   ch.SetRangeX(1, 0, 100);
   ch.SetRangeY(1, 0, 10);
   ch.c.SetIsoMetric(true);
-  EXPECT_NEAR(ch.c.Scale1Y()->RangeLow(), 5 - 100.0 * 201 / 401 / 2, 1e-9);
-  EXPECT_NEAR(ch.c.Scale1Y()->RangeHigh(), 5 + 100.0 * 201 / 401 / 2, 1e-9);
+  EXPECT_NEAR(ch.c.Scale1Y()->RangeLow(), 5 - 100.0 * 200 / 400 / 2, 1e-9);
+  EXPECT_NEAR(ch.c.Scale1Y()->RangeHigh(), 5 + 100.0 * 200 / 400 / 2, 1e-9);
 }
 
 TEST(ChartLifecycle, AxisChangesPaintOnceUnlessSuppressed) {

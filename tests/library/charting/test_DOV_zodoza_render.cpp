@@ -995,7 +995,8 @@ TEST(ChartRanges, UnusableRangesAndLogarithmicEndsBelowTheFloorAreRefused) {
     Ranges Want;
     bool LogY = false;
   } cases[] = {
-      {"ForceRange NaN", [](TCustomZOdoza& c) { c.ForceRange(1, nan, 2, 10, 8); }, {0, 10, 2, 8}},
+      // (A call an axis refuses sets neither axis.)
+      {"ForceRange NaN", [](TCustomZOdoza& c) { c.ForceRange(1, nan, 2, 10, 8); }, {0, 10, 0, 10}},
       {"ForceRange infinite",
        [](TCustomZOdoza& c) { c.ForceRange(1, 0, 0, inf, 10); },
        {0, 10, 0, 10}},
@@ -1301,11 +1302,11 @@ TEST(ChartLayouts, MarginsAxesAndOnePaint) {
 
 TEST(ChartAppearance, IsometricRecentresYAndShadowWidthResizesTheDataArea) {
   TCustomZOdoza c{nullptr};
-  c.SetBounds(0, 0, 50 + 20 + 400, 20 + 40 + 200);  // data area 401 x 201 with the layout
+  c.SetBounds(0, 0, 50 + 20 + 400, 20 + 40 + 200);  // data area 400 x 200 with the layout
   c.ForceRange(1, 0, 0, 100, 10);
   c.SetIsoMetric(true);
-  EXPECT_NEAR(c.Scale1Y()->RangeLow(), 5 - 100.0 * 201 / 401 / 2, 1e-9);
-  EXPECT_NEAR(c.Scale1Y()->RangeHigh(), 5 + 100.0 * 201 / 401 / 2, 1e-9);
+  EXPECT_NEAR(c.Scale1Y()->RangeLow(), 5 - 100.0 * 200 / 400 / 2, 1e-9);
+  EXPECT_NEAR(c.Scale1Y()->RangeHigh(), 5 + 100.0 * 200 / 400 / 2, 1e-9);
   const Integer w = c.GrafBmp()->Width(), h = c.GrafBmp()->Height();
   c.SetF3DRim(40);
   EXPECT_EQ(c.ShadowWidth(), 32);

@@ -322,6 +322,13 @@ const std::vector<std::u32string>& CaptionPieces() {
     for (const char32_t* p : {U"e\u0301", U"\u05D1\u05B8", U"\u0628\u064E", U"y\u200D",
                               U"\u0633\u200C", U"\u05E9\u200D", U"\u0644\u200D", U"n\u00AD"})
       v.push_back(p);
+    // Characters of several code points that show several glyphs where no face joins them:
+    // sequences joined by ZWJ, flags, keycaps; and a mark after a tab, which stands on the
+    // tab's room.
+    for (const char32_t* p : {U"\U0001F3F3\uFE0F\u200D\U0001F308", U"\U0001F469\u200D\U0001F4BB",
+                              U"\U0001F1E9\U0001F1EA", U"\U0001F1FA\U0001F1F8", U"1\uFE0F\u20E3",
+                              U"#\u20E3", U"\t\u0301", U"\t"})
+      v.push_back(p);
     // Those that stand before a number and span it are signs, drawn: not formatting.
     const auto sign = [](char32_t c) {
       return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
@@ -615,6 +622,18 @@ RC_GTEST_PROP(Metafile, AReaderOfTheAdvancesDrawsTheTextWhereTheScreenDoes, ()) 
       static_cast<std::size_t>(length), rc::gen::elementOf(CaptionPieces()));
   std::u32string chars;
   for (const std::u32string& p : pieces) chars += p;
+  // (Not yet: characters of several code points, or a mark after a tab, in a text that reads
+  // right to left anywhere, or that has directional formatting or annotation marks. The face
+  // lacks their glyphs, and where the screen shows the boxes right to left, a reader draws a
+  // letter with its marks left to right as one whatever the advances say.)
+  const bool several = std::ranges::any_of(pieces, [](const std::u32string& p) {
+    return p.size() > 1 && (p[0] == U'\t' || p[0] > 0xFFFF || p.back() == U'\u20E3');
+  });
+  RC_PRE(!several || std::none_of(chars.begin(), chars.end(), [](char32_t c) {
+    const QChar::Direction d = QChar::direction(c);
+    return d == QChar::DirR || d == QChar::DirAL || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFFF9 && c <= 0xFFFB);
+  }));
   const auto face =
       *rc::gen::elementOf(std::vector<const char*>{"Arial", "Times New Roman", "DejaVu Sans"});
   const auto size = *rc::gen::inRange(6, 36);
@@ -641,6 +660,10 @@ TEST(Metafile, AReaderOfTheAdvancesDrawsTheseTextsWhereTheScreenDoes) {
       {U"\u0627\u0644\u00AD\u0642\u200D\u062F\u200B\u0631\u0629", "Arial", 20},
       {U"Flux\u00AD", "Arial", 20},
       {U"\tdB", "Arial", 20},
+      // Each emoji of a joined sequence where the screen draws it, and the letter after it; a
+      // mark after a tab in the middle of a text.
+      {U"a\U0001F3F3\uFE0F\u200D\U0001F308b", "Arial", 20},
+      {U"a\t\u0301b", "Arial", 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(
