@@ -242,6 +242,11 @@ bool IsValidDouble(const String& Instring, bool AllowExp, TDecPSep DecPSep) {
 // significant digits, one separator, a small exponent); those are converted here straight from
 // their digits to the nearest double, the value ScanFPNum reads from their text.
 bool ReadNumberField(std::string_view Field, double& Value) {
+  char separator;
+  return ReadNumberField(Field, Value, separator);
+}
+
+bool ReadNumberField(std::string_view Field, double& Value, char& Separator) {
   const char* p = Field.data();
   const char* const e = p + Field.size();
   while (p < e && *p == ' ') ++p;
@@ -291,6 +296,7 @@ bool ReadNumberField(std::string_view Field, double& Value) {
     if (exp10 >= -100 && exp10 <= 100) {
       const double v = DecimalToNearestDouble(digits, static_cast<int>(exp10));
       Value = negative ? -v : v;
+      Separator = separator;
       return true;
     }
   }
@@ -305,8 +311,13 @@ bool ReadNumberField(std::string_view Field, double& Value) {
     if (text.find_first_of(".,", comma + 1) != String::npos || text.find('.') != String::npos)
       return false;
     text[comma] = '.';
+    if (!ScanTableFloat(text, Value)) return false;
+    Separator = ',';
+    return true;
   }
-  return ScanTableFloat(text, Value);
+  if (!ScanTableFloat(text, Value)) return false;
+  Separator = text.find('.') != String::npos ? '.' : 0;
+  return true;
 }
 
 bool IsValidFPNum(const String& Instring, TDecPSep DecPSep) {
