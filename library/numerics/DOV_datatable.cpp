@@ -90,26 +90,42 @@ void TCellStates::Set(std::size_t c, std::size_t r, Byte Value) {
     if (!store) return;
     FBands.resize(b + 1);
   }
-  TBand& band = FBands[b];
-  std::size_t width = band.size() / BandRows;
-  if (c >= width) {
+  if (c >= FBands[b].size() / BandRows) {
     if (!store) return;
-    // Widened at least twice, so that a row filled from left to right moves its states a
-    // bounded number of times; never beyond the table. The new cells of a row with a run take
-    // its state.
-    const std::size_t wider = std::max(c + 1, std::min(2 * width, FColumns));
-    TBand bytes(BandRows * wider);
-    for (std::size_t k = 0; k < BandRows; ++k) {
-      const auto row = bytes.begin() + static_cast<std::ptrdiff_t>(k * wider);
-      std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(k * width), width, row);
-      if (const TTail* t = FTails.empty() ? nullptr : TailOf(b * BandRows + k))
-        for (std::size_t i = std::max(width, t->From); i < std::min({wider, t->End, FColumns}); ++i)
-          row[static_cast<std::ptrdiff_t>(i)] = t->Value;
-    }
-    band.swap(bytes);
-    width = wider;
+    Widen(b, c + 1);
   }
-  band[(r % BandRows) * width + c] = Value;
+  TBand& band = FBands[b];
+  band[(r % BandRows) * (band.size() / BandRows) + c] = Value;
+}
+
+void TCellStates::SetRow(std::size_t r, const Byte* Values, std::size_t n) {
+  while (n > 0 && Values[n - 1] == 0) --n;
+  if (n == 0 || r >= FRows) return;
+  n = std::min(n, FColumns);
+  const std::size_t b = r / BandRows;
+  if (b >= FBands.size()) FBands.resize(b + 1);
+  if (n > FBands[b].size() / BandRows) Widen(b, n);
+  TBand& band = FBands[b];
+  Byte* row = band.data() + (r % BandRows) * (band.size() / BandRows);
+  for (std::size_t c = 0; c < n; ++c)
+    if (Values[c] != 0) row[c] = Values[c];
+}
+
+void TCellStates::Widen(std::size_t b, std::size_t Least) {
+  TBand& band = FBands[b];
+  const std::size_t width = band.size() / BandRows;
+  // Widened at least twice, so that a row filled from left to right moves its states a bounded
+  // number of times; never beyond the table. The new cells of a row with a run take its state.
+  const std::size_t wider = std::max(Least, std::min(2 * width, FColumns));
+  TBand bytes(BandRows * wider);
+  for (std::size_t k = 0; k < BandRows; ++k) {
+    const auto row = bytes.begin() + static_cast<std::ptrdiff_t>(k * wider);
+    std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(k * width), width, row);
+    if (const TTail* t = FTails.empty() ? nullptr : TailOf(b * BandRows + k))
+      for (std::size_t i = std::max(width, t->From); i < std::min({wider, t->End, FColumns}); ++i)
+        row[static_cast<std::ptrdiff_t>(i)] = t->Value;
+  }
+  band.swap(bytes);
 }
 
 void TCellStates::SetTail(std::size_t r, std::size_t From, std::size_t End, Byte Value) {

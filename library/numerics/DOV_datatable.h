@@ -122,6 +122,10 @@ public:
   // Cells From .. End - 1 of row r (within the table, also as it grows up to End) read Value
   // from now on; the row's earlier run ends. Takes no memory beyond the run's own bytes.
   void SetTail(std::size_t r, std::size_t From, std::size_t End, Byte Value);
+  // The states other than 0 among Values[0 .. n - 1] written to cells 0 .. n - 1 of row r (the
+  // cells of a 0 keep theirs), the row's band widened once: a reader's record at a time.
+  // std::bad_alloc (nothing changed) when the band cannot be had.
+  void SetRow(std::size_t r, const Byte* Values, std::size_t n);
   // Columns x Rows cells, those of the common part kept and the rest 0; takes no memory.
   void Resize(std::size_t Columns, std::size_t Rows) noexcept;
   // Every cell of the table set to Value (std::bad_alloc, nothing changed, when the memory
@@ -142,6 +146,8 @@ private:
     std::size_t Row, From, End;
     Byte Value;
   };
+  // Band b made at least Least columns wide.
+  void Widen(std::size_t b, std::size_t Least);
   // The state the row's run gives the cell, 0 outside one.
   Byte TailAt(std::size_t c, std::size_t r) const;
   const TTail* TailOf(std::size_t r) const;

@@ -144,6 +144,7 @@ public:
   bool NextField(std::string_view& Field) {
     if (!FInRecord) return false;
     FWasQuoted = FP < FEnd && *FP == '"';
+    FStray = false;
     const char* q;
     if (FWasQuoted) {
       q = Quoted(Field);
@@ -173,6 +174,8 @@ public:
   }
 
   bool WasQuoted() const { return FWasQuoted; }
+  // Whether text followed the closing quote of the field Next gave last (added to it).
+  bool Stray() const { return FStray; }
   bool Unclosed() const { return FUnclosed; }
   // The line (1-based) the current record begins on.
   Integer RecordLine() const { return FRecordLine; }
@@ -219,6 +222,7 @@ private:
       }
       if (!copied) FBuffer.clear();
       FBuffer.append(q, close);
+      FStray = true;
       const char* end = Rest(after);
       Field = FBuffer;
       return end;
@@ -230,6 +234,7 @@ private:
   char FD;
   bool FInRecord = false;
   bool FWasQuoted = false;
+  bool FStray = false;
   bool FUnclosed = false;
   Integer FLine = 1;
   Integer FRecordLine = 1;
@@ -301,9 +306,9 @@ bool IsClockTime(std::string_view Field) {
 // into two fields or more and that fit, the one whose most frequent number of fields the most
 // lines share wins, then
 // the one whose fields read as the file's values: fields that read as numbers or clock times,
-// less the unquoted texts that hold another candidate (a decimal comma taken for the delimiter
+// less the unquoted fields that hold another candidate beyond what their value holds (a decimal comma taken for the delimiter
 // leaves the semicolons in texts, "5;2"; clock times split at their colons leave the commas,
-// "1.5,12"); then the delimiter that occurs most often outside quotes, then the first. Where no
+// "1.5,12") and the quoted ones that do not end at a delimiter; then the delimiter that occurs most often outside quotes, then the first. Where no
 // candidate splits and fits, the file is one column: the candidate that occurs least.
 char DetectDelimiter(std::string_view Text, bool ColumnNames) {
   constexpr int Candidates = 4;
@@ -329,10 +334,16 @@ char DetectDelimiter(std::string_view Text, bool ColumnNames) {
       double v;
       while (records.NextField(field)) {
         ++n;
-        if (ReadNumberField(field, v) || IsClockTime(field))
-          ++figures;
-        else if (!records.WasQuoted() && field.find_first_of(";,:\t") != std::string_view::npos)
+        // A value holds no other candidate than its own separator (a number's decimal comma, a
+        // clock's colons); blanks around a number do not hide a tab.
+        const bool number = ReadNumberField(field, v);
+        const bool clock = !number && IsClockTime(field);
+        const char* others = number ? ";:\t" : clock ? ";,\t" : ";,:\t";
+        if (records.Stray() ||
+            (!records.WasQuoted() && field.find_first_of(others) != std::string_view::npos))
           --figures;
+        else if (number || clock)
+          ++figures;
       }
       if (n > 0) s.Seen += n - 1;
       if (k == 0 && ColumnNames) {
@@ -625,18 +636,24 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       return static_cast<std::size_t>(c) <= texted.size() &&
              texted[static_cast<std::size_t>(c - 1)];
     };
-    // A text that finds no identifier slot is a cell without a number; its column's loss is
-    // counted.
+    // A text that finds no identifier slot is a cell without a number (false); its column's
+    // loss is counted.
     auto identify = [&](Integer c, Integer r, const String& Text) {
       const Integer k = addIdentifier(c, Text);  // cut to ten characters there
       if (k != 0) {
         store(c, r, k);
-        SetCellState(c, r, 0);
-      } else {
-        SetCellState(c, r, csNoNumber);
-        if (c >= 1 && c <= width) ++lost[static_cast<std::size_t>(c)];
-        result = -1;
+        return true;
       }
+      if (c >= 1 && c <= width) ++lost[static_cast<std::size_t>(c)];
+      result = -1;
+      return false;
+    };
+    // The states and number marks of the record being read, by 0-based column, written to the
+    // table when the record ends (a band widened once per record, not once per field).
+    std::vector<Byte> rowStates(static_cast<std::size_t>(width), 0);
+    std::vector<Byte> rowNumbers(static_cast<std::size_t>(width), 0);
+    auto cellState = [&](Integer c, Byte State) {
+      if (c >= 1 && c <= width) rowStates[static_cast<std::size_t>(c - 1)] = State;
     };
     // The column turns nominal: the numbers read so far are numbers beside its identifiers
     // (HoldsNumber), and so is every later one.
@@ -648,7 +665,13 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
         if (FCState.Get(i, static_cast<std::size_t>(row - 1)) == 0) SetHoldsNumber(c, row, true);
       if (pending.size() <= i) return;
       TPendingMarks marks = std::move(pending[i]);
-      for (const auto& [row, t] : marks.Cells) identify(c, row, marks.Texts[t]);
+      for (const auto& [row, t] : marks.Cells) {
+        const bool kept = identify(c, row, marks.Texts[t]);
+        if (row == r)
+          cellState(c, kept ? 0 : csNoNumber);
+        else
+          SetCellState(c, row, kept ? 0 : csNoNumber);
+      }
     };
     auto keepMark = [&](Integer c, Integer r, std::string_view Text) {
       const std::size_t i = static_cast<std::size_t>(c - 1);
@@ -661,7 +684,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     };
     auto storeNumber = [&](Integer c, Integer r, double v) {
       store(c, r, v);
-      if (hasText(c)) SetHoldsNumber(c, r, true);
+      if (hasText(c) && c >= 1 && c <= width) rowNumbers[static_cast<std::size_t>(c - 1)] = 1;
     };
     // Whether a number with that decimal separator is one in column c.
     auto separatorFits = [&](Integer c, char sep) {
@@ -701,7 +724,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
           continue;
         }
         if (field.empty()) {
-          SetCellState(c, r, csEmpty);
+          cellState(c, csEmpty);
           continue;
         }
         double v;
@@ -712,16 +735,33 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
         }
         const TFieldMark mark = MarkOfField(field, records.WasQuoted());
         if (mark == TFieldMark::NoNumber) {
-          SetCellState(c, r, csNoNumber);
+          cellState(c, csNoNumber);
         } else if (mark == TFieldMark::PlusInfinity || mark == TFieldMark::MinusInfinity) {
           storeNumber(c, r, mark == TFieldMark::PlusInfinity ? HUGE_VAL : -HUGE_VAL);
         } else if (mark == TFieldMark::Missing && !hasText(c)) {
-          SetCellState(c, r, csNoNumber);
+          cellState(c, csNoNumber);
           keepMark(c, r, field);
         } else {
           if (!hasText(c)) markAsText(c, r);
           name.assign(field);
-          identify(c, r, name);
+          if (!identify(c, r, name)) cellState(c, csNoNumber);
+        }
+      }
+      if (!names && r >= 1 && r <= FNrOfRows) {
+        const std::size_t n = static_cast<std::size_t>(std::min(m + colOffset, width));
+        if (n > 0) {
+          const std::size_t row = static_cast<std::size_t>(r - 1);
+          const bool states = std::any_of(rowStates.begin(), rowStates.begin() + static_cast<std::ptrdiff_t>(n),
+                                          [](Byte b) { return b != 0; });
+          try {
+            if (states) FCState.SetRow(row, rowStates.data(), n);
+            FNumberCells.SetRow(row, rowNumbers.data(), n);
+          } catch (const std::bad_alloc&) {
+            RaiseNoMemory();
+          }
+          std::fill_n(rowStates.begin(), n, Byte{0});
+          std::fill_n(rowNumbers.begin(), n, Byte{0});
+          if (states) ChangedCellStates();
         }
       }
       // The fields a short record (or a blank line) leaves out are cells without a number, as

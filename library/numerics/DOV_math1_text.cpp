@@ -301,7 +301,13 @@ bool ReadNumberField(std::string_view Field, double& Value, char& Separator) {
     }
   }
   // Anything else is the library's reading of a value (ScanTableFloat), with either separator
-  // behind integer digits: a field that is not a finite number as a whole is none.
+  // behind integer digits: a field that is not a finite number as a whole is none. A field whose
+  // first character (behind blanks and a sign) is no digit or separator is none at once: the
+  // texts of a table are most of its fields that are no plain number.
+  const char* q = Field.data();
+  while (q < e && static_cast<unsigned char>(*q) <= ' ') ++q;
+  if (q < e && (*q == '+' || *q == '-')) ++q;
+  if (q == e || !((*q >= '0' && *q <= '9') || *q == '.' || *q == ',')) return false;
   String text = Trim(String(Field));
   const size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   if (first < text.size() && (text[first] == '.' || text[first] == ',') &&
