@@ -94,12 +94,6 @@ String CellText(const TDataTable& T, Integer c, Integer r, Integer Precision) {
 // and a table whose reading would take more than a document may make its reader take.
 void CheckWritable(TDataTable& T, const String& Comment) {
   const Integer nc = T.NrOfColumns(), nr = T.NrOfRows();
-  for (Integer r = 1; r <= nr; ++r)
-    for (Integer c = 1; c <= nc; ++c)
-      if ((T.GetCellState(c, r) & (csNoNumber | csEmpty)) == 0 && !std::isfinite(T.GetElem(c, r)))
-        throw ESDLDataTableError(
-            ComponentErrorMessage(&T, "cannot write cell (column " + IntToStr(c) + ", row " +
-                                          IntToStr(r) + "): its value is not a finite number"));
   const long double bytes = ReadingBytes(T, Comment);
   if (bytes > static_cast<long double>(MaxXmlDocumentBytes))
     throw ESDLDataTableError(ComponentErrorMessage(
@@ -108,6 +102,12 @@ void CheckWritable(TDataTable& T, const String& Comment) {
                 IntToStr(static_cast<Int64>(std::ceil(bytes / (1 << 20)))) +
                 " MiB, beyond the " + IntToStr(MaxXmlDocumentBytes >> 20) +
                 " MiB a document may make its reader take"));
+  for (Integer r = 1; r <= nr; ++r)
+    for (Integer c = 1; c <= nc; ++c)
+      if ((T.GetCellState(c, r) & (csNoNumber | csEmpty)) == 0 && !std::isfinite(T.GetElem(c, r)))
+        throw ESDLDataTableError(
+            ComponentErrorMessage(&T, "cannot write cell (column " + IntToStr(c) + ", row " +
+                                          IntToStr(r) + "): its value is not a finite number"));
 }
 
 // Writes the document in pieces of about ChunkBytes through Write: the memory taken is that of
@@ -387,9 +387,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
         SetNominalID(Context, IntAttr(Attribs, "ix"), TextOfContents(Contents));
       }
       return 0;
-    default:
-      FXmlReadReport = "the document ends before </datatable>";
-      return -1;
+    default: return -1;  // the end of the text read (of a section's, or of the document)
   }
 }
 
@@ -414,6 +412,7 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
       r = -1;  // the memory for the table announced could not be had after all
       FXmlReadReport = e.Message;
     }
+    if (r != 1 && FXmlReadReport.empty()) FXmlReadReport = "the document ends before </datatable>";
   }
   ChangedData();
   ChangedSetup();

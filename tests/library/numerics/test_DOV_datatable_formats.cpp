@@ -181,6 +181,8 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
     TStringStream hs(huge);
     peak_memory::TPeakAbove peak;
     EXPECT_FALSE(c.ReadFromXMLStream(hs, "")) << size;
+    // The refusal says why, with the bound.
+    EXPECT_NE(c.XMLReadReport().find("beyond the 512 MiB"), String::npos) << c.XMLReadReport();
     if (peak.Measured()) {
       EXPECT_LT(peak.Bytes(), 16u << 20) << size;
     }
@@ -198,6 +200,47 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
   dir.write("stars.xml", stars);
   EXPECT_FALSE(c.LoadFromXMLFile(Name("stars.xml"), ""));
   EXPECT_FALSE(c.LoadFromXMLFile(Name("missing.xml"), ""));
+  EXPECT_NE(c.XMLReadReport(), "");
+  TStringStream other(text);
+  EXPECT_FALSE(c.ReadFromXMLStream(other, "elsewhere"));
+  EXPECT_EQ(c.XMLReadReport(), "no <datatable> document with the id \"elsewhere\"");
+  TStringStream whole(text);
+  EXPECT_TRUE(c.ReadFromXMLStream(whole, ""));
+  EXPECT_EQ(c.XMLReadReport(), "");
+}
+
+// A table whose document its reader would refuse (its storage beyond what a document may make
+// the reader take) is refused by every writer before a byte is written, the message naming the
+// size and the bound.
+TEST_F(DataTableFiles, XmlWritersRefuseWhatTheReaderWouldRefuse) {
+  TDataTable t(nullptr);
+  t.Resize(9000, 9000);  // 648 MB of values, never written
+  t.NumericData->SetVal(1, 1, 2.5);
+  auto refused = [](const std::function<void()>& Write) {
+    try {
+      Write();
+    } catch (const ESDLDataTableError& e) {
+      return e.Message;
+    }
+    return String();
+  };
+  TStringStream s("");
+  const String message = refused([&] { t.WriteToXMLStream(s, true, 6, "T"); });
+  EXPECT_NE(message.find("MiB, beyond the 512 MiB a document may make its reader take"),
+            String::npos)
+      << message;
+  EXPECT_EQ(s.DataString(), "");
+  EXPECT_NE(refused([&] { t.SaveAsXMLFile(Name("big.xml"), 6, "T"); }), "");
+  EXPECT_FALSE(std::filesystem::exists(Name("big.xml")));
+  // Within the bound the same writer writes, and the reader reads it.
+  t.Resize(3000, 3000);
+  TStringStream small("");
+  EXPECT_EQ(refused([&] { t.WriteToXMLStream(small, true, 6, "T"); }), "");
+  TDataTable back(nullptr);
+  TStringStream in(small.DataString());
+  EXPECT_TRUE(back.ReadFromXMLStream(in, "T")) << back.XMLReadReport();
+  EXPECT_EQ(back.NrOfColumns(), 3000);
+  EXPECT_EQ(back.GetElem(1, 1), 2.5);
 }
 
 // The document's elements stand in the document, each section once: a section inside another
