@@ -1469,3 +1469,100 @@ TEST(TDataTableCSVExport, NumbersAtAnyPrecisionReadBack) {
     EXPECT_EQ(std::signbit(back.NumericData->GetVal(1, 1)), std::signbit(c.back)) << c.text;
   }
 }
+
+// ---- what a writer meant -------------------------------------------------------------------
+
+namespace {
+
+// A cell as the file's writer meant it: a number, a text, or no number (empty or NaN).
+struct TWant {
+  enum { Number, Text, Empty, NoNumber } Kind;
+  double Value = 0;
+  const char* Id = "";
+};
+TWant Num(double v) { return {TWant::Number, v, ""}; }
+TWant Txt(const char* s) { return {TWant::Text, 0, s}; }
+const TWant kEmpty{TWant::Empty, 0, ""};
+const TWant kNaN{TWant::NoNumber, 0, ""};
+
+}  // namespace
+
+// A column's one decimal separator (grouped digits in a comma file are text), the delimiter
+// under which names and lines split steadily (one column too; clock times keep their colons),
+// and Python's spellings of NaN and the infinities.
+TEST(TDataTableCSVImport, FieldsReadAsTheirWritersMeantThem) {
+  const double inf = HUGE_VAL;
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    TCSVDelimiters Delimiter;
+    bool Names;
+    std::vector<std::vector<TWant>> Rows;
+  };
+  const Case cases[] = {
+      {"grouped digits beside point decimals", "a,b\n\"1,234\",2.5\n3.75,4\n", csvComma, true,
+       {{Txt("1,234"), Num(2.5)}, {Num(3.75), Num(4)}}},
+      {"grouped digits in a comma file", "a\n\"12,500\"\n7\n", csvComma, true,
+       {{Txt("12,500")}, {Num(7)}}},
+      {"decimal commas in a semicolon file", "a;b\n1,5;2\n-0,25;3,5\n", csvSemicolon, true,
+       {{Num(1.5), Num(2)}, {Num(-0.25), Num(3.5)}}},
+      {"the other separator in a column of decimal commas", "a\n1,5\n2.5\n3,5\n", csvSemicolon,
+       true, {{Num(1.5)}, {Txt("2.5")}, {Num(3.5)}}},
+      {"one column of decimal commas, detected", "v\n1,5\n2,5\n3,5\n", csvUnknown, true,
+       {{Num(1.5)}, {Num(2.5)}, {Num(3.5)}}},
+      {"clock times, detected", "1.5,12:30:00\n2.5,13:00:00\n", csvUnknown, false,
+       {{Num(1.5), Txt("12:30:00")}, {Num(2.5), Txt("13:00:00")}}},
+      {"Python's spellings", "v\nnan\n-nan\ninf\n-inf\nInfinity\n+infinity\n\"NaN\"\n",
+       csvComma, true,
+       {{kNaN}, {kNaN}, {Num(inf)}, {Num(-inf)}, {Num(inf)}, {Num(inf)}, {kNaN}}},
+      {"an empty quoted field", "a,b\n\"\",1\n", csvComma, true, {{kEmpty, Num(1)}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TempDir dir;
+    TDataTable t(nullptr);
+    EXPECT_EQ(Import(t, dir, k.Bytes, k.Delimiter, k.Names), 0);
+    ASSERT_EQ(t.NrOfRows(), static_cast<Integer>(k.Rows.size()));
+    ASSERT_EQ(t.NrOfColumns(), static_cast<Integer>(k.Rows[0].size()));
+    for (Integer r = 1; r <= t.NrOfRows(); ++r)
+      for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+        const TWant& w = k.Rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+        SCOPED_TRACE("column " + std::to_string(c) + ", row " + std::to_string(r));
+        switch (w.Kind) {
+          case TWant::Number:
+            EXPECT_TRUE(t.IsNumber(c, r));
+            EXPECT_EQ(t.Elem(c, r), w.Value);
+            break;
+          case TWant::Text:
+            EXPECT_EQ(t.MScaleType(c), stNominal);
+            EXPECT_FALSE(t.HoldsNumber(c, r));
+            EXPECT_EQ(t.ElemNominal(c, r), w.Id);
+            break;
+          case TWant::Empty: EXPECT_EQ(t.CellState(c, r), csEmpty); break;
+          case TWant::NoNumber: EXPECT_EQ(t.CellState(c, r), csNoNumber); break;
+        }
+      }
+  }
+}
+
+// Beyond the 150 identifiers a column holds, a text is a cell without a number (never the
+// ordinal 0), and the import says which column lost how many.
+TEST(TDataTableCSVImport, TextsBeyondTheIdentifierSlotsAreNamedNotZero) {
+  std::string file = "date;v\n";
+  for (int i = 1; i <= 160; ++i) file += "d" + std::to_string(i) + ";" + std::to_string(i) + "\n";
+  TempDir dir;
+  TDataTable t(nullptr);
+  EXPECT_EQ(Import(t, dir, file, csvSemicolon), -1);
+  ASSERT_EQ(t.NrOfRows(), 160);
+  for (Integer r = 1; r <= 160; ++r) {
+    if (r <= MaxNominalIDs) {
+      EXPECT_EQ(t.ElemNominal(1, r), "d" + std::to_string(r));
+    } else {
+      EXPECT_EQ(t.CellState(1, r), csNoNumber) << r;
+    }
+    EXPECT_EQ(t.Elem(2, r), r);
+  }
+  EXPECT_EQ(t.CSVImportReport(),
+            "column 1 (\"date\"): 10 texts beyond the 150 identifiers a column holds read as "
+            "cells without a number");
+}
