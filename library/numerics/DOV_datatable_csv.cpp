@@ -597,9 +597,19 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     const Integer step = std::max<Integer>(lines / 100, 1);
     // A cell value goes straight into the matrix: its change notices would only reach the
     // held OnChange. Cells outside the table (a handler may have resized it) are dropped.
-    auto store = [this](Integer c, Integer r, double v) {
-      if (InsideCell(c, r) && c <= NumericData->NrOfColumns() && r <= NumericData->NrOfRows())
+    // Unwatched, the table keeps its size through the reading: each column's values are
+    // handed out once (ColumnPtr records the column's pages for writing) and kept.
+    std::vector<double*> columns(quiet ? static_cast<std::size_t>(width) : 0, nullptr);
+    auto store = [this, &columns](Integer c, Integer r, double v) {
+      if (!InsideCell(c, r) || c > NumericData->NrOfColumns() || r > NumericData->NrOfRows())
+        return;
+      if (columns.empty()) {
         NumericData->ColumnPtr(c)[r - 1] = v;
+        return;
+      }
+      double*& col = columns[static_cast<std::size_t>(c - 1)];
+      if (col == nullptr) col = NumericData->ColumnPtr(c);
+      col[r - 1] = v;
     };
     // AddNominalID(c, Text), answered from the index where that is sure to give the same.
     TIdentifierIndex index;
