@@ -5,10 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "Classes.h"
 #include "DOV_datatable.h"
+#include "PeakMemory.h"
 #include "RtlRandom.h"
 
 namespace {
@@ -63,6 +66,31 @@ void BM_DataTableXmlWrite(benchmark::State& state) {
   }
 }
 
+// A wide table (1600 columns, N rows, every cell written) saved as a file: the writer writes in
+// pieces, so "peak MB" (what the writing added to the resident size) stays that of a piece
+// while "file MB" grows with N (the whole document in one string took 9.5 GB for a 3.1 GB
+// file).
+void BM_DataTableXmlSaveWide(benchmark::State& state) {
+  const auto rows = static_cast<Integer>(state.range(0));
+  TDataTable t(nullptr);
+  t.Resize(1600, rows);
+  for (Integer c = 1; c <= 1600; ++c) {
+    double* col = t.NumericData->ColumnPtr(c);
+    for (Integer r = 0; r < rows; ++r) col[r] = c + r / 7.0;
+  }
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "kestal_bench_wide_table.xml";
+  double peakBytes = 0;
+  for (auto _ : state) {
+    const peak_memory::TPeakAbove peak;
+    t.SaveAsXMLFile(file.string(), 6, "bench");
+    peakBytes = std::max(peakBytes, static_cast<double>(peak.Bytes()));
+  }
+  state.counters["peak MB"] = peakBytes / (1 << 20);
+  state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+  std::filesystem::remove(file);
+}
+
 // A small hostile document: N nested <rownames default=""> sections, none closed (21 bytes
 // each). A section stands only in the document, so the nested ones are dropped unread: the
 // time per byte stays the same from 21 KB to 1.3 MB (reading every level again made it
@@ -93,4 +121,5 @@ BENCHMARK(BM_DataTableXmlNestedSections)
 BENCHMARK(BM_DataTableXmlReadStream)->Arg(kRows)->Arg(4 * kRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataTableXmlReadString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataTableXmlWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataTableXmlSaveWide)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

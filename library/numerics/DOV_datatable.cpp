@@ -71,30 +71,83 @@ struct TLaneCRC {
 
 // ---- cell states ---------------------------------------------------------------------------
 
+const TCellStates::TTail* TCellStates::TailOf(std::size_t r) const {
+  const auto it = std::lower_bound(FTails.begin(), FTails.end(), r,
+                                   [](const TTail& t, std::size_t row) { return t.Row < row; });
+  return it != FTails.end() && it->Row == r ? &*it : nullptr;
+}
+
+Byte TCellStates::TailAt(std::size_t c, std::size_t r) const {
+  const TTail* t = TailOf(r);
+  return t != nullptr && c >= t->From && c < t->End && c < FColumns ? t->Value : Byte{0};
+}
+
 void TCellStates::Set(std::size_t c, std::size_t r, Byte Value) {
+  // A 0 needs a place of its own only inside a row's run.
+  const bool store = Value != 0 || (!FTails.empty() && TailAt(c, r) != 0);
   const std::size_t b = r / BandRows;
   if (b >= FBands.size()) {
-    if (Value == 0) return;
+    if (!store) return;
     FBands.resize(b + 1);
   }
-  TBand& band = FBands[b];
-  std::size_t width = band.size() / BandRows;
-  if (c >= width) {
-    if (Value == 0) return;
-    // Widened at least twice, so that a row filled from left to right moves its states a
-    // bounded number of times; never beyond the table.
-    const std::size_t wider = std::max(c + 1, std::min(2 * width, FColumns));
-    TBand bytes(BandRows * wider);
-    for (std::size_t k = 0; k < BandRows; ++k)
-      std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(k * width), width,
-                  bytes.begin() + static_cast<std::ptrdiff_t>(k * wider));
-    band.swap(bytes);
-    width = wider;
+  if (c >= FBands[b].size() / BandRows) {
+    if (!store) return;
+    Widen(b, c + 1);
   }
-  band[(r % BandRows) * width + c] = Value;
+  TBand& band = FBands[b];
+  band[(r % BandRows) * (band.size() / BandRows) + c] = Value;
+}
+
+void TCellStates::SetRow(std::size_t r, const Byte* Values, std::size_t n) {
+  while (n > 0 && Values[n - 1] == 0) --n;
+  if (n == 0 || r >= FRows) return;
+  n = std::min(n, FColumns);
+  const std::size_t b = r / BandRows;
+  if (b >= FBands.size()) FBands.resize(b + 1);
+  if (n > FBands[b].size() / BandRows) Widen(b, n);
+  TBand& band = FBands[b];
+  Byte* row = band.data() + (r % BandRows) * (band.size() / BandRows);
+  for (std::size_t c = 0; c < n; ++c)
+    if (Values[c] != 0) row[c] = Values[c];
+}
+
+void TCellStates::Widen(std::size_t b, std::size_t Least) {
+  TBand& band = FBands[b];
+  const std::size_t width = band.size() / BandRows;
+  // Widened at least twice, so that a row filled from left to right moves its states a bounded
+  // number of times; never beyond the table. The new cells of a row with a run take its state.
+  const std::size_t wider = std::max(Least, std::min(2 * width, FColumns));
+  TBand bytes(BandRows * wider);
+  for (std::size_t k = 0; k < BandRows; ++k) {
+    const auto row = bytes.begin() + static_cast<std::ptrdiff_t>(k * wider);
+    std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(k * width), width, row);
+    if (const TTail* t = FTails.empty() ? nullptr : TailOf(b * BandRows + k))
+      for (std::size_t i = std::max(width, t->From); i < std::min({wider, t->End, FColumns}); ++i)
+        row[static_cast<std::ptrdiff_t>(i)] = t->Value;
+  }
+  band.swap(bytes);
+}
+
+void TCellStates::SetTail(std::size_t r, std::size_t From, std::size_t End, Byte Value) {
+  if (r >= FRows) return;
+  auto it = std::lower_bound(FTails.begin(), FTails.end(), r,
+                             [](const TTail& t, std::size_t row) { return t.Row < row; });
+  if (it == FTails.end() || it->Row != r) it = FTails.insert(it, TTail{r, 0, 0, 0});
+  *it = TTail{r, From, End, Value};
+  // The cells of the run the row's band holds already.
+  const std::size_t b = r / BandRows;
+  if (b >= FBands.size()) return;
+  TBand& band = FBands[b];
+  const std::size_t width = band.size() / BandRows;
+  for (std::size_t i = From; i < std::min({width, End, FColumns}); ++i)
+    band[(r % BandRows) * width + i] = Value;
 }
 
 void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
+  // A run ends where the table ends: columns it takes off come back as 0.
+  if (Rows < FRows) std::erase_if(FTails, [Rows](const TTail& t) { return t.Row >= Rows; });
+  if (Columns < FColumns)
+    for (TTail& t : FTails) t.End = std::min(t.End, Columns);
   if (Rows < FRows) {
     const std::size_t bands = (Rows + BandRows - 1) / BandRows;
     if (FBands.size() > bands)
@@ -124,6 +177,7 @@ std::vector<TCellStates::TBand> TCellStates::FullBands() const {
 }
 
 void TCellStates::Fill(Byte Value) {
+  std::vector<TTail>().swap(FTails);
   if (Value == 0) {
     std::vector<TBand>().swap(FBands);
     return;

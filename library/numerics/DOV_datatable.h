@@ -97,7 +97,9 @@ struct TVTypeSpec {
 // column (a band of imported lines takes at most 2 x BandRows bytes a field of its longest
 // line), and growing or shrinking the table moves no state. A cell is read through Get (which takes
 // no memory) and written through Set (which makes or widens its band where a state other than
-// 0 arrives). Indexes are 0-based; cells outside size() x Rows() hold 0.
+// 0 arrives). A row may end in a run of cells of one state (SetTail: the missing fields of a
+// short imported line), which costs a few bytes whatever its length; its cells read that
+// state until one is set otherwise. Indexes are 0-based; cells outside size() x Rows() hold 0.
 class TCellStates {
 public:
   static constexpr std::size_t BandRows = 4;
@@ -109,13 +111,21 @@ public:
   std::size_t Rows() const { return FRows; }
   Byte Get(std::size_t c, std::size_t r) const {
     const std::size_t b = r / BandRows;
-    if (b >= FBands.size()) return 0;
+    if (b >= FBands.size()) return FTails.empty() ? Byte{0} : TailAt(c, r);
     const TBand& band = FBands[b];
     const std::size_t width = band.size() / BandRows;
-    return c < width ? band[(r % BandRows) * width + c] : Byte{0};
+    if (c < width) return band[(r % BandRows) * width + c];
+    return FTails.empty() ? Byte{0} : TailAt(c, r);
   }
   // std::bad_alloc (nothing changed) when a band cannot be had.
   void Set(std::size_t c, std::size_t r, Byte Value);
+  // Cells From .. End - 1 of row r (within the table, also as it grows up to End) read Value
+  // from now on; the row's earlier run ends. Takes no memory beyond the run's own bytes.
+  void SetTail(std::size_t r, std::size_t From, std::size_t End, Byte Value);
+  // The states other than 0 among Values[0 .. n - 1] written to cells 0 .. n - 1 of row r (the
+  // cells of a 0 keep theirs), the row's band widened once: a reader's record at a time.
+  // std::bad_alloc (nothing changed) when the band cannot be had.
+  void SetRow(std::size_t r, const Byte* Values, std::size_t n);
   // Columns x Rows cells, those of the common part kept and the rest 0; takes no memory.
   void Resize(std::size_t Columns, std::size_t Rows) noexcept;
   // Every cell of the table set to Value (std::bad_alloc, nothing changed, when the memory
@@ -131,9 +141,20 @@ public:
 
 private:
   using TBand = std::vector<Byte>;  // BandRows rows of the band's width
+  // A row's closing run of one state, beyond what the row's band holds.
+  struct TTail {
+    std::size_t Row, From, End;
+    Byte Value;
+  };
+  // Band b made at least Least columns wide.
+  void Widen(std::size_t b, std::size_t Least);
+  // The state the row's run gives the cell, 0 outside one.
+  Byte TailAt(std::size_t c, std::size_t r) const;
+  const TTail* TailOf(std::size_t r) const;
   // Every band at the table's width, made aside.
   std::vector<TBand> FullBands() const;
   std::vector<TBand> FBands;
+  std::vector<TTail> FTails;  // by row
   std::size_t FColumns = 0;
   std::size_t FRows = 0;
 };
@@ -215,12 +236,15 @@ void TCellStates::Transform(F Change) {
       for (std::size_t c = 0; c < FColumns; ++c)
         full[r / BandRows][(r % BandRows) * FColumns + c] = Change(Get(c, r));
     FBands.swap(full);
+    std::vector<TTail>().swap(FTails);
     return;
   }
-  // The cells outside the bands keep their 0; so do those of a band's rows below the table.
+  // The cells outside the bands and runs keep their 0; so do those of a band's rows below the
+  // table.
   for (TBand& band : FBands)
     for (Byte& cell : band)
       if (cell != 0) cell = Change(cell);
+  for (TTail& tail : FTails) tail.Value = Change(tail.Value);
 }
 
 // Cell state bits.
@@ -375,30 +399,43 @@ public:
 
   // ---- CSV -------------------------------------------------------------------------------
   // Reads a delimited text file into the table (csvUnknown: the delimiter among ";", ",", ":"
-  // and tab under which the lines split into a steady number of fields that read as numbers).
-  // 0, or -1 when a text field could not be stored as a nominal identifier of its column. A
-  // field is a number where it is a finite one as a whole (ReadNumberField), or an infinity
-  // as earlier exports wrote it ("Inf", "+Inf", "-Inf", any case); "NAN" (any case) is a cell
-  // without a number, an empty field an empty cell. The marks of a missing value others write
-  // ("NA", "N/A", "-", "?", "null", "#N/A", any case, unquoted) are cells without a number in
-  // a column that holds no other text; any other text (a quoted mark too) makes its column
-  // nominal, its texts and marks the column's identifiers in the order of their rows, and its
-  // numbers numbers beside them (HoldsNumber). UTF-8 (with or without its byte-order mark),
-  // 8-bit text, and two- and four-byte characters behind their byte-order mark are read.
+  // and tab under which the records split into a steady number of fields, no more than the
+  // column names, that read as the file's values; a file no candidate splits so is one
+  // column). Fields follow RFC 4180: a quoted field may hold the delimiter, doubled quotes and
+  // line breaks. Each record is a row, a blank line a row of empty cells (as Python's csv
+  // module reads it); the fields a short record leaves out are empty cells, as empty fields
+  // are. 0; -1 when a text found no identifier slot in its column (the cell is one without a
+  // number); -2 when a quoted field is open at the end of the file (the table ends before
+  // its record). CSVImportReport tells which columns lost how many texts, and the line of an
+  // open quote. A field is a number where it is a finite one as a whole (ReadNumberField)
+  // whose decimal separator is its column's: the one most of the column's numbers take (the
+  // system's where as many take either); a number only under the other is a text there, and
+  // so is a number with a decimal comma in a comma-delimited file unless the system's
+  // separator is the comma ("1,234"). The spellings Python's float() reads of the infinities
+  // ("inf", "Infinity", with a sign, any case) are infinite numbers; those of a value that is
+  // not a number ("nan", "-nan", the export's "NAN") cells without a number; an empty field is
+  // an empty cell. The marks of a missing value others write ("NA", "N/A", "-", "?", "null",
+  // "#N/A", any case, unquoted) are cells without a number in a column that holds no other
+  // text; any other text (a quoted mark too) makes its column nominal, its texts and marks the
+  // column's identifiers in the order of their rows, and its numbers numbers beside them
+  // (HoldsNumber). UTF-8 (with or without its byte-order mark), 8-bit text, and two- and
+  // four-byte characters behind their byte-order mark are read.
   Integer ImportFromCSV(const String& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                         bool IncludeRowHeaders);
   // The same from the bytes of a file the caller has read already (all of them, byte-order
   // mark included): the table ends as ImportFromCSV of that file leaves it.
   Integer ImportFromCSVBytes(std::string_view Bytes, TCSVDelimiters Delimiter,
                              bool IncludeColHeaders, bool IncludeRowHeaders);
+  // What the last CSV import could not read as written, empty when it read everything.
+  const String& CSVImportReport() const { return FCSVImportReport; }
   // Writes the table as UTF-8; the result is empty, or the message of the failure: a number
   // cell whose value is not finite (in a nominal or ordinal column: one that holds a number),
-  // a written text (name, identifier, comment) with a line break or character 26, an
-  // identifier a cell shows that would read back as a number or a cell without one ("12",
-  // "NAN", "Inf"), a table without columns, or without rows when the column names are not
-  // written (nothing is written then), or the file that cannot be created. A field is quoted
-  // where it would not read back as itself (a delimiter or a double quote in it, a mark of a
-  // missing value). Without row attributes and comment, ImportFromCSV with the same
+  // a written text (name, identifier, comment) with character 26, a comment with a line
+  // break, an identifier a cell shows that would read back as a number or a cell without one
+  // ("12", "NAN", "Inf"), a table without columns, or without rows when the column names are
+  // not written (nothing is written then), or the file that cannot be created. A field is
+  // quoted where it would not read back as itself (a delimiter, a double quote or a line
+  // break in it, a mark of a missing value). Without row attributes and comment, ImportFromCSV with the same
   // delimiter and headers reads the file back as the same names, cell states (number, "NAN",
   // empty), values (to the precision written) and identifiers the cells show.
   String ExportAsCSV(const String& FName, Integer Precision, TCSVDelimiters Delimiter,
@@ -414,6 +451,7 @@ private:
   void UnbindData(TMatrix* Mat);
   struct TArrays;
   struct TCSVText;
+  String FCSVImportReport;
   // The import's reading of the file's bytes, with OnChange and OnChangeSetup held.
   Integer ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                       bool IncludeRowHeaders);
@@ -458,6 +496,8 @@ private:
   // Whether the document may make the reader take Bytes more (the table's storage and all it
   // allocated within MaxXmlDocumentBytes); counted when so.
   bool XmlMayAllocate(long double Bytes);
+  String FXmlReadReport;
+  bool NoDocument(const String& DataID);
   bool FExtMatAssigned = false;
 
   // ==== formats, statistics and editing (DOV_datatable_xml/_asc/_stats/_edit.cpp) ==========
@@ -480,6 +520,11 @@ public:
   // identifier that would take the table and what the reading took besides beyond
   // MaxXmlDocumentBytes. A cell of a nominal or ordinal column that holds a number carries
   // kind="number". Time and memory are linear in the document plus the table it announces.
+  // The writers write the document in pieces (their memory is that of a piece, not of the
+  // document), after refusing with ESDLDataTableError, before a byte is written, a number
+  // cell that is not finite and a table whose reading would take more than
+  // MaxXmlDocumentBytes (the message names the size and the bound); XMLReadReport tells why
+  // a reading returned false.
   void WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                         const String& DataID);
   void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,
@@ -490,6 +535,9 @@ public:
   bool ReadFromXMLString(const String& InString, Integer& StartAt, const String& DataID);
   bool ReadFromOpenXMLFile(TTextFile& TextFile, const String& DataID);
   bool LoadFromXMLFile(const String& FName, const String& DataID);
+  // Why the last XML reading returned false (which bound a document passed, with the bound),
+  // empty after one that read its document.
+  const String& XMLReadReport() const { return FXmlReadReport; }
   // One tag in its enclosing context (0 document, a column number inside a vardef, or one of
   // the negative section contexts): 0 go on, 1 end, -1 stop.
   Integer ProcessXmlTag(Integer xmlTag, const String& Attribs, const String& Contents,

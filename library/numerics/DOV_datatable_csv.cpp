@@ -23,10 +23,9 @@
 namespace {
 
 // ---- the file's text -----------------------------------------------------------------------
-// The import reads the file once into memory and walks its bytes by the text-file reader's
-// rules (TextFile.h): byte 26 ends the text, LF ends a line, every CR is dropped (before a LF
-// it belongs to the line end, elsewhere the reader drops it), text after the last LF is a
-// last line.
+// The import reads the file once into memory and walks its bytes as records (TCSVRecords):
+// byte 26 ends the text, a LF outside quotes ends a record, a CR outside quotes is dropped
+// (before a LF it belongs to the line end), text after the last LF is a last record.
 
 // Every byte of the file. The size is only a first guess: a file that grows meanwhile, or a
 // device that tells no size, is read to its end all the same. The buffer is not cleared
@@ -87,35 +86,6 @@ Integer CountByte(std::string_view Text, char B) {
   return static_cast<Integer>(n);
 }
 
-// The raw lines of the text.
-class TRawLines {
-public:
-  explicit TRawLines(std::string_view Text)
-      : FPos(Text.data()), FEnd(Text.data() + Text.size()) {}
-  // The next line, valid until the next call; false at the end of the text.
-  bool Next(std::string_view& Line) {
-    if (FPos >= FEnd) return false;
-    const char* lf = static_cast<const char*>(std::memchr(FPos, '\n', FEnd - FPos));
-    const char* stop = lf != nullptr ? lf : FEnd;
-    const char* cr = static_cast<const char*>(std::memchr(FPos, '\r', stop - FPos));
-    if (cr == nullptr) {
-      Line = std::string_view(FPos, static_cast<std::size_t>(stop - FPos));
-    } else {
-      FLine.assign(FPos, cr);
-      for (const char* p = cr + 1; p < stop; ++p)
-        if (*p != '\r') FLine += *p;
-      Line = FLine;
-    }
-    FPos = lf != nullptr ? lf + 1 : FEnd;
-    return true;
-  }
-
-private:
-  const char* FPos;
-  const char* FEnd;
-  String FLine;
-};
-
 // The text of a file with two- or four-byte characters (its byte-order mark behind), as UTF-8:
 // a unit that is no character (a lone surrogate, a value beyond U+10FFFF) becomes U+FFFD, and
 // so do the bytes of a last character cut short.
@@ -137,174 +107,279 @@ std::size_t MarkLength(TTextfileType FileType) {
   }
 }
 
-// Calls Fn with the text of every line, in order (a file of wide characters has been made
-// UTF-8 before); with StripMark the byte-order mark comes off the first line.
-template <class Fn>
-void ForEachLine(std::string_view Text, TTextfileType FileType, bool StripMark, Fn&& fn) {
-  TRawLines raw(Text);
-  std::string_view line;
-  bool first = true;
-  while (raw.Next(line)) {
-    if (first && StripMark) line.remove_prefix(std::min(MarkLength(FileType), line.size()));
-    first = false;
-    fn(line);
-  }
-}
+// ---- records ------------------------------------------------------------------------------
 
-// ---- fields --------------------------------------------------------------------------------
-
-// The fields of a line, read as though the delimiter D followed the line's last byte. A field
-// that begins with a double quote runs to the next lone quote (a doubled quote stands for
-// one); a delimiter right behind that quote belongs to it, anything else begins the next
-// field. Without a closing quote the field is the rest of the line, the delimiter behind it
-// included. Other fields run to the next delimiter.
-class TCSVFields {
+// The records of the text, field by field, as RFC 4180 and Python's csv module read them. A
+// record ends at a line feed outside quotes; a carriage return outside quotes is dropped (before
+// a line feed it belongs to the line end). A field that begins with a double quote runs to the
+// next lone quote, a doubled quote standing for one, and holds whatever lies between, the
+// delimiter, carriage returns and line feeds included; what follows the closing quote up to the
+// delimiter is added to it. Other fields run to the next delimiter. A blank line is a record
+// without fields. A quote still open at the end of the text leaves the rest of it to its field
+// (Unclosed).
+class TCSVRecords {
 public:
-  TCSVFields(std::string_view Line, char D) : FLine(Line), FD(D) {}
-  // The next field, valid until the next call; false when the line is exhausted. A long line
-  // costs no more than its length.
-  bool Next(std::string_view& Field) {
-    const std::size_t len = FLine.size();
-    if (FPos > len) return false;
-    FWasQuoted = FPos < len && FLine[FPos] == '"';
-    if (FWasQuoted) {
-      FQuoted.clear();
-      std::size_t i = FPos + 1;
-      while (i <= len) {
-        const char ch = At(i);
-        if (ch == '"') {
-          if (i + 1 <= len && At(i + 1) == '"') {
-            FQuoted += '"';
-            i += 2;
-            continue;
-          }
-          FPos = i + 1 <= len && At(i + 1) == FD ? i + 2 : i + 1;
-          Field = FQuoted;
-          return true;
-        }
-        FQuoted += ch;
-        ++i;
-      }
-      FPos = len + 1;
-      Field = FQuoted;
+  TCSVRecords(std::string_view Text, char D)
+      : FP(Text.data()), FEnd(Text.data() + Text.size()), FD(D) {}
+
+  // Begins the next record (the rest of the current one is passed over); false at the end of
+  // the text.
+  bool NextRecord() {
+    std::string_view rest;
+    while (NextField(rest)) {}
+    if (FP >= FEnd) return false;
+    FRecordLine = FLine;
+    const char* q = FP;
+    while (q < FEnd && *q == '\r') ++q;
+    if (q == FEnd || *q == '\n') {  // a blank line
+      FP = q == FEnd ? FEnd : q + 1;
+      if (q != FEnd) ++FLine;
       return true;
     }
-    std::size_t end = FLine.find(FD, FPos);
-    if (end == std::string_view::npos) end = len;
-    Field = FLine.substr(FPos, end - FPos);
-    FPos = end + 1;
+    FInRecord = true;
     return true;
   }
 
-  // Whether the field Next gave last began with a double quote.
-  bool WasQuoted() const { return FWasQuoted; }
-
-  // The number of fields of the line.
-  static Integer Count(std::string_view Line, char D) {
-    if (Line.find('"') == std::string_view::npos) return CountByte(Line, D) + 1;
-    TCSVFields fields(Line, D);
-    std::string_view f;
-    Integer n = 0;
-    while (fields.Next(f)) ++n;
-    return n;
+  // The next field of the record, valid until the next call; false after its last one.
+  bool NextField(std::string_view& Field) {
+    if (!FInRecord) return false;
+    FWasQuoted = FP < FEnd && *FP == '"';
+    FStray = false;
+    const char* q;
+    if (FWasQuoted) {
+      q = Quoted(Field);
+    } else {
+      q = FP;
+      while (q < FEnd && *q != FD && *q != '\n' && *q != '\r') ++q;
+      if (q < FEnd && *q == '\r' && !(q + 1 < FEnd && q[1] == '\n')) {
+        FBuffer.assign(FP, q);
+        q = Rest(q);
+        Field = FBuffer;
+      } else {
+        Field = std::string_view(FP, static_cast<std::size_t>(q - FP));
+        if (q < FEnd && *q == '\r') ++q;  // the line end's
+      }
+    }
+    if (q >= FEnd) {
+      FP = FEnd;
+      FInRecord = false;
+    } else {
+      if (*q == '\n') {
+        ++FLine;
+        FInRecord = false;
+      }
+      FP = q + 1;
+    }
+    return true;
   }
 
+  bool WasQuoted() const { return FWasQuoted; }
+  // Whether text followed the closing quote of the field Next gave last (added to it).
+  bool Stray() const { return FStray; }
+  bool Unclosed() const { return FUnclosed; }
+  // The line (1-based) the current record begins on.
+  Integer RecordLine() const { return FRecordLine; }
+
 private:
-  char At(std::size_t i) const { return i < FLine.size() ? FLine[i] : FD; }
-  std::string_view FLine;
+  // Adds the bytes from q up to the delimiter or line feed to the buffer, carriage returns
+  // dropped; answers where it stopped.
+  const char* Rest(const char* q) {
+    for (; q < FEnd && *q != FD && *q != '\n'; ++q)
+      if (*q != '\r') FBuffer += *q;
+    return q;
+  }
+  const char* Quoted(std::string_view& Field) {
+    const char* q = FP + 1;
+    bool copied = false;
+    const char* from = q;
+    for (;;) {
+      const char* close = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(FEnd - q)));
+      const char* stop = close != nullptr ? close : FEnd;
+      FLine += static_cast<Integer>(std::count(q, stop, '\n'));
+      if (close == nullptr) {
+        FUnclosed = true;
+        if (copied) {
+          FBuffer.append(q, FEnd);
+          Field = FBuffer;
+        } else {
+          Field = std::string_view(from, static_cast<std::size_t>(FEnd - from));
+        }
+        return FEnd;
+      }
+      if (close + 1 < FEnd && close[1] == '"') {  // a doubled quote
+        if (!copied) FBuffer.clear();
+        copied = true;
+        FBuffer.append(q, close + 1);
+        q = close + 2;
+        continue;
+      }
+      const char* after = close + 1;
+      const bool ends = after >= FEnd || *after == FD || *after == '\n' ||
+                        (*after == '\r' && after + 1 < FEnd && after[1] == '\n');
+      if (ends && !copied) {
+        Field = std::string_view(from, static_cast<std::size_t>(close - from));
+        return after < FEnd && *after == '\r' ? after + 1 : after;
+      }
+      if (!copied) FBuffer.clear();
+      FBuffer.append(q, close);
+      FStray = true;
+      const char* end = Rest(after);
+      Field = FBuffer;
+      return end;
+    }
+  }
+
+  const char* FP;
+  const char* FEnd;
   char FD;
-  std::size_t FPos = 0;
-  String FQuoted;
+  bool FInRecord = false;
   bool FWasQuoted = false;
+  bool FStray = false;
+  bool FUnclosed = false;
+  Integer FLine = 1;
+  Integer FRecordLine = 1;
+  String FBuffer;
 };
 
 // ---- numbers -------------------------------------------------------------------------------
 
-// What a field of a column of numbers tells, besides a number: the export's "NAN" (in any
-// case, also quoted, as the writers of others quote every field), an infinity as earlier
-// versions of the export wrote it ("Inf", "+Inf", "-Inf", in any case), or the marks of a
-// missing value others write ("NA", "N/A", "-", "?", "null", "#N/A", in any case; unquoted:
-// a quoted one is the text). Blanks and control characters around the field do not count, as
-// for a number.
+// What a field of a column of numbers tells, besides a number: the spellings of a value that is
+// not a number and of the infinities Python's float() reads (any case, a sign allowed, also
+// quoted, as the writers of others quote every field: "nan", "-nan" as C's printf writes it,
+// "inf", "Infinity", the export's "NAN" and earlier exports' "Inf"), or the marks of a missing
+// value others write ("NA", "N/A", "-", "?", "null", "#N/A", in any case; unquoted: a quoted one
+// is the text). Blanks and control characters around the field do not count, as for a number.
 enum class TFieldMark { None, NoNumber, Missing, PlusInfinity, MinusInfinity };
 
 TFieldMark MarkOfField(std::string_view Field, bool Quoted) {
   auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
   while (!Field.empty() && blank(Field.front())) Field.remove_prefix(1);
   while (!Field.empty() && blank(Field.back())) Field.remove_suffix(1);
-  if (Field.empty() || Field.size() > 4) return TFieldMark::None;
-  char low[4];
+  constexpr std::size_t Longest = 9;  // "+infinity"
+  if (Field.empty() || Field.size() > Longest) return TFieldMark::None;
+  char low[Longest];
   for (std::size_t i = 0; i < Field.size(); ++i)
     low[i] = static_cast<char>(LowerCaseChar(Field[i]));
-  const std::string_view f(low, Field.size());
+  std::string_view f(low, Field.size());
+  if (!Quoted)
+    for (const std::string_view m : {"na", "n/a", "-", "?", "null", "#n/a"})
+      if (f == m) return TFieldMark::Missing;
+  const bool minus = f.front() == '-';
+  if (f.front() == '+' || minus) f.remove_prefix(1);
   if (f == "nan") return TFieldMark::NoNumber;
-  if (f == "inf" || f == "+inf") return TFieldMark::PlusInfinity;
-  if (f == "-inf") return TFieldMark::MinusInfinity;
-  if (Quoted) return TFieldMark::None;
-  for (const std::string_view m : {"na", "n/a", "-", "?", "null", "#n/a"})
-    if (f == m) return TFieldMark::Missing;
+  if (f == "inf" || f == "infinity")
+    return minus ? TFieldMark::MinusInfinity : TFieldMark::PlusInfinity;
   return TFieldMark::None;
+}
+
+// A time of day as clocks write it ("12:30", "7:05:59", "23:59:60.25"): a value of its own in a
+// file's field, whose colons are no delimiters.
+bool IsClockTime(std::string_view Field) {
+  auto digits = [&Field](std::size_t& i) {
+    const std::size_t from = i;
+    while (i < Field.size() && Field[i] >= '0' && Field[i] <= '9') ++i;
+    return i - from;
+  };
+  std::size_t i = 0;
+  const std::size_t hours = digits(i);
+  if (hours < 1 || hours > 2) return false;
+  int parts = 0;
+  while (i < Field.size() && Field[i] == ':' && parts < 2) {
+    ++i;
+    if (digits(i) != 2) return false;
+    ++parts;
+  }
+  if (parts == 0) return false;
+  if (parts == 2 && i < Field.size() && Field[i] == '.') {
+    ++i;
+    if (digits(i) == 0) return false;
+  }
+  return i == Field.size();
 }
 
 // ---- the delimiter -------------------------------------------------------------------------
 
-// The delimiter among ";", ",", ":" and tab under which the lines split into a steady number of
-// fields that read as the file's numbers. For each candidate, the lines of its most frequent
-// number of fields (two or more; the first 1000 lines tell) count first, then, in those lines,
-// the fields that read as numbers less the unquoted texts that hold another candidate: a
-// decimal comma taken for the delimiter leaves the semicolons in texts ("5;2"), and quoted
-// text is one field under every candidate. Then the delimiter that occurs most often outside
-// quotes, then the first.
-char DetectDelimiter(std::string_view Text, TTextfileType FileType) {
+// The delimiter among ";", ",", ":" and tab under which the records (the first 1000 tell; blank
+// lines do not count) split into a steady number of fields. A candidate under which a line
+// splits into more fields than the column names (where the first record holds them) does not
+// fit: the names name every column. Of the candidates under which the lines most often split
+// into two fields or more and that fit, the one whose most frequent number of fields the most
+// lines share wins, then
+// the one whose fields read as the file's values: fields that read as numbers or clock times,
+// less the unquoted fields that hold another candidate beyond what their value holds (a decimal comma taken for the delimiter
+// leaves the semicolons in texts, "5;2"; clock times split at their colons leave the commas,
+// "1.5,12") and the quoted ones that do not end at a delimiter; then the delimiter that occurs most often outside quotes, then the first. Where no
+// candidate splits and fits, the file is one column: the candidate that occurs least.
+char DetectDelimiter(std::string_view Text, bool ColumnNames) {
   constexpr int Candidates = 4;
-  constexpr Integer SampleLines = 1000;
-  struct TShape {
-    Integer Lines = 0;
-    Int64 Figures = 0;  // number fields less joined texts
+  constexpr Integer SampleRecords = 1000;
+  struct TScore {
+    Integer Fields = 0;  // the most frequent number of fields
+    Integer Lines = 0;   // the records that have it
+    Int64 Figures = 0;
+    Int64 Seen = 0;      // occurrences outside quotes
+    bool Fits = true;
   };
-  // Per candidate: the shape of each number of fields met, and its occurrences.
-  std::vector<std::unordered_map<Integer, TShape>> shapes(Candidates);
-  Int64 seen[Candidates] = {};
-  Integer lines = 0;
-  ForEachLine(Text, FileType, true, [&](std::string_view line) {
-    if (++lines > SampleLines) return;
-    for (int d = 0; d < Candidates; ++d) {
-      TCSVFields fields(line, CSVDelimiters[d + 1]);
+  TScore score[Candidates];
+  for (int d = 0; d < Candidates; ++d) {
+    const char delim = CSVDelimiters[d + 1];
+    TCSVRecords records(Text, delim);
+    std::unordered_map<Integer, Integer> counts;
+    Integer names = -1;
+    TScore& s = score[d];
+    for (Integer k = 0; k < SampleRecords && records.NextRecord(); ++k) {
       std::string_view field;
       Integer n = 0;
       Int64 figures = 0;
       double v;
-      while (fields.Next(field)) {
+      while (records.NextField(field)) {
         ++n;
-        if (ReadNumberField(field, v))
-          ++figures;
-        else if (!fields.WasQuoted() && field.find_first_of(";,:\t") != std::string_view::npos)
+        // A value holds no other candidate than its own separator (a number's decimal comma, a
+        // clock's colons); blanks around a number do not hide a tab.
+        const bool number = ReadNumberField(field, v);
+        const bool clock = !number && IsClockTime(field);
+        const char* others = number ? ";:\t" : clock ? ";,\t" : ";,:\t";
+        if (records.Stray() ||
+            (!records.WasQuoted() && field.find_first_of(others) != std::string_view::npos))
           --figures;
+        else if (number || clock)
+          ++figures;
       }
-      seen[d] += n - 1;
-      TShape& s = shapes[static_cast<std::size_t>(d)][n];
-      ++s.Lines;
+      if (n > 0) s.Seen += n - 1;
+      if (k == 0 && ColumnNames) {
+        names = n;
+        continue;
+      }
+      if (n == 0) continue;  // a blank line
+      if (names >= 0 && n > names) s.Fits = false;
       s.Figures += figures;
+      ++counts[n];
     }
-  });
-  auto steadiest = [&](int d) {
-    TShape best;
-    for (const auto& [n, s] : shapes[static_cast<std::size_t>(d)])
-      if (n >= 2 && (s.Lines > best.Lines || (s.Lines == best.Lines && s.Figures > best.Figures)))
-        best = s;
-    return best;
-  };
-  int best = 0;
-  TShape bestShape = steadiest(0);
-  for (int d = 1; d < Candidates; ++d) {
-    const TShape s = steadiest(d);
-    const bool better = s.Lines != bestShape.Lines       ? s.Lines > bestShape.Lines
-                        : s.Figures != bestShape.Figures ? s.Figures > bestShape.Figures
-                                                         : seen[d] > seen[best];
-    if (better) {
+    if (counts.empty() && names > 0) counts[names] = 1;  // the names alone
+    for (const auto& [n, lines] : counts)
+      if (lines > s.Lines || (lines == s.Lines && n > s.Fields)) {
+        s.Fields = n;
+        s.Lines = lines;
+      }
+  }
+  int best = -1;
+  for (int d = 0; d < Candidates; ++d) {
+    const TScore& s = score[d];
+    if (!s.Fits || s.Fields < 2) continue;
+    if (best < 0) {
       best = d;
-      bestShape = s;
+      continue;
     }
+    const TScore& b = score[best];
+    const bool better = s.Lines != b.Lines       ? s.Lines > b.Lines
+                        : s.Figures != b.Figures ? s.Figures > b.Figures
+                                                 : s.Seen > b.Seen;
+    if (better) best = d;
+  }
+  if (best < 0) {  // one column: the candidate that splits the fewest fields off
+    best = 0;
+    for (int d = 1; d < Candidates; ++d)
+      if (score[d].Seen < score[best].Seen) best = d;
   }
   return CSVDelimiters[best + 1];
 }
@@ -429,6 +504,7 @@ Integer TDataTable::ImportFromCSVBytes(std::string_view Bytes, TCSVDelimiters De
 
 Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
                                 bool IncludeColHeaders, bool IncludeRowHeaders) {
+  FCSVImportReport.clear();
   TTextfileType fileType = Text.FileType;
   std::string_view text = Text.Bytes;
   String wide;
@@ -436,175 +512,324 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       fileType == tftUnicode4_be) {
     wide = WideTextAsUtf8(text.substr(std::min(MarkLength(fileType), text.size())), fileType);
     text = wide;
-    fileType = tftUnknown;
+  } else {
+    text.remove_prefix(std::min(MarkLength(fileType), text.size()));
   }
   text = text.substr(0, text.find('\x1A'));  // character 26 ends a text file
-  const char delim =
-      Delimiter == csvUnknown ? DetectDelimiter(text, fileType) : CSVDelimiters[Delimiter];
+  const char delim = Delimiter == csvUnknown ? DetectDelimiter(text, IncludeColHeaders)
+                                             : CSVDelimiters[Delimiter];
   const Integer rowOffset = IncludeColHeaders ? -1 : 0;
   const Integer colOffset = IncludeRowHeaders ? -1 : 0;
+  const char systemSeparator = FormatSettings.DecimalSeparator == ',' ? ',' : '.';
 
-  // The table is measured first. Unwatched, it takes its final size at once. Whoever watches
-  // the table's size, names or cell states sees it grow as the lines arrive, one column per
-  // extra field and up to 1000 rows at a time, never beyond the rows the file holds; it grows
-  // inside room made for its final size, so that no value moves and every value is written
-  // where it ends (a line of values is not spread over a taller table's columns first).
+  // The table is measured first: its records (a quote open to the end of the text is refused
+  // with the record it begins, and the records before it are read) and its widest record.
+  Integer width = 1;
+  Integer count = 0;
+  Integer unclosedLine = 0;
+  if (text.find('"') == std::string_view::npos) {
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t lf = text.find('\n', at);
+      if (lf == std::string_view::npos) lf = text.size();
+      ++count;
+      width = std::max(width, CountByte(text.substr(at, lf - at), delim) + 1 + colOffset);
+      at = lf + 1;
+    }
+  } else {
+    TCSVRecords records(text, delim);
+    std::string_view field;
+    while (records.NextRecord()) {
+      Integer n = 0;
+      while (records.NextField(field)) ++n;
+      if (records.Unclosed()) {
+        unclosedLine = records.RecordLine();
+        break;
+      }
+      ++count;
+      width = std::max(width, n + colOffset);
+    }
+  }
+  const Integer rows = std::max<Integer>(count + rowOffset, 0);
+  const Integer lines = count;
+
+  // Unwatched, the table takes its final size at once. Whoever watches the table's size, names
+  // or cell states sees it grow as the records arrive, one column per extra field and up to
+  // 1000 rows at a time, never beyond the rows the file holds; it grows inside room made for
+  // its final size, so that no value moves and every value is written where it ends.
   const bool watched = OnResize || OnChangeNames || OnChangeCellState;
   // Nor does any other code run during the import then: the identifiers can be indexed.
   const bool quiet = !watched && !OnPercentDone;
-  Integer width = 1;
-  Integer count = 0;
-  ForEachLine(text, fileType, true, [&](std::string_view line) {
-    ++count;
-    width = std::max(width, TCSVFields::Count(line, delim) + colOffset);
-  });
-  const Integer rows = std::max<Integer>(count + rowOffset, 0);
-  const Integer lines = count;
+
+  // A column's numbers take one decimal separator. The first reading takes each number with
+  // its own and counts them by column; where a column holds both, it is read again with the
+  // one most of its numbers take (the system's where as many take either), and the numbers
+  // with the other are texts there. In a comma-delimited file the comma is no decimal
+  // separator unless it is the system's: "1,234" there is a text.
+  std::vector<std::array<Integer, 2>> tally(static_cast<std::size_t>(width) + 1, {0, 0});
+  std::vector<char> separators;  // by column, for the second reading
+  std::vector<Integer> lost;     // texts by column that found no identifier slot
+
+  // The first cell and its column's identifiers stay as the table had them (the import resets
+  // no state); a second reading starts from them again.
   Resize(1, 1);
   SetMScaleType(1, stInterval);
   SetHoldsNumber(1, 1, false);
-  if (watched)
-    Reserve(width, rows);
-  else
-    Resize(width, rows);
-
-  Integer result = 0;
-  const Integer step = std::max<Integer>(lines / 100, 1);
-  // A cell value goes straight into the matrix: its change notices would only reach the held
-  // OnChange. Cells outside the table (a handler may have resized it) are dropped.
-  auto store = [this](Integer c, Integer r, double v) {
-    if (InsideCell(c, r) && c <= NumericData->NrOfColumns() && r <= NumericData->NrOfRows())
-      NumericData->ColumnPtr(c)[r - 1] = v;
-  };
-  // AddNominalID(c, Text), answered from the index where that is sure to give the same.
-  TIdentifierIndex index;
-  auto addIdentifier = [&](Integer c, const String& Text) -> Integer {
-    if (!quiet || !InsideCol(c)) return AddNominalID(c, Text);
-    const TVTypeSpec& spec = FVType[static_cast<std::size_t>(c - 1)];
-    TIdentifierIndex::TColumn& col = index.Of(c, spec);
-    const String id = utf8::CutBytes(Text, MaxNominalIDLength);
-    const String key = TIdentifierIndex::Fold(id);
-    // OrdinalOfNominalID finds nothing in a column that is not categorial, nor for "".
-    if (IsCategorial(spec.MScaleType) && !key.empty()) {
-      const auto it = col.Ordinal.find(key);
-      if (it != col.Ordinal.end()) return it->second;
+  const TNominalIDSlots firstIDs = FVType[0].IDs;
+  const Byte firstState = FCState.Get(0, 0);
+  const double firstValue = NumericData->GetVal(1, 1);
+  bool again = false;
+  auto readRecords = [&]() -> Integer {
+    if (again) {
+      Resize(1, 1);
+      SetMScaleType(1, stInterval);
+      SetHoldsNumber(1, 1, false);
+      FVType[0].IDs = firstIDs;
+      SetCellState(1, 1, firstState);
+      NumericData->ColumnPtr(1)[0] = firstValue;
     }
-    if (col.Free == 0) return 0;  // no slot: AddNominalID would change nothing
-    const Integer k = AddNominalID(c, id);
-    if (k != 0 && !id.empty()) {  // "" leaves its slot empty
-      --col.Free;
-      const auto [it, added] = col.Ordinal.emplace(key, k);
-      if (!added && k < it->second) it->second = k;
-    }
-    return k;
-  };
-  // A missing-value mark is a cell without a number while its column holds no other text; the
-  // marks met so far are kept by column, and when other text comes they become the column's
-  // identifiers, in the order of their rows, before that text.
-  struct TPendingMarks {
-    std::vector<std::pair<Integer, std::uint16_t>> Cells;  // row, index into Texts
-    std::vector<String> Texts;                             // as written, each once
-  };
-  std::vector<TPendingMarks> pending;
-  std::vector<char> texted;  // by column: other text met, the marks are identifiers
-  auto hasText = [&texted](Integer c) {
-    return static_cast<std::size_t>(c) <= texted.size() && texted[static_cast<std::size_t>(c - 1)];
-  };
-  auto identify = [&](Integer c, Integer r, const String& Text) {
-    const Integer k = addIdentifier(c, Text);  // cut to ten characters there
-    if (k != 0)
-      store(c, r, k);
+    again = true;
+    if (watched)
+      Reserve(width, rows);
     else
-      result = -1;  // no identifier slot left: the cell keeps what it held
-    return k;
-  };
-  auto markAsText = [&](Integer c) {
-    const std::size_t i = static_cast<std::size_t>(c - 1);
-    if (texted.size() <= i) texted.resize(i + 1, 0);
-    texted[i] = 1;
-    if (pending.size() <= i) return;
-    TPendingMarks marks = std::move(pending[i]);
-    for (const auto& [r, t] : marks.Cells)
-      if (identify(c, r, marks.Texts[t]) != 0) SetCellState(c, r, 0);
-  };
-  auto keepMark = [&](Integer c, Integer r, std::string_view Text) {
-    const std::size_t i = static_cast<std::size_t>(c - 1);
-    if (pending.size() <= i) pending.resize(i + 1);
-    TPendingMarks& marks = pending[i];
-    std::size_t t = 0;
-    while (t < marks.Texts.size() && marks.Texts[t] != Text) ++t;
-    if (t == marks.Texts.size()) marks.Texts.emplace_back(Text);
-    marks.Cells.emplace_back(r, static_cast<std::uint16_t>(t));
-  };
-  // Every number field is marked a number (HoldsNumber), so that a column that turns nominal
-  // later keeps its numbers beside its identifiers; cells never written hold the number 0.
-  auto storeNumber = [&](Integer c, Integer r, double v) {
-    store(c, r, v);
-    SetHoldsNumber(c, r, true);
-  };
-  Integer l = 0;
-  String name;
-  ForEachLine(text, fileType, true, [&](std::string_view line) {
-    ++l;
-    if (watched && l > FNrOfRows)
-      Resize(FNrOfCols, std::max(FNrOfRows, std::min(FNrOfRows + 1000, rows)));
-    if (l % step == 0 && lines > 0)
-      PercDone(this, static_cast<Integer>(std::nearbyint(100.0 * l / lines)));
-    const Integer r = l + rowOffset;
-    TCSVFields fields(line, delim);
-    std::string_view field;
-    Integer m = 0;
-    while (fields.Next(field)) {
-      ++m;
-      const Integer c = m + colOffset;
-      if (watched && FNrOfCols < c) Resize(FNrOfCols + 1, FNrOfRows);
-      double v;
-      if (l == 1 && IncludeColHeaders) {
-        name.assign(field);
-        SetColName(c, name);
-        continue;
+      Resize(width, rows);
+    lost.assign(static_cast<std::size_t>(width) + 1, 0);
+    Integer result = 0;
+    const Integer step = std::max<Integer>(lines / 100, 1);
+    // A cell value goes straight into the matrix: its change notices would only reach the
+    // held OnChange. Cells outside the table (a handler may have resized it) are dropped.
+    // Unwatched, the table keeps its size through the reading: each column's values are
+    // handed out once (ColumnPtr records the column's pages for writing) and kept.
+    std::vector<double*> columns(quiet ? static_cast<std::size_t>(width) : 0, nullptr);
+    auto store = [this, &columns](Integer c, Integer r, double v) {
+      if (!InsideCell(c, r) || c > NumericData->NrOfColumns() || r > NumericData->NrOfRows())
+        return;
+      if (columns.empty()) {
+        NumericData->ColumnPtr(c)[r - 1] = v;
+        return;
       }
-      if (m == 1 && IncludeRowHeaders) {
-        name.assign(field);
-        SetRowName(r, name);
-        continue;
+      double*& col = columns[static_cast<std::size_t>(c - 1)];
+      if (col == nullptr) col = NumericData->ColumnPtr(c);
+      col[r - 1] = v;
+    };
+    // AddNominalID(c, Text), answered from the index where that is sure to give the same.
+    TIdentifierIndex index;
+    auto addIdentifier = [&](Integer c, const String& Text) -> Integer {
+      if (!quiet || !InsideCol(c)) return AddNominalID(c, Text);
+      const TVTypeSpec& spec = FVType[static_cast<std::size_t>(c - 1)];
+      TIdentifierIndex::TColumn& col = index.Of(c, spec);
+      const String id = utf8::CutBytes(Text, MaxNominalIDLength);
+      const String key = TIdentifierIndex::Fold(id);
+      // OrdinalOfNominalID finds nothing in a column that is not categorial, nor for "".
+      if (IsCategorial(spec.MScaleType) && !key.empty()) {
+        const auto it = col.Ordinal.find(key);
+        if (it != col.Ordinal.end()) return it->second;
       }
-      if (field.empty()) {
-        SetCellState(c, r, csEmpty);
-        continue;
+      if (col.Free == 0) return 0;  // no slot: AddNominalID would change nothing
+      const Integer k = AddNominalID(c, id);
+      if (k != 0 && !id.empty()) {  // "" leaves its slot empty
+        --col.Free;
+        const auto [it, added] = col.Ordinal.emplace(key, k);
+        if (!added && k < it->second) it->second = k;
       }
-      if (ReadNumberField(field, v)) {
-        storeNumber(c, r, v);
-        continue;
+      return k;
+    };
+    // A missing-value mark is a cell without a number while its column holds no other text;
+    // the marks met so far are kept by column, and when other text comes they become the
+    // column's identifiers, in the order of their rows, before that text.
+    struct TPendingMarks {
+      std::vector<std::pair<Integer, std::uint16_t>> Cells;  // row, index into Texts
+      std::vector<String> Texts;                             // as written, each once
+    };
+    std::vector<TPendingMarks> pending;
+    std::vector<char> texted;  // by column: other text met, the marks are identifiers
+    auto hasText = [&texted](Integer c) {
+      return static_cast<std::size_t>(c) <= texted.size() &&
+             texted[static_cast<std::size_t>(c - 1)];
+    };
+    // A text that finds no identifier slot is a cell without a number (false); its column's
+    // loss is counted.
+    auto identify = [&](Integer c, Integer r, const String& Text) {
+      const Integer k = addIdentifier(c, Text);  // cut to ten characters there
+      if (k != 0) {
+        store(c, r, k);
+        return true;
       }
-      const TFieldMark mark = MarkOfField(field, fields.WasQuoted());
-      if (mark == TFieldMark::NoNumber) {
-        SetCellState(c, r, csNoNumber);
-      } else if (mark == TFieldMark::PlusInfinity || mark == TFieldMark::MinusInfinity) {
-        storeNumber(c, r, mark == TFieldMark::PlusInfinity ? HUGE_VAL : -HUGE_VAL);
-      } else if (mark == TFieldMark::Missing && !hasText(c)) {
-        SetCellState(c, r, csNoNumber);
-        keepMark(c, r, field);
-      } else {
-        if (!hasText(c)) markAsText(c);
-        name.assign(field);
-        identify(c, r, name);
+      if (c >= 1 && c <= width) ++lost[static_cast<std::size_t>(c)];
+      result = -1;
+      return false;
+    };
+    // The states and number marks of the record being read, by 0-based column, written to the
+    // table when the record ends (a band widened once per record, not once per field).
+    std::vector<Byte> rowStates(static_cast<std::size_t>(width), 0);
+    std::vector<Byte> rowNumbers(static_cast<std::size_t>(width), 0);
+    auto cellState = [&](Integer c, Byte State) {
+      if (c >= 1 && c <= width) rowStates[static_cast<std::size_t>(c - 1)] = State;
+    };
+    // The column turns nominal: the numbers read so far are numbers beside its identifiers
+    // (HoldsNumber), and so is every later one.
+    auto markAsText = [&](Integer c, Integer r) {
+      const std::size_t i = static_cast<std::size_t>(c - 1);
+      if (texted.size() <= i) texted.resize(i + 1, 0);
+      texted[i] = 1;
+      for (Integer row = 1; row < r && InsideCell(c, row); ++row)
+        if (FCState.Get(i, static_cast<std::size_t>(row - 1)) == 0) SetHoldsNumber(c, row, true);
+      if (pending.size() <= i) return;
+      TPendingMarks marks = std::move(pending[i]);
+      for (const auto& [row, t] : marks.Cells) {
+        const bool kept = identify(c, row, marks.Texts[t]);
+        if (row == r)
+          cellState(c, kept ? 0 : csNoNumber);
+        else
+          SetCellState(c, row, kept ? 0 : csNoNumber);
+      }
+    };
+    auto keepMark = [&](Integer c, Integer r, std::string_view Text) {
+      const std::size_t i = static_cast<std::size_t>(c - 1);
+      if (pending.size() <= i) pending.resize(i + 1);
+      TPendingMarks& marks = pending[i];
+      std::size_t t = 0;
+      while (t < marks.Texts.size() && marks.Texts[t] != Text) ++t;
+      if (t == marks.Texts.size()) marks.Texts.emplace_back(Text);
+      marks.Cells.emplace_back(r, static_cast<std::uint16_t>(t));
+    };
+    auto storeNumber = [&](Integer c, Integer r, double v) {
+      store(c, r, v);
+      if (hasText(c) && c >= 1 && c <= width) rowNumbers[static_cast<std::size_t>(c - 1)] = 1;
+    };
+    // Whether a number with that decimal separator is one in column c.
+    auto separatorFits = [&](Integer c, char sep) {
+      if (sep == 0) return true;
+      if (!separators.empty())
+        return c < 1 || c > width || separators[static_cast<std::size_t>(c)] == 0 ||
+               separators[static_cast<std::size_t>(c)] == sep;
+      if (delim == ',' && sep == ',' && systemSeparator != ',') return false;
+      if (c >= 1 && c <= width) ++tally[static_cast<std::size_t>(c)][sep == '.' ? 0 : 1];
+      return true;
+    };
+    TCSVRecords records(text, delim);
+    Integer l = 0;
+    String name;
+    while (l < count && records.NextRecord()) {
+      ++l;
+      if (watched && l > FNrOfRows)
+        Resize(FNrOfCols, std::max(FNrOfRows, std::min(FNrOfRows + 1000, rows)));
+      if (l % step == 0 && lines > 0)
+        PercDone(this, static_cast<Integer>(std::nearbyint(100.0 * l / lines)));
+      const Integer r = l + rowOffset;
+      const bool names = l == 1 && IncludeColHeaders;
+      std::string_view field;
+      Integer m = 0;
+      while (records.NextField(field)) {
+        ++m;
+        const Integer c = m + colOffset;
+        if (watched && FNrOfCols < c) Resize(FNrOfCols + 1, FNrOfRows);
+        if (names) {
+          name.assign(field);
+          SetColName(c, name);
+          continue;
+        }
+        if (m == 1 && IncludeRowHeaders) {
+          name.assign(field);
+          SetRowName(r, name);
+          continue;
+        }
+        if (field.empty()) {
+          cellState(c, csEmpty);
+          continue;
+        }
+        double v;
+        char sep;
+        if (ReadNumberField(field, v, sep) && separatorFits(c, sep)) {
+          storeNumber(c, r, v);
+          continue;
+        }
+        const TFieldMark mark = MarkOfField(field, records.WasQuoted());
+        if (mark == TFieldMark::NoNumber) {
+          cellState(c, csNoNumber);
+        } else if (mark == TFieldMark::PlusInfinity || mark == TFieldMark::MinusInfinity) {
+          storeNumber(c, r, mark == TFieldMark::PlusInfinity ? HUGE_VAL : -HUGE_VAL);
+        } else if (mark == TFieldMark::Missing && !hasText(c)) {
+          cellState(c, csNoNumber);
+          keepMark(c, r, field);
+        } else {
+          if (!hasText(c)) markAsText(c, r);
+          name.assign(field);
+          if (!identify(c, r, name)) cellState(c, csNoNumber);
+        }
+      }
+      if (!names && r >= 1 && r <= FNrOfRows) {
+        const std::size_t n = static_cast<std::size_t>(std::min(m + colOffset, width));
+        if (n > 0) {
+          const std::size_t row = static_cast<std::size_t>(r - 1);
+          const bool states = std::any_of(rowStates.begin(), rowStates.begin() + static_cast<std::ptrdiff_t>(n),
+                                          [](Byte b) { return b != 0; });
+          try {
+            if (states) FCState.SetRow(row, rowStates.data(), n);
+            FNumberCells.SetRow(row, rowNumbers.data(), n);
+          } catch (const std::bad_alloc&) {
+            RaiseNoMemory();
+          }
+          std::fill_n(rowStates.begin(), n, Byte{0});
+          std::fill_n(rowNumbers.begin(), n, Byte{0});
+          if (states) ChangedCellStates();
+        }
+      }
+      // The fields a short record (or a blank line) leaves out are cells without a number, as
+      // its empty fields are.
+      const Integer missingFrom = std::max<Integer>(m + colOffset, 0);  // 0-based column
+      if (!names && r >= 1 && r <= FNrOfRows && missingFrom < width) {
+        try {
+          FCState.SetTail(static_cast<std::size_t>(r - 1), static_cast<std::size_t>(missingFrom),
+                          static_cast<std::size_t>(width), csEmpty);
+        } catch (const std::bad_alloc&) {
+          RaiseNoMemory();
+        }
       }
     }
-  });
-  // An empty file with a header line would leave -1 rows.
-  Resize(FNrOfCols, std::max<Integer>(l + rowOffset, 0));
+    // An empty file with a header line would leave -1 rows.
+    Resize(FNrOfCols, std::max<Integer>(l + rowOffset, 0));
+    return result;
+  };
+
+  Integer result = readRecords();
+  bool mixed = false;
+  for (const auto& [dots, commas] : tally) mixed = mixed || (dots > 0 && commas > 0);
+  if (mixed) {
+    separators.assign(tally.size(), 0);
+    for (std::size_t c = 0; c < tally.size(); ++c) {
+      const auto [dots, commas] = tally[c];
+      if (dots > 0 && commas > 0)
+        separators[c] = dots > commas ? '.' : commas > dots ? ',' : systemSeparator;
+    }
+    result = readRecords();
+  }
+  for (Integer c = 1; c <= width && c <= FNrOfCols; ++c)
+    if (const Integer n = lost[static_cast<std::size_t>(c)]; n > 0) {
+      if (!FCSVImportReport.empty()) FCSVImportReport += "; ";
+      FCSVImportReport += "column " + IntToStr(c) + " (\"" + GetColName(c) + "\"): " +
+                          IntToStr(n) + (n == 1 ? " text" : " texts") + " beyond the " +
+                          IntToStr(MaxNominalIDs) +
+                          " identifiers a column holds read as cells without a number";
+    }
+  if (unclosedLine > 0) {
+    if (!FCSVImportReport.empty()) FCSVImportReport += "; ";
+    FCSVImportReport += "line " + IntToStr(unclosedLine) +
+                        ": the quoted field that begins there is not closed before the end of "
+                        "the file; the table ends before its record";
+    return -2;
+  }
   return result;
 }
 
 namespace {
 
 // A name or a cell text as a CSV field: as it is where the import reads it back as itself, else
-// in double quotes with each double quote doubled: where it holds the delimiter or a double
-// quote (a field that begins with one is quoted text), where it would read as the mark of a
-// missing value, or where it begins with the byte-order mark (the first field of the file).
+// in double quotes with each double quote doubled: where it holds the delimiter, a double quote
+// (a field that begins with one is quoted text) or a line break (CR or LF), where it would read
+// as the mark of a missing value, or where it begins with the byte-order mark (the first field
+// of the file).
 String QuoteField(const String& Text, char D) {
-  if (Text.find(D) == String::npos && Text.find('"') == String::npos &&
+  if (Text.find_first_of(String{D, '"', '\r', '\n'}) == String::npos &&
       MarkOfField(Text, false) != TFieldMark::Missing && !Text.starts_with("\xEF\xBB\xBF"))
     return Text;
   return "\"" + ReplaceStringInString(Text, "\"", "\"\"", true) + "\"";
@@ -623,22 +848,25 @@ bool ReadsAsNoText(const String& Text) {
 String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelimiters Delimiter,
                                bool IncludeColHeaders, bool IncludeRowHeaders,
                                bool IncludeRowAttributes, bool IncludeComment) {
-  // What no field can hold is refused before the file is touched: a line end or character 26
-  // in a text (the import's lines end there), a value that is not finite in a number cell of a
-  // column that holds numbers (the import reads no such field as a number).
-  auto breaks = [](const String& Text) {
+  // What no field can hold is refused before the file is touched: character 26 in a text (the
+  // import's text ends there), a value that is not finite in a number cell of a column that
+  // holds numbers (the import reads no such field as a number), a line break in the comment,
+  // which is no field. Line breaks in names and identifiers are quoted.
+  auto breaks = [](const String& Text) { return Text.find('\x1A') != String::npos; };
+  auto commentBreaks = [](const String& Text) {
     return Text.find_first_of(String("\r\n\x1A", 3)) != String::npos;
   };
   // A line holds at least one field, and only the names' line tells the columns of no row.
   if (FNrOfCols == 0) return "Cannot write a table without columns";
   if (FNrOfRows == 0 && !IncludeColHeaders)
     return "Cannot write a table without rows unless its column names are written";
-  const String lineBreak = ": it holds a line break or character 26";
+  const String lineBreak = ": it holds character 26";
   auto notFinite = [](Integer c, Integer r) {
     return "Cannot write cell (column " + IntToStr(c) + ", row " + IntToStr(r) +
            "): its value is not a finite number";
   };
-  if (IncludeComment && breaks(FComment)) return "Cannot write the comment" + lineBreak;
+  if (IncludeComment && commentBreaks(FComment))
+    return "Cannot write the comment: it holds a line break or character 26";
   for (Integer c = 1; IncludeColHeaders && c <= FNrOfCols; ++c)
     if (breaks(GetColName(c))) return "Cannot write the name of column " + IntToStr(c) + lineBreak;
   for (Integer r = 1; IncludeRowHeaders && r <= FNrOfRows; ++r)
@@ -669,11 +897,13 @@ String TDataTable::ExportAsCSV(const String& FName, Integer Precision, TCSVDelim
   // The text is made whole, then replaces the file at once (WriteFileReplacing): a failed
   // write leaves the old file as it was.
   String out;
+  // A line of one empty field is written as an empty quoted field, as Python's csv module
+  // writes it: a blank line is a record without fields.
   const auto writeLn = [&out](const String& Line) {
-    out += Line;
+    out += Line.empty() ? String("\"\"") : Line;
     out += "\r\n";
   };
-  if (IncludeComment) writeLn(FComment);
+  if (IncludeComment) out += FComment + "\r\n";
   const char delim = Delimiter == csvUnknown ? ',' : CSVDelimiters[Delimiter];
   String line;
   if (IncludeColHeaders) {

@@ -13,6 +13,7 @@
 #include "DOV_matrix_common.h"
 #include "DOV_matrix_xml.h"
 #include "DOV_streams.h"
+#include "DOV_textsave.h"
 #include "DOV_stringl.h"
 #include "DOV_utf8.h"
 #include "DOV_xmlenvelope.h"
@@ -71,9 +72,56 @@ String TextOfContents(const String& Contents) { return XMLTextValue(utf8::FromBy
 // ---- writing -------------------------------------------------------------------------------
 
 namespace {
-String Document(TDataTable& T, bool CreateHeader, Integer Precision, const String& DataID,
-                String& Comment) {
+
+// The memory the readers take for the document of the table (what XmlMayAllocate counts): the
+// table's storage, the comment's text, the names beyond their fixed size and the identifiers.
+long double ReadingBytes(const TDataTable& T, const String& Comment);
+
+// The text of a cell, or empty where the writer cannot write it (a number cell whose value is
+// not finite).
+String CellText(const TDataTable& T, Integer c, Integer r, Integer Precision) {
+  const double v = T.GetElem(c, r);
+  const Byte state = T.GetCellState(c, r);
+  // In the run-time's form where that holds the value, else in its shortest exact digits.
+  String text = TableFloatText(v, 12, Precision);
+  // A number that is not finite has no text here; a cell that holds no number keeps what it
+  // has in the exact form, which the reader takes.
+  if (text.empty() && (state & (csNoNumber | csEmpty)) != 0) text = RoundTripFloatText(v);
+  return text;
+}
+
+// What the writers refuse, before they write a byte: a number cell whose value is not finite,
+// and a table whose reading would take more than a document may make its reader take.
+void CheckWritable(TDataTable& T, const String& Comment) {
+  const Integer nc = T.NrOfColumns(), nr = T.NrOfRows();
+  const long double bytes = ReadingBytes(T, Comment);
+  if (bytes > static_cast<long double>(MaxXmlDocumentBytes))
+    throw ESDLDataTableError(ComponentErrorMessage(
+        &T, "cannot write the table of " + IntToStr(nc) + " columns and " + IntToStr(nr) +
+                " rows as an XML document: reading it back would take " +
+                IntToStr(static_cast<Int64>(std::ceil(bytes / (1 << 20)))) +
+                " MiB, beyond the " + IntToStr(MaxXmlDocumentBytes >> 20) +
+                " MiB a document may make its reader take"));
+  for (Integer r = 1; r <= nr; ++r)
+    for (Integer c = 1; c <= nc; ++c)
+      if ((T.GetCellState(c, r) & (csNoNumber | csEmpty)) == 0 && !std::isfinite(T.GetElem(c, r)))
+        throw ESDLDataTableError(
+            ComponentErrorMessage(&T, "cannot write cell (column " + IntToStr(c) + ", row " +
+                                          IntToStr(r) + "): its value is not a finite number"));
+}
+
+// Writes the document in pieces of about ChunkBytes through Write: the memory taken is that of
+// one piece, whatever the table's size.
+void WriteDocument(TDataTable& T, bool CreateHeader, Integer Precision, const String& DataID,
+                   const String& Comment, const std::function<void(const String&)>& Write) {
+  constexpr std::size_t ChunkBytes = 1 << 20;
   String doc;
+  auto flush = [&](bool Always) {
+    if (doc.size() >= ChunkBytes || (Always && !doc.empty())) {
+      Write(doc);
+      doc.clear();
+    }
+  };
   if (CreateHeader) doc += String(XMLDeclarationLine) + "\r\n";
   doc += "\r\n" + XMLRootLine(kRootTag, kVersion, 0, DataID) + "\r\n";
   doc += XMLCommentLine("TDataTable") + "\r\n";
@@ -81,24 +129,24 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
   const Integer nc = T.NrOfColumns(), nr = T.NrOfRows();
   doc += "<size cols=\"" + IntToStr(nc) + "\" rows=\"" + IntToStr(nr) + "\" />\r\n";
   doc += "<colnames default=\"\">\r\n";
-  for (Integer c = 1; c <= nc; ++c)
+  for (Integer c = 1; c <= nc; ++c, flush(false))
     if (const String& n = T.GetColName(c); !n.empty())
       doc += "<col ix=\"" + IntToStr(c) + "\">" + XMLText(n) + "</col>\r\n";
   doc += "</colnames>\r\n<rownames default=\"\">\r\n";
-  for (Integer r = 1; r <= nr; ++r)
+  for (Integer r = 1; r <= nr; ++r, flush(false))
     if (const String& n = T.GetRowName(r); !n.empty())
       doc += "<row ix=\"" + IntToStr(r) + "\">" + XMLText(n) + "</row>\r\n";
   doc += "</rownames>\r\n<colattrib default=\"0\">\r\n";
-  for (Integer c = 1; c <= nc; ++c)
+  for (Integer c = 1; c <= nc; ++c, flush(false))
     if (T.GetColAttrib(c) != 0)
       doc += "<col ix=\"" + IntToStr(c) + "\">" + IntToStr(T.GetColAttrib(c)) + "</col>\r\n";
   doc += "</colattrib>\r\n<rowattrib default=\"0\">\r\n";
-  for (Integer r = 1; r <= nr; ++r)
+  for (Integer r = 1; r <= nr; ++r, flush(false))
     if (T.GetRowAttrib(r) != 0)
       doc += "<row ix=\"" + IntToStr(r) + "\">" + IntToStr(T.GetRowAttrib(r)) + "</row>\r\n";
   doc += "</rowattrib>\r\n<datacells default=\"0\">\r\n";
   for (Integer r = 1; r <= nr; ++r)
-    for (Integer c = 1; c <= nc; ++c) {
+    for (Integer c = 1; c <= nc; ++c, flush(false)) {
       const double v = T.GetElem(c, r);
       const Byte state = T.GetCellState(c, r);
       if (v == 0 && !std::signbit(v) && state == 0) continue;  // the reader starts from +0
@@ -108,24 +156,13 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
       if (T.HoldsNumber(c, r) &&
           (T.GetMScaleType(c) == stNominal || T.GetMScaleType(c) == stOrdinal))
         doc += " kind=\"number\"";
-      // In the run-time's form where that holds the value, else in its shortest exact digits.
-      String text = TableFloatText(v, 12, Precision);
-      if (text.empty()) {
-        // A number that is not finite has no text here; a cell that holds no number keeps
-        // what it has in the exact form, which the reader takes.
-        if ((state & (csNoNumber | csEmpty)) == 0)
-          throw ESDLDataTableError(
-              ComponentErrorMessage(&T, "cannot write cell (column " + IntToStr(c) + ", row " +
-                                            IntToStr(r) + "): its value is not a finite number"));
-        text = RoundTripFloatText(v);
-      }
-      doc += ">" + text + "</cell>\r\n";
+      doc += ">" + CellText(T, c, r, Precision) + "</cell>\r\n";
     }
   doc += "</datacells>\r\n";
   bool allInterval = true;
   for (Integer c = 1; c <= nc; ++c) allInterval = allInterval && T.GetMScaleType(c) == stInterval;
   if (!allInterval)
-    for (Integer c = 1; c <= nc; ++c) {
+    for (Integer c = 1; c <= nc; ++c, flush(false)) {
       const TMScaleType t = T.GetMScaleType(c);
       doc += "<vardef col=\"" + IntToStr(c) + "\" type=\"" + Lower(MScaleTypeNames[t]) + "\">\r\n";
       if (t == stUnknown || t == stNominal || t == stOrdinal)
@@ -134,7 +171,8 @@ String Document(TDataTable& T, bool CreateHeader, Integer Precision, const Strin
             doc += "<idf ix=\"" + IntToStr(k) + "\">" + XMLText(id) + "</idf>\r\n";
       doc += "</vardef>\r\n";
     }
-  return doc + "</datatable>\r\n";
+  doc += "</datatable>\r\n";
+  flush(true);
 }
 
 String CommentWithoutLineFeeds(const String& C) {
@@ -148,20 +186,27 @@ String CommentWithoutLineFeeds(const String& C) {
 void TDataTable::WriteToXMLStream(TStream& OutStream, bool CreateHeader, Integer Precision,
                                   const String& DataID) {
   FComment = CommentWithoutLineFeeds(FComment);
+  CheckWritable(*this, FComment);
   // The same bytes as the file forms: the text's UTF-8.
-  OutStream.WriteString(Document(*this, CreateHeader, Precision, DataID, FComment));
+  WriteDocument(*this, CreateHeader, Precision, DataID, FComment,
+                [&](const String& Piece) { OutStream.WriteString(Piece); });
 }
 
 void TDataTable::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, Integer Precision,
                                     const String& DataID) {
   FComment = CommentWithoutLineFeeds(FComment);
-  TextFile.Write(Document(*this, CreateHeader, Precision, DataID, FComment));
+  CheckWritable(*this, FComment);
+  WriteDocument(*this, CreateHeader, Precision, DataID, FComment,
+                [&](const String& Piece) { TextFile.Write(Piece); });
 }
 
 void TDataTable::SaveAsXMLFile(const String& FName, Integer Precision, const String& DataID) {
   FComment = CommentWithoutLineFeeds(FComment);
-  if (!WriteFileReplacing(FName, Document(*this, true, Precision, DataID, FComment)))
-    throw EInOutError("Cannot write file \"" + FName + "\"");
+  CheckWritable(*this, FComment);
+  SaveTextFileReplacing(FName, [&](TTextFile& f) {
+    WriteDocument(*this, true, Precision, DataID, FComment,
+                  [&](const String& Piece) { f.Write(Piece); });
+  });
 }
 
 // ---- reading -------------------------------------------------------------------------------
@@ -172,11 +217,35 @@ namespace {
 long double HeldTextBytes(const String& Text) {
   return Text.size() <= String().capacity() ? 0.0L : static_cast<long double>(Text.size()) + 17;
 }
+
+long double ReadingBytes(const TDataTable& T, const String& Comment) {
+  long double bytes = TDataTable::StorageBytes(T.NrOfColumns(), T.NrOfRows()) +
+                      static_cast<long double>(XMLText(Comment).size());
+  for (Integer c = 1; c <= T.NrOfColumns(); ++c) {
+    bytes += HeldTextBytes(T.GetColName(c));
+    const TMScaleType t = T.GetMScaleType(c);
+    if (t == stNominal || t == stOrdinal)
+      for (Integer k = 1; k <= MaxNominalIDs; ++k)
+        if (!T.GetNominalID(c, k).empty()) bytes += TNominalIDSlots::SlotBytes;
+  }
+  for (Integer r = 1; r <= T.NrOfRows(); ++r) bytes += HeldTextBytes(T.GetRowName(r));
+  return bytes;
+}
+
+String MiB(long double Bytes) { return IntToStr(static_cast<Int64>(std::ceil(Bytes / (1 << 20)))); }
+
+String BeyondBound() {
+  return " MiB, beyond the " + IntToStr(MaxXmlDocumentBytes >> 20) +
+         " MiB a document may make its reader take";
+}
 }  // namespace
 
 bool TDataTable::XmlMayAllocate(long double Bytes) {
-  if (StorageBytes(FNrOfCols, FNrOfRows) + FXmlAllocated + Bytes > MaxXmlDocumentBytes)
+  const long double total = StorageBytes(FNrOfCols, FNrOfRows) + FXmlAllocated + Bytes;
+  if (total > MaxXmlDocumentBytes) {
+    FXmlReadReport = "the document's table with its texts would take " + MiB(total) + BeyondBound();
     return false;
+  }
   FXmlAllocated += Bytes;
   return true;
 }
@@ -198,7 +267,11 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
     if (Context != kInDocument) return 0;
     if (xmlTag != xmlComment && xmlTag != xmlVarType) {
       const unsigned bit = 1u << xmlTag;
-      if ((FXmlSectionsRead & bit) != 0) return -1;
+      if ((FXmlSectionsRead & bit) != 0) {
+        FXmlReadReport = "the section <" + TDTxmlTags[static_cast<std::size_t>(xmlTag)] +
+                         "> comes a second time";
+        return -1;
+      }
       FXmlSectionsRead |= bit;
     }
   }
@@ -213,9 +286,17 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
       const Integer cols = IntAttr(Attribs, "cols"), rows = IntAttr(Attribs, "rows");
       // The table announced is weighed whole (its values and what every row and column
       // keeps) before anything is allocated: a few bytes must not ask for gigabytes.
-      if (StorageBytes(cols, rows) + FXmlAllocated > MaxXmlDocumentBytes ||
-          !SizeFitsInMemory(cols, rows))
+      const long double bytes = StorageBytes(cols, rows) + FXmlAllocated;
+      const String table = "the document announces a table of " + IntToStr(cols) +
+                           " columns and " + IntToStr(rows) + " rows, which takes " + MiB(bytes);
+      if (bytes > MaxXmlDocumentBytes) {
+        FXmlReadReport = table + BeyondBound();
         return -1;
+      }
+      if (!SizeFitsInMemory(cols, rows)) {
+        FXmlReadReport = table + " MiB, more memory than the program can have";
+        return -1;
+      }
       Resize(cols, rows);
       return 0;
     }
@@ -306,7 +387,7 @@ Integer TDataTable::ProcessXmlTag(Integer xmlTag, const String& Attribs, const S
         SetNominalID(Context, IntAttr(Attribs, "ix"), TextOfContents(Contents));
       }
       return 0;
-    default: return -1;
+    default: return -1;  // the end of the text read (of a section's, or of the document)
   }
 }
 
@@ -318,6 +399,7 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
     dov_matrix::TSilentEvent<TNotifyEvent> silent(OnChange);
     FXmlSectionsRead = 0;
     FXmlAllocated = 0;
+    FXmlReadReport.clear();
     String attribs, contents;
     try {
       do {
@@ -326,9 +408,11 @@ bool TDataTable::ReadXmlDocument(ReadTag readTag, const std::function<Integer()>
         r = ProcessXmlTag(tag, attribs, contents, ScanForXMLAttrib(attribs, "default"),
                           kInDocument);
       } while (r == 0);
-    } catch (const ESDLDataTableError&) {
+    } catch (const ESDLDataTableError& e) {
       r = -1;  // the memory for the table announced could not be had after all
+      FXmlReadReport = e.Message;
     }
+    if (r != 1 && FXmlReadReport.empty()) FXmlReadReport = "the document ends before </datatable>";
   }
   ChangedData();
   ChangedSetup();
@@ -349,7 +433,7 @@ Integer PercentOf(Int64 Pos, Int64 Size) {
 bool TDataTable::ReadFromXMLStream(TStream& InStream, const String& DataID) {
   String id;
   PercDone(this, PercentOf(InStream.Position(), InStream.Size()));
-  if (!FindXMLRootInStream(InStream, kRootTag, 0, DataID, id)) return false;
+  if (!FindXMLRootInStream(InStream, kRootTag, 0, DataID, id)) return NoDocument(DataID);
   return ReadXmlDocument(
       [&](String& a, String& c) { return ReadNextTagInStream(InStream, TDTxmlTags, a, c); },
       [&] { return PercentOf(InStream.Position(), InStream.Size()); });
@@ -359,7 +443,7 @@ bool TDataTable::ReadFromXMLString(const String& InString, Integer& StartAt, con
   String id;
   const Int64 size = static_cast<Int64>(InString.size());
   PercDone(this, PercentOf(StartAt, size));
-  if (!FindXMLRootInString(InString, StartAt, kRootTag, 0, DataID, id)) return false;
+  if (!FindXMLRootInString(InString, StartAt, kRootTag, 0, DataID, id)) return NoDocument(DataID);
   return ReadXmlDocument(
       [&](String& a, String& c) {
         return ReadNextTagInString(InString, StartAt, TDTxmlTags, a, c);
@@ -370,7 +454,7 @@ bool TDataTable::ReadFromXMLString(const String& InString, Integer& StartAt, con
 bool TDataTable::ReadFromOpenXMLFile(TTextFile& TextFile, const String& DataID) {
   String id;
   PercDone(this, PercentOf(TextFile.FilePos(), TextFile.FileSize()));
-  if (!FindXMLRootInTextFile(TextFile, kRootTag, 0, DataID, id)) return false;
+  if (!FindXMLRootInTextFile(TextFile, kRootTag, 0, DataID, id)) return NoDocument(DataID);
   return ReadXmlDocument(
       [&](String& a, String& c) { return ReadNextTagInTextFile(TextFile, TDTxmlTags, a, c); },
       [&] { return PercentOf(TextFile.FilePos(), TextFile.FileSize()); });
@@ -381,7 +465,14 @@ bool TDataTable::LoadFromXMLFile(const String& FName, const String& DataID) {
     TTextFile f(FName);
     f.Reset();
     return ReadFromOpenXMLFile(f, DataID);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    FXmlReadReport = e.Message;
     return false;
   }
+}
+
+bool TDataTable::NoDocument(const String& DataID) {
+  FXmlReadReport = DataID.empty() ? String("no <datatable> document")
+                                  : "no <datatable> document with the id \"" + DataID + "\"";
+  return false;
 }

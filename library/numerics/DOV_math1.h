@@ -175,6 +175,9 @@ bool IsValidDouble(const String& Instring, bool AllowExp, TDecPSep DecPSep);
 // ("1e400"), the non-finite spellings. Short plain numbers go from their digits straight to
 // the nearest double (DecimalToNearestDouble), the value ScanTableFloat reads.
 bool ReadNumberField(std::string_view Field, double& Value);
+// The same, telling the decimal separator the number holds: '.', ',' or 0 (none: it reads alike
+// under either).
+bool ReadNumberField(std::string_view Field, double& Value, char& Separator);
 // The exact text of a double for the files the library writes and reads back: the shortest
 // digits that read back as the same double ("0.1", "-0", "1e+300", "5e-324"), and "NAN",
 // "INF" and "-INF" for the non-finite values; "." always.

@@ -242,6 +242,11 @@ bool IsValidDouble(const String& Instring, bool AllowExp, TDecPSep DecPSep) {
 // significant digits, one separator, a small exponent); those are converted here straight from
 // their digits to the nearest double, the value ScanFPNum reads from their text.
 bool ReadNumberField(std::string_view Field, double& Value) {
+  char separator;
+  return ReadNumberField(Field, Value, separator);
+}
+
+bool ReadNumberField(std::string_view Field, double& Value, char& Separator) {
   const char* p = Field.data();
   const char* const e = p + Field.size();
   while (p < e && *p == ' ') ++p;
@@ -291,11 +296,18 @@ bool ReadNumberField(std::string_view Field, double& Value) {
     if (exp10 >= -100 && exp10 <= 100) {
       const double v = DecimalToNearestDouble(digits, static_cast<int>(exp10));
       Value = negative ? -v : v;
+      Separator = separator;
       return true;
     }
   }
   // Anything else is the library's reading of a value (ScanTableFloat), with either separator
-  // behind integer digits: a field that is not a finite number as a whole is none.
+  // behind integer digits: a field that is not a finite number as a whole is none. A field whose
+  // first character (behind blanks and a sign) is no digit or separator is none at once: the
+  // texts of a table are most of its fields that are no plain number.
+  const char* q = Field.data();
+  while (q < e && static_cast<unsigned char>(*q) <= ' ') ++q;
+  if (q < e && (*q == '+' || *q == '-')) ++q;
+  if (q == e || !((*q >= '0' && *q <= '9') || *q == '.' || *q == ',')) return false;
   String text = Trim(String(Field));
   const size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   if (first < text.size() && (text[first] == '.' || text[first] == ',') &&
@@ -305,8 +317,13 @@ bool ReadNumberField(std::string_view Field, double& Value) {
     if (text.find_first_of(".,", comma + 1) != String::npos || text.find('.') != String::npos)
       return false;
     text[comma] = '.';
+    if (!ScanTableFloat(text, Value)) return false;
+    Separator = ',';
+    return true;
   }
-  return ScanTableFloat(text, Value);
+  if (!ScanTableFloat(text, Value)) return false;
+  Separator = text.find('.') != String::npos ? '.' : 0;
+  return true;
 }
 
 bool IsValidFPNum(const String& Instring, TDecPSep DecPSep) {

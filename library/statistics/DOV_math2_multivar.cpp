@@ -432,7 +432,9 @@ double kMeansClustering(const TMatrix* DataMat, Integer, Integer, Integer NumClu
       cls[Ix(r)] = nearest;
     }
     ProgressStep();
-    if (!changed) break;
+    // The first pass only assigns the objects to the starting centres: whatever classes the
+    // vector held before (an earlier run's), the centres are then taken from their members.
+    if (!changed && passes > 1) break;
     // A cluster left empty takes the object farthest from its own centre as its new centre (the
     // next pass moves that object over), so every cluster keeps members: an empty cluster's
     // centre would otherwise stand at the origin, far from any data.

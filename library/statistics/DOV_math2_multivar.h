@@ -56,8 +56,8 @@ void MeanDistanceKNN(const TMatrix* InMat, Integer k, Integer FirstObj, Integer 
 void FindCenters(const TMatrix* InMat, Integer FirstObj, Integer LastObj, Integer NumCenters,
                  TMatrix* Centers, double& MeanDist);
 // k-means from objects 1 .. NumClust (RandSeed 0), or from objects drawn with the generator
-// seeded with RandSeed (> 0: this sets the process seed). Classes is read as the previous
-// state. Clusters are renumbered by size, largest first. Returns the sum of squared distances
+// seeded with RandSeed (> 0: this sets the process seed). What Classes held before (an
+// earlier run's classes) does not change the result. Clusters are renumbered by size, largest first. Returns the sum of squared distances
 // to the centres (0 when aborted). Raises ESDLMath2Error for more clusters than objects (or
 // fewer than one), and after filling the outputs when 1001 passes did not settle.
 double kMeansClustering(const TMatrix* DataMat, Integer Unused1, Integer Unused2, Integer NumClust,

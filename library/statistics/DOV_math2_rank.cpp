@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "DOV_math1.h"
 #include "DOV_math2.h"
@@ -37,6 +38,32 @@ void TCurveFit::BasicRankCounts() {
   FKendallValid = true;
 }
 
+namespace {
+
+// The tie terms of one variable's values: over its runs of t equal values, the sums of t(t-1),
+// t(t-1)(t-2) and t(t-1)(2t+5).
+struct TTieSums {
+  double Pairs = 0, Triples = 0, Spread = 0;
+};
+
+TTieSums TieSums(const double* Values, Integer n) {
+  std::vector<double> v(Values, Values + n);
+  std::sort(v.begin(), v.end());
+  TTieSums s;
+  for (std::size_t first = 0; first < v.size();) {
+    std::size_t last = first;
+    while (last + 1 < v.size() && v[last + 1] == v[first]) ++last;
+    const double t = static_cast<double>(last - first + 1);
+    s.Pairs += t * (t - 1);
+    s.Triples += t * (t - 1) * (t - 2);
+    s.Spread += t * (t - 1) * (2 * t + 5);
+    first = last + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
 double TCurveFit::KendallsTau(double& p) {
   if (!FKendallValid) BasicRankCounts();
   const double C = static_cast<double>(FKendallConcord);
@@ -48,10 +75,17 @@ double TCurveFit::KendallsTau(double& p) {
     return 0;
   }
   const double tau = (C - D) / den;
+  // The variance of S = C - D with the runs of tied values of either variable taken out
+  // (without ties it is n (n - 1) (2n + 5) / 18), and the two-sided tail of S / sd through
+  // erfc, which keeps its digits where 1 - erf would cancel to 0.
   const double n = FNumData;
-  const double sigma = std::sqrt((4 * n + 10) / (9 * n * (n - 1)));
-  // The approximation of erf lies up to 3e-8 below 0 at 0: a significance stays within [0, 1].
-  p = std::clamp(1 - ErfApprox(std::fabs(tau / sigma) / static_cast<double>(uc_sqrt2)), 0.0, 1.0);
+  const TTieSums x = TieSums(FData->ColumnPtr(1), FNumData);
+  const TTieSums y = TieSums(FData->ColumnPtr(2), FNumData);
+  const double m = n * (n - 1);
+  const double variance = (m * (2 * n + 5) - x.Spread - y.Spread) / 18 +
+                          x.Triples * y.Triples / (9 * m * (n - 2)) +
+                          x.Pairs * y.Pairs / (2 * m);
+  p = variance > 0 ? std::erfc(std::fabs(C - D) / std::sqrt(2 * variance)) : 1.0;
   return tau;
 }
 

@@ -59,11 +59,13 @@ void CheckEveryReader(const String& text, const testsupport::TempDir& dir) {
     FormatSettings.DecimalSeparator = kept;
     RC_ASSERT(status == 0);
     const String infinity = LowerCase(Trim(text));
+    const String unsigned_ = infinity.substr(!infinity.empty() && (infinity[0] == '+' ||
+                                                                    infinity[0] == '-'));
     if (NumberInForm(text, {".,", system, true}, want)) {
       RC_ASSERT(t.GetCellState(1, 1) == 0);
       RC_ASSERT(SameBits(t.NumericData->GetVal(1, 1), want));
-    } else if (infinity == "inf" || infinity == "+inf" || infinity == "-inf") {
-      // The infinities earlier exports wrote read as themselves.
+    } else if (unsigned_ == "inf" || unsigned_ == "infinity") {
+      // The infinities as Python's float() spells them read as themselves.
       RC_ASSERT(t.GetCellState(1, 1) == 0);
       RC_ASSERT(t.NumericData->GetVal(1, 1) == (infinity[0] == '-' ? -HUGE_VAL : HUGE_VAL));
     } else {

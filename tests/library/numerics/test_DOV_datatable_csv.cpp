@@ -111,22 +111,37 @@ std::vector<std::string> SplitFields(const std::string& line, char d) {
 
 // ---- import ------------------------------------------------------------------------------
 
-TEST(TDataTableCSVImport, ShortLineLeavesZeroNumbers) {
-  TempDir dir;
-  TDataTable t(nullptr);
-  EXPECT_EQ(Import(t, dir, "a;b;c\n1;2;3\n4;5\n"), 0);
-  ASSERT_EQ(t.NrOfColumns(), 3);
-  ASSERT_EQ(t.NrOfRows(), 2);
-  EXPECT_EQ(t.ColName(1), "a");
-  EXPECT_EQ(t.ColName(2), "b");
-  EXPECT_EQ(t.ColName(3), "c");
-  const double want[2][3] = {{1, 2, 3}, {4, 5, 0}};
-  for (int r = 1; r <= 2; ++r)
-    for (int c = 1; c <= 3; ++c) {
-      EXPECT_EQ(t.Elem(c, r), want[r - 1][c - 1]) << c << "," << r;
-      EXPECT_TRUE(t.IsNumber(c, r)) << c << "," << r;
+// The fields a short line leaves out and the cells of a blank line hold no number (as
+// Python's csv module and pandas read them): the means are those of the numbers written.
+TEST(TDataTableCSVImport, ShortAndBlankLinesLeaveEmptyCells) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    Integer Rows;
+    std::vector<double> Means;  // by column
+  };
+  const Case cases[] = {
+      {"a short line", "a,b,c\n1,2\n4,5,6\n7,8,9\n", 3, {4, 5, 7.5}},
+      {"blank lines", "a,b\n1,2\n\n3,4\n\n", 4, {2, 3}},
+      {"a blank line with CR LF", "a,b\r\n1,2\r\n\r\n3,4\r\n", 3, {2, 3}},
+      {"the widest line last", "a,b,c\n1\n2,3,4\n", 2, {1.5, 3, 4}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TempDir dir;
+    TDataTable t(nullptr);
+    EXPECT_EQ(Import(t, dir, k.Bytes, csvComma), 0);
+    ASSERT_EQ(t.NrOfColumns(), static_cast<Integer>(k.Means.size()));
+    ASSERT_EQ(t.NrOfRows(), k.Rows);
+    for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+      double mean = 0, variance = 0;
+      t.MeanVarOfNumCells(c, 1, c, t.NrOfRows(), mean, variance);
+      EXPECT_DOUBLE_EQ(mean, k.Means[static_cast<std::size_t>(c - 1)]) << c;
+      EXPECT_EQ(t.MScaleType(c), stInterval);
+      for (Integer r = 1; r <= t.NrOfRows(); ++r)
+        EXPECT_TRUE(t.IsNumber(c, r) || t.IsEmpty(c, r)) << c << "," << r;
     }
-  for (int c = 1; c <= 3; ++c) EXPECT_EQ(t.MScaleType(c), stInterval);
+  }
 }
 
 TEST(TDataTableCSVImport, TrailingDelimiterGivesAnEmptyLastColumn) {
@@ -277,8 +292,9 @@ TEST(TDataTableCSVImport, QuotedFields) {
   const Case cases[] = {
       {"delimiter inside quotes", "\"a;b\";x", {"a;b", "x"}},
       {"doubled quote", "\"say \"\"hi\"\"\";x", {"say \"hi\"", "x"}},
-      {"quote then other text", "\"ab\"cd;x", {"ab", "cd", "x"}},
-      {"no closing quote", "\"ab;cd;x", {"ab;cd;x;"}},
+      {"quote then other text", "\"ab\"cd;x", {"abcd", "x"}},
+      {"line break in quotes", "\"a\nb\";x", {"a\nb", "x"}},
+      {"CR LF in quotes", "\"a\r\nb\";x", {"a\r\nb", "x"}},
       {"empty quoted", "\"\";x", {"", "x"}},
   };
   for (const auto& k : cases) {
@@ -641,6 +657,19 @@ TEST(TDataTableCSVImport, ReimportShrinksWithoutClearingTheFirstCell) {
   EXPECT_EQ(t.CellState(1, 1), 0x20);  // no state is ever reset by the import
 }
 
+// A quote left open to the end of the file is refused, naming its line; the table ends before
+// its record.
+TEST(TDataTableCSVImport, AQuoteOpenToTheEndIsRefusedNamingItsLine) {
+  TempDir dir;
+  TDataTable t(nullptr);
+  EXPECT_EQ(Import(t, dir, "a;b\n1;2\n3;\"4\n5;6\n", csvSemicolon), -2);
+  EXPECT_EQ(t.NrOfRows(), 1);
+  EXPECT_EQ(t.Elem(2, 1), 2);
+  EXPECT_NE(t.CSVImportReport().find("line 3:"), String::npos) << t.CSVImportReport();
+  EXPECT_EQ(Import(t, dir, "a;b\n1;2\n", csvSemicolon), 0);
+  EXPECT_EQ(t.CSVImportReport(), "");
+}
+
 TEST(TDataTableCSVImport, EmptyFileLeavesNoRows) {
   TempDir dir;
   TDataTable t(nullptr);
@@ -747,10 +776,10 @@ TEST(TDataTableCSVImport, MemoryFollowsTheFileWhateverItsShape) {
   const TShape shapes[] = {
       {"a wide header, a line of empty fields, lines of one value",
        header + "\n" + header + "\n" + lines(19999, "1\n"), true, 65537, 20000, 19999,
-       {{1, 1, csEmpty, 0}, {65537, 1, csEmpty, 0}, {1, 20000, 0, 1}, {65537, 20000, 0, 0}}},
+       {{1, 1, csEmpty, 0}, {65537, 1, csEmpty, 0}, {1, 20000, 0, 1}, {65537, 20000, csEmpty, 0}}},
       {"a wide header, lines of one value and an empty field",
        header + "\n" + lines(20000, "1;\n"), true, 65537, 20000, 20000,
-       {{2, 1, csEmpty, 0}, {2, 20000, csEmpty, 0}, {3, 20000, 0, 0}, {1, 20000, 0, 1}}},
+       {{2, 1, csEmpty, 0}, {2, 20000, csEmpty, 0}, {3, 20000, csEmpty, 0}, {1, 20000, 0, 1}}},
       {"a wide header, one line of values", header + "\n" + values + "\n", true, 65537, 1,
        65537, {{1, 1, 0, 1.5}, {65537, 1, 0, 1.5}}},
       {"one line of values", values + "\n", false, 65537, 1, 65537,
@@ -894,7 +923,8 @@ TEST(TDataTableCSVImport, EveryWayOfGrowingReadsTheSameTable) {
       {"widest line last", "a\n1\n2;3;4;5\n", csvSemicolon, true, false, 2, 4},
       {"widest line without line end", "a\n1\n2;3;4;5", csvSemicolon, true, false, 2, 4},
       {"quoted delimiters do not widen", "a;b\n\"x;y;z\";1\n", csvSemicolon, true, false, 1, 2},
-      {"unterminated quote", "a;b\n\"x;1\n2;3\n", csvSemicolon, true, false, 2, 2},
+      {"unterminated quote", "a;b\n1;2\n\"x;1\n2;3\n", csvSemicolon, true, false, 1, 2},
+      {"line breaks in quotes", "a;b\n\"x\n;\n\";1\n2;3\n", csvSemicolon, true, false, 2, 2},
       {"blank lines are rows", "a;b\n\n1;2\n\n", csvSemicolon, true, false, 3, 2},
       {"byte 26 ends the text", "a;b\n1;2\n\x1A" "3;4;5\n", csvSemicolon, true, false, 1, 2},
       {"lone CRs are dropped", "a;b\r1;2\r", csvSemicolon, true, false, 0, 3},
@@ -904,7 +934,7 @@ TEST(TDataTableCSVImport, EveryWayOfGrowingReadsTheSameTable) {
       {"two-byte LE, odd length", TwoByte("a;b\n1;2", true) + "3", csvUnknown, true, false, 1,
        2},
       {"two-byte BE", TwoByte("a;b\n1;2\n", false), csvUnknown, true, false, 1, 2},
-      {"UTF-8 mark only", "\xEF\xBB\xBF", csvSemicolon, false, false, 1, 1},
+      {"UTF-8 mark only", "\xEF\xBB\xBF", csvSemicolon, false, false, 0, 1},
       {"empty file", "", csvSemicolon, false, false, 0, 1},
       {"only a header", "h1;h2\n", csvSemicolon, true, false, 0, 2},
       {"row headers", "corner\nr1;1;2\nr2;3\n", csvSemicolon, true, true, 2, 2},
@@ -914,7 +944,7 @@ TEST(TDataTableCSVImport, EveryWayOfGrowingReadsTheSameTable) {
       {"non-finite and huge texts", "a;b\nNaN;inf\n-INF;1e5000\n1e4200;-1e-4200\n", csvSemicolon,
        true, false, 3, 2},
       {"more names than slots", ManyNames(), csvSemicolon, true, false, 200, 2},
-      {"detected delimiter", "a,b;c\n1,2,3\n", csvUnknown, true, false, 1, 3},
+      {"detected delimiter", "a,b,c;d\n1,2,3\n", csvUnknown, true, false, 1, 3},
   };
   for (const auto& k : cases) {
     TempDir dir;
@@ -1075,6 +1105,12 @@ TEST(TDataTableCSVImport, NumbersAreReadAsTheGeneralScannerReadsThem) {
     std::set<std::string> identifiers;
     for (const auto& s : texts) {
       double v;
+      // A column's numbers take one separator: the texts that are numbers only with the other
+      // one stay out (the column with both is read apart).
+      if (FieldIsNumber(s, sep, v) &&
+          !number_fields::NumberInForm(s, {std::string(1, sep), sep, true}, v) &&
+          !number_fields::NumberInForm(s, {"", sep, true}, v))
+        continue;
       if (!s.empty() && !FieldIsNumber(s, sep, v) && UpperCase(Trim(s)) != "NAN") {
         const std::string key = UpperCase(s.substr(0, 10));
         if (!identifiers.count(key) && identifiers.size() >= 140) continue;
@@ -1432,4 +1468,101 @@ TEST(TDataTableCSVExport, NumbersAtAnyPrecisionReadBack) {
     EXPECT_EQ(back.NumericData->GetVal(1, 1), c.back) << c.text;
     EXPECT_EQ(std::signbit(back.NumericData->GetVal(1, 1)), std::signbit(c.back)) << c.text;
   }
+}
+
+// ---- what a writer meant -------------------------------------------------------------------
+
+namespace {
+
+// A cell as the file's writer meant it: a number, a text, or no number (empty or NaN).
+struct TWant {
+  enum { Number, Text, Empty, NoNumber } Kind;
+  double Value = 0;
+  const char* Id = "";
+};
+TWant Num(double v) { return {TWant::Number, v, ""}; }
+TWant Txt(const char* s) { return {TWant::Text, 0, s}; }
+const TWant kEmpty{TWant::Empty, 0, ""};
+const TWant kNaN{TWant::NoNumber, 0, ""};
+
+}  // namespace
+
+// A column's one decimal separator (grouped digits in a comma file are text), the delimiter
+// under which names and lines split steadily (one column too; clock times keep their colons),
+// and Python's spellings of NaN and the infinities.
+TEST(TDataTableCSVImport, FieldsReadAsTheirWritersMeantThem) {
+  const double inf = HUGE_VAL;
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    TCSVDelimiters Delimiter;
+    bool Names;
+    std::vector<std::vector<TWant>> Rows;
+  };
+  const Case cases[] = {
+      {"grouped digits beside point decimals", "a,b\n\"1,234\",2.5\n3.75,4\n", csvComma, true,
+       {{Txt("1,234"), Num(2.5)}, {Num(3.75), Num(4)}}},
+      {"grouped digits in a comma file", "a\n\"12,500\"\n7\n", csvComma, true,
+       {{Txt("12,500")}, {Num(7)}}},
+      {"decimal commas in a semicolon file", "a;b\n1,5;2\n-0,25;3,5\n", csvSemicolon, true,
+       {{Num(1.5), Num(2)}, {Num(-0.25), Num(3.5)}}},
+      {"the other separator in a column of decimal commas", "a\n1,5\n2.5\n3,5\n", csvSemicolon,
+       true, {{Num(1.5)}, {Txt("2.5")}, {Num(3.5)}}},
+      {"one column of decimal commas, detected", "v\n1,5\n2,5\n3,5\n", csvUnknown, true,
+       {{Num(1.5)}, {Num(2.5)}, {Num(3.5)}}},
+      {"clock times, detected", "1.5,12:30:00\n2.5,13:00:00\n", csvUnknown, false,
+       {{Num(1.5), Txt("12:30:00")}, {Num(2.5), Txt("13:00:00")}}},
+      {"Python's spellings", "v\nnan\n-nan\ninf\n-inf\nInfinity\n+infinity\n\"NaN\"\n",
+       csvComma, true,
+       {{kNaN}, {kNaN}, {Num(inf)}, {Num(-inf)}, {Num(inf)}, {Num(inf)}, {kNaN}}},
+      {"an empty quoted field", "a,b\n\"\",1\n", csvComma, true, {{kEmpty, Num(1)}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TempDir dir;
+    TDataTable t(nullptr);
+    EXPECT_EQ(Import(t, dir, k.Bytes, k.Delimiter, k.Names), 0);
+    ASSERT_EQ(t.NrOfRows(), static_cast<Integer>(k.Rows.size()));
+    ASSERT_EQ(t.NrOfColumns(), static_cast<Integer>(k.Rows[0].size()));
+    for (Integer r = 1; r <= t.NrOfRows(); ++r)
+      for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
+        const TWant& w = k.Rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+        SCOPED_TRACE("column " + std::to_string(c) + ", row " + std::to_string(r));
+        switch (w.Kind) {
+          case TWant::Number:
+            EXPECT_TRUE(t.IsNumber(c, r));
+            EXPECT_EQ(t.Elem(c, r), w.Value);
+            break;
+          case TWant::Text:
+            EXPECT_EQ(t.MScaleType(c), stNominal);
+            EXPECT_FALSE(t.HoldsNumber(c, r));
+            EXPECT_EQ(t.ElemNominal(c, r), w.Id);
+            break;
+          case TWant::Empty: EXPECT_EQ(t.CellState(c, r), csEmpty); break;
+          case TWant::NoNumber: EXPECT_EQ(t.CellState(c, r), csNoNumber); break;
+        }
+      }
+  }
+}
+
+// Beyond the 150 identifiers a column holds, a text is a cell without a number (never the
+// ordinal 0), and the import says which column lost how many.
+TEST(TDataTableCSVImport, TextsBeyondTheIdentifierSlotsAreNamedNotZero) {
+  std::string file = "date;v\n";
+  for (int i = 1; i <= 160; ++i) file += "d" + std::to_string(i) + ";" + std::to_string(i) + "\n";
+  TempDir dir;
+  TDataTable t(nullptr);
+  EXPECT_EQ(Import(t, dir, file, csvSemicolon), -1);
+  ASSERT_EQ(t.NrOfRows(), 160);
+  for (Integer r = 1; r <= 160; ++r) {
+    if (r <= MaxNominalIDs) {
+      EXPECT_EQ(t.ElemNominal(1, r), "d" + std::to_string(r));
+    } else {
+      EXPECT_EQ(t.CellState(1, r), csNoNumber) << r;
+    }
+    EXPECT_EQ(t.Elem(2, r), r);
+  }
+  EXPECT_EQ(t.CSVImportReport(),
+            "column 1 (\"date\"): 10 texts beyond the 150 identifiers a column holds read as "
+            "cells without a number");
 }

@@ -4,6 +4,8 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -179,6 +181,8 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
     TStringStream hs(huge);
     peak_memory::TPeakAbove peak;
     EXPECT_FALSE(c.ReadFromXMLStream(hs, "")) << size;
+    // The refusal says why, with the bound.
+    EXPECT_NE(c.XMLReadReport().find("beyond the 512 MiB"), String::npos) << c.XMLReadReport();
     if (peak.Measured()) {
       EXPECT_LT(peak.Bytes(), 16u << 20) << size;
     }
@@ -196,6 +200,47 @@ TEST_F(DataTableFiles, XmlDamagedDocuments) {
   dir.write("stars.xml", stars);
   EXPECT_FALSE(c.LoadFromXMLFile(Name("stars.xml"), ""));
   EXPECT_FALSE(c.LoadFromXMLFile(Name("missing.xml"), ""));
+  EXPECT_NE(c.XMLReadReport(), "");
+  TStringStream other(text);
+  EXPECT_FALSE(c.ReadFromXMLStream(other, "elsewhere"));
+  EXPECT_EQ(c.XMLReadReport(), "no <datatable> document with the id \"elsewhere\"");
+  TStringStream whole(text);
+  EXPECT_TRUE(c.ReadFromXMLStream(whole, ""));
+  EXPECT_EQ(c.XMLReadReport(), "");
+}
+
+// A table whose document its reader would refuse (its storage beyond what a document may make
+// the reader take) is refused by every writer before a byte is written, the message naming the
+// size and the bound.
+TEST_F(DataTableFiles, XmlWritersRefuseWhatTheReaderWouldRefuse) {
+  TDataTable t(nullptr);
+  t.Resize(9000, 9000);  // 648 MB of values, never written
+  t.NumericData->SetVal(1, 1, 2.5);
+  auto refused = [](const std::function<void()>& Write) {
+    try {
+      Write();
+    } catch (const ESDLDataTableError& e) {
+      return e.Message;
+    }
+    return String();
+  };
+  TStringStream s("");
+  const String message = refused([&] { t.WriteToXMLStream(s, true, 6, "T"); });
+  EXPECT_NE(message.find("MiB, beyond the 512 MiB a document may make its reader take"),
+            String::npos)
+      << message;
+  EXPECT_EQ(s.DataString(), "");
+  EXPECT_NE(refused([&] { t.SaveAsXMLFile(Name("big.xml"), 6, "T"); }), "");
+  EXPECT_FALSE(std::filesystem::exists(Name("big.xml")));
+  // Within the bound the same writer writes, and the reader reads it.
+  t.Resize(3000, 3000);
+  TStringStream small("");
+  EXPECT_EQ(refused([&] { t.WriteToXMLStream(small, true, 6, "T"); }), "");
+  TDataTable back(nullptr);
+  TStringStream in(small.DataString());
+  EXPECT_TRUE(back.ReadFromXMLStream(in, "T")) << back.XMLReadReport();
+  EXPECT_EQ(back.NrOfColumns(), 3000);
+  EXPECT_EQ(back.GetElem(1, 1), 2.5);
 }
 
 // The document's elements stand in the document, each section once: a section inside another
@@ -1011,11 +1056,13 @@ rc::Gen<double> GenValue(bool Infinities) {
       }));
 }
 
-// A text the CSV import reads as a number or a cell without one, however quoted.
+// A text the CSV import reads as a number or a cell without one, however quoted: a number, or
+// a spelling of a value that is not finite Python's float() reads.
 bool ReadsAsNumberOrNone(const String& s) {
   double v;
-  const String m = LowerCase(Trim(s));
-  return ReadNumberField(s, v) || m == "nan" || m == "inf" || m == "+inf" || m == "-inf";
+  String m = LowerCase(Trim(s));
+  if (!m.empty() && (m[0] == '+' || m[0] == '-')) m.erase(0, 1);
+  return ReadNumberField(s, v) || m == "nan" || m == "inf" || m == "infinity";
 }
 
 enum TFormat { kAsc, kCsv, kXml };
@@ -1083,6 +1130,12 @@ bool HoldsLineBreak(const String& s) {
   return s.find_first_of(String("\r\n\x1A", 3)) != String::npos;
 }
 
+// What a format cannot put in a field: CSV quotes line breaks, and only character 26 (which
+// ends a text file) is left; the line-based ASC text takes neither.
+bool Unfit(const String& s, TFormat Format) {
+  return Format == kCsv ? s.find('\x1A') != String::npos : HoldsLineBreak(s);
+}
+
 bool Categorial(const TDataTable& t, Integer c) {
   return t.GetMScaleType(c) == stNominal || t.GetMScaleType(c) == stOrdinal;
 }
@@ -1102,11 +1155,11 @@ std::vector<String> Unwritable(const TDataTable& t, TFormat Format, bool ColName
   // The ASC writer makes the comment's line ends blanks.
   if (Format == kAsc && t.Comment().find('\x1A') != String::npos) what.push_back("the comment");
   for (Integer c = 1; c <= t.NrOfColumns(); ++c) {
-    if (Format != kXml && (!csv || ColNames) && HoldsLineBreak(t.GetColName(c)))
+    if (Format != kXml && (!csv || ColNames) && Unfit(t.GetColName(c), Format))
       what.push_back("the name of column " + IntToStr(c));
     for (Integer k = 1; Format != kXml && k <= MaxNominalIDs; ++k) {
       const String id = t.GetNominalID(c, k);
-      if (HoldsLineBreak(id) || (Format == kAsc && id.find('>') != String::npos))
+      if (Unfit(id, Format) || (Format == kAsc && id.find('>') != String::npos))
         what.push_back("the identifier " + IntToStr(k) + " of column " + IntToStr(c));
     }
     for (Integer r = 1; r <= t.NrOfRows(); ++r) {
@@ -1122,7 +1175,7 @@ std::vector<String> Unwritable(const TDataTable& t, TFormat Format, bool ColName
     }
   }
   for (Integer r = 1; Format != kXml && r <= t.NrOfRows(); ++r)
-    if ((!csv || RowNames) && HoldsLineBreak(t.GetRowName(r)))
+    if ((!csv || RowNames) && Unfit(t.GetRowName(r), Format))
       what.push_back("the name of row " + IntToStr(r));
   return what;
 }
@@ -1178,6 +1231,181 @@ String AsUtf16(const String& s, bool BigEndian) {
   return out;
 }
 
+
+// ---- files of other writers --------------------------------------------------------------
+
+// A cell as another program's writer meant it.
+struct TMeant {
+  enum TKind { IsNumber, IsEmpty, IsNoNumber, IsText } Kind = IsEmpty;
+  double Value = 0;
+  String Text;
+};
+
+// How a writer of another program writes a table: Python's csv module (minimal quoting, CR LF;
+// it writes the rows it is given, so short rows and empty rows too), pandas' to_csv (the index
+// as a first column under an empty name, minimal quoting, LF, a missing value as an empty
+// field) and R's write.csv (row names, every text and name in quotes, NA for a missing number,
+// 15 significant digits).
+enum TForeignStyle { kPythonCsv, kPandas, kRWriteCsv };
+
+// A text of another program's table: a letter first (no number, no mark), then letters,
+// blanks, delimiters, quotes, line breaks, characters beyond ASCII.
+rc::Gen<String> GenForeignText() {
+  static const std::vector<String> kPieces = {"a", "Z", " ", ",", ";", "\t", ":", "\"",
+                                              "\"\"", "\n", "\r\n", "ü", "日本", "NA", "7"};
+  return rc::gen::map(rc::gen::pair(rc::gen::elementOf(std::vector<String>{"a", "b", "Q", "x"}),
+                                    rc::gen::container<std::vector<String>>(
+                                        static_cast<std::size_t>(*rc::gen::inRange(0, 4)),
+                                        rc::gen::elementOf(kPieces))),
+                      [](const std::pair<String, std::vector<String>>& p) {
+                        String s = p.first;
+                        for (const String& piece : p.second) s += piece;
+                        return s;
+                      });
+}
+
+// The field as the style writes it.
+String ForeignField(const String& Text, bool IsText, TForeignStyle Style, char D) {
+  const bool quote = Style == kRWriteCsv ? IsText
+                                         : Text.find_first_of(String{D, '"', '\r', '\n'}) !=
+                                               String::npos;
+  if (!quote) return Text;
+  String q = "\"";
+  for (const char ch : Text) {
+    if (ch == '"') q += '"';
+    q += ch;
+  }
+  return q + "\"";
+}
+
+// A number as the style writes it: Python and pandas the shortest digits that read back (as
+// repr), R 15 significant digits; the infinities and NaN in each one's spelling.
+String ForeignNumber(double v, TForeignStyle Style) {
+  if (std::isinf(v))
+    return Style == kRWriteCsv ? (v > 0 ? "Inf" : "-Inf") : (v > 0 ? "inf" : "-inf");
+  char buf[64];
+  if (Style == kRWriteCsv) {
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+  }
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  return String(buf, static_cast<std::size_t>(end - buf));
+}
+
+// Writes a table of numbers, texts and missing values as one of the styles would, ragged and
+// blank rows among Python's, then reads it through the import with the style's delimiter (and
+// detected, where no other candidate occurs and every line splits) and requires every cell
+// and name as the writer meant it.
+void RequireForeignFileReadAsWritten() {
+  const auto style = *rc::gen::element(kPythonCsv, kPandas, kRWriteCsv);
+  RC_TAG(style);
+  const char delim = style == kRWriteCsv ? ',' : *rc::gen::element(',', ';', '\t');
+  const bool rowNames = style != kPythonCsv;
+  const int cols = *rc::gen::inRange(1, 6);
+  const int rows = *rc::gen::inRange(0, 13);
+  const String eol = style == kPythonCsv ? "\r\n" : "\n";
+  std::vector<String> names;
+  for (int c = 0; c < cols; ++c) names.push_back(*GenForeignText());
+  std::vector<bool> textColumn;
+  for (int c = 0; c < cols; ++c) textColumn.push_back(*rc::gen::arbitrary<bool>());
+  // The cells meant, and the fields each row is written with (a short row leaves the rest out).
+  std::vector<std::vector<TMeant>> meant(static_cast<std::size_t>(rows),
+                                         std::vector<TMeant>(static_cast<std::size_t>(cols)));
+  String bytes;
+  std::vector<int> fieldsOfLine;  // the fields of every line after the names
+  {
+    String line = rowNames ? ForeignField("", true, style, delim) : String();
+    for (int c = 0; c < cols; ++c) {
+      if (c > 0 || rowNames) line += delim;
+      line += ForeignField(names[static_cast<std::size_t>(c)], true, style, delim);
+    }
+    bytes += line + eol;
+  }
+  for (int r = 0; r < rows; ++r) {
+    // Python's writer writes the rows it is given: now and then a short one or an empty one.
+    int written = cols;
+    if (style == kPythonCsv) {
+      const int k = *rc::gen::inRange(0, 6);
+      written = k == 0 ? 0 : k == 1 ? *rc::gen::inRange(0, cols + 1) : cols;
+    }
+    String line;
+    if (rowNames) line += ForeignField(IntToStr(r + 1), style == kRWriteCsv, style, delim);
+    for (int c = 0; c < written; ++c) {
+      TMeant& m = meant[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      const int k = *rc::gen::inRange(0, 10);
+      String field;
+      if (textColumn[static_cast<std::size_t>(c)] && k < 5) {
+        m.Kind = TMeant::IsText;
+        m.Text = *GenForeignText();
+        field = ForeignField(m.Text, true, style, delim);
+      } else if (k < 8) {
+        m.Kind = TMeant::IsNumber;
+        const double v = *rc::gen::oneOf(
+            rc::gen::map(rc::gen::arbitrary<std::uint64_t>(),
+                         [](std::uint64_t bits) {
+                           double x;
+                           std::memcpy(&x, &bits, sizeof x);
+                           return std::isfinite(x) ? x : 0.5;
+                         }),
+            rc::gen::element(0.0, -0.0, 0.1, 2.5, -1e-5, 1e16, 123456.789, HUGE_VAL, -HUGE_VAL));
+        field = ForeignNumber(v, style);
+        m.Value = std::isinf(v) ? v : std::strtod(field.c_str(), nullptr);
+      } else if (textColumn[static_cast<std::size_t>(c)] || k == 8 || style == kPandas) {
+        // An empty text, or a missing value pandas writes as an empty field.
+        m.Kind = TMeant::IsEmpty;
+        field = textColumn[static_cast<std::size_t>(c)] ? ForeignField("", true, style, delim)
+                                                        : String();
+      } else {
+        m.Kind = TMeant::IsNoNumber;  // Python's float nan, R's NA
+        field = style == kRWriteCsv ? "NA" : "nan";
+      }
+      if (c > 0 || rowNames) line += delim;
+      line += field;
+    }
+    // Python's writer marks a row of one empty field so that it is no blank line.
+    if (!rowNames && written == 1 && line.empty()) line = "\"\"";
+    fieldsOfLine.push_back(written + (rowNames ? 1 : 0));
+    bytes += line + eol;
+  }
+  bool detectable = true;
+  for (const char d : {';', ',', ':', '\t'})
+    if (d != delim && bytes.find(d) != String::npos) detectable = false;
+  for (const int n : fieldsOfLine)
+    if (n == 1 && cols + (rowNames ? 1 : 0) > 1) detectable = false;
+  for (const TCSVDelimiters read : {ResolveCSVDelimiter(delim), csvUnknown}) {
+    if (read == csvUnknown && !detectable) continue;
+    TDataTable back(nullptr);
+    RC_ASSERT(back.ImportFromCSVBytes(bytes, read, true, rowNames) == 0);
+    RC_ASSERT(back.NrOfColumns() == cols);
+    RC_ASSERT(back.NrOfRows() == rows);
+    for (Integer c = 1; c <= cols; ++c) {
+      RC_ASSERT(back.GetColName(c) == names[static_cast<std::size_t>(c - 1)]);
+      bool texts = false;
+      for (Integer r = 1; r <= rows; ++r) {
+        const TMeant& m = meant[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+        texts = texts || m.Kind == TMeant::IsText;
+        switch (m.Kind) {
+          case TMeant::IsNumber: {
+            RC_ASSERT(back.GetIsNumber(c, r));
+            const double got = back.GetElem(c, r);
+            RC_ASSERT(std::memcmp(&got, &m.Value, sizeof got) == 0);
+            break;
+          }
+          case TMeant::IsEmpty: RC_ASSERT(back.GetCellState(c, r) == csEmpty); break;
+          case TMeant::IsNoNumber: RC_ASSERT(back.GetCellState(c, r) == csNoNumber); break;
+          case TMeant::IsText:
+            RC_ASSERT(back.GetIsNumber(c, r));
+            RC_ASSERT(LowerCase(back.GetElemNominal(c, r)) ==
+                      LowerCase(utf8::CutBytes(m.Text, MaxNominalIDLength)));
+            break;
+        }
+      }
+      RC_ASSERT(back.GetMScaleType(c) == (texts ? stNominal : stInterval));
+    }
+    for (Integer r = 1; rowNames && r <= rows; ++r) RC_ASSERT(back.GetRowName(r) == IntToStr(r));
+  }
+}
+
 }  // namespace
 
 // Every writer's text, as it is, with LF line ends, behind a byte-order mark (and, for CSV, as
@@ -1185,8 +1413,14 @@ String AsUtf16(const String& s, bool BigEndian) {
 // ASC from the file, the open text file and the stream writer, through ImportASC and a merge
 // (ReadFromASC) from a file, a stream and the clipboard; CSV with each delimiter (also
 // detected where no other candidate occurs) and headers through the file and the bytes. A
-// table holding what a writer cannot write is refused with a message naming it.
+// table holding what a writer cannot write is refused with a message naming it. And the files
+// Python's csv module, pandas and R write (ragged and blank rows, quoted delimiters, quotes
+// and line breaks, their spellings of the missing and infinite values) read as they meant them.
 RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
+  if (*rc::gen::inRange(0, 4) == 0) {
+    RequireForeignFileReadAsWritten();
+    return;
+  }
   TempDir dir;
   const String file = (dir.path() / "t.asc").string();
   const auto format = static_cast<TFormat>(*rc::gen::inRange(0, 3));
@@ -1309,11 +1543,19 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
   RequireRefusalAsDue(failure, Unwritable(*t, format, colNames, rowNames));
   if (!failure.empty()) return;
   const String text = dir.read("t.asc");
-  // The delimiter is detected where every line holds two fields or more and no other candidate
-  // occurs.
-  bool detectable = t->NrOfColumns() + (rowNames ? 1 : 0) >= 2;
+  // The delimiter is detected where no other candidate occurs (a table of one column too).
+  bool detectable = true;
   for (int d = 1; d < 5; ++d)
     if (d != delimiter && text.find(CSVDelimiters[d]) != String::npos) detectable = false;
+  // A CR LF written inside a quoted text is the text's own: the copy with LF line ends is read
+  // only where no text holds a CR.
+  bool crText = false;
+  for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
+    crText = crText || (colNames && t->GetColName(c).find('\r') != String::npos);
+    for (Integer k = 1; k <= 3; ++k) crText = crText || t->GetNominalID(c, k).find('\r') != String::npos;
+  }
+  for (Integer r = 1; rowNames && r <= t->NrOfRows(); ++r)
+    crText = crText || t->GetRowName(r).find('\r') != String::npos;
   // A column comes back nominal where a cell shows an identifier, else interval.
   std::vector<TMScaleType> scales;
   for (Integer c = 1; c <= t->NrOfColumns(); ++c) {
@@ -1321,8 +1563,12 @@ RC_GTEST_PROP(DataTableRoundTrip, EveryWriterReadsBackThroughEveryReader, ()) {
     for (Integer r = 1; r <= t->NrOfRows(); ++r) shows = shows || ShowsIdentifier(*t, c, r);
     scales.push_back(shows ? stNominal : stInterval);
   }
-  for (const String& bytes : {text, WithLfOnly(text), "\xEF\xBB\xBF" + text, AsUtf16(text, false),
-                              AsUtf16(WithLfOnly(text), true)}) {
+  std::vector<String> variants = {text, "\xEF\xBB\xBF" + text, AsUtf16(text, false)};
+  if (!crText) {
+    variants.push_back(WithLfOnly(text));
+    variants.push_back(AsUtf16(WithLfOnly(text), true));
+  }
+  for (const String& bytes : variants) {
     for (const TCSVDelimiters read : {delimiter, csvUnknown}) {
       if (read == csvUnknown && !detectable) continue;
       for (const bool fromFile : {false, true}) {

@@ -4,10 +4,12 @@
 // component analysis of a synthetic mixture.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "CorrelationSample.h"
@@ -370,16 +372,70 @@ TEST_F(MultivarTest, KMeansFromFixedStartsRenumbersBySize) {
   }
 }
 
-TEST_F(MultivarTest, KMeansKeepsCentresWhenTheClassesAlreadyFit) {
+TEST_F(MultivarTest, KMeansStartedAgainFromItsOwnClassesEndsWhereItEnded) {
+  // Three groups of three; objects 1 .. 3 (the starting centres) one in each. The classes of
+  // the first run already fit the starting centres: the second run must still move the centres
+  // to the groups' means, not stop at objects 1 .. 3 (squared distances 6 instead of 4).
   TMatrix data(nullptr), centres(nullptr);
-  Fill(data, {{0}, {10}, {1}, {11}});
+  Fill(data, {{0, 0}, {10, 0}, {0, 10}, {1, 0}, {11, 0}, {0, 11}, {0, 1}, {10, 1}, {1, 10}});
   TIntVector classes(nullptr), sizes(nullptr);
-  classes.Resize(4);
-  for (Integer r = 1; r <= 4; ++r) classes.SetVal(r, r % 2 == 1 ? 1 : 2);
-  kMeansClustering(&data, 0, 0, 2, 0, &centres, &classes, &sizes);
-  EXPECT_EQ(centres.GetVal(1, 1), 0);  // the initial centres (objects 1 and 2) stand
-  EXPECT_EQ(centres.GetVal(1, 2), 10);
-  EXPECT_EQ(sizes.GetVal(1), 2);
+  EXPECT_NEAR(kMeansClustering(&data, 0, 0, 3, 0, &centres, &classes, &sizes), 4, 1e-12);
+  EXPECT_NEAR(kMeansClustering(&data, 0, 0, 3, 0, &centres, &classes, &sizes), 4, 1e-12);
+  for (Integer j = 1; j <= 3; ++j) {
+    const double x = centres.GetVal(1, j), y = centres.GetVal(2, j);
+    EXPECT_NEAR(std::fmod(x, 10) + std::fmod(y, 10), 2.0 / 3, 1e-12) << j;
+  }
+}
+
+// Whatever the Classes vector holds when k-means starts (nothing, an earlier run's classes,
+// any numbers), the run ends as one from a fresh vector: the same classes, sizes, centres and
+// sum of squared distances.
+RC_GTEST_PROP(KMeans, EndsAlikeWhateverTheClassesHeldBefore, ()) {
+  const int n = *rc::gen::inRange(2, 25);
+  const int nv = *rc::gen::inRange(1, 4);
+  TMatrix data(nullptr);
+  data.Resize(nv, n);
+  for (int r = 1; r <= n; ++r)
+    for (int v = 1; v <= nv; ++v) data.SetVal(v, r, *rc::gen::inRange(0, 12));
+  const int k = *rc::gen::inRange(1, std::min(n, 5) + 1);
+  struct TRun {
+    double Sum = 0;
+    std::string Failure;
+    std::vector<Integer> Classes, Sizes;
+    std::vector<double> Centres;
+  };
+  auto run = [&](TIntVector& classes) {
+    TRun out;
+    TMatrix centres(nullptr);
+    TIntVector sizes(nullptr);
+    try {
+      out.Sum = kMeansClustering(&data, 0, 0, k, 0, &centres, &classes, &sizes);
+    } catch (const ESDLMath2Error& e) {
+      out.Failure = e.Message;
+      return out;
+    }
+    for (Integer r = 1; r <= n; ++r) out.Classes.push_back(classes.GetVal(r));
+    for (Integer j = 1; j <= k; ++j) {
+      out.Sizes.push_back(sizes.GetVal(j));
+      for (Integer v = 1; v <= nv; ++v) out.Centres.push_back(centres.GetVal(v, j));
+    }
+    return out;
+  };
+  TIntVector fresh(nullptr);
+  const TRun want = run(fresh);
+  TIntVector given(nullptr);
+  if (*rc::gen::arbitrary<bool>()) {
+    given.Resize(n);
+    for (Integer r = 1; r <= n; ++r) given.SetVal(r, *rc::gen::inRange(-1, k + 2));
+  } else {
+    run(given);  // an earlier run's classes
+  }
+  const TRun got = run(given);
+  RC_ASSERT(got.Failure == want.Failure);
+  RC_ASSERT(got.Sum == want.Sum);
+  RC_ASSERT(got.Classes == want.Classes);
+  RC_ASSERT(got.Sizes == want.Sizes);
+  RC_ASSERT(got.Centres == want.Centres);
 }
 
 TEST_F(MultivarTest, EstimatedStepsWithoutOverflow) {

@@ -1,6 +1,7 @@
 // The fits, Kendall's tau and the data table's covariances against reference values worked out
 // apart from the library (tests/data/statis/statistics_references.txt, written by
-// scripts/statistics_references.py from numpy, scipy and statsmodels), every row every run; and
+// scripts/statistics_references.py from numpy, scipy and statsmodels, and Kendall's significance
+// with ties from the textbook's variance in mpmath), every row every run; and
 // the refusals of input no textbook value exists for: a point without a finite number, a design
 // without spread, fewer distinct objects than clusters.
 
@@ -75,7 +76,7 @@ void Enter(TCurveFit& fit, const std::vector<std::pair<double, double>>& points)
 TEST(StatisticsReferences, EveryRowMatches) {
   const References& refs = Read();
   ASSERT_GE(refs.sets.at("catalogue").size(), 3000u);
-  ASSERT_EQ(refs.rows.size(), 14u);
+  ASSERT_EQ(refs.rows.size(), 23u);
   for (const auto& [kind, w] : refs.rows) {
     const std::string name = kind + " " + w[0];
     SCOPED_TRACE(name);
@@ -100,8 +101,14 @@ TEST(StatisticsReferences, EveryRowMatches) {
       Enter(fit, points);
       double p;
       EXPECT_TRUE(Close(fit.KendallsTau(p), Num(w[1]), 1e-13, "tau"));
-      EXPECT_GE(p, 0);
-      EXPECT_LE(p, 1);
+    } else if (kind == "KendallTest") {
+      // Tied values in either variable, and significances down to 1e-44 (and one below the
+      // doubles' normal range, which both take as 0).
+      TCurveFit fit(nullptr);
+      Enter(fit, points);
+      double p;
+      EXPECT_TRUE(Close(fit.KendallsTau(p), Num(w[1]), 1e-13, "tau"));
+      EXPECT_TRUE(Close(p, Num(w[2]), 1e-10, "significance"));
     } else if (kind == "PairwiseCovar") {
       TDataTable t(nullptr);
       t.Resize(2, Integer(points.size()));
