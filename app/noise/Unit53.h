@@ -1,7 +1,9 @@
 #pragma once
 // Window "Plot": one series of the noise-measurement database against the measurement number,
 // read from the sun-noise window's samples, with a read-out of the measurement under the mouse
-// and a window zoom in steps of 4/3.
+// and a window zoom in steps of 4/3. Every redraw of the plot clears its read-out; the
+// sun-noise window's Save and Delete All redraw an open plot (NoisePlotLink.h); zoom and Reset
+// size the window, never move it.
 
 #include <vector>
 

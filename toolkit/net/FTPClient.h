@@ -8,6 +8,9 @@
 // limit of a step raises ESocketError "the server is too slow"; a file larger than MaxBytes
 // raises EReplyTooLarge. Every step has a connect timeout, a minimum rate and a time limit. As for
 // THTTPClient, the transfer library is loaded by the first request, not by creating a client.
+// Through an HTTP proxy a reply the proxy relays from the server (it carries "Via") is the
+// server's (a missing file is told as missing); the proxy's own refusal, a reply without "Via"
+// or a request for a password, is an error naming the proxy and its status line.
 //
 // Get never leaves a half-written file in place of a good one: the file is received under a
 // temporary name beside the target and renamed over it only once complete.

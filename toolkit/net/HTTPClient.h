@@ -13,6 +13,8 @@
 // request for a password (ESocketError, with its status line), its own refusal of an http
 // address (EHTTPProtocolError naming it, with its status line) and a time-out; a status the
 // proxy relays from the server (its reply carries "Via") is the server's.
+// A body the server sends compressed (gzip, deflate), asked for or not, arrives decompressed,
+// and MaxBytes counts what arrives so.
 // Every request has a connect timeout, a minimum rate and a total time limit. The transfer library
 // (libcurl.so.4) is loaded by the first request of the process, not by creating a client; when
 // it cannot be loaded, that request raises ENetError naming it.
