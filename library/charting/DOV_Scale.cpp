@@ -7,16 +7,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "DOV_Scale_internal.h"
 #include "DOV_math1.h"
 #include "DOV_zodoza_clip.h"
 #include "SysUtils.h"
 
 namespace {
 
-constexpr Double kLogFloor = 1e-100;        // smallest value a logarithmic axis shows
-constexpr Double kLogTol = 0.999999999;     // multiplicative tolerance of decade ticks
 constexpr Double kMaxPixel = 2147483647.0;  // pixels are clamped to the 32-bit range
-constexpr Integer kMaxLabelLength = 14;
 constexpr Integer kLongTickY = 6, kLongTickX = 7, kShortTick = 4;
 constexpr Integer kLabelGapY = 8, kLabelGapX = 7;
 // Tick loops stop at these counts whatever the range: more long ticks than this are far
@@ -62,25 +60,6 @@ String ExponentForm(Double Value, Integer Digits) {
   return String(Value < 0 ? "-" : " ") + mant + "E" + esign + edigits;
 }
 
-// The exponent form with Decimals mantissa decimals: two exponent digits (" 1.42E+03") where
-// they hold the exponent, else four (" 1.42E+0150"), never the asterisks of FormatTickNumber.
-String ExponentLabel(Double Value, Integer Decimals) {
-  String s = ScaleText::FormatTickNumber(7 + Decimals, -1, Value);
-  return s.empty() || s[0] != '*' ? s : ExponentForm(Value, Decimals);
-}
-
-// The value a label's number reads as (blanks around it ignored); NaN for a text that is none.
-Double LabelValue(const String& Text) {
-  const size_t from = Text.find_first_not_of(' ');
-  if (from == String::npos) return std::numeric_limits<Double>::quiet_NaN();
-  const size_t to = Text.find_last_not_of(' ') + 1;
-  Double v = 0;
-  const auto r = std::from_chars(Text.data() + from, Text.data() + to, v);
-  return r.ec == std::errc() && r.ptr == Text.data() + to
-             ? v
-             : std::numeric_limits<Double>::quiet_NaN();
-}
-
 // Whether Text reads as Value within Tolerance.
 bool ReadsAs(const String& Text, Double Value, Double Tolerance) {
   return std::fabs(LabelValue(Text) - Value) <= Tolerance;
@@ -106,17 +85,16 @@ long long FirstOrdinal(Double First, Double Step) {
   return std::fabs(k) < 4503599627370496.0 ? static_cast<long long>(k) : 0;
 }
 
-// Labels stand on every n-th tick, n one of 1, 2, 5, 10, 20, 50, ...: the n after the given
-// one.
-constexpr long long kMostEvery = 1000000000000000000;
-long long NextEvery(long long n) {
-  long long decade = 1;
-  while (decade <= n / 10) decade *= 10;
-  const long long leading = n / decade;
-  return leading == 1 ? 2 * decade : leading == 2 ? 5 * decade : 10 * decade;
+}  // namespace
+
+namespace ScaleInternal {
+
+String ExponentLabel(Double Value, Integer Decimals) {
+  String s = ScaleText::FormatTickNumber(7 + Decimals, -1, Value);
+  return s.empty() || s[0] != '*' ? s : ExponentForm(Value, Decimals);
 }
 
-}  // namespace
+}  // namespace ScaleInternal
 
 // ---- label texts -----------------------------------------------------------------------------
 namespace ScaleText {
