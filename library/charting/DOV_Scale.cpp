@@ -1,16 +1,25 @@
+// The axis control's core (DOV_Scale.h): the range rules every axis shares, the control's life
+// cycle and settings, the transform between values and pixels, and the painting: into the
+// control's image or onto a foreign canvas, the base line, the caption and each tick. Which
+// ticks an axis has and what they say is the other parts' job: the ticks of linear and seconds
+// axes (DOV_Scale_ticks.cpp), logarithmic axes (DOV_Scale_logarithmic.cpp), date/time axes
+// (DOV_Scale_datetime.cpp), the forms of the labels (DOV_Scale_labels.cpp) and where they stand
+// (DOV_Scale_placing.cpp); the mouse pans and zooms in DOV_Scale_mouse.cpp. What the parts
+// share is in DOV_Scale_internal.h.
+//
+// Contract: a setter that changes what is shown paints at once unless SuppressPaint is set
+// (one that moves the range's ends or the axis' length adjusts the transform first); a range
+// is taken only where UsableRange holds and, on a logarithmic axis, neither end lies below the
+// floor; R2M reckons each pixel from the range's ends, not from the rounded k and d, clamped
+// to the 32-bit range (a NaN to 0); a tick beyond the control along the axis is neither drawn
+// nor reported.
 #include "DOV_Scale.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 
 #include "DOV_Scale_internal.h"
-#include "DOV_math1.h"
 #include "DOV_zodoza_clip.h"
-#include "SysUtils.h"
 
 namespace {
 
