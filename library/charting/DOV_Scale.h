@@ -17,6 +17,9 @@
 // RangeLow lies at x = MarginLeft and RangeHigh at x = Width - MarginRight - 1; on a vertical
 // one RangeHigh at y = MarginTop and RangeLow at y = Height - MarginBottom - 1. Pixels are
 // rounded half to even.
+//
+// The control's code stands by job in the DOV_Scale*.cpp files; DOV_Scale.cpp says which holds
+// what.
 
 #include <functional>
 #include <unordered_map>
