@@ -1,4 +1,20 @@
 // Delimited text import and export of TDataTable.
+//
+// The import reads the file once, sizes the table once and converts each field once
+// (ReadNumberField), besides the first 1000 records where the delimiter is to be found and a
+// second reading where a column mixes decimal separators; the delimiter, where not given, is
+// the one under which the first 1000 records split into a steady number of fields, no more
+// than the column names, that read as the file's values (a file no candidate splits so is one
+// column). A caller that holds the
+// file's bytes already (the catalogue) hands them to ImportFromCSVBytes, which reads them as
+// ImportFromCSV reads the file. The table is measured before it is filled: unwatched it takes
+// its size at once; watched it grows as the records arrive inside room reserved for its final
+// size (TMatrix::Reserve), so no value moves. Memory is a small multiple of the file, plus
+// each row's and column's name and attribute, plus the pages the values need where they end
+// (the block of the file's bytes is kept for the thread's next import, up to a bound); time
+// is linear in the file, watched or not. Identifier slots are sparse: an identifier costs its
+// own bytes whatever its slot. One QuoteField quotes whatever would not read back as itself;
+// an identifier that reads as a number or as no number is refused by the writers.
 
 #include <algorithm>
 #include <cmath>
