@@ -1,4 +1,20 @@
 // Delimited text import and export of TDataTable.
+//
+// The import reads the file once, sizes the table once and converts each field once
+// (ReadNumberField), besides the first 1000 records where the delimiter is to be found and a
+// second reading where a column mixes decimal separators; the delimiter, where not given, is
+// the one under which the first 1000 records split into a steady number of fields, no more
+// than the column names, that read as the file's values (a file no candidate splits so is one
+// column). A caller that holds the
+// file's bytes already (the catalogue) hands them to ImportFromCSVBytes, which reads them as
+// ImportFromCSV reads the file. The table is measured before it is filled: unwatched it takes
+// its size at once; watched it grows as the records arrive inside room reserved for its final
+// size (TMatrix::Reserve), so no value moves. Memory is a small multiple of the file, plus
+// each row's and column's name and attribute, plus the pages the values need where they end
+// (the block of the file's bytes is kept for the thread's next import, up to a bound); time
+// is linear in the file, watched or not. Identifier slots are sparse: an identifier costs its
+// own bytes whatever its slot. One QuoteField quotes whatever would not read back as itself;
+// an identifier that reads as a number or as no number is refused by the writers.
 
 #include <algorithm>
 #include <cmath>
@@ -27,15 +43,60 @@ namespace {
 // byte 26 ends the text, a LF outside quotes ends a record, a CR outside quotes is dropped
 // (before a LF it belongs to the line end), text after the last LF is a last record.
 
+// The block that holds a file's bytes while it is read. The block of the last import is kept
+// for the next one of the thread, up to KeptBytes (a larger one is given back at once): given
+// back, a block of the file's size lies free in the heap beside the table's values, and once
+// both are free the heap hands the pair back to the system, so that every import of such a
+// file took fresh pages again, a fault each. An import that runs inside another (from a
+// handler) takes a block of its own.
+class TFileBlock {
+public:
+  TFileBlock() = default;
+  TFileBlock(const TFileBlock&) = delete;
+  TFileBlock& operator=(const TFileBlock&) = delete;
+  ~TFileBlock() {
+    if (FRoom <= KeptBytes && FRoom > Kept().Room) Kept() = {std::move(FData), FRoom};
+  }
+  // Room for Bytes bytes, the first Keep of those it holds kept (std::bad_alloc, nothing
+  // changed, where it cannot be had).
+  void Grow(std::size_t Bytes, std::size_t Keep) {
+    if (Bytes <= FRoom) return;
+    TKept& kept = Kept();
+    if (Keep == 0 && kept.Room >= Bytes) {  // the thread's block, taken while in use here
+      FData = std::move(kept.Data);
+      FRoom = std::exchange(kept.Room, 0);
+      return;
+    }
+    auto larger = std::make_unique_for_overwrite<char[]>(Bytes);
+    if (Keep > 0) std::memcpy(larger.get(), FData.get(), Keep);
+    FData = std::move(larger);
+    FRoom = Bytes;
+  }
+  char* get() const { return FData.get(); }
+
+private:
+  static constexpr std::size_t KeptBytes = 16 * 1024 * 1024;
+  struct TKept {
+    std::unique_ptr<char[]> Data;
+    std::size_t Room = 0;
+  };
+  static TKept& Kept() {
+    thread_local TKept kept;
+    return kept;
+  }
+  std::unique_ptr<char[]> FData;
+  std::size_t FRoom = 0;
+};
+
 // Every byte of the file. The size is only a first guess: a file that grows meanwhile, or a
-// device that tells no size, is read to its end all the same. The buffer is not cleared
+// device that tells no size, is read to its end all the same. The block is not cleared
 // first: the read fills it.
 struct TFileBytes {
-  std::unique_ptr<char[]> Data;
+  TFileBlock Data;
   std::size_t Size = 0;
 };
 
-TFileBytes ReadFileBytes(const String& FName) {
+void ReadFileBytes(const String& FName, TFileBytes& Bytes) {
   TBinaryFile f(FName);
   f.Reset(1, true);
   const Int64 size = f.FileSize();
@@ -43,23 +104,19 @@ TFileBytes ReadFileBytes(const String& FName) {
   constexpr Int64 LargeFile = 64LL * 1024 * 1024;
   if (size > LargeFile && static_cast<std::uint64_t>(size) > ObtainableMemoryBytes())
     throw std::bad_alloc();
-  TFileBytes bytes;
   std::size_t room = static_cast<std::size_t>(std::max<Int64>(size, 0)) + 1;  // +1 sees the end
-  bytes.Data = std::make_unique_for_overwrite<char[]>(room);
+  Bytes.Data.Grow(room, 0);
   for (;;) {
-    const std::size_t want = room - bytes.Size;
+    const std::size_t want = room - Bytes.Size;
     const std::size_t got = static_cast<std::size_t>(
-        f.BlockRead(bytes.Data.get() + bytes.Size, static_cast<Int64>(want)));
-    bytes.Size += got;
+        f.BlockRead(Bytes.Data.get() + Bytes.Size, static_cast<Int64>(want)));
+    Bytes.Size += got;
     if (got < want) break;
     if (room > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
     room = std::max<std::size_t>(2 * room, 4096);
-    auto larger = std::make_unique_for_overwrite<char[]>(room);
-    std::memcpy(larger.get(), bytes.Data.get(), bytes.Size);
-    bytes.Data = std::move(larger);
+    Bytes.Data.Grow(room, Bytes.Size);
   }
   f.CloseFile();
-  return bytes;
 }
 
 // How often the byte B occurs in the text. Eight bytes are compared at a time: the import
@@ -481,7 +538,7 @@ Integer TDataTable::ImportFromCSV(const String& FName, TCSVDelimiters Delimiter,
   const TTextfileType fileType = CheckTextFileType(FName);
   TFileBytes bytes;
   try {
-    bytes = ReadFileBytes(FName);
+    ReadFileBytes(FName, bytes);
   } catch (const std::bad_alloc&) {
     RaiseNoMemory();
   }

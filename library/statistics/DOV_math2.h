@@ -269,9 +269,11 @@ public:
   // y = k0 k1^x x^k2 (ln y on x and ln x).
   void CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual) const;
 
-  // Kendall's tau-b of the points with its two-sided significance p (normal approximation).
-  // Below three points, or without untied pairs, both are 0. The pair counts are kept until
-  // the points change.
+  // Kendall's tau-b of the points with its two-sided significance p: S = C - D taken as
+  // normal with the variance that counts the runs of tied values in x and in y (without ties
+  // n (n - 1) (2n + 5) / 18), its two-sided tail through erfc, so that a tiny p keeps its
+  // digits instead of becoming 0. Below three points, or without untied pairs, both are 0.
+  // The pair counts are kept until the points change.
   double KendallsTau(double& p);
   // Goodman-Kruskal gamma from the same counts; 0 without untied pairs.
   double KruskalGamma() { return GetKruskalGamma(); }

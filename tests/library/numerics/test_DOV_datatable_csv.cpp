@@ -620,6 +620,35 @@ TEST(TDataTableCSVImport, ProgressEveryStepLines) {
   EXPECT_EQ(t.Elem(1, 250), 250);
 }
 
+// The block that held a file's bytes serves the thread's next import: an import run from the
+// progress handler of another, and a later import of a shorter file, each read their own file
+// and nothing of another's bytes.
+TEST(TDataTableCSVImport, ImportsInsideAndAfterAnotherReadTheirOwnBytes) {
+  std::string outer = "v\n";
+  for (int i = 1; i <= 300; ++i) outer += std::to_string(i) + ".5\n";
+  TempDir dir;
+  const fs::path outerFile = dir.write("outer.csv", outer);
+  const fs::path innerFile = dir.write("inner.csv", "w;x\n7;8\n");
+  TDataTable t(nullptr), inner(nullptr);
+  int nested = 0;
+  t.OnPercentDone = [&](TObject*, Integer) {
+    if (nested++ == 0) {
+      EXPECT_EQ(inner.ImportFromCSV(innerFile.string(), csvSemicolon, true, false), 0);
+    }
+  };
+  ASSERT_EQ(t.ImportFromCSV(outerFile.string(), csvSemicolon, true, false), 0);
+  ASSERT_EQ(t.NrOfRows(), 300);
+  for (Integer r = 1; r <= 300; ++r) EXPECT_EQ(t.Elem(1, r), r + 0.5) << r;
+  ASSERT_EQ(inner.NrOfColumns(), 2);
+  ASSERT_EQ(inner.NrOfRows(), 1);
+  EXPECT_EQ(inner.Elem(2, 1), 8);
+  // The shorter file after the longer one: the block's older bytes beyond it are not read.
+  TDataTable after(nullptr);
+  ASSERT_EQ(Import(after, dir, "a\n1\n2", csvSemicolon), 0);
+  ASSERT_EQ(after.NrOfRows(), 2);
+  EXPECT_EQ(after.Elem(1, 2), 2);
+}
+
 TEST(TDataTableCSVImport, EventsDuringAndAfterTheImport) {
   TempDir dir;
   TDataTable t(nullptr);
