@@ -679,16 +679,6 @@ String ReplaceFailureText(bool TestFault) {
   return TestFault ? SystemReason() : LastWriteFailureText();
 }
 
-// Why the database could not be opened for writing: what refused (the file, its folder), or
-// the system's reason.
-String OpenFailureText(const String& FileName) {
-  const int why = errno;
-  if ((why == EACCES || why == EPERM) && !MayReplaceFile(FileName) &&
-      LastWriteFailure().Error == why)
-    return LastWriteFailureText();
-  return SystemReasonText(why);
-}
-
 // Writes Bytes over the database FileName; the backup beside it becomes a copy of its own of
 // the database as it was (never a second name of it, which later appends would change), made
 // once the new database is complete and just before it takes the old one's place: a write
@@ -741,7 +731,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   // What is known of the file's end: from the reading the window made of this very file, or
   // from reading it now.
   int fd = ::open(FileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + OpenFailureText(FileName));
+  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + WriteFailureText(FileName, errno));
   struct TCloser {
     int& Fd;
     ~TCloser() {
@@ -805,7 +795,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
   }
 
   if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw ENoiseDatabase(failed + OpenFailureText(FileName));
+  if (fd < 0) throw ENoiseDatabase(failed + WriteFailureText(FileName, errno));
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
   String end;  // the lines the record could be read with

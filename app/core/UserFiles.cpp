@@ -421,12 +421,16 @@ String SystemReasonText(int Error) {
   return Error != 0 ? String(std::strerror(Error)) : String("the system gave no reason");
 }
 
-String CannotWriteText(const String& FileName, int Error) {
+String WriteFailureText(const String& FileName, int Error) {
   // A refusal names what refused: the file, or its folder.
   if ((Error == EACCES || Error == EPERM) && !MayReplaceFile(FileName) &&
       LastWriteFailure().Error == Error)
-    return "Cannot write " + FileName + ": " + LastWriteFailureText();
-  return "Cannot write " + FileName + ": " + SystemReasonText(Error);
+    return LastWriteFailureText();
+  return SystemReasonText(Error);
+}
+
+String CannotWriteText(const String& FileName, int Error) {
+  return "Cannot write " + FileName + ": " + WriteFailureText(FileName, Error);
 }
 
 String ReplaceUserFile(const String& FileName, const String& Bytes) {

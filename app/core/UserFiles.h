@@ -200,6 +200,10 @@ bool ReadUserFile(const String& FileName, String& Bytes, String& Why);
 // left on device", "File too large", "Permission denied"; "its symbolic links form a loop" for
 // a loop of links (ELOOP); "the system gave no reason" for 0.
 String SystemReasonText(int Error);
+// Why a write of FileName failed with Error: what refused it where that was the file or its
+// folder (LastWriteFailureText, "Permission denied (the file is read-only)"), else the
+// system's reason (SystemReasonText).
+String WriteFailureText(const String& FileName, int Error);
 // A failed write as every writer words it: "Cannot write KestalDB.txt: No space left on
 // device".
 String CannotWriteText(const String& FileName, int Error);
