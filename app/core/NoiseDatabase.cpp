@@ -730,7 +730,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
 
   // What is known of the file's end: from the reading the window made of this very file, or
   // from reading it now.
-  int fd = ::open(FileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  int fd = OpenUserFileToAppend(FileName, false);
   if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + WriteFailureText(FileName, errno));
   struct TCloser {
     int& Fd;
@@ -794,7 +794,7 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
     }
   }
 
-  if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) fd = OpenUserFileToAppend(FileName, true);
   if (fd < 0) throw ENoiseDatabase(failed + WriteFailureText(FileName, errno));
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());

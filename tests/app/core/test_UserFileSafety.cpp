@@ -440,8 +440,8 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     if (writer == wReplace || writer == wTextSave)
       RC_ASSERT(after[targetName].Bytes == "the content now\r\n");
     // Made with 0666 before the umask, so the folder's default ACL decides: user 4242 and the
-    // group may write it. (The measurement's first append is the noise database's own.)
-    if (defaultAcl && writer != wNoiseAppend) {
+    // group may write it.
+    if (defaultAcl) {
       RC_ASSERT((after[targetName].Mode & 0777) == 0664u);
       RC_ASSERT(after[targetName].Attributes.count("system.posix_acl_access") == 1u);
     }
@@ -453,10 +453,9 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     RC_ASSERT(after == before);
     return;
   }
-  // A link another user placed in a shared folder is not followed, by any writer (the
-  // measurement's append opens the database itself); nothing changes.
+  // A link another user placed in a shared folder is not followed, by any writer; nothing
+  // changes.
   if (shared && linkOwner == ByOther) {
-    if (writer == wNoiseAppend) return;
     RC_ASSERT(after == before);
     RC_ASSERT(told.find("(its symbolic link " + std::string(file) + " belongs to user 4243") !=
               std::string::npos);
