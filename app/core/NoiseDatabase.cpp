@@ -71,24 +71,19 @@ bool LineValue(std::string_view Text, double& Value) {
 
 // The lines of a text as the line reader takes them (LF, CR LF and a lone CR end a line; the
 // first line without its byte-order mark), each with the bytes it takes in the text: where it
-// starts, where its text ends (the carriage returns the reader leaves out at its end are line
-// end), and where its line end ends. Every scan of the database's bytes goes through it, so
+// starts, where its text ends, and where its line end ends. Every scan of the database's bytes goes through it, so
 // that all count the lines as the reading does.
 class TLineBytes {
 public:
   explicit TLineBytes(std::string_view Text) : FText(Text), FWalk(Text) {}
   bool Next() {
     if (!FWalk.Next()) return false;
-    const std::string_view raw = FWalk.RawLine();
-    FStart = static_cast<size_t>(raw.data() - FText.data());
-    FEnd = FStart + raw.size();
-    FTextEnd = FEnd;
-    while (FTextEnd > FStart && FText[FTextEnd - 1] == '\r') --FTextEnd;
-    // The line end behind the bytes the line walk gave: a LF, a CR LF or a CR.
-    if (FWalk.HasLineEnd()) {
-      if (FEnd < FText.size() && FText[FEnd] == '\r') ++FEnd;
-      if (FEnd < FText.size() && FText[FEnd] == '\n') ++FEnd;
-    }
+    // The line end as the line walk took it (a LF, a CR LF or a CR alone), and no byte more:
+    // a CR after a CR alone ends the next line.
+    const std::string_view bytes = FWalk.LineBytes();
+    FStart = static_cast<size_t>(bytes.data() - FText.data());
+    FEnd = FStart + bytes.size();
+    FTextEnd = FEnd - FWalk.LineEnd().size();
     return true;
   }
   std::string_view Line() const { return FWalk.Line(); }
