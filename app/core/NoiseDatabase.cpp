@@ -919,8 +919,9 @@ String DatabaseChanged(const String& FileName) {
          "The window now shows it as it is.";
 }
 
-// Deletes the record numbered Number; where Shown is given, only while the file holds it.
-TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& FileName) {
+// Deletes the record Shown, only while the file holds it under its number.
+TNoiseDeletion DeleteRecord(const TNoiseRecord& Shown, const String& FileName) {
+  const int Number = Shown.Number;
   const String failed = "ERROR : The record could not be deleted: ";
   std::optional<TFileLock> lock;
   LockDatabase(lock, FileName, failed + FileName + ": ");
@@ -937,17 +938,15 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
         ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
   const int found = FindNoiseRecord(db, Number);
   if (found == -1)
-    throw ENoiseDatabase(failed + (Shown != nullptr ? "there is no " + row +
-                                                          " any more: " + DatabaseChanged(FileName)
-                                                    : "there is no " + row + "."));
+    throw ENoiseDatabase(failed + "there is no " + row + " any more: " + DatabaseChanged(FileName));
   if (found == -2)
     throw ENoiseDatabase(failed + "more than one record is numbered " + IntToStr(Number) +
                          ". Please correct the numbers in " + FileName + " first.");
   const TNoiseRecord target = db.Records[static_cast<size_t>(found)];
-  if (Shown != nullptr && target.Lines != *Shown)
+  if (target.Lines != Shown.Lines)
     throw ENoiseDatabase(
         failed + row + " is no longer the record shown (" +
-        QuotedText((*Shown)[nlDate] + " " + (*Shown)[nlTime] + " " + (*Shown)[nlComment]) +
+        QuotedText(Shown.Lines[nlDate] + " " + Shown.Lines[nlTime] + " " + Shown.Lines[nlComment]) +
         "): " + DatabaseChanged(FileName));
   const size_t stored = static_cast<size_t>(target.Position);
 
@@ -989,11 +988,7 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
 }  // namespace
 
 TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown, const String& FileName) {
-  return DeleteRecord(Shown.Number, &Shown.Lines, FileName);
-}
-
-TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName) {
-  return DeleteRecord(Number, nullptr, FileName);
+  return DeleteRecord(Shown, FileName);
 }
 
 void RestoreNoiseDatabase(const String& FileName) {

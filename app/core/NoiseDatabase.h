@@ -237,8 +237,6 @@ struct TNoiseDeletion {
 // earlier backup). Refuses (ENoiseDatabase) a file with bytes the reading did not take.
 TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown,
                                  const String& FileName = kNoiseDatabaseFile);
-// The same for whichever record the file holds under Number when the lock is taken.
-TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
 // Takes a deletion back. While the database is still the one the deletion wrote, it is written
 // back as it was before (OLD_NoiseMeasurements.txt, where it is still that database's copy,
 // goes); once another change followed, the deleted record alone is put back where it stood,

@@ -30,6 +30,7 @@
 #include "DOV_textsave.h"
 #include "LocationRecord.h"
 #include "NoiseDatabase.h"
+#include "NoiseRows.h"
 #include "Planning.h"
 #include "ProcessCopies.h"
 #include "SysUtils.h"
@@ -282,7 +283,7 @@ std::string Write(int Writer, const String& File) {
         WriteHorizonFile(File, p);
         return "";
       }
-      case wNoiseDelete: DeleteNoiseRecord(2, File); return "";
+      case wNoiseDelete: testsupport::DeleteNoiseRow(2, File); return "";
       case wNoiseDeleteAll: DeleteAllNoiseRecords(File); return "";
       case wNote: AppendNote(File, "Vela", "seen at 10:15"); return "";
       case wNoiseAppend: AppendNoiseRecord(NoiseRecord(4, "after rain"), File); return "";

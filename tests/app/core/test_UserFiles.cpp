@@ -17,6 +17,7 @@
 #include "LineRecords.h"
 #include "LocationRecord.h"
 #include "NoiseDatabase.h"
+#include "NoiseRows.h"
 #include "Planning.h"
 #include "DOV_utf8.h"
 #include "SysUtils.h"
@@ -308,7 +309,7 @@ String Write(int Writer, const String& File, const TChange& Change) {
       case wHorizon: WriteHorizonFile(File, Change.Profile); break;
       case wNote: AppendNote(File, "Vela", "seen at 10:15"); break;
       case wNoiseAppend: AppendNoiseRecord(Change.Measured, File); break;
-      default: DeleteNoiseRecord(Change.Deleted, File);
+      default: testsupport::DeleteNoiseRow(Change.Deleted, File);
     }
   } catch (const Exception& e) {
     return e.Message;
