@@ -71,8 +71,8 @@ bool LineValue(std::string_view Text, double& Value) {
 
 // The lines of a text as the line reader takes them (LF, CR LF and a lone CR end a line; the
 // first line without its byte-order mark), each with the bytes it takes in the text: where it
-// starts, where its text ends, and where its line end ends. Every scan of the database's bytes goes through it, so
-// that all count the lines as the reading does.
+// starts, where its text ends, and where its line end ends. Every scan of the database's bytes goes
+// through it, so that all count the lines as the reading does.
 class TLineBytes {
 public:
   explicit TLineBytes(std::string_view Text) : FText(Text), FWalk(Text) {}
@@ -989,26 +989,6 @@ TNoiseDeletion DeleteRecord(const TNoiseRecord& Shown, const String& FileName) {
 
 TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown, const String& FileName) {
   return DeleteRecord(Shown, FileName);
-}
-
-void RestoreNoiseDatabase(const String& FileName) {
-  const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
-  std::optional<TFileLock> lock;
-  LockForRestore(lock, FileName, failed);
-  // Written over the database as any rewrite of it is: through a symbolic link, keeping its
-  // permissions.
-  String bytes;
-  bool found = false;
-  try {
-    found = ReadUserFile(backup, bytes);
-  } catch (const EInOutError& e) {
-    throw ENoiseDatabase("ERROR : The previous database could not be restored: " + e.Message);
-  }
-  if (!found) throw ENoiseDatabase(failed + SystemReasonText(ENOENT));
-  if (!WriteFileReplacing(FileName, bytes))
-    throw ENoiseDatabase(failed + "Cannot write " + FileName + ": " + LastWriteFailureText());
-  ::unlink(backup.c_str());
 }
 
 void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {

@@ -244,9 +244,6 @@ TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown,
 // takes, the records after it renumbered one higher. Written over the database as a deletion
 // writes it.
 void RestoreNoiseDatabase(const TNoiseDeletion& Deletion);
-// Takes the database back from OLD_NoiseMeasurements.txt whatever it holds now (no backup
-// remains), written over the database as a deletion writes it.
-void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 // Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
 // is copied there (a file of its own) and emptied, so that the link stays and leads to it. A
 // database the user may not write (read-only, or in a folder that refuses) is refused with

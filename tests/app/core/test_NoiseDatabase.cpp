@@ -112,14 +112,14 @@ TEST_F(NoiseDatabaseTest, SavesNumberedRecordsAndReadsThemBack) {
 TEST_F(NoiseDatabaseTest, DeletingARowRenumbersTheRestAndKeepsTheOldDatabase) {
   SaveThree();
   const String three = dir.read("NoiseMeasurements.txt");
-  testsupport::DeleteNoiseRow(2);
+  const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(2);
   TNoiseDatabase db = ReadNoiseDatabase();
   EXPECT_EQ(Numbers(db), (std::vector<String>{"1", "2"}));
   EXPECT_EQ(db.Records[1].Lines[nlTime], "10:13:00");  // the former record 3
   EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
   EXPECT_FALSE(Exists("temp.txt"));
 
-  RestoreNoiseDatabase();  // the user answers No
+  RestoreNoiseDatabase(deletion);  // the user answers No
   EXPECT_EQ(dir.read("NoiseMeasurements.txt"), three);
   EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
 
@@ -343,13 +343,13 @@ TEST_F(NoiseDatabaseTest, ADatabaseKeptThroughASymbolicLinkStaysWhereItLeads) {
     EXPECT_TRUE(fs::is_symlink(dir.path() / "NoiseMeasurements.txt"));
     EXPECT_FALSE(fs::is_symlink(dir.path() / "OLD_NoiseMeasurements.txt"));
   };
-  testsupport::DeleteNoiseRow(2);
+  const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(2);
   stillLinked();
   EXPECT_EQ(Numbers(ParseNoiseDatabase(dir.read("synced/measurements.txt"))),
             (std::vector<String>{"1", "2"}));
   EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
 
-  RestoreNoiseDatabase();
+  RestoreNoiseDatabase(deletion);
   stillLinked();
   EXPECT_EQ(dir.read("synced/measurements.txt"), three);
 
@@ -613,8 +613,10 @@ TEST_F(NoiseDatabaseTest, AFailingStepLosesNothing) {
     std::function<void()> run;
   };
   const Case cases[] = {
-      {"write", [] { AppendNoiseRecord(Record(4)); }}, {"write", [] { testsupport::DeleteNoiseRow(2); }},
-      {"backup", [] { testsupport::DeleteNoiseRow(2); }},        {"replace", [] { testsupport::DeleteNoiseRow(2); }},
+      {"write", [] { AppendNoiseRecord(Record(4)); }},
+      {"write", [] { testsupport::DeleteNoiseRow(2); }},
+      {"backup", [] { testsupport::DeleteNoiseRow(2); }},
+      {"replace", [] { testsupport::DeleteNoiseRow(2); }},
       {"move", [] { DeleteAllNoiseRecords(); }},
   };
   for (const Case& c : cases) {
@@ -635,10 +637,10 @@ TEST_F(NoiseDatabaseTest, AFailingStepLosesNothing) {
   }
 
   // Answering No when the old database cannot be brought back keeps the new one.
-  testsupport::DeleteNoiseRow(2);
+  const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(2);
   const String two = dir.read("NoiseMeasurements.txt");
   SetNoiseFileFaultForTesting([](const String& Step) { return Step == "restore"; });
-  EXPECT_THROW(RestoreNoiseDatabase(), ENoiseDatabase);
+  EXPECT_THROW(RestoreNoiseDatabase(deletion), ENoiseDatabase);
   EXPECT_EQ(dir.read("NoiseMeasurements.txt"), two);
   EXPECT_TRUE(Exists("OLD_NoiseMeasurements.txt"));
 }

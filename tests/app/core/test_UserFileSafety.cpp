@@ -287,7 +287,20 @@ std::string Write(int Writer, const String& File) {
       case wNoiseDeleteAll: DeleteAllNoiseRecords(File); return "";
       case wNote: AppendNote(File, "Vela", "seen at 10:15"); return "";
       case wNoiseAppend: AppendNoiseRecord(NoiseRecord(4, "after rain"), File); return "";
-      default: RestoreNoiseDatabase(File); return "";
+      default: {
+        // Taking back the deletion of record 4 of five, which wrote the database as it is now
+        // (the backup, the five, the copy that deletion made); with no database, the record
+        // alone goes back.
+        TNoiseDeletion deletion;
+        deletion.FileName = File;
+        deletion.Before = NoiseText(5);
+        String why;
+        ReadUserFile(File, deletion.After, why);
+        deletion.Number = 4;
+        deletion.Record = NoiseRecord(4, "record 4");
+        RestoreNoiseDatabase(deletion);
+        return "";
+      }
     }
   } catch (const Exception& e) {
     return e.Message.empty() ? "told nothing" : e.Message;
@@ -446,10 +459,8 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
       RC_ASSERT((after[targetName].Mode & 0777) == 0664u);
       RC_ASSERT(after[targetName].Attributes.count("system.posix_acl_access") == 1u);
     }
-    if (writer == wNoiseRestore) {
-      RC_ASSERT(after[targetName].Bytes == NoiseText(5));
-      after[backupName] = before.at(backupName);
-    }
+    if (writer == wNoiseRestore)
+      RC_ASSERT(ParseNoiseDatabase(after[targetName].Bytes).Records.size() == 1u);
     after.erase(targetName);
     RC_ASSERT(after == before);
     return;

@@ -480,7 +480,8 @@ std::string InForm(std::vector<std::string> Lines, int Encoding, int Trailing, b
       lineEnds[i] = ends < kinds.size() ? kinds[ends] : *rc::gen::elementOf(kinds);
   // A CR alone and an empty line ended by a LF would make one CR LF: no editor writes that.
   for (size_t i = Lines.size(); i-- > 1;)
-    if (lineEnds[i - 1] == "\r" && Lines[i].empty() && lineEnds[i] == "\n") lineEnds[i - 1] = "\r\n";
+    if (lineEnds[i - 1] == "\r" && Lines[i].empty() && lineEnds[i] == "\n")
+      lineEnds[i - 1] = "\r\n";
   std::string text = Encoding == eUtf8Mark ? "\xEF\xBB\xBF" : "";
   for (size_t i = 0; i < Lines.size(); ++i) text += Lines[i] + lineEnds[i];
   if (!Wide(Encoding)) return text;
