@@ -323,7 +323,9 @@ std::string Write(int Writer, const String& File) {
 // backup included).
 RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNamingWhatRefused, ()) {
   const testsupport::TempDir dir;
-  const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
+  // Every writer alike from the first case on (a draw in a range grows with the case's size).
+  const int writer =
+      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount)));
   enum { Plain, Link, HardLink, Dangling, Loop };
   // A link that leads nowhere yet is where a writer makes a file anew.
   const int shape = *rc::gen::weightedElement<int>(
