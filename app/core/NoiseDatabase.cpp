@@ -71,24 +71,19 @@ bool LineValue(std::string_view Text, double& Value) {
 
 // The lines of a text as the line reader takes them (LF, CR LF and a lone CR end a line; the
 // first line without its byte-order mark), each with the bytes it takes in the text: where it
-// starts, where its text ends (the carriage returns the reader leaves out at its end are line
-// end), and where its line end ends. Every scan of the database's bytes goes through it, so
-// that all count the lines as the reading does.
+// starts, where its text ends, and where its line end ends. Every scan of the database's bytes goes
+// through it, so that all count the lines as the reading does.
 class TLineBytes {
 public:
   explicit TLineBytes(std::string_view Text) : FText(Text), FWalk(Text) {}
   bool Next() {
     if (!FWalk.Next()) return false;
-    const std::string_view raw = FWalk.RawLine();
-    FStart = static_cast<size_t>(raw.data() - FText.data());
-    FEnd = FStart + raw.size();
-    FTextEnd = FEnd;
-    while (FTextEnd > FStart && FText[FTextEnd - 1] == '\r') --FTextEnd;
-    // The line end behind the bytes the line walk gave: a LF, a CR LF or a CR.
-    if (FWalk.HasLineEnd()) {
-      if (FEnd < FText.size() && FText[FEnd] == '\r') ++FEnd;
-      if (FEnd < FText.size() && FText[FEnd] == '\n') ++FEnd;
-    }
+    // The line end as the line walk took it (a LF, a CR LF or a CR alone), and no byte more:
+    // a CR after a CR alone ends the next line.
+    const std::string_view bytes = FWalk.LineBytes();
+    FStart = static_cast<size_t>(bytes.data() - FText.data());
+    FEnd = FStart + bytes.size();
+    FTextEnd = FEnd - FWalk.LineEnd().size();
     return true;
   }
   std::string_view Line() const { return FWalk.Line(); }
@@ -679,16 +674,6 @@ String ReplaceFailureText(bool TestFault) {
   return TestFault ? SystemReason() : LastWriteFailureText();
 }
 
-// Why the database could not be opened for writing: what refused (the file, its folder), or
-// the system's reason.
-String OpenFailureText(const String& FileName) {
-  const int why = errno;
-  if ((why == EACCES || why == EPERM) && !MayReplaceFile(FileName) &&
-      LastWriteFailure().Error == why)
-    return LastWriteFailureText();
-  return SystemReasonText(why);
-}
-
 // Writes Bytes over the database FileName; the backup beside it becomes a copy of its own of
 // the database as it was (never a second name of it, which later appends would change), made
 // once the new database is complete and just before it takes the old one's place: a write
@@ -740,8 +725,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
 
   // What is known of the file's end: from the reading the window made of this very file, or
   // from reading it now.
-  int fd = ::open(FileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + OpenFailureText(FileName));
+  int fd = OpenUserFileToAppend(FileName, false);
+  if (fd < 0 && errno != ENOENT) throw ENoiseDatabase(failed + WriteFailureText(FileName, errno));
   struct TCloser {
     int& Fd;
     ~TCloser() {
@@ -804,8 +789,8 @@ TNoiseSaved AppendNoiseRecord(const TNoiseLines& Record, const String& FileName)
     }
   }
 
-  if (fd < 0) fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw ENoiseDatabase(failed + OpenFailureText(FileName));
+  if (fd < 0) fd = OpenUserFileToAppend(FileName, true);
+  if (fd < 0) throw ENoiseDatabase(failed + WriteFailureText(FileName, errno));
   struct stat before {};
   if (::fstat(fd, &before) != 0) throw ENoiseDatabase(failed + SystemReason());
   String end;  // the lines the record could be read with
@@ -934,8 +919,9 @@ String DatabaseChanged(const String& FileName) {
          "The window now shows it as it is.";
 }
 
-// Deletes the record numbered Number; where Shown is given, only while the file holds it.
-TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& FileName) {
+// Deletes the record Shown, only while the file holds it under its number.
+TNoiseDeletion DeleteRecord(const TNoiseRecord& Shown, const String& FileName) {
+  const int Number = Shown.Number;
   const String failed = "ERROR : The record could not be deleted: ";
   std::optional<TFileLock> lock;
   LockDatabase(lock, FileName, failed + FileName + ": ");
@@ -952,17 +938,15 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
         ReadingStopsText(ReadingStopLine(bytes), "the records from there on would be lost"));
   const int found = FindNoiseRecord(db, Number);
   if (found == -1)
-    throw ENoiseDatabase(failed + (Shown != nullptr ? "there is no " + row +
-                                                          " any more: " + DatabaseChanged(FileName)
-                                                    : "there is no " + row + "."));
+    throw ENoiseDatabase(failed + "there is no " + row + " any more: " + DatabaseChanged(FileName));
   if (found == -2)
     throw ENoiseDatabase(failed + "more than one record is numbered " + IntToStr(Number) +
                          ". Please correct the numbers in " + FileName + " first.");
   const TNoiseRecord target = db.Records[static_cast<size_t>(found)];
-  if (Shown != nullptr && target.Lines != *Shown)
+  if (target.Lines != Shown.Lines)
     throw ENoiseDatabase(
         failed + row + " is no longer the record shown (" +
-        QuotedText((*Shown)[nlDate] + " " + (*Shown)[nlTime] + " " + (*Shown)[nlComment]) +
+        QuotedText(Shown.Lines[nlDate] + " " + Shown.Lines[nlTime] + " " + Shown.Lines[nlComment]) +
         "): " + DatabaseChanged(FileName));
   const size_t stored = static_cast<size_t>(target.Position);
 
@@ -1004,31 +988,7 @@ TNoiseDeletion DeleteRecord(int Number, const TNoiseLines* Shown, const String& 
 }  // namespace
 
 TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown, const String& FileName) {
-  return DeleteRecord(Shown.Number, &Shown.Lines, FileName);
-}
-
-TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName) {
-  return DeleteRecord(Number, nullptr, FileName);
-}
-
-void RestoreNoiseDatabase(const String& FileName) {
-  const String backup = ExtractFilePath(FileName) + kNoiseBackupFile;
-  const String failed = "ERROR : The previous database could not be restored from " + backup + ": ";
-  std::optional<TFileLock> lock;
-  LockForRestore(lock, FileName, failed);
-  // Written over the database as any rewrite of it is: through a symbolic link, keeping its
-  // permissions.
-  String bytes;
-  bool found = false;
-  try {
-    found = ReadUserFile(backup, bytes);
-  } catch (const EInOutError& e) {
-    throw ENoiseDatabase("ERROR : The previous database could not be restored: " + e.Message);
-  }
-  if (!found) throw ENoiseDatabase(failed + SystemReasonText(ENOENT));
-  if (!WriteFileReplacing(FileName, bytes))
-    throw ENoiseDatabase(failed + "Cannot write " + FileName + ": " + LastWriteFailureText());
-  ::unlink(backup.c_str());
+  return DeleteRecord(Shown, FileName);
 }
 
 void RestoreNoiseDatabase(const TNoiseDeletion& Deletion) {

@@ -237,8 +237,6 @@ struct TNoiseDeletion {
 // earlier backup). Refuses (ENoiseDatabase) a file with bytes the reading did not take.
 TNoiseDeletion DeleteNoiseRecord(const TNoiseRecord& Shown,
                                  const String& FileName = kNoiseDatabaseFile);
-// The same for whichever record the file holds under Number when the lock is taken.
-TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName = kNoiseDatabaseFile);
 // Takes a deletion back. While the database is still the one the deletion wrote, it is written
 // back as it was before (OLD_NoiseMeasurements.txt, where it is still that database's copy,
 // goes); once another change followed, the deleted record alone is put back where it stood,
@@ -246,9 +244,6 @@ TNoiseDeletion DeleteNoiseRecord(int Number, const String& FileName = kNoiseData
 // takes, the records after it renumbered one higher. Written over the database as a deletion
 // writes it.
 void RestoreNoiseDatabase(const TNoiseDeletion& Deletion);
-// Takes the database back from OLD_NoiseMeasurements.txt whatever it holds now (no backup
-// remains), written over the database as a deletion writes it.
-void RestoreNoiseDatabase(const String& FileName = kNoiseDatabaseFile);
 // Moves the database to OLD_NoiseMeasurements.txt; a database the name is a symbolic link to
 // is copied there (a file of its own) and emptied, so that the link stays and leads to it. A
 // database the user may not write (read-only, or in a folder that refuses) is refused with

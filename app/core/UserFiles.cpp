@@ -181,14 +181,19 @@ TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* Line
   return TAppendOutcome::Appended;
 }
 
+int OpenUserFileToAppend(const String& FileName, bool Create) {
+  // Links are followed as the kernel follows them for this user; the file they lead to is
+  // opened as no link, so none put there meanwhile is followed. A new file gets what every
+  // writer gives one: 0666 less the umask, or what the folder's default ACL lets its users do.
+  String target;
+  if (!FollowSymbolicLinks(FileName, target)) return -1;
+  return ::open(target.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (Create ? O_CREAT : 0),
+                0666);
+}
+
 TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
                                    const char* LineEnd) {
-  // A new file gets what every writer gives one: 0666 less the umask, or what the folder's
-  // default ACL lets its users do.
-  // Links are followed as the kernel follows them for this user (FollowSymbolicLinks).
-  String target;
-  if (!FollowSymbolicLinks(FileName, target)) return TAppendOutcome::NotWritten;
-  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = OpenUserFileToAppend(FileName, true);
   if (fd < 0) return TAppendOutcome::NotWritten;
   const TAppendOutcome outcome = AppendUserFileLines(fd, Lines, LineEnd);
   const int why = errno;
@@ -421,12 +426,16 @@ String SystemReasonText(int Error) {
   return Error != 0 ? String(std::strerror(Error)) : String("the system gave no reason");
 }
 
-String CannotWriteText(const String& FileName, int Error) {
+String WriteFailureText(const String& FileName, int Error) {
   // A refusal names what refused: the file, or its folder.
   if ((Error == EACCES || Error == EPERM) && !MayReplaceFile(FileName) &&
       LastWriteFailure().Error == Error)
-    return "Cannot write " + FileName + ": " + LastWriteFailureText();
-  return "Cannot write " + FileName + ": " + SystemReasonText(Error);
+    return LastWriteFailureText();
+  return SystemReasonText(Error);
+}
+
+String CannotWriteText(const String& FileName, int Error) {
+  return "Cannot write " + FileName + ": " + WriteFailureText(FileName, Error);
 }
 
 String ReplaceUserFile(const String& FileName, const String& Bytes) {

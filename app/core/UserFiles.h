@@ -183,8 +183,13 @@ enum class TAppendOutcome {
 // tests. Fd stays open.
 TAppendOutcome AppendUserFileLines(int Fd, const String& Lines, const char* LineEnd,
                                    const std::function<bool()>& Refused = {});
-// The same for the file FileName, created when missing with 0666 less the umask, as every
-// writer creates a file, so that a folder's default ACL decides who may write it.
+// Opens FileName to append to it (O_RDWR | O_APPEND), its symbolic links followed only as the
+// kernel follows them for this user (FollowSymbolicLinks: another user's link in a sticky
+// folder everyone may write gives EACCES). With Create a missing file is made with 0666 less
+// the umask, as every writer makes a file, so that a folder's default ACL decides who may
+// write it. -1 with errno set where it cannot be opened.
+int OpenUserFileToAppend(const String& FileName, bool Create);
+// The same for the file FileName, opened by OpenUserFileToAppend (created when missing).
 TAppendOutcome AppendUserFileLines(const String& FileName, const String& Lines,
                                    const char* LineEnd);
 
@@ -200,6 +205,10 @@ bool ReadUserFile(const String& FileName, String& Bytes, String& Why);
 // left on device", "File too large", "Permission denied"; "its symbolic links form a loop" for
 // a loop of links (ELOOP); "the system gave no reason" for 0.
 String SystemReasonText(int Error);
+// Why a write of FileName failed with Error: what refused it where that was the file or its
+// folder (LastWriteFailureText, "Permission denied (the file is read-only)"), else the
+// system's reason (SystemReasonText).
+String WriteFailureText(const String& FileName, int Error);
 // A failed write as every writer words it: "Cannot write KestalDB.txt: No space left on
 // device".
 String CannotWriteText(const String& FileName, int Error);

@@ -277,12 +277,18 @@ bool RenameFile(const String& OldName, const String& NewName) {
   // File systems without renameat2: link + unlink refuses an existing target too (files only).
   struct stat st;
   if (::lstat(OldName.c_str(), &st) != 0) return false;
-  if (::lstat(NewName.c_str(), &st) == 0) return false;
+  if (::lstat(NewName.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
   if (::link(OldName.c_str(), NewName.c_str()) == 0) {
     ::unlink(OldName.c_str());
     return true;
   }
-  if (::lstat(NewName.c_str(), &st) == 0) return false;
+  if (::lstat(NewName.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
   return ::rename(OldName.c_str(), NewName.c_str()) == 0;
 }
 
@@ -484,19 +490,6 @@ bool KeepAttributes(const String& Old, int Fd, String& Name) {
   return true;
 }
 
-// Renames From over To; with NoReplace never over a name that exists.
-bool RenameInto(const String& From, const String& To, bool NoReplace) {
-  if (!NoReplace) return ::rename(From.c_str(), To.c_str()) == 0;
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1u) == 0) return true;
-  if (errno != ENOSYS && errno != EINVAL) return false;
-#endif
-  // Where the system cannot rename without replacing, a link refuses an existing name too.
-  if (::link(From.c_str(), To.c_str()) != 0) return false;
-  ::unlink(From.c_str());
-  return true;
-}
-
 String OwnerName(uid_t Uid) {
   struct passwd pw {};
   struct passwd* found = nullptr;
@@ -656,7 +649,9 @@ bool ReplaceFileWith(const String& FileName, const std::function<bool(int Fd)>& 
     if (!ok && LastFailure.Refusal == TWriteRefusal::None)
       Refuse(TWriteRefusal::Content, target, errno);
   }
-  if (ok && !RenameInto(tmp, Options.NoReplace ? FileName : target, Options.NoReplace)) {
+  // With NoReplace, never over a name that exists.
+  if (ok && !(Options.NoReplace ? RenameFile(tmp, FileName)
+                                : ::rename(tmp.c_str(), target.c_str()) == 0)) {
     const int why = errno;
     if (why == EEXIST)
       fail(TWriteRefusal::File, FileName, why);

@@ -310,8 +310,8 @@ constexpr char PathDelim = '/';
 bool FileExists(const String& FileName);  // a regular file (or a link to one)
 bool DirectoryExists(const String& Dir);
 bool DeleteFile(const String& FileName);  // false when missing or not removable
-// Fails (false) when NewName exists, leaving both files as they were, and when OldName is
-// missing.
+// Fails (false) when NewName exists (errno EEXIST), leaving both files as they were, and when
+// OldName is missing. The one rename that never replaces a file.
 bool RenameFile(const String& OldName, const String& NewName);
 // Copies the bytes of Source into Dest (created or replaced; with FailIfExists any existing
 // name Dest, a symbolic link to a missing file too, makes it fail with EEXIST, also when it

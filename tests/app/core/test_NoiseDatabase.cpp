@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "NoiseDatabase.h"
+#include "NoiseRows.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "UserFiles.h"
@@ -111,23 +112,23 @@ TEST_F(NoiseDatabaseTest, SavesNumberedRecordsAndReadsThemBack) {
 TEST_F(NoiseDatabaseTest, DeletingARowRenumbersTheRestAndKeepsTheOldDatabase) {
   SaveThree();
   const String three = dir.read("NoiseMeasurements.txt");
-  DeleteNoiseRecord(2);
+  const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(2);
   TNoiseDatabase db = ReadNoiseDatabase();
   EXPECT_EQ(Numbers(db), (std::vector<String>{"1", "2"}));
   EXPECT_EQ(db.Records[1].Lines[nlTime], "10:13:00");  // the former record 3
   EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
   EXPECT_FALSE(Exists("temp.txt"));
 
-  RestoreNoiseDatabase();  // the user answers No
+  RestoreNoiseDatabase(deletion);  // the user answers No
   EXPECT_EQ(dir.read("NoiseMeasurements.txt"), three);
   EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
 
-  DeleteNoiseRecord(1);
+  testsupport::DeleteNoiseRow(1);
   db = ReadNoiseDatabase();
   EXPECT_EQ(Numbers(db), (std::vector<String>{"1", "2"}));
   EXPECT_EQ(db.Records[0].Lines[nlTime], "10:12:00");
-  EXPECT_THROW(DeleteNoiseRecord(3), ENoiseDatabase);
-  EXPECT_THROW(DeleteNoiseRecord(0), ENoiseDatabase);
+  EXPECT_THROW(testsupport::DeleteNoiseRow(3), ENoiseDatabase);
+  EXPECT_THROW(testsupport::DeleteNoiseRow(0), ENoiseDatabase);
 }
 
 // Every change is decided against the file as it is when the lock is taken, whatever the
@@ -180,7 +181,7 @@ TEST_F(NoiseDatabaseTest, AChangeIsDecidedAgainstTheFileAsItIsThen) {
   dir.write("NoiseMeasurements.txt", Text(four()));
   fs::remove(dir.path() / "OLD_NoiseMeasurements.txt");
   const TNoiseDatabase shown = ReadNoiseDatabase();
-  DeleteNoiseRecord(2);  // by another copy
+  testsupport::DeleteNoiseRow(2);  // by another copy
   const String afterOther = dir.read("NoiseMeasurements.txt");
   const String otherBackup = dir.read("OLD_NoiseMeasurements.txt");
   const struct {
@@ -221,11 +222,11 @@ TEST_F(NoiseDatabaseTest, AChangeIsDecidedAgainstTheFileAsItIsThen) {
        {"1 c1", "2 c2", "3 c3", "4 c4", "5 other"},
        true},
       {"another copy deleted the first row",
-       [] { DeleteNoiseRecord(1); },
+       [] { testsupport::DeleteNoiseRow(1); },
        {"1 c3", "2 c2", "3 c4"},
        true},
       {"another copy deleted the last row",
-       [] { DeleteNoiseRecord(3); },
+       [] { testsupport::DeleteNoiseRow(3); },
        {"1 c1", "2 c2", "3 c3"},
        true},
       {"another copy deleted all", [] { DeleteAllNoiseRecords(); }, {"1 c2"}, true},
@@ -295,7 +296,7 @@ TEST_F(NoiseDatabaseTest, EveryRewriteKeepsEachLinesEndAndTheByteOrderMark) {
       SCOPED_TRACE(skip);
       dir.write("NoiseMeasurements.txt", whole);
       EXPECT_EQ(ReadNoiseDatabase().Records.size(), 3u);
-      const TNoiseDeletion deletion = DeleteNoiseRecord(skip);
+      const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(skip);
       EXPECT_EQ(dir.read("NoiseMeasurements.txt"), text(skip));
       EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), whole);
       // Taken back whole, and record by record once another change followed.
@@ -342,13 +343,13 @@ TEST_F(NoiseDatabaseTest, ADatabaseKeptThroughASymbolicLinkStaysWhereItLeads) {
     EXPECT_TRUE(fs::is_symlink(dir.path() / "NoiseMeasurements.txt"));
     EXPECT_FALSE(fs::is_symlink(dir.path() / "OLD_NoiseMeasurements.txt"));
   };
-  DeleteNoiseRecord(2);
+  const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(2);
   stillLinked();
   EXPECT_EQ(Numbers(ParseNoiseDatabase(dir.read("synced/measurements.txt"))),
             (std::vector<String>{"1", "2"}));
   EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), three);
 
-  RestoreNoiseDatabase();
+  RestoreNoiseDatabase(deletion);
   stillLinked();
   EXPECT_EQ(dir.read("synced/measurements.txt"), three);
 
@@ -385,8 +386,8 @@ TEST_F(NoiseDatabaseTest, AHandWrittenDatabaseLoadsItsSoundRecords) {
 
   // The number the grid shows selects the record: 3 is the second sound record, behind the
   // damaged record 2. The damaged ones are kept as they were.
-  EXPECT_THROW(DeleteNoiseRecord(2), ENoiseDatabase);
-  DeleteNoiseRecord(3);
+  EXPECT_THROW(testsupport::DeleteNoiseRow(2), ENoiseDatabase);
+  testsupport::DeleteNoiseRow(3);
   const TNoiseDatabase after = ReadNoiseDatabase();
   EXPECT_EQ(Numbers(after), (std::vector<String>{"1"}));
   EXPECT_EQ(after.Problems.size(), 2u);
@@ -401,7 +402,7 @@ TEST_F(NoiseDatabaseTest, DeleteTakesTheRecordOfTheNumberShown) {
   auto bad = Record(2);
   bad[nlMeasured] = "8,5";
   dir.write("NoiseMeasurements.txt", Text({Record(1), bad, Record(3), Record(4)}));
-  DeleteNoiseRecord(3);
+  testsupport::DeleteNoiseRow(3);
   const TNoiseDatabase db = ReadNoiseDatabase();
   EXPECT_EQ(Numbers(db), (std::vector<String>{"1", "3"}));
   EXPECT_EQ(db.Records[1].Lines[nlTime], "10:14:00");  // the former record 4
@@ -410,7 +411,7 @@ TEST_F(NoiseDatabaseTest, DeleteTakesTheRecordOfTheNumberShown) {
   // Two records carrying one number (edited by hand): which one is meant is unknown.
   const String twice = Text({Record(1), Record(1)});
   dir.write("NoiseMeasurements.txt", twice);
-  EXPECT_THROW(DeleteNoiseRecord(1), ENoiseDatabase);
+  EXPECT_THROW(testsupport::DeleteNoiseRow(1), ENoiseDatabase);
   EXPECT_EQ(dir.read("NoiseMeasurements.txt"), twice);
 }
 
@@ -498,7 +499,7 @@ TEST_F(NoiseDatabaseTest, ARecordMissingALineHidesNoOther) {
       EXPECT_EQ(db.StoredRecords, 4);
       EXPECT_EQ(db.Records[1].Lines, r(3));
 
-      DeleteNoiseRecord(3);
+      testsupport::DeleteNoiseRow(3);
       const TNoiseDatabase after = ReadNoiseDatabase();
       EXPECT_EQ(Numbers(after), (std::vector<String>{"1", "3"}));
       EXPECT_EQ(after.Records[1].Lines[nlTime], "10:14:00");  // the former record 4
@@ -549,13 +550,13 @@ TEST_F(NoiseDatabaseTest, BytesTheReaderDoesNotTakeAreNeverDropped) {
     EXPECT_EQ(Numbers(db), c.numbers);
     EXPECT_EQ(db.Problems, c.problems);
     if (c.kept.empty()) {
-      EXPECT_THROW(DeleteNoiseRecord(1), ENoiseDatabase);
+      EXPECT_THROW(testsupport::DeleteNoiseRow(1), ENoiseDatabase);
       EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
       EXPECT_FALSE(Exists("OLD_NoiseMeasurements.txt"));
       EXPECT_THROW(AppendNoiseRecord(Record(5)), ENoiseDatabase);
       EXPECT_EQ(dir.read("NoiseMeasurements.txt"), c.text);
     } else {
-      DeleteNoiseRecord(1);
+      testsupport::DeleteNoiseRow(1);
       EXPECT_EQ(dir.read("OLD_NoiseMeasurements.txt"), c.text);
       EXPECT_NE(dir.read("NoiseMeasurements.txt").find(c.kept), String::npos);
       AppendNoiseRecord(Record(5));
@@ -612,8 +613,10 @@ TEST_F(NoiseDatabaseTest, AFailingStepLosesNothing) {
     std::function<void()> run;
   };
   const Case cases[] = {
-      {"write", [] { AppendNoiseRecord(Record(4)); }}, {"write", [] { DeleteNoiseRecord(2); }},
-      {"backup", [] { DeleteNoiseRecord(2); }},        {"replace", [] { DeleteNoiseRecord(2); }},
+      {"write", [] { AppendNoiseRecord(Record(4)); }},
+      {"write", [] { testsupport::DeleteNoiseRow(2); }},
+      {"backup", [] { testsupport::DeleteNoiseRow(2); }},
+      {"replace", [] { testsupport::DeleteNoiseRow(2); }},
       {"move", [] { DeleteAllNoiseRecords(); }},
   };
   for (const Case& c : cases) {
@@ -634,10 +637,10 @@ TEST_F(NoiseDatabaseTest, AFailingStepLosesNothing) {
   }
 
   // Answering No when the old database cannot be brought back keeps the new one.
-  DeleteNoiseRecord(2);
+  const TNoiseDeletion deletion = testsupport::DeleteNoiseRow(2);
   const String two = dir.read("NoiseMeasurements.txt");
   SetNoiseFileFaultForTesting([](const String& Step) { return Step == "restore"; });
-  EXPECT_THROW(RestoreNoiseDatabase(), ENoiseDatabase);
+  EXPECT_THROW(RestoreNoiseDatabase(deletion), ENoiseDatabase);
   EXPECT_EQ(dir.read("NoiseMeasurements.txt"), two);
   EXPECT_TRUE(Exists("OLD_NoiseMeasurements.txt"));
 }
@@ -688,7 +691,7 @@ TEST_F(NoiseDatabaseTest, AShortWriteIsTakenBack) {
     SCOPED_TRACE(limit);
     const testsupport::FileSizeLimit disk(limit);
     try {
-      DeleteNoiseRecord(2);
+      testsupport::DeleteNoiseRow(2);
       ADD_FAILURE() << "deleted";
     } catch (const ENoiseDatabase& e) {
       EXPECT_NE(e.Message.find(std::strerror(EFBIG)), String::npos) << e.Message;
@@ -786,7 +789,7 @@ TEST_F(NoiseDatabaseTest, WhatTheNextReadingWouldRefuseIsNeverWritten) {
   {
     const String text = database(limit - 1000, "\n", small);
     dir.write("NoiseMeasurements.txt", text);
-    DeleteNoiseRecord(5);
+    testsupport::DeleteNoiseRow(5);
     const String left = dir.read("NoiseMeasurements.txt");
     EXPECT_EQ(left.find('\r'), String::npos);
     EXPECT_LT(left.size(), text.size());

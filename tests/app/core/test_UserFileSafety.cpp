@@ -30,6 +30,7 @@
 #include "DOV_textsave.h"
 #include "LocationRecord.h"
 #include "NoiseDatabase.h"
+#include "NoiseRows.h"
 #include "Planning.h"
 #include "ProcessCopies.h"
 #include "SysUtils.h"
@@ -282,11 +283,24 @@ std::string Write(int Writer, const String& File) {
         WriteHorizonFile(File, p);
         return "";
       }
-      case wNoiseDelete: DeleteNoiseRecord(2, File); return "";
+      case wNoiseDelete: testsupport::DeleteNoiseRow(2, File); return "";
       case wNoiseDeleteAll: DeleteAllNoiseRecords(File); return "";
       case wNote: AppendNote(File, "Vela", "seen at 10:15"); return "";
       case wNoiseAppend: AppendNoiseRecord(NoiseRecord(4, "after rain"), File); return "";
-      default: RestoreNoiseDatabase(File); return "";
+      default: {
+        // Taking back the deletion of record 4 of five, which wrote the database as it is now
+        // (the backup, the five, the copy that deletion made); with no database, the record
+        // alone goes back.
+        TNoiseDeletion deletion;
+        deletion.FileName = File;
+        deletion.Before = NoiseText(5);
+        String why;
+        ReadUserFile(File, deletion.After, why);
+        deletion.Number = 4;
+        deletion.Record = NoiseRecord(4, "record 4");
+        RestoreNoiseDatabase(deletion);
+        return "";
+      }
     }
   } catch (const Exception& e) {
     return e.Message.empty() ? "told nothing" : e.Message;
@@ -309,7 +323,9 @@ std::string Write(int Writer, const String& File) {
 // backup included).
 RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNamingWhatRefused, ()) {
   const testsupport::TempDir dir;
-  const int writer = *rc::gen::inRange(0, static_cast<int>(WriterCount));
+  // Every writer alike from the first case on (a draw in a range grows with the case's size).
+  const int writer =
+      *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(WriterCount)));
   enum { Plain, Link, HardLink, Dangling, Loop };
   // A link that leads nowhere yet is where a writer makes a file anew.
   const int shape = *rc::gen::weightedElement<int>(
@@ -440,23 +456,20 @@ RC_GTEST_PROP(UserFileSafety, EveryWriteIsTheChangeWithAllElseKeptOrARefusalNami
     if (writer == wReplace || writer == wTextSave)
       RC_ASSERT(after[targetName].Bytes == "the content now\r\n");
     // Made with 0666 before the umask, so the folder's default ACL decides: user 4242 and the
-    // group may write it. (The measurement's first append is the noise database's own.)
-    if (defaultAcl && writer != wNoiseAppend) {
+    // group may write it.
+    if (defaultAcl) {
       RC_ASSERT((after[targetName].Mode & 0777) == 0664u);
       RC_ASSERT(after[targetName].Attributes.count("system.posix_acl_access") == 1u);
     }
-    if (writer == wNoiseRestore) {
-      RC_ASSERT(after[targetName].Bytes == NoiseText(5));
-      after[backupName] = before.at(backupName);
-    }
+    if (writer == wNoiseRestore)
+      RC_ASSERT(ParseNoiseDatabase(after[targetName].Bytes).Records.size() == 1u);
     after.erase(targetName);
     RC_ASSERT(after == before);
     return;
   }
-  // A link another user placed in a shared folder is not followed, by any writer (the
-  // measurement's append opens the database itself); nothing changes.
+  // A link another user placed in a shared folder is not followed, by any writer; nothing
+  // changes.
   if (shared && linkOwner == ByOther) {
-    if (writer == wNoiseAppend) return;
     RC_ASSERT(after == before);
     RC_ASSERT(told.find("(its symbolic link " + std::string(file) + " belongs to user 4243") !=
               std::string::npos);

@@ -11,6 +11,7 @@
 #include "FTPClient.h"
 #include "NetConfig.h"
 #include "NoiseDatabase.h"
+#include "NoiseRows.h"
 #include "Planning.h"
 #include "ProgramUpdate.h"
 #include "SunFluxDownload.h"
@@ -146,8 +147,8 @@ TEST_F(UserFilesTest, NoWriterDropsWhatFollowsAByte26) {
        }),
        "the new record would never be read",
        "ERROR : The measurement could not be saved in NoiseMeasurements.txt: "},
-      {"a noise record deleted", kNoiseDatabaseFile, noise, Quiet([] { DeleteNoiseRecord(1); }),
-       "the records from there on would be lost",
+      {"a noise record deleted", kNoiseDatabaseFile, noise,
+       Quiet([] { testsupport::DeleteNoiseRow(1); }), "the records from there on would be lost",
        "ERROR : The record could not be deleted: NoiseMeasurements.txt: "},
   };
   dir.write("ATNF.csv", CatalogueText(SmallCatalogue));
@@ -213,7 +214,8 @@ TEST_F(UserFilesTest, EveryFailedWriteNamesTheSystemsReason) {
        }),
        "ERROR : The measurement could not be saved in NoiseMeasurements.txt: <reason>. Nothing "
        "was written."},
-      {"a noise record deleted", kNoiseDatabaseFile, noise, Quiet([] { DeleteNoiseRecord(1); }),
+      {"a noise record deleted", kNoiseDatabaseFile, noise,
+       Quiet([] { testsupport::DeleteNoiseRow(1); }),
        "ERROR : The record could not be deleted: NoiseMeasurements.txt: <reason>"},
       {"the measurements exported", kNoiseDatabaseFile, noise,
        Quiet([] { Form35->Button9Click(Form35->Button9); }),
