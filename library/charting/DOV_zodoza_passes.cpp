@@ -481,6 +481,20 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
   return row;
 }
 
+// An empty stretch in the pen of block stretch S (layer, class, colour, width, pen style, fill
+// and mark code): a piece of the block starts from it, whatever records it goes on with.
+static TItemStretch BlockPen(const TItemStretch& S) {
+  TItemStretch p;
+  p.Layer = S.Layer;
+  p.Class = S.Class;
+  p.Color = p.TailColor = S.Color;
+  p.LWid = S.LWid;
+  p.PenStyle = S.PenStyle;
+  p.Fill = S.Fill;
+  p.MarkCode = S.MarkCode;
+  return p;
+}
+
 // A block with marks over two neighbouring pixel columns (a line alone is taken in a column run):
 // its records in pieces of one column each (a mark without a point goes with a piece beside it),
 // each taken as a column stretch where it can be and record by record where not; after
@@ -524,14 +538,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
   std::uint64_t rows[kMaxMarkRowWords];
   Integer i = first;
   for (Integer pieces = 1; i < end && pieces <= kMaxPieces; ++pieces) {
-    TItemStretch piece;  // the block's pen and code, for the points read one by one
-    piece.Layer = S.Layer;
-    piece.Class = S.Class;
-    piece.Color = piece.TailColor = S.Color;
-    piece.LWid = S.LWid;
-    piece.PenStyle = S.PenStyle;
-    piece.Fill = S.Fill;
-    piece.MarkCode = S.MarkCode;
+    TItemStretch piece = BlockPen(S);  // for the points read one by one
     bool rowsHeld = d.Words > 0;  // the marks' rows lie in the map
     std::fill(rows, rows + d.Words, 0);
     Integer column = kNoColumn, j = i;
@@ -716,18 +723,15 @@ std::uint64_t TCustomZOdoza::RowsKeyOf(Integer Layer) {
 
 TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubPlaces& Sub, const TItemStretch& S,
                                        const TItemView& Items) {
-  TItemStretch s;
-  s.Items = Sub.Items;
-  if (!Sub.HasLine && !Sub.HasMark) return s;  // marks without a point only
+  if (!Sub.HasLine && !Sub.HasMark) {  // marks without a point only
+    TItemStretch none;
+    none.Items = Sub.Items;
+    return none;
+  }
   // The block's whole pen and mark code, whatever the sub-block holds: a piece that starts
   // with it takes them, and goes on with records of the other kind.
-  s.Layer = S.Layer;
-  s.Class = S.Class;
-  s.Color = s.TailColor = S.Color;
-  s.LWid = S.LWid;
-  s.PenStyle = S.PenStyle;
-  s.Fill = S.Fill;
-  s.MarkCode = S.MarkCode;
+  TItemStretch s = BlockPen(S);
+  s.Items = Sub.Items;
   if (Sub.HasLine) {
     s.HasLine = true;
     s.Lines = Sub.Lines;
