@@ -148,6 +148,11 @@ function(kestal_add_test_shards program src)
   file(STRINGS ${src} cases REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|RC_GTEST_PROP|RC_GTEST_FIXTURE_PROP)[ \t]*\\(")
   list(LENGTH cases n)
   math(EXPR shards "(${n} + ${KESTAL_CASES_PER_PROCESS} - 1) / ${KESTAL_CASES_PER_PROCESS}")
+  # A program of a few long cases (whole picture properties) runs each case in a shard of its
+  # own, so that its cases spread over the cores instead of adding up in one process.
+  if(program IN_LIST KESTAL_CASE_A_SHARD)
+    set(shards ${n})
+  endif()
   if(shards LESS 1)
     set(shards 1)
   elseif(shards GREATER 8)
