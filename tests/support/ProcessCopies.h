@@ -11,6 +11,19 @@
 
 namespace testsupport {
 
+// Reads the child's answer from Fd up to its end, closes Fd, waits for the child Pid and
+// gives its wait status in Status: the text it wrote.
+inline std::string ReadAnswerAndWait(int Fd, pid_t Pid, int& Status) {
+  std::string answer;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(Fd, buf, sizeof buf)) > 0) answer.append(buf, static_cast<size_t>(n));
+  ::close(Fd);
+  Status = 0;
+  if (::waitpid(Pid, &Status, 0) != Pid) Status = -1;
+  return answer;
+}
+
 struct TCopiesAnswers {
   std::vector<std::string> Answers;  // each copy's, in order
   bool AllEnded = true;              // every copy ended by itself, after its answer
@@ -52,18 +65,10 @@ inline TCopiesAnswers RunCopiesAtOnce(int Copies, const std::function<std::strin
   }
   ::close(go[0]);
   ::close(go[1]);  // all start
-  for (const int fd : outs) {
-    std::string answer;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) answer.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    result.Answers.push_back(std::move(answer));
-  }
-  for (const pid_t pid : pids) {
+  for (size_t c = 0; c < outs.size(); ++c) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result.AllEnded = false;
+    result.Answers.push_back(ReadAnswerAndWait(outs[c], pids[c], status));
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) result.AllEnded = false;
   }
   return result;
 }

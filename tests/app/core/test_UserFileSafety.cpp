@@ -157,14 +157,9 @@ std::string InChild(const std::function<std::string()>& Work, int Seconds = 20) 
     ::_exit(0);
   }
   ::close(out[1]);
-  std::string answer;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) answer.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) return "hung or crashed";
+  const std::string answer = testsupport::ReadAnswerAndWait(out[0], pid, status);
+  if (status == -1 || !WIFEXITED(status)) return "hung or crashed";
   if (WEXITSTATUS(status) == 3) return "could not become the runner";
   return answer;
 }

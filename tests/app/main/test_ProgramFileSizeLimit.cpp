@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ProcessCopies.h"
 #include "TestSupport.h"
 #include "support_mainwin.h"
 
@@ -48,13 +49,9 @@ TEST(ProgramFileSizeLimit, AWritePastTheLimitIsToldAndTheProgramGoesOn) {
     ::_exit(91);
   }
   ::close(out[1]);
-  std::string told;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) told.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string told = testsupport::ReadAnswerAndWait(out[0], pid, status);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
                                  << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
                                  << told;
