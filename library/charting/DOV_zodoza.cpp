@@ -623,19 +623,23 @@ void TCustomZOdoza::ApplyStdLayout(TrcLayout Value, bool AfterReset) {
 // properties; these keep the geometry consistent.
 // Y keeps its middle and its own direction (the one a zoom window or the caller gave it); its
 // span follows X's size.
-void TCustomZOdoza::RecentreIsometric(Integer Layer) {
-  TScaleProps* px = FScalePropsX[Layer].get();
-  TScaleProps* py = FScalePropsY[Layer].get();
+std::optional<std::pair<Double, Double>> TCustomZOdoza::IsometricY(Integer Layer) const {
+  const TScaleProps* px = FScalePropsX[Layer].get();
+  const TScaleProps* py = FScalePropsY[Layer].get();
   const long double lo = py->RangeLow(), hi = py->RangeHigh();
   const long double c = (lo + hi) / 2;
   const long double h = std::copysign(
       IsoHalfHeight(std::fabs(static_cast<long double>(px->RangeHigh()) - px->RangeLow())),
       hi - lo);
   // A layer isometric already keeps its ends (recentring again would move them by roundings).
-  if (std::fabs((hi - lo) - 2 * h) <= 1e-12L * std::fabs(2 * h)) return;
+  if (std::fabs((hi - lo) - 2 * h) <= 1e-12L * std::fabs(2 * h)) return std::nullopt;
+  return std::make_pair(static_cast<Double>(c - h), static_cast<Double>(c + h));
+}
+
+void TCustomZOdoza::RecentreIsometric(Integer Layer) {
   // Both ends at once: a chart that keeps itself isometric on every change (a Smith chart)
   // would otherwise recentre on the first end alone.
-  py->SetRange(static_cast<Double>(c - h), static_cast<Double>(c + h));
+  if (const auto y = IsometricY(Layer)) FScalePropsY[Layer]->SetRange(y->first, y->second);
 }
 
 void TCustomZOdoza::MarginsChanged(bool Recentre) {
@@ -677,6 +681,12 @@ void TCustomZOdoza::SetF3DRim(Integer Value) {
 }
 
 void TCustomZOdoza::SetIsoMetric(bool Value) {
+  // Taken only where every layer's Y can take the span that makes it isometric (a logarithmic
+  // Y whose middle lies closer to its floor than half that span cannot): a chart that says it
+  // is isometric is. A chart without a data area yet takes it, and recentres when it is sized.
+  if (Value && DataWidth() > 0 && DataHeight() > 0)
+    for (Integer n = 1; n <= kNumLayers; ++n)
+      if (const auto y = IsometricY(n); y && !FScalePropsY[n]->Takes(y->first, y->second)) return;
   FIsometric = Value;
   if (!Value) return;
   for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);

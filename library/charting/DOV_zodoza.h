@@ -35,6 +35,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -816,6 +817,8 @@ protected:
   void ResizeGrafBmp();
   // After a margin or shadow change: data-area bitmap, helper axes, transforms, one paint.
   void MarginsChanged(bool RecentreIsometric);
+  // The ends layer Layer's Y takes to be isometric: none where it is already.
+  std::optional<std::pair<Double, Double>> IsometricY(Integer Layer) const;
   void RecentreIsometric(Integer Layer);
   // Half the Y span that makes a layer with this X span isometric on the data area.
   long double IsoHalfHeight(long double SpanX) const;

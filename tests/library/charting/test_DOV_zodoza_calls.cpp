@@ -543,6 +543,23 @@ TEST(ChartCalls, RefusedHalvesDatesOnLogarithmicAxesResizesAndEqualEndsOfLargeVa
     EXPECT_EQ(Broken(*c), "");
   }
   {
+    SCOPED_TRACE("an isometric span a logarithmic Y cannot take refuses isometry");
+    auto c = Fresh();
+    c->ForceRange(1, 0, 1, 1000, 10);
+    c->GetScalePropsY(1)->SetLogAx(true);
+    ASSERT_TRUE(c->GetScalePropsY(1)->Logarithmic());
+    const TState before = StateOf(*c);
+    c->SetIsoMetric(true);  // Y would need about 5.5 -+ 370
+    EXPECT_FALSE(c->Isometric());
+    EXPECT_TRUE(StateOf(*c) == before) << Describe(*c);
+    c->ForceRange(1, 0, 1000, 10, 1010);  // a span it takes: taken, around the same middle
+    c->SetIsoMetric(true);
+    EXPECT_TRUE(c->Isometric());
+    EXPECT_NEAR(c->GetScalePropsY(1)->Center(), 1005, 1e-9);
+    EXPECT_LT(c->GetScalePropsY(1)->RangeHigh() - c->GetScalePropsY(1)->RangeLow(), 10);
+    EXPECT_EQ(Broken(*c), "");
+  }
+  {
     SCOPED_TRACE("a resize keeps an isometric chart's directions");
     auto c = Fresh();
     c->ForceRange(1, 10, 8, 0, 2);  // both axes reversed
