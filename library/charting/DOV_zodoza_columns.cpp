@@ -201,16 +201,27 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // Lines between gaps, taken as their pixels. The run's line ends at a gap: what each line
   // between two gaps draws is its pixels alone, and after the last gap the run's state is what
   // that gap leaves (DenseGap) with the pen where the last of those lines ended. In a thin solid
-  // pen a line paints each segment from its start up to, not including, its end: a segment
-  // inside one pixel column paints the rows from its start towards its end, which are gathered
-  // per column and set once (in the run's colour, as marks' pixels are: DOV_zodoza_dense.cpp);
-  // a segment between columns is drawn. From the gap at G0 (taken, the line left without a
-  // start) on, as far as the items are gaps and line points of S's plot inside the box and the
-  // mark map, the blocks after this one too, each line between gaps up to kMaxGapLine points:
-  // the last gap taken so (G0 where none is).
+  // pen a line paints each segment from its start up to, not including, its end. A segment
+  // between two pixel columns is drawn; the segments inside one column paint rows of it, which
+  // are gathered per column and set once (in the run's colour, as marks' pixels are:
+  // DOV_zodoza_dense.cpp). Those rows follow from the extremes of the points' values there
+  // (pixels grow or fall with the values above a logarithmic axis' floor), so a point's own
+  // pixel is worked out only where the line enters or leaves a column: with [lo, hi] the rows
+  // of its points there but the last and F the last one's, its segments there paint [lo, hi]
+  // and the way towards F; F itself where a segment leaves F (the line goes on to another
+  // column, or F lies strictly inside [lo, hi]), not where the line ends on F beyond [lo, hi].
+  // Where it ends on F, F is lo or hi and lo is not hi, F is painted where a point before the
+  // last ones on F lies on F (its segment, or one after it on F, leaves F): read from the
+  // records. Whether a point lies in the column of the one before is told by the values kept
+  // for that column (KeepSpans); only near the column's edges is its column worked out. From
+  // the gap at G0 (taken, the line left without a start) on, as far as the items are gaps and
+  // line points of S's plot inside the box and the mark map, the blocks after this one too,
+  // each line between gaps up to kMaxGapLine points in up to kMaxStays stays in a column: the
+  // last gap taken so (G0 where none is).
   unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;  // of the block's extents (below)
   const auto GapLines = [&](Integer G0) {
-    constexpr Integer kMaxGapLine = 64;  // a longer line is drawn in column runs
+    constexpr Integer kMaxGapLine = 1 << 12;  // a longer line is drawn in column runs
+    constexpr Integer kMaxStays = 64;         // so is one that enters more columns
     if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
         FLastMoveToX != kNoLineStart || S.Recolored || S.LeadMove ||
         (BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth ||
@@ -218,12 +229,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       return G0;
     const TChartDataList& data = *std::as_const(FData);
     const Integer count = data.Count;
-    TPoint line[kMaxGapLine];  // the line since the last gap
-    Integer points = 0;
     std::array<std::uint64_t, kMaxMarkRowWords> rows{};
-    Integer column = std::numeric_limits<Integer>::min();  // the column rows gathers
+    Integer gathered = std::numeric_limits<Integer>::min();  // the column rows gathers
     const auto FlushRows = [&] {
-      if (column == std::numeric_limits<Integer>::min()) return;
+      if (gathered == std::numeric_limits<Integer>::min()) return;
       for (Integer w = 0; w < d.Words; ++w) {
         std::uint64_t bits = rows[static_cast<size_t>(w)];
         if (bits == 0) continue;
@@ -231,16 +240,16 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         TPoint* out = MarkPixelRoom(Canvas, 64);
         size_t n = 0;
         for (; bits != 0; bits &= bits - 1)
-          out[n++] = Point(column, d.MapY0 + w * 64 + std::countr_zero(bits));
+          out[n++] = Point(gathered, d.MapY0 + w * 64 + std::countr_zero(bits));
         d.MarkPixelNum += n;
       }
       if (!d.BatchMarks) FlushDenseMarks(Canvas);
     };
     // Rows Lo to Hi (map rows) of column C.
     const auto SetRows = [&](Integer C, Integer Lo, Integer Hi) {
-      if (C != column) {
+      if (C != gathered) {
         FlushRows();
-        column = C;
+        gathered = C;
       }
       for (Integer w = Lo / 64; w <= Hi / 64; ++w) {
         const Integer a = std::max(Lo, w * 64) - w * 64, b = std::min(Hi, w * 64 + 63) - w * 64;
@@ -248,26 +257,107 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         rows[static_cast<size_t>(w)] |= upper & ~((std::uint64_t{1} << a) - 1);
       }
     };
-    TPoint start{}, last{};  // the last line's first and last point
+    // A line's stay in one column: its first point's Y and its last point's row there, and the
+    // rows its segments inside the column paint (none where Lo lies above Hi).
+    struct TStay {
+      Integer Column;
+      Double FirstY;  // (its row is worked out where a segment enters the column)
+      Integer Last, Lo, Hi;
+    };
+    std::array<TStay, kMaxStays> stays;
+    Integer numStays = 0, points = 0;  // of the line since the last gap
+    // The stay under way: its column and the values kept for it (every X from SpanLo to SpanHi
+    // lies in it), its first item, its first and last points' Y, and the least and greatest Y
+    // of its points but the last (Lo above Hi: none).
+    Integer col = std::numeric_limits<Integer>::min(), at = 0;
+    Double spanLo = 1, spanHi = 0, firstY = 0, lastY = 0;
+    Double lo = TItemStretch::kNone, hi = -TItemStretch::kNone;
+    const auto Enter = [&](Integer C) {
+      col = C;
+      const Integer p = static_cast<Integer>(C - offX);
+      if (!d.X.Keeps(p)) d.X.KeepSpans(p, p);
+      spanLo = 1;
+      spanHi = 0;
+      for (const TPixelAxis::TValueSpan& s : d.X.Spans)
+        if (s.Set && s.P == p) {
+          spanLo = s.Lo;
+          spanHi = s.Hi;
+        }
+    };
+    // The stay under way, up to item End, kept; the line ends there where Ends. False where its
+    // points leave the box or the map, or the line has too many stays.
+    // A point's row (the values of a row kept for it where the rows' ends are read: below).
+    const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
+    const auto Leave = [&](Integer End, bool Ends) {
+      if (numStays == kMaxStays || col < d.BoxL || col > d.BoxR) return false;
+      const bool others = lo <= hi;
+      if (!d.Y.Orders(others ? std::min(lo, lastY) : lastY)) return false;
+      const Integer f = Row(lastY);
+      Integer a = f, b = f;  // the rows of the points but the last
+      if (others) {
+        a = Row(lo);
+        b = Row(hi);
+        if (a > b) std::swap(a, b);
+      }
+      const auto Outside = [&d](Integer Row) {
+        return Row < d.BoxT || Row > d.BoxB || Row < d.MapY0 || Row >= d.MapY0 + d.MapH;
+      };
+      if (Outside(std::min(a, f)) || Outside(std::max(b, f))) return false;
+      TStay& s = stays[static_cast<size_t>(numStays++)];
+      s = {col, firstY, f, std::min(a, f), std::max(b, f)};
+      const auto Set = [&](Integer R) {
+        const Integer m = R - d.MapY0;
+        return gathered == col && (rows[static_cast<size_t>(m / 64)] >> (m % 64) & 1u) != 0;
+      };
+      if (!others || (Ends && a == b && b == f)) {
+        // No segment lies inside the column (or none leaves F): F is painted by the way out,
+        // or not at all.
+        s.Lo = 1;
+        s.Hi = 0;
+      } else if (Ends && (f == a || f == b) && !Set(f)) {
+        // (A row painted by a line before in the column needs no reading.)
+        // (Its values kept: a line ending on the row it stands on reads them again and again.)
+        const Integer p = static_cast<Integer>(f - offY);
+        if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
+        TOnPixel onF(Row, f, lastY);
+        bool trailing = true, painted = false;  // among the last points on F; F is painted
+        for (Integer m = End - 1; m >= at && !painted; --m) {
+          const bool on = onF(list.Y(m));
+          painted = on && !trailing;
+          trailing = trailing && on;
+        }
+        if (!painted && f == a) s.Lo = f + 1;
+        if (!painted && f == b) s.Hi = f - 1;
+      } else if (Ends && f < a) {
+        s.Lo = f + 1;  // the way towards F, not F
+      } else if (Ends && f > b) {
+        s.Hi = f - 1;
+      }
+      return true;
+    };
+    TPoint start{}, last{};  // the last line's first and last point (the first's Y, startY)
+    Double startY = 0;
     bool drawn = false;      // a line was taken
     // The line since the last gap, ended by a gap.
     const auto Commit = [&] {
-      if (points == 0) return;
-      for (Integer k = 0; k + 1 < points; ++k) {
-        const TPoint a = line[k], b = line[k + 1];
-        if (a.X != b.X) {
-          const TPoint segment[2] = {a, b};
+      for (Integer k = 0; k < numStays; ++k) {
+        const TStay& s = stays[static_cast<size_t>(k)];
+        if (k > 0) {
+          const TStay& before = stays[static_cast<size_t>(k - 1)];
+          const TPoint segment[2] = {Point(before.Column, before.Last),
+                                     Point(s.Column, Row(s.FirstY))};
           Canvas->Polyline(segment, 2);
-        } else if (a.Y < b.Y) {
-          SetRows(a.X, a.Y - d.MapY0, b.Y - 1 - d.MapY0);
-        } else if (a.Y > b.Y) {
-          SetRows(a.X, b.Y + 1 - d.MapY0, a.Y - d.MapY0);
         }
+        if (s.Lo <= s.Hi) SetRows(s.Column, s.Lo - d.MapY0, s.Hi - d.MapY0);
       }
-      start = line[0];
-      last = line[points - 1];
-      drawn = true;
-      points = 0;
+      if (numStays > 0) {
+        start = Point(stays[0].Column, 0);
+        startY = stays[0].FirstY;
+        last = Point(stays[static_cast<size_t>(numStays - 1)].Column,
+                     stays[static_cast<size_t>(numStays - 1)].Last);
+        drawn = true;
+      }
+      points = numStays = 0;
     };
     Integer taken = G0;  // the last gap taken
     Integer blockEnd = end;
@@ -288,22 +378,33 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       const TrcItem kind = list.Kind(j);
       if (!std::isfinite(x) || !std::isfinite(y)) {
         if (kind != tkLineto && kind != tkMoveTo) break;
+        if (points > 0 && !Leave(j - 1, true)) break;
         Commit();
         taken = j;
         continue;
       }
       if (kind != tkLineto || points == kMaxGapLine) break;
-      // The pixel DensePixel gives (a column's values kept as the line meets it: SpanPixel is
+      // The column DensePixel gives (a column's values kept as the line meets it: SpanPixel is
       // Pixel).
-      const TPoint p = Point(Column(x), PixelY(y));
-      if (!d.X.Keeps(p.X - offX)) d.X.KeepSpans(p.X - offX, p.X - offX);
-      if (p.X < d.BoxL || p.X > d.BoxR || p.Y < d.BoxT || p.Y > d.BoxB || p.Y < d.MapY0 ||
-          p.Y >= d.MapY0 + d.MapH)
-        break;
-      line[points++] = p;
+      const Integer c = x >= spanLo && x <= spanHi ? col : Column(x);
+      if (points > 0 && c == col) {
+        lo = std::min(lo, lastY);
+        hi = std::max(hi, lastY);
+        lastY = y;
+        ++points;
+        continue;
+      }
+      if (points > 0 && !Leave(j - 1, false)) break;
+      if (c != col) Enter(c);
+      at = j;
+      firstY = lastY = y;
+      lo = TItemStretch::kNone;
+      hi = -TItemStretch::kNone;
+      ++points;
     }
     FlushRows();
     if (drawn) {
+      start.Y = Row(startY);
       // As the last line's DenseStart and points and the gap after it leave the run.
       d.PlainPen = last;
       FLastMoveToY = last.Y;
