@@ -231,6 +231,11 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const Integer count = data.Count;
     std::array<std::uint64_t, kMaxMarkRowWords> rows{};
     Integer gathered = std::numeric_limits<Integer>::min();  // the column rows gathers
+    // Rows all set in the column rows gathers (or drawn from it), CoverRowLo to CoverRowHi:
+    // those of every Y from CoverLo to CoverHi (pixels follow the values). A line whose values
+    // lie there adds none.
+    Double coverLo = 1, coverHi = 0;
+    Integer coverRowLo = 0, coverRowHi = 0;
     const auto FlushRows = [&] {
       if (gathered == std::numeric_limits<Integer>::min()) return;
       for (Integer w = 0; w < d.Words; ++w) {
@@ -250,6 +255,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       if (C != gathered) {
         FlushRows();
         gathered = C;
+        coverLo = 1;
+        coverHi = 0;
       }
       for (Integer w = Lo / 64; w <= Hi / 64; ++w) {
         const Integer a = std::max(Lo, w * 64) - w * 64, b = std::min(Hi, w * 64 + 63) - w * 64;
@@ -257,12 +264,13 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         rows[static_cast<size_t>(w)] |= upper & ~((std::uint64_t{1} << a) - 1);
       }
     };
-    // A line's stay in one column: its first point's Y and its last point's row there, and the
-    // rows its segments inside the column paint (none where Lo lies above Hi).
+    // A line's stay in one column: its first and last points' Y there (their rows are worked
+    // out where a segment enters or leaves the column), and the rows its segments inside the
+    // column paint (none where Lo lies above Hi).
     struct TStay {
       Integer Column;
-      Double FirstY;  // (its row is worked out where a segment enters the column)
-      Integer Last, Lo, Hi;
+      Double FirstY, LastY;
+      Integer Lo, Hi;
     };
     std::array<TStay, kMaxStays> stays;
     Integer numStays = 0, points = 0;  // of the line since the last gap
@@ -284,14 +292,33 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           spanHi = s.Hi;
         }
     };
-    // The stay under way, up to item End, kept; the line ends there where Ends. False where its
-    // points leave the box or the map, or the line has too many stays.
     // A point's row (the values of a row kept for it where the rows' ends are read: below).
     const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
+    // Values of row R, Lo to Hi, kept (false where none are).
+    const auto ValuesOf = [&](Integer R, Double& Lo, Double& Hi) {
+      const Integer p = static_cast<Integer>(R - offY);
+      if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
+      for (const TPixelAxis::TValueSpan& v : d.Y.Spans)
+        if (v.Set && v.P == p && v.Lo <= v.Hi) {
+          Lo = v.Lo;
+          Hi = v.Hi;
+          return true;
+        }
+      return false;
+    };
+    // The stay under way, up to item End, kept; the line ends there where Ends. False where its
+    // points leave the box or the map, or the line has too many stays.
     const auto Leave = [&](Integer End, bool Ends) {
-      if (numStays == kMaxStays || col < d.BoxL || col > d.BoxR) return false;
+      if (numStays == kMaxStays) return false;
+      TStay& s = stays[static_cast<size_t>(numStays)];
+      s = {col, firstY, lastY, 1, 0};
+      const Double least = std::min(lo, lastY), most = std::max(hi, lastY);
+      if (gathered == col && least >= coverLo && most <= coverHi) {
+        ++numStays;  // its rows are set (inside the box and the map, their values in order)
+        return true;
+      }
+      if (col < d.BoxL || col > d.BoxR || !d.Y.Orders(least)) return false;
       const bool others = lo <= hi;
-      if (!d.Y.Orders(others ? std::min(lo, lastY) : lastY)) return false;
       const Integer f = Row(lastY);
       Integer a = f, b = f;  // the rows of the points but the last
       if (others) {
@@ -303,20 +330,19 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         return Row < d.BoxT || Row > d.BoxB || Row < d.MapY0 || Row >= d.MapY0 + d.MapH;
       };
       if (Outside(std::min(a, f)) || Outside(std::max(b, f))) return false;
-      TStay& s = stays[static_cast<size_t>(numStays++)];
-      s = {col, firstY, f, std::min(a, f), std::max(b, f)};
+      ++numStays;
+      if (!others || (Ends && a == b && b == f)) return true;
+      // No segment lies inside the column (F is painted by the way out, or not at all), or
+      // none leaves F: none paints.
+      s.Lo = std::min(a, f);
+      s.Hi = std::max(b, f);
       const auto Set = [&](Integer R) {
         const Integer m = R - d.MapY0;
         return gathered == col && (rows[static_cast<size_t>(m / 64)] >> (m % 64) & 1u) != 0;
       };
-      if (!others || (Ends && a == b && b == f)) {
-        // No segment lies inside the column (or none leaves F): F is painted by the way out,
-        // or not at all.
-        s.Lo = 1;
-        s.Hi = 0;
-      } else if (Ends && (f == a || f == b) && !Set(f)) {
-        // (A row painted by a line before in the column needs no reading.)
-        // (Its values kept: a line ending on the row it stands on reads them again and again.)
+      if (Ends && (f == a || f == b) && !Set(f)) {
+        // (A row painted by a line before in the column needs no reading. The values of F are
+        // kept: a line ending on the row it stands on reads them again and again.)
         const Integer p = static_cast<Integer>(f - offY);
         if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
         TOnPixel onF(Row, f, lastY);
@@ -333,10 +359,28 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       } else if (Ends && f > b) {
         s.Hi = f - 1;
       }
+      if (gathered != col || s.Lo > s.Hi) return true;
+      // The values of the rows painted are covered, with those covered before where the rows
+      // meet: on a linear axis the values of the rows' own (KeepSpans), else the stay's where
+      // all its rows are painted.
+      Double vLo = least, vHi = most;
+      if (d.Y.Linear) {
+        Double loA = 0, hiA = 0, loB = 0, hiB = 0;
+        if (!ValuesOf(s.Lo, loA, hiA) || !ValuesOf(s.Hi, loB, hiB)) return true;
+        vLo = std::min(loA, loB);
+        vHi = std::max(hiA, hiB);
+      } else if (s.Lo != std::min(a, f) || s.Hi != std::max(b, f)) {
+        return true;
+      }
+      const bool meet = coverLo <= coverHi && s.Lo <= coverRowHi + 1 && s.Hi + 1 >= coverRowLo;
+      coverLo = meet ? std::min(coverLo, vLo) : vLo;
+      coverHi = meet ? std::max(coverHi, vHi) : vHi;
+      coverRowLo = meet ? std::min(coverRowLo, s.Lo) : s.Lo;
+      coverRowHi = meet ? std::max(coverRowHi, s.Hi) : s.Hi;
       return true;
     };
-    TPoint start{}, last{};  // the last line's first and last point (the first's Y, startY)
-    Double startY = 0;
+    TPoint start{}, last{};  // the last line's first and last point
+    Double startY = 0, endY = 0;  // their Y
     bool drawn = false;      // a line was taken
     // The line since the last gap, ended by a gap.
     const auto Commit = [&] {
@@ -344,17 +388,17 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         const TStay& s = stays[static_cast<size_t>(k)];
         if (k > 0) {
           const TStay& before = stays[static_cast<size_t>(k - 1)];
-          const TPoint segment[2] = {Point(before.Column, before.Last),
+          const TPoint segment[2] = {Point(before.Column, Row(before.LastY)),
                                      Point(s.Column, Row(s.FirstY))};
           Canvas->Polyline(segment, 2);
         }
         if (s.Lo <= s.Hi) SetRows(s.Column, s.Lo - d.MapY0, s.Hi - d.MapY0);
       }
       if (numStays > 0) {
-        start = Point(stays[0].Column, 0);
+        start.X = stays[0].Column;
         startY = stays[0].FirstY;
-        last = Point(stays[static_cast<size_t>(numStays - 1)].Column,
-                     stays[static_cast<size_t>(numStays - 1)].Last);
+        last.X = stays[static_cast<size_t>(numStays - 1)].Column;
+        endY = stays[static_cast<size_t>(numStays - 1)].LastY;
         drawn = true;
       }
       points = numStays = 0;
@@ -405,6 +449,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     FlushRows();
     if (drawn) {
       start.Y = Row(startY);
+      last.Y = Row(endY);
       // As the last line's DenseStart and points and the gap after it leave the run.
       d.PlainPen = last;
       FLastMoveToY = last.Y;
