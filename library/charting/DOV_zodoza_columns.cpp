@@ -222,6 +222,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   const auto GapLines = [&](Integer G0) {
     constexpr Integer kMaxGapLine = 1 << 12;  // a longer line is drawn in column runs
     constexpr Integer kMaxStays = 64;         // so is one that enters more columns
+    constexpr Double kMaxFinite = std::numeric_limits<Double>::max();
     if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
         FLastMoveToX != kNoLineStart || S.Recolored || S.LeadMove ||
         (BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth ||
@@ -418,6 +419,34 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           break;
         blockEnd = j + next->Items;
       }
+      if (points > 0) {
+        // The line's points in the stay's column, read from their page up to its end or the
+        // block's (most of a line's points: only the others are looked at one by one below).
+        std::size_t a = 0;
+        const TItemPage page = list.PageOf(j, a);
+        const Integer stop =
+            std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
+        Integer m = j;
+        for (; m < stop; ++m, ++a) {
+          const char* const q = page.Points + a * page.PointStride;
+          const Double x = *reinterpret_cast<const Double*>(q);
+          const Double y = *reinterpret_cast<const Double*>(q + sizeof(Double));
+          const TrcItem kind =
+              reinterpret_cast<const TrcChartItem*>(page.FieldsAt(a))->ItemKind;
+          if (!(x >= spanLo && x <= spanHi && std::fabs(y) <= kMaxFinite && kind == tkLineto))
+            break;
+          lo = std::min(lo, lastY);
+          hi = std::max(hi, lastY);
+          lastY = y;
+        }
+        points += m - j;
+        if (points > kMaxGapLine) break;
+        if (m == stop) {
+          j = m - 1;
+          continue;
+        }
+        j = m;
+      }
       const Double x = list.X(j), y = list.Y(j);
       const TrcItem kind = list.Kind(j);
       if (!std::isfinite(x) || !std::isfinite(y)) {
@@ -462,16 +491,21 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     return taken;
   };
   // Whether another break is likely close after the gap at G in the sub-block ending at B: one
-  // later in that sub-block, or one in the next two (the next block's as its kept extents tell).
+  // later in that sub-block, in a later one of the block, or in one of the next kNear blocks
+  // (as their summaries tell). Lines between gaps up to a few blocks long are taken faster from
+  // their values (GapLines) than in column runs, whose breaks are read record by record.
   const auto GapNear = [&](Integer G, Integer B) {
+    constexpr Integer kNear = 4;
     for (Integer m = G + 1; m < B; ++m)
       if (list.Kind(m) != tkLineto || !std::isfinite(list.X(m)) || !std::isfinite(list.Y(m)))
         return true;
-    const Integer k = (G - First) / TItemIndex::kSub;
-    const unsigned later =
-        brokenSubs >> (k + 1) |
-        index.KeptBroken(First / TItemIndex::kBlock + 1) << (TItemIndex::kSubs - k - 1);
-    return (later & 3u) != 0;
+    if ((brokenSubs >> ((G - First) / TItemIndex::kSub + 1)) != 0) return true;
+    for (Integer n = 0, b = end; n < kNear; ++n, b += TItemIndex::kBlock) {
+      const TItemStretch* next = BlockAt(b);
+      if (next == nullptr) return false;
+      if (next->Breaks > 0) return true;
+    }
+    return false;
   };
   // A sub-block from A to B holding breaks (or the block's first one, where the line has no
   // start): its line points go on with the pieces as any others; at a break the piece open and
