@@ -406,7 +406,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     };
     Integer taken = G0;  // the last gap taken
     Integer blockEnd = end;
-    for (Integer j = G0 + 1; j < count; ++j) {
+    // The items read page by page (from the page itself), a line's points in the column of the
+    // point before in a loop of their own: most are those, each a few comparisons.
+    bool stopped = false;
+    for (Integer j = G0 + 1; j < count && !stopped && points <= kMaxGapLine;) {
       if (j == blockEnd) {
         // On into the next block where it is the same plot's line and gaps alone (its gaps
         // too: another plot's may be hidden, and the list does not draw them).
@@ -419,61 +422,94 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           break;
         blockEnd = j + next->Items;
       }
-      if (points > 0) {
-        // The line's points in the stay's column, read from their page up to its end or the
-        // block's (most of a line's points: only the others are looked at one by one below).
-        std::size_t a = 0;
-        const TItemPage page = list.PageOf(j, a);
-        const Integer stop =
-            std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
-        Integer m = j;
-        for (; m < stop; ++m, ++a) {
-          const char* const q = page.Points + a * page.PointStride;
-          const Double x = *reinterpret_cast<const Double*>(q);
-          const Double y = *reinterpret_cast<const Double*>(q + sizeof(Double));
-          const TrcItem kind =
-              reinterpret_cast<const TrcChartItem*>(page.FieldsAt(a))->ItemKind;
-          if (!(x >= spanLo && x <= spanHi && std::fabs(y) <= kMaxFinite && kind == tkLineto))
+      std::size_t a = 0;
+      const TItemPage page = list.PageOf(j, a);
+      const Integer stop = std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
+      const auto X = [&page](std::size_t A) {
+        return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride);
+      };
+      const auto Y = [&page](std::size_t A) {
+        return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride +
+                                                sizeof(Double));
+      };
+      const auto Kind = [&page](std::size_t A) {
+        return reinterpret_cast<const TrcChartItem*>(page.FieldsAt(A))->ItemKind;
+      };
+      for (; j < stop; ++j, ++a) {
+        {
+          // Here a line whose points all lie in the column, their values in rows set already
+          // (covered), ends at a gap adding nothing: as Commit takes it.
+          Double l = lo, h = hi, ly = lastY, fy = firstY;
+          Integer n = points, stayAt = at;
+          const bool alone = gathered == col && numStays == 0;
+          for (; j < stop; ++j, ++a) {
+            const Double x = X(a), y = Y(a);
+            if (!(x >= spanLo && x <= spanHi) || Kind(a) != tkLineto) break;
+            if (std::fabs(y) <= kMaxFinite) {
+              if (n == 0) {
+                stayAt = j;
+                fy = ly = y;
+                l = TItemStretch::kNone;
+                h = -TItemStretch::kNone;
+              } else {
+                l = std::min(l, ly);
+                h = std::max(h, ly);
+                ly = y;
+              }
+              ++n;
+              continue;
+            }
+            if (n > 0 && !(alone && std::min(l, ly) >= coverLo && std::max(h, ly) <= coverHi))
+              break;
+            if (n > 0) {
+              start.X = last.X = col;
+              startY = fy;
+              endY = ly;
+              drawn = true;
+              n = 0;
+            }
+            taken = j;
+          }
+          lo = l;
+          hi = h;
+          lastY = ly;
+          firstY = fy;
+          points = n;
+          at = stayAt;
+          if (j == stop) break;
+        }
+        const Double x = X(a), y = Y(a);
+        const TrcItem kind = Kind(a);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+          if ((kind != tkLineto && kind != tkMoveTo) || (points > 0 && !Leave(j - 1, true))) {
+            stopped = true;
             break;
+          }
+          Commit();
+          taken = j;
+          continue;
+        }
+        // The column DensePixel gives (a column's values kept as the line meets it: SpanPixel
+        // is Pixel).
+        const Integer c = x >= spanLo && x <= spanHi ? col : Column(x);
+        if (kind != tkLineto || (points > 0 && c != col && !Leave(j - 1, false))) {
+          stopped = true;
+          break;
+        }
+        if (points > 0 && c == col) {
           lo = std::min(lo, lastY);
           hi = std::max(hi, lastY);
           lastY = y;
-        }
-        points += m - j;
-        if (points > kMaxGapLine) break;
-        if (m == stop) {
-          j = m - 1;
+          ++points;
           continue;
         }
-        j = m;
-      }
-      const Double x = list.X(j), y = list.Y(j);
-      const TrcItem kind = list.Kind(j);
-      if (!std::isfinite(x) || !std::isfinite(y)) {
-        if (kind != tkLineto && kind != tkMoveTo) break;
-        if (points > 0 && !Leave(j - 1, true)) break;
-        Commit();
-        taken = j;
-        continue;
-      }
-      if (kind != tkLineto || points == kMaxGapLine) break;
-      // The column DensePixel gives (a column's values kept as the line meets it: SpanPixel is
-      // Pixel).
-      const Integer c = x >= spanLo && x <= spanHi ? col : Column(x);
-      if (points > 0 && c == col) {
-        lo = std::min(lo, lastY);
-        hi = std::max(hi, lastY);
-        lastY = y;
+        if (c != col) Enter(c);
+        at = j;
+        firstY = lastY = y;
+        lo = TItemStretch::kNone;
+        hi = -TItemStretch::kNone;
         ++points;
-        continue;
       }
-      if (points > 0 && !Leave(j - 1, false)) break;
-      if (c != col) Enter(c);
-      at = j;
-      firstY = lastY = y;
-      lo = TItemStretch::kNone;
-      hi = -TItemStretch::kNone;
-      ++points;
     }
     FlushRows();
     if (drawn) {
