@@ -219,8 +219,18 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // each line between gaps up to kMaxGapLine points in up to kMaxStays stays in a column: the
   // last gap taken so (G0 where none is).
   unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;  // of the block's extents (below)
+  // Whether one of the kNear blocks from item B on (a block's first) holds a break.
+  constexpr Integer kNear = 4;
+  const auto BreakWithin = [&](Integer B) {
+    for (Integer n = 0; n < kNear; ++n, B += TItemIndex::kBlock) {
+      const TItemStretch* block = BlockAt(B);
+      if (block == nullptr) return false;
+      if (block->Breaks > 0) return true;
+    }
+    return false;
+  };
   const auto GapLines = [&](Integer G0) {
-    constexpr Integer kMaxGapLine = 1 << 12;  // a longer line is drawn in column runs
+    constexpr Integer kMaxGapLine = 512;  // a longer line is drawn in column runs
     constexpr Integer kMaxStays = 64;         // so is one that enters more columns
     constexpr Double kMaxFinite = std::numeric_limits<Double>::max();
     if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
@@ -421,6 +431,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
             (next->HasLine && (next->PenStyle != S.PenStyle || next->Fill != S.Fill)))
           break;
         blockEnd = j + next->Items;
+        // A line that has gone on for a block is left to the column runs where no break
+        // follows within reach (GapNear): they take a long line faster.
+        if (points >= TItemIndex::kBlock && !BreakWithin(j)) break;
       }
       std::size_t a = 0;
       const TItemPage page = list.PageOf(j, a);
@@ -531,17 +544,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // (as their summaries tell). Lines between gaps up to a few blocks long are taken faster from
   // their values (GapLines) than in column runs, whose breaks are read record by record.
   const auto GapNear = [&](Integer G, Integer B) {
-    constexpr Integer kNear = 4;
     for (Integer m = G + 1; m < B; ++m)
       if (list.Kind(m) != tkLineto || !std::isfinite(list.X(m)) || !std::isfinite(list.Y(m)))
         return true;
-    if ((brokenSubs >> ((G - First) / TItemIndex::kSub + 1)) != 0) return true;
-    for (Integer n = 0, b = end; n < kNear; ++n, b += TItemIndex::kBlock) {
-      const TItemStretch* next = BlockAt(b);
-      if (next == nullptr) return false;
-      if (next->Breaks > 0) return true;
-    }
-    return false;
+    return (brokenSubs >> ((G - First) / TItemIndex::kSub + 1)) != 0 || BreakWithin(end);
   };
   // A sub-block from A to B holding breaks (or the block's first one, where the line has no
   // start): its line points go on with the pieces as any others; at a break the piece open and
