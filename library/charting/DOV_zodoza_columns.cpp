@@ -437,6 +437,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       }
       std::size_t a = 0;
       const TItemPage page = list.PageOf(j, a);
+      // The next page's first points asked for (pages need not lie one after the other).
+      for (Integer k = 0; k < 16; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
       const Integer stop = std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
       const auto X = [&page](std::size_t A) {
         return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride);
@@ -455,9 +457,11 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           Double l = lo, h = hi, ly = lastY, fy = firstY;
           Integer n = points, stayAt = at;
           const bool alone = gathered == col && numStays == 0;
+          // (A page of one record's copies holds line points alone, or none.)
+          const bool lines = page.RecordStride == 0 && Kind(0) == tkLineto;
           for (; j < stop; ++j, ++a) {
             const Double x = X(a), y = Y(a);
-            if (!(x >= spanLo && x <= spanHi) || Kind(a) != tkLineto) break;
+            if (!(x >= spanLo && x <= spanHi) || (!lines && Kind(a) != tkLineto)) break;
             if (std::fabs(y) <= kMaxFinite) {
               if (n == 0) {
                 stayAt = j;
