@@ -2,7 +2,9 @@
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
 // sub-blocks' extents; in a block whose line has gaps or moves, the sub-blocks holding them are
 // read record by record, each break and the line's start after a gap taken as records) joined
-// and drawn as one column stretch when the line leaves the column.
+// and drawn as one column stretch when the line leaves the column. Where gaps come close
+// together, the lines between them are drawn from the extremes of their values in each pixel
+// column (GapLines in RunLine).
 //
 // Contract: a column run draws what its records draw (in a thin pen with a pattern: their
 // reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
@@ -231,7 +233,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   };
   const auto GapLines = [&](Integer G0) {
     constexpr Integer kMaxGapLine = 512;  // a longer line is drawn in column runs
-    constexpr Integer kMaxStays = 64;         // so is one that enters more columns
+    constexpr Integer kMaxStays = 64;     // so is one that enters more columns
     constexpr Double kMaxFinite = std::numeric_limits<Double>::max();
     if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
         FLastMoveToX != kNoLineStart || S.Recolored || S.LeadMove ||
@@ -342,9 +344,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       };
       if (Outside(std::min(a, f)) || Outside(std::max(b, f))) return false;
       ++numStays;
+      // No segment inside the column (F is painted by the way out, or not at all), or none
+      // that leaves F: none paints.
       if (!others || (Ends && a == b && b == f)) return true;
-      // No segment lies inside the column (F is painted by the way out, or not at all), or
-      // none leaves F: none paints.
       s.Lo = std::min(a, f);
       s.Hi = std::max(b, f);
       const auto Set = [&](Integer R) {
@@ -390,9 +392,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       coverRowHi = meet ? std::max(coverRowHi, s.Hi) : s.Hi;
       return true;
     };
-    TPoint start{}, last{};  // the last line's first and last point
+    TPoint start{}, last{};       // the last line's first and last point
     Double startY = 0, endY = 0;  // their Y
-    bool drawn = false;      // a line was taken
+    bool drawn = false;           // a line was taken
     // The line since the last gap, ended by a gap.
     const auto Commit = [&] {
       for (Integer k = 0; k < numStays; ++k) {
