@@ -11,6 +11,8 @@
 // cannot be taken as one column stretch its records are taken one by one.
 #include "DOV_zodoza_render.h"
 
+#include <type_traits>
+
 // ---- column runs ---------------------------------------------------------------------------
 // A smooth line has many blocks in each pixel column. Taken one by one, each would cost a column
 // stretch's points and checks; instead the stretches of one plot's line alone that lie in one
@@ -456,45 +458,58 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         {
           // Here a line whose points all lie in the column, their values in rows set already
           // (covered), ends at a gap adding nothing: as Commit takes it.
-          Double l = lo, h = hi, ly = lastY, fy = firstY;
-          Integer n = points, stayAt = at;
+          Double l = lo, h = hi, ly = lastY, fy = firstY, sy = startY, ey = endY;
+          Integer n = points, stayAt = at, gap = taken;
           const bool alone = gathered == col && numStays == 0;
-          // (A page of one record's copies holds line points alone, or none.)
-          const bool lines = page.RecordStride == 0 && Kind(0) == tkLineto;
-          for (; j < stop; ++j, ++a) {
-            const Double x = X(a), y = Y(a);
-            if (!(x >= spanLo && x <= spanHi) || (!lines && Kind(a) != tkLineto)) break;
-            if (std::fabs(y) <= kMaxFinite) {
-              if (n == 0) {
-                stayAt = j;
-                fy = ly = y;
-                l = TItemStretch::kNone;
-                h = -TItemStretch::kNone;
-              } else {
-                l = std::min(l, ly);
-                h = std::max(h, ly);
-                ly = y;
+          const Double low = alone ? coverLo : 1, high = alone ? coverHi : 0;
+          const Double left = spanLo, right = spanHi;
+          bool ended = false;  // a line ended here
+          const auto Points = [&](auto Lines) {
+            for (; j < stop; ++j, ++a) {
+              const Double x = X(a), y = Y(a);
+              if (!(x >= left && x <= right) || (!Lines && Kind(a) != tkLineto)) break;
+              if (std::fabs(y) <= kMaxFinite) {
+                if (n == 0) {
+                  stayAt = j;
+                  fy = ly = y;
+                  l = TItemStretch::kNone;
+                  h = -TItemStretch::kNone;
+                } else {
+                  l = std::min(l, ly);
+                  h = std::max(h, ly);
+                  ly = y;
+                }
+                ++n;
+                continue;
               }
-              ++n;
-              continue;
+              if (n > 0 && !(std::min(l, ly) >= low && std::max(h, ly) <= high)) break;
+              if (n > 0) {
+                sy = fy;
+                ey = ly;
+                ended = true;
+                n = 0;
+              }
+              gap = j;
             }
-            if (n > 0 && !(alone && std::min(l, ly) >= coverLo && std::max(h, ly) <= coverHi))
-              break;
-            if (n > 0) {
-              start.X = last.X = col;
-              startY = fy;
-              endY = ly;
-              drawn = true;
-              n = 0;
-            }
-            taken = j;
-          }
+          };
+          // (A page of one record's copies holds line points alone, or none.)
+          if (page.RecordStride == 0 && Kind(0) == tkLineto)
+            Points(std::true_type{});
+          else
+            Points(std::false_type{});
           lo = l;
           hi = h;
           lastY = ly;
           firstY = fy;
           points = n;
           at = stayAt;
+          taken = gap;
+          if (ended) {
+            start.X = last.X = col;
+            startY = sy;
+            endY = ey;
+            drawn = true;
+          }
           if (j == stop) break;
         }
         const Double x = X(a), y = Y(a);
