@@ -441,6 +441,16 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       }
       std::size_t a = 0;
       const TItemPage page = list.PageOf(j, a);
+      // The extents of the page's block (a page of the list is a block of the index), and its
+      // sub-blocks of line points alone.
+      const TItemIndex::TExtent* ext = nullptr;
+      unsigned whole = 0;
+      if ((j - static_cast<Integer>(a)) % TItemIndex::kBlock == 0) {
+        const Integer b = (j - static_cast<Integer>(a)) / TItemIndex::kBlock;
+        unsigned oneWay = 0, up = 0, broken = 0;
+        ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken);
+        whole = ~broken & ((1u << TItemIndex::kSubs) - 1);
+      }
       // The next page's first points asked for (pages need not lie one after the other).
       for (Integer k = 0; k < 16; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
       const Integer stop = std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
@@ -466,6 +476,29 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           bool ended = false;  // a line ended here
           const auto Points = [&](auto Lines) {
             for (; j < stop; ++j, ++a) {
+              // A sub-block of line points alone, all in the column, their values covered,
+              // adds nothing either: only its last point is read (its bounds stand for the
+              // others' values, which lie in rows set already).
+              if (a % TItemIndex::kSub == 0 && j + TItemIndex::kSub <= stop &&
+                  (whole >> (a / TItemIndex::kSub) & 1u) != 0) {
+                const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
+                if (e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high) {
+                  if (n == 0) {
+                    stayAt = j;
+                    fy = Y(a);
+                    l = e.YMin;
+                    h = e.YMax;
+                  } else {
+                    l = std::min({l, ly, e.YMin});
+                    h = std::max({h, ly, e.YMax});
+                  }
+                  ly = Y(a + TItemIndex::kSub - 1);
+                  n += TItemIndex::kSub;
+                  j += TItemIndex::kSub - 1;
+                  a += TItemIndex::kSub - 1;
+                  continue;
+                }
+              }
               const Double x = X(a), y = Y(a);
               if (!(x >= left && x <= right) || (!Lines && Kind(a) != tkLineto)) break;
               if (std::fabs(y) <= kMaxFinite) {
@@ -619,7 +652,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  const TItemIndex::TExtent* const extents =
+  const TItemIndex::TExtent* extents =
       index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
   if (fresh) brokenSubs |= 1u;
   // The breaks of the blocks a little ahead, and those blocks' extents further on.
@@ -666,6 +699,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     if ((brokenSubs >> k & 1u) != 0 || (!open && !Run.Open && FLastMoveToX == kNoLineStart)) {
       const Integer b = std::min(a + TItemIndex::kSub, end);
       const Integer stop = Break(a, b);
+      // (The lines between gaps may have asked for the extents of the blocks after this one:
+      // this block's are asked for again, which leaves them where they are.)
+      extents = index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
+      if (fresh) brokenSubs |= 1u;
       if (stop < b) return stop;
       if (many) break;
       if (stop > end) return stop;  // past the block: the lines between gaps closed all

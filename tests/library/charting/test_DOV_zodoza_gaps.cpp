@@ -90,8 +90,8 @@ TEST(ChartGapLines, LinesBetweenGapsPaintThePlainPicture) {
   }
 }
 
-// Lines between gaps of a few points each, over a few pixel columns, their values on a few
-// rows (ties, and a last point on the lowest or highest row, alone or not, are common), some
+// Lines between gaps of a few points each (some of a few dozen), over a few pixel columns,
+// their values on a few rows (ties, and a last point on the lowest or highest row, alone or not, are common), some
 // close together in one column (the rows painted by lines before count), some far apart (a
 // line's own rows alone show), seen whole and zoomed in: the fast picture is the plain one.
 RC_GTEST_PROP(ChartGapLines, RandomLinesBetweenGapsPaintThePlainPicture, ()) {
@@ -117,7 +117,9 @@ RC_GTEST_PROP(ChartGapLines, RandomLinesBetweenGapsPaintThePlainPicture, ()) {
     x += steps[static_cast<size_t>(n) % steps.size()] * 0.3;
     if (x > 99) x = 1;
     base = std::clamp(base + rowsApart * *rc::gen::inRange(-3, 4), 5.0, 95.0);
-    const int points = *rc::gen::inRange(1, 9);
+    // A few points, or a few dozen (whole sub-blocks of the index between gaps).
+    const int points = *rc::gen::element(0, 0, 0, 1) == 1 ? *rc::gen::inRange(16, 80)
+                                                          : *rc::gen::inRange(1, 9);
     for (int i = 0; i < points; ++i) {
       const double px = x + width * 0.3 * *rc::gen::inRange(0, 5) / 4;
       const double py = base + rowsApart * *rc::gen::inRange(-2, 3);
