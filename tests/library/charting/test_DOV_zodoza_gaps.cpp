@@ -116,7 +116,10 @@ RC_GTEST_PROP(ChartGapLines, RandomLinesBetweenGapsPaintThePlainPicture, ()) {
   for (int n = 0; n < lines; ++n) {
     x += steps[static_cast<size_t>(n) % steps.size()] * 0.3;
     if (x > 99) x = 1;
-    base = std::clamp(base + rowsApart * *rc::gen::inRange(-3, 4), 5.0, 95.0);
+    // Its rows those of the line before half the time (lines before in the column painted
+    // them: whole sub-blocks of a long line are passed).
+    if (*rc::gen::arbitrary<bool>())
+      base = std::clamp(base + rowsApart * *rc::gen::inRange(-3, 4), 5.0, 95.0);
     // A few points, or a few dozen (whole sub-blocks of the index between gaps).
     const int points = *rc::gen::element(0, 0, 0, 1) == 1 ? *rc::gen::inRange(16, 80)
                                                           : *rc::gen::inRange(1, 9);
