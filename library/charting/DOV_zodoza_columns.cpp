@@ -452,7 +452,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         whole = ~broken & ((1u << TItemIndex::kSubs) - 1);
       }
       // The next page's first points asked for (pages need not lie one after the other).
-      for (Integer k = 0; k < 16; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
+      for (Integer k = 0; k < 64; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
       const Integer stop = std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
       const auto X = [&page](std::size_t A) {
         return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride);
