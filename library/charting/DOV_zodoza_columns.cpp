@@ -2,12 +2,16 @@
 // blocks and groups of the index, or the pieces of a block over a few columns cut from its
 // sub-blocks' extents; in a block whose line has gaps or moves, the sub-blocks holding them are
 // read record by record, each break and the line's start after a gap taken as records) joined
-// and drawn as one column stretch when the line leaves the column.
+// and drawn as one column stretch when the line leaves the column. Where gaps come close
+// together, the lines between them are drawn from the extremes of their values in each pixel
+// column (GapLines in RunLine).
 //
 // Contract: a column run draws what its records draw (in a thin pen with a pattern: their
 // reduced line, the pattern laid along it, DOV_zodoza_dense.cpp); where the joined stretch
 // cannot be taken as one column stretch its records are taken one by one.
 #include "DOV_zodoza_render.h"
+
+#include <type_traits>
 
 // ---- column runs ---------------------------------------------------------------------------
 // A smooth line has many blocks in each pixel column. Taken one by one, each would cost a column
@@ -201,16 +205,38 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // Lines between gaps, taken as their pixels. The run's line ends at a gap: what each line
   // between two gaps draws is its pixels alone, and after the last gap the run's state is what
   // that gap leaves (DenseGap) with the pen where the last of those lines ended. In a thin solid
-  // pen a line paints each segment from its start up to, not including, its end: a segment
-  // inside one pixel column paints the rows from its start towards its end, which are gathered
-  // per column and set once (in the run's colour, as marks' pixels are: DOV_zodoza_dense.cpp);
-  // a segment between columns is drawn. From the gap at G0 (taken, the line left without a
-  // start) on, as far as the items are gaps and line points of S's plot inside the box and the
-  // mark map, the blocks after this one too, each line between gaps up to kMaxGapLine points:
-  // the last gap taken so (G0 where none is).
+  // pen a line paints each segment from its start up to, not including, its end. A segment
+  // between two pixel columns is drawn; the segments inside one column paint rows of it, which
+  // are gathered per column and set once (in the run's colour, as marks' pixels are:
+  // DOV_zodoza_dense.cpp). Those rows follow from the extremes of the points' values there
+  // (pixels grow or fall with the values above a logarithmic axis' floor), so a point's own
+  // pixel is worked out only where the line enters or leaves a column: with [lo, hi] the rows
+  // of its points there but the last and F the last one's, its segments there paint [lo, hi]
+  // and the way towards F; F itself where a segment leaves F (the line goes on to another
+  // column, or F lies strictly inside [lo, hi]), not where the line ends on F beyond [lo, hi].
+  // Where it ends on F, F is lo or hi and lo is not hi, F is painted where a point before the
+  // last ones on F lies on F (its segment, or one after it on F, leaves F): read from the
+  // records. Whether a point lies in the column of the one before is told by the values kept
+  // for that column (KeepSpans); only near the column's edges is its column worked out. From
+  // the gap at G0 (taken, the line left without a start) on, as far as the items are gaps and
+  // line points of S's plot inside the box and the mark map, the blocks after this one too,
+  // each line between gaps up to kMaxGapLine points in up to kMaxStays stays in a column: the
+  // last gap taken so (G0 where none is).
   unsigned oneWay = 0, goesUp = 0, brokenSubs = 0;  // of the block's extents (below)
+  // Whether one of the kNear blocks from item B on (a block's first) holds a break.
+  constexpr Integer kNear = 4;
+  const auto BreakWithin = [&](Integer B) {
+    for (Integer n = 0; n < kNear; ++n, B += TItemIndex::kBlock) {
+      const TItemStretch* block = BlockAt(B);
+      if (block == nullptr) return false;
+      if (block->Breaks > 0) return true;
+    }
+    return false;
+  };
   const auto GapLines = [&](Integer G0) {
-    constexpr Integer kMaxGapLine = 64;  // a longer line is drawn in column runs
+    constexpr Integer kMaxGapLine = 512;  // a longer line is drawn in column runs
+    constexpr Integer kMaxStays = 64;     // so is one that enters more columns
+    constexpr Double kMaxFinite = std::numeric_limits<Double>::max();
     if (d.Patterned || FLastLWidth > 1 || FLastPenStyle != psSolid || d.Words == 0 ||
         FLastMoveToX != kNoLineStart || S.Recolored || S.LeadMove ||
         (BlackWhite ? kBlack : S.Color) != FLastPenCol || S.LWid != FLastLWidth ||
@@ -218,12 +244,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       return G0;
     const TChartDataList& data = *std::as_const(FData);
     const Integer count = data.Count;
-    TPoint line[kMaxGapLine];  // the line since the last gap
-    Integer points = 0;
     std::array<std::uint64_t, kMaxMarkRowWords> rows{};
-    Integer column = std::numeric_limits<Integer>::min();  // the column rows gathers
+    Integer gathered = std::numeric_limits<Integer>::min();  // the column rows gathers
+    // Rows all set in the column rows gathers (or drawn from it), CoverRowLo to CoverRowHi:
+    // those of every Y from CoverLo to CoverHi (pixels follow the values). A line whose values
+    // lie there adds none.
+    Double coverLo = 1, coverHi = 0;
+    Integer coverRowLo = 0, coverRowHi = 0;
     const auto FlushRows = [&] {
-      if (column == std::numeric_limits<Integer>::min()) return;
+      if (gathered == std::numeric_limits<Integer>::min()) return;
       for (Integer w = 0; w < d.Words; ++w) {
         std::uint64_t bits = rows[static_cast<size_t>(w)];
         if (bits == 0) continue;
@@ -231,16 +260,18 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         TPoint* out = MarkPixelRoom(Canvas, 64);
         size_t n = 0;
         for (; bits != 0; bits &= bits - 1)
-          out[n++] = Point(column, d.MapY0 + w * 64 + std::countr_zero(bits));
+          out[n++] = Point(gathered, d.MapY0 + w * 64 + std::countr_zero(bits));
         d.MarkPixelNum += n;
       }
       if (!d.BatchMarks) FlushDenseMarks(Canvas);
     };
     // Rows Lo to Hi (map rows) of column C.
     const auto SetRows = [&](Integer C, Integer Lo, Integer Hi) {
-      if (C != column) {
+      if (C != gathered) {
         FlushRows();
-        column = C;
+        gathered = C;
+        coverLo = 1;
+        coverHi = 0;
       }
       for (Integer w = Lo / 64; w <= Hi / 64; ++w) {
         const Integer a = std::max(Lo, w * 64) - w * 64, b = std::min(Hi, w * 64 + 63) - w * 64;
@@ -248,30 +279,151 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         rows[static_cast<size_t>(w)] |= upper & ~((std::uint64_t{1} << a) - 1);
       }
     };
-    TPoint start{}, last{};  // the last line's first and last point
-    bool drawn = false;      // a line was taken
+    // A line's stay in one column: its first and last points' Y there (their rows are worked
+    // out where a segment enters or leaves the column), and the rows its segments inside the
+    // column paint (none where Lo lies above Hi).
+    struct TStay {
+      Integer Column;
+      Double FirstY, LastY;
+      Integer Lo, Hi;
+    };
+    std::array<TStay, kMaxStays> stays;
+    Integer numStays = 0, points = 0;  // of the line since the last gap
+    // The stay under way: its column and the values kept for it (every X from SpanLo to SpanHi
+    // lies in it), its first item, its first and last points' Y, and the least and greatest Y
+    // of its points but the last (Lo above Hi: none).
+    Integer col = std::numeric_limits<Integer>::min(), at = 0;
+    Double spanLo = 1, spanHi = 0, firstY = 0, lastY = 0;
+    Double lo = TItemStretch::kNone, hi = -TItemStretch::kNone;
+    const auto Enter = [&](Integer C) {
+      col = C;
+      const Integer p = static_cast<Integer>(C - offX);
+      if (!d.X.Keeps(p)) d.X.KeepSpans(p, p);
+      spanLo = 1;
+      spanHi = 0;
+      for (const TPixelAxis::TValueSpan& s : d.X.Spans)
+        if (s.Set && s.P == p) {
+          spanLo = s.Lo;
+          spanHi = s.Hi;
+        }
+    };
+    // A point's row (the values of a row kept for it where the rows' ends are read: below).
+    const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
+    // Values of row R, Lo to Hi, kept (false where none are).
+    const auto ValuesOf = [&](Integer R, Double& Lo, Double& Hi) {
+      const Integer p = static_cast<Integer>(R - offY);
+      if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
+      for (const TPixelAxis::TValueSpan& v : d.Y.Spans)
+        if (v.Set && v.P == p && v.Lo <= v.Hi) {
+          Lo = v.Lo;
+          Hi = v.Hi;
+          return true;
+        }
+      return false;
+    };
+    // The stay under way, up to item End, kept; the line ends there where Ends. False where its
+    // points leave the box or the map, or the line has too many stays.
+    const auto Leave = [&](Integer End, bool Ends) {
+      if (numStays == kMaxStays) return false;
+      TStay& s = stays[static_cast<size_t>(numStays)];
+      s = {col, firstY, lastY, 1, 0};
+      const Double least = std::min(lo, lastY), most = std::max(hi, lastY);
+      if (gathered == col && least >= coverLo && most <= coverHi) {
+        ++numStays;  // its rows are set (inside the box and the map, their values in order)
+        return true;
+      }
+      if (col < d.BoxL || col > d.BoxR || !d.Y.Orders(least)) return false;
+      const bool others = lo <= hi;
+      const Integer f = Row(lastY);
+      Integer a = f, b = f;  // the rows of the points but the last
+      if (others) {
+        a = Row(lo);
+        b = Row(hi);
+        if (a > b) std::swap(a, b);
+      }
+      const auto Outside = [&d](Integer Row) {
+        return Row < d.BoxT || Row > d.BoxB || Row < d.MapY0 || Row >= d.MapY0 + d.MapH;
+      };
+      if (Outside(std::min(a, f)) || Outside(std::max(b, f))) return false;
+      ++numStays;
+      // No segment inside the column (F is painted by the way out, or not at all), or none
+      // that leaves F: none paints.
+      if (!others || (Ends && a == b && b == f)) return true;
+      s.Lo = std::min(a, f);
+      s.Hi = std::max(b, f);
+      const auto Set = [&](Integer R) {
+        const Integer m = R - d.MapY0;
+        return gathered == col && (rows[static_cast<size_t>(m / 64)] >> (m % 64) & 1u) != 0;
+      };
+      if (Ends && (f == a || f == b) && !Set(f)) {
+        // (A row painted by a line before in the column needs no reading. The values of F are
+        // kept: a line ending on the row it stands on reads them again and again.)
+        const Integer p = static_cast<Integer>(f - offY);
+        if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
+        TOnPixel onF(Row, f, lastY);
+        bool trailing = true, painted = false;  // among the last points on F; F is painted
+        for (Integer m = End - 1; m >= at && !painted; --m) {
+          const bool on = onF(list.Y(m));
+          painted = on && !trailing;
+          trailing = trailing && on;
+        }
+        if (!painted && f == a) s.Lo = f + 1;
+        if (!painted && f == b) s.Hi = f - 1;
+      } else if (Ends && f < a) {
+        s.Lo = f + 1;  // the way towards F, not F
+      } else if (Ends && f > b) {
+        s.Hi = f - 1;
+      }
+      if (gathered != col || s.Lo > s.Hi) return true;
+      // The values of the rows painted are covered, with those covered before where the rows
+      // meet: on a linear axis the values of the rows' own (KeepSpans), else the stay's where
+      // all its rows are painted.
+      Double vLo = least, vHi = most;
+      if (d.Y.Linear) {
+        Double loA = 0, hiA = 0, loB = 0, hiB = 0;
+        if (!ValuesOf(s.Lo, loA, hiA) || !ValuesOf(s.Hi, loB, hiB)) return true;
+        vLo = std::min(loA, loB);
+        vHi = std::max(hiA, hiB);
+      } else if (s.Lo != std::min(a, f) || s.Hi != std::max(b, f)) {
+        return true;
+      }
+      const bool meet = coverLo <= coverHi && s.Lo <= coverRowHi + 1 && s.Hi + 1 >= coverRowLo;
+      coverLo = meet ? std::min(coverLo, vLo) : vLo;
+      coverHi = meet ? std::max(coverHi, vHi) : vHi;
+      coverRowLo = meet ? std::min(coverRowLo, s.Lo) : s.Lo;
+      coverRowHi = meet ? std::max(coverRowHi, s.Hi) : s.Hi;
+      return true;
+    };
+    TPoint start{}, last{};       // the last line's first and last point
+    Double startY = 0, endY = 0;  // their Y
+    bool drawn = false;           // a line was taken
     // The line since the last gap, ended by a gap.
     const auto Commit = [&] {
-      if (points == 0) return;
-      for (Integer k = 0; k + 1 < points; ++k) {
-        const TPoint a = line[k], b = line[k + 1];
-        if (a.X != b.X) {
-          const TPoint segment[2] = {a, b};
+      for (Integer k = 0; k < numStays; ++k) {
+        const TStay& s = stays[static_cast<size_t>(k)];
+        if (k > 0) {
+          const TStay& before = stays[static_cast<size_t>(k - 1)];
+          const TPoint segment[2] = {Point(before.Column, Row(before.LastY)),
+                                     Point(s.Column, Row(s.FirstY))};
           Canvas->Polyline(segment, 2);
-        } else if (a.Y < b.Y) {
-          SetRows(a.X, a.Y - d.MapY0, b.Y - 1 - d.MapY0);
-        } else if (a.Y > b.Y) {
-          SetRows(a.X, b.Y + 1 - d.MapY0, a.Y - d.MapY0);
         }
+        if (s.Lo <= s.Hi) SetRows(s.Column, s.Lo - d.MapY0, s.Hi - d.MapY0);
       }
-      start = line[0];
-      last = line[points - 1];
-      drawn = true;
-      points = 0;
+      if (numStays > 0) {
+        start.X = stays[0].Column;
+        startY = stays[0].FirstY;
+        last.X = stays[static_cast<size_t>(numStays - 1)].Column;
+        endY = stays[static_cast<size_t>(numStays - 1)].LastY;
+        drawn = true;
+      }
+      points = numStays = 0;
     };
     Integer taken = G0;  // the last gap taken
     Integer blockEnd = end;
-    for (Integer j = G0 + 1; j < count; ++j) {
+    // The items read page by page (from the page itself), a line's points in the column of the
+    // point before in a loop of their own: most are those, each a few comparisons.
+    bool stopped = false;
+    for (Integer j = G0 + 1; j < count && !stopped && points <= kMaxGapLine;) {
       if (j == blockEnd) {
         // On into the next block where it is the same plot's line and gaps alone (its gaps
         // too: another plot's may be hidden, and the list does not draw them).
@@ -283,27 +435,153 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
             (next->HasLine && (next->PenStyle != S.PenStyle || next->Fill != S.Fill)))
           break;
         blockEnd = j + next->Items;
+        // A line that has gone on for a block is left to the column runs where no break
+        // follows within reach (GapNear): they take a long line faster.
+        if (points >= TItemIndex::kBlock && !BreakWithin(j)) break;
       }
-      const Double x = list.X(j), y = list.Y(j);
-      const TrcItem kind = list.Kind(j);
-      if (!std::isfinite(x) || !std::isfinite(y)) {
-        if (kind != tkLineto && kind != tkMoveTo) break;
-        Commit();
-        taken = j;
-        continue;
+      std::size_t a = 0;
+      const TItemPage page = list.PageOf(j, a);
+      // The extents of the page's block (a page of the list is a block of the index), and its
+      // sub-blocks of line points alone.
+      const TItemIndex::TExtent* ext = nullptr;
+      unsigned whole = 0;
+      if ((j - static_cast<Integer>(a)) % TItemIndex::kBlock == 0) {
+        const Integer b = (j - static_cast<Integer>(a)) / TItemIndex::kBlock;
+        unsigned oneWay = 0, up = 0, broken = 0;
+        ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken);
+        whole = ~broken & ((1u << TItemIndex::kSubs) - 1);
       }
-      if (kind != tkLineto || points == kMaxGapLine) break;
-      // The pixel DensePixel gives (a column's values kept as the line meets it: SpanPixel is
-      // Pixel).
-      const TPoint p = Point(Column(x), PixelY(y));
-      if (!d.X.Keeps(p.X - offX)) d.X.KeepSpans(p.X - offX, p.X - offX);
-      if (p.X < d.BoxL || p.X > d.BoxR || p.Y < d.BoxT || p.Y > d.BoxB || p.Y < d.MapY0 ||
-          p.Y >= d.MapY0 + d.MapH)
-        break;
-      line[points++] = p;
+      // The next page's first points asked for (pages need not lie one after the other).
+      for (Integer k = 0; k < 64; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
+      const Integer stop = std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
+      const auto X = [&page](std::size_t A) {
+        return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride);
+      };
+      const auto Y = [&page](std::size_t A) {
+        return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride +
+                                                sizeof(Double));
+      };
+      const auto Kind = [&page](std::size_t A) {
+        return reinterpret_cast<const TrcChartItem*>(page.FieldsAt(A))->ItemKind;
+      };
+      for (; j < stop; ++j, ++a) {
+        {
+          // Here a line whose points all lie in the column, their values in rows set already
+          // (covered), ends at a gap adding nothing: as Commit takes it.
+          Double l = lo, h = hi, ly = lastY, fy = firstY, sy = startY, ey = endY;
+          Integer n = points, stayAt = at, gap = taken;
+          const bool alone = gathered == col && numStays == 0;
+          const Double low = alone ? coverLo : 1, high = alone ? coverHi : 0;
+          const Double left = spanLo, right = spanHi;
+          bool ended = false;  // a line ended here
+          const auto Points = [&](auto Lines) {
+            for (; j < stop; ++j, ++a) {
+              // A sub-block of line points alone, all in the column, their values covered,
+              // adds nothing either: only its last point is read (its bounds stand for the
+              // others' values, which lie in rows set already).
+              if (a % TItemIndex::kSub == 0 && j + TItemIndex::kSub <= stop &&
+                  (whole >> (a / TItemIndex::kSub) & 1u) != 0) {
+                const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
+                if (e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high) {
+                  if (n == 0) {
+                    stayAt = j;
+                    fy = Y(a);
+                    l = e.YMin;
+                    h = e.YMax;
+                  } else {
+                    l = std::min({l, ly, e.YMin});
+                    h = std::max({h, ly, e.YMax});
+                  }
+                  ly = Y(a + TItemIndex::kSub - 1);
+                  n += TItemIndex::kSub;
+                  j += TItemIndex::kSub - 1;
+                  a += TItemIndex::kSub - 1;
+                  continue;
+                }
+              }
+              const Double x = X(a), y = Y(a);
+              if (!(x >= left && x <= right) || (!Lines && Kind(a) != tkLineto)) break;
+              if (std::fabs(y) <= kMaxFinite) {
+                if (n == 0) {
+                  stayAt = j;
+                  fy = ly = y;
+                  l = TItemStretch::kNone;
+                  h = -TItemStretch::kNone;
+                } else {
+                  l = std::min(l, ly);
+                  h = std::max(h, ly);
+                  ly = y;
+                }
+                ++n;
+                continue;
+              }
+              if (n > 0 && !(std::min(l, ly) >= low && std::max(h, ly) <= high)) break;
+              if (n > 0) {
+                sy = fy;
+                ey = ly;
+                ended = true;
+                n = 0;
+              }
+              gap = j;
+            }
+          };
+          // (A page of one record's copies holds line points alone, or none.)
+          if (page.RecordStride == 0 && Kind(0) == tkLineto)
+            Points(std::true_type{});
+          else
+            Points(std::false_type{});
+          lo = l;
+          hi = h;
+          lastY = ly;
+          firstY = fy;
+          points = n;
+          at = stayAt;
+          taken = gap;
+          if (ended) {
+            start.X = last.X = col;
+            startY = sy;
+            endY = ey;
+            drawn = true;
+          }
+          if (j == stop) break;
+        }
+        const Double x = X(a), y = Y(a);
+        const TrcItem kind = Kind(a);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+          if ((kind != tkLineto && kind != tkMoveTo) || (points > 0 && !Leave(j - 1, true))) {
+            stopped = true;
+            break;
+          }
+          Commit();
+          taken = j;
+          continue;
+        }
+        // The column DensePixel gives (a column's values kept as the line meets it: SpanPixel
+        // is Pixel).
+        const Integer c = x >= spanLo && x <= spanHi ? col : Column(x);
+        if (kind != tkLineto || (points > 0 && c != col && !Leave(j - 1, false))) {
+          stopped = true;
+          break;
+        }
+        if (points > 0 && c == col) {
+          lo = std::min(lo, lastY);
+          hi = std::max(hi, lastY);
+          lastY = y;
+          ++points;
+          continue;
+        }
+        if (c != col) Enter(c);
+        at = j;
+        firstY = lastY = y;
+        lo = TItemStretch::kNone;
+        hi = -TItemStretch::kNone;
+        ++points;
+      }
     }
     FlushRows();
     if (drawn) {
+      start.Y = Row(startY);
+      last.Y = Row(endY);
       // As the last line's DenseStart and points and the gap after it leave the run.
       d.PlainPen = last;
       FLastMoveToY = last.Y;
@@ -316,16 +594,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     return taken;
   };
   // Whether another break is likely close after the gap at G in the sub-block ending at B: one
-  // later in that sub-block, or one in the next two (the next block's as its kept extents tell).
+  // later in that sub-block, in a later one of the block, or in one of the next kNear blocks
+  // (as their summaries tell). Lines between gaps up to a few blocks long are taken faster from
+  // their values (GapLines) than in column runs, whose breaks are read record by record.
   const auto GapNear = [&](Integer G, Integer B) {
     for (Integer m = G + 1; m < B; ++m)
       if (list.Kind(m) != tkLineto || !std::isfinite(list.X(m)) || !std::isfinite(list.Y(m)))
         return true;
-    const Integer k = (G - First) / TItemIndex::kSub;
-    const unsigned later =
-        brokenSubs >> (k + 1) |
-        index.KeptBroken(First / TItemIndex::kBlock + 1) << (TItemIndex::kSubs - k - 1);
-    return (later & 3u) != 0;
+    return (brokenSubs >> ((G - First) / TItemIndex::kSub + 1)) != 0 || BreakWithin(end);
   };
   // A sub-block from A to B holding breaks (or the block's first one, where the line has no
   // start): its line points go on with the pieces as any others; at a break the piece open and
@@ -376,7 +652,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
   // The columns of the sub-blocks' extents first, and the records to be read asked for at once
   // (those of a sub-block over two columns, and those beside a step from one column to the
   // next between two sub-blocks): read one after the other, each would wait for memory.
-  const TItemIndex::TExtent* const extents =
+  const TItemIndex::TExtent* extents =
       index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
   if (fresh) brokenSubs |= 1u;
   // The breaks of the blocks a little ahead, and those blocks' extents further on.
@@ -423,6 +699,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     if ((brokenSubs >> k & 1u) != 0 || (!open && !Run.Open && FLastMoveToX == kNoLineStart)) {
       const Integer b = std::min(a + TItemIndex::kSub, end);
       const Integer stop = Break(a, b);
+      // (The lines between gaps may have asked for the extents of the blocks after this one:
+      // this block's are asked for again, which leaves them where they are.)
+      extents = index.Extents(list, First / TItemIndex::kBlock, S, oneWay, goesUp, &brokenSubs);
+      if (fresh) brokenSubs |= 1u;
       if (stop < b) return stop;
       if (many) break;
       if (stop > end) return stop;  // past the block: the lines between gaps closed all

@@ -279,25 +279,8 @@ bool TCustomZOdoza::ColumnPlace(const TItemStretch& S, Integer Column, Integer A
       if (Run == nullptr || S.Items != S.Lines) return false;
       const TItemView list = std::as_const(FData)->Container.View();
       // Pixels follow the values here (both callers checked S's least value: TPixelAxis::
-      // Orders), so the values on F make one span: a value inside the span of those seen on F
-      // is on F, one at or beyond a value seen off F (away from F's) is off it; only the others'
-      // pixels are worked out.
-      Double onLo = S.LastY, onHi = S.LastY;  // values seen on F
-      Double offLo = -TItemStretch::kNone, offHi = TItemStretch::kNone;  // seen off F, below / above
-      const auto OnF = [&](Double y) {
-        if (y >= onLo && y <= onHi) return true;
-        if (y <= offLo || y >= offHi) return false;
-        const bool on = PixelY(y) == At.Last;
-        if (on) {
-          onLo = std::min(onLo, y);
-          onHi = std::max(onHi, y);
-        } else if (y < onLo) {
-          offLo = y;
-        } else {
-          offHi = y;
-        }
-        return on;
-      };
+      // Orders).
+      TOnPixel OnF(PixelY, At.Last, S.LastY);
       // The run's pieces from the last back, each judged from its bounds where they tell: F is
       // the lowest or the highest row of S's points, so a piece with neither bound on F lies
       // off it whole, one with both on it whole, and one with one bound on F has a point on F

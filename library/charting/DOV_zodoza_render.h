@@ -143,6 +143,38 @@ inline bool PixelSpan(const TCustomZOdoza::TPixelAxis& A, Double Min, Double Pos
   return true;
 }
 
+// Whether values lie on pixel P, where the pixels follow the values (every value asked for
+// lies above a logarithmic axis' floor: TPixelAxis::Orders), PixelOf a value's pixel and Start
+// a value on P: the values on P make one span, so a value inside the span of those seen on P
+// is on it, and one at or beyond a value seen off P (away from P's) is off it; only the
+// others' pixels are worked out.
+template <class TPixelOf>
+class TOnPixel {
+ public:
+  TOnPixel(const TPixelOf& PixelOf, Integer P, Double Start)
+      : FPixelOf(PixelOf), FP(P), FOnLo(Start), FOnHi(Start) {}
+  bool operator()(Double V) {
+    if (V >= FOnLo && V <= FOnHi) return true;
+    if (V <= FOffLo || V >= FOffHi) return false;
+    const bool on = FPixelOf(V) == FP;
+    if (on) {
+      FOnLo = std::min(FOnLo, V);
+      FOnHi = std::max(FOnHi, V);
+    } else if (V < FOnLo) {
+      FOffLo = V;
+    } else {
+      FOffHi = V;
+    }
+    return on;
+  }
+
+ private:
+  const TPixelOf& FPixelOf;
+  Integer FP;
+  Double FOnLo, FOnHi;  // seen on P
+  Double FOffLo = -TItemStretch::kNone, FOffHi = TItemStretch::kNone;  // seen off P, below, above
+};
+
 // Coordinate roles of a kind in a mode: which coordinates of the first and second point are
 // world coordinates.
 struct TRoles {
