@@ -594,16 +594,12 @@ void TDataTable::SetElemNominal(Integer ACol, Integer ARow, const TNominalIDStr&
   Integer k = OrdinalOfNominalID(ACol, Value, true);
   if (k == 0) {
     TVTypeSpec& spec = FVType[static_cast<std::size_t>(ACol - 1)];
-    for (Integer j = 1; j <= MaxNominalIDs; ++j) {
-      if (spec.IDs[static_cast<std::size_t>(j - 1)].empty()) {
-        k = j;
-        break;
-      }
-    }
-    if (k == 0)
+    const std::size_t free = spec.IDs.FirstFree(MaxNominalIDs);
+    if (free >= static_cast<std::size_t>(MaxNominalIDs))
       throw ESDLDataTableError(
           ComponentErrorMessage(this, "number of available nominal values exceeded"));
-    spec.IDs.Set(static_cast<std::size_t>(k - 1), utf8::CutBytes(Value, MaxNominalIDLength));
+    k = static_cast<Integer>(free + 1);
+    spec.IDs.Set(free, utf8::CutBytes(Value, MaxNominalIDLength));
   }
   SetHoldsNumber(ACol, ARow, false);
   NumericData->SetVal(ACol, ARow, k);
@@ -770,15 +766,11 @@ Integer TDataTable::OrdinalOfNominalID(Integer Col, const TNominalIDStr& ID,
   if (!IsCategorial(spec.MScaleType)) return 0;
   String key = utf8::CutBytes(ID, MaxNominalIDLength);
   if (key.empty()) return 0;
-  if (IgnoreCase) {
-    for (auto& ch : key) ch = LowerCaseChar(ch);
-    for (Integer k = 1; k <= MaxNominalIDs; ++k)
-      if (EqualsFoldedKey(spec.IDs[static_cast<std::size_t>(k - 1)], key)) return k;
-  } else {
-    for (Integer k = 1; k <= MaxNominalIDs; ++k)
-      if (spec.IDs[static_cast<std::size_t>(k - 1)] == key) return k;
-  }
-  return 0;
+  if (IgnoreCase) for (auto& ch : key) ch = LowerCaseChar(ch);
+  const std::size_t i = spec.IDs.FirstHeld([&](const TNominalIDStr& Slot) {
+    return IgnoreCase ? EqualsFoldedKey(Slot, key) : Slot == key;
+  });
+  return i < static_cast<std::size_t>(MaxNominalIDs) ? static_cast<Integer>(i + 1) : 0;
 }
 
 Integer TDataTable::AddNominalID(Integer Col, const TNominalIDStr& MScaleID) {
@@ -787,13 +779,12 @@ Integer TDataTable::AddNominalID(Integer Col, const TNominalIDStr& MScaleID) {
   const Integer k = OrdinalOfNominalID(Col, id, true);
   if (k >= 1) return k;
   TVTypeSpec& spec = FVType[static_cast<std::size_t>(Col - 1)];
-  for (Integer j = 1; j <= MaxNominalIDs; ++j) {
-    if (spec.IDs[static_cast<std::size_t>(j - 1)].empty()) {
-      spec.MScaleType = stNominal;
-      spec.IDs.Set(static_cast<std::size_t>(j - 1), id);
-      ChangedSetup();
-      return j;
-    }
+  const std::size_t free = spec.IDs.FirstFree(MaxNominalIDs);
+  if (free < static_cast<std::size_t>(MaxNominalIDs)) {
+    spec.MScaleType = stNominal;
+    spec.IDs.Set(free, id);
+    ChangedSetup();
+    return static_cast<Integer>(free + 1);
   }
   // Every slot taken: the CSV import meets this with every name of the catalogue after the
   // first ones and has to go on, so no exception and nothing changes.

@@ -65,6 +65,28 @@ public:
   }
   // Frees every slot and the memory they took.
   void Clear() { std::vector<std::pair<std::size_t, TNominalIDStr>>().swap(FIDs); }
+  // The lowest slot i with Match(IDs[i]) among the slots that hold an identifier, else
+  // npos: one pass over the held slots, not a look-up per slot.
+  template <class M>
+  std::size_t FirstHeld(M Match) const {
+    for (const auto& [i, id] : FIDs)
+      if (Match(id)) return i;
+    return static_cast<std::size_t>(-1);
+  }
+  // Visit(i, IDs[i]) for each slot that holds an identifier, in the order of their numbers.
+  template <class V>
+  void ForEachHeld(V Visit) const {
+    for (const auto& [i, id] : FIDs) Visit(i, id);
+  }
+  // The lowest free slot below Count, else Count.
+  std::size_t FirstFree(std::size_t Count) const {
+    std::size_t i = 0;
+    for (const auto& slot : FIDs) {
+      if (slot.first != i) break;
+      ++i;
+    }
+    return std::min(i, Count);
+  }
 
 private:
   using TSlots = std::vector<std::pair<std::size_t, TNominalIDStr>>;

@@ -465,13 +465,12 @@ public:
     if (i >= FColumns.size()) FColumns.resize(i + 1);
     TColumn& col = FColumns[i];
     if (!col.Built) {
-      for (Integer k = 1; k <= MaxNominalIDs; ++k) {
-        const String& id = Spec.IDs[static_cast<std::size_t>(k - 1)];
-        if (id.empty())
-          ++col.Free;
-        else
-          col.Ordinal.emplace(Fold(id), k);  // the first slot of a text wins
-      }
+      col.Free = MaxNominalIDs;
+      Spec.IDs.ForEachHeld([&col](std::size_t i, const String& id) {
+        if (i >= static_cast<std::size_t>(MaxNominalIDs)) return;
+        --col.Free;
+        col.Ordinal.emplace(Fold(id), static_cast<Integer>(i + 1));  // the first slot of a text wins
+      });
       col.Built = true;
     }
     return col;

@@ -442,6 +442,45 @@ TEST(TDataTableModel, FullColumnTakesNoMoreIdentifiers) {
   EXPECT_EQ(t.NumericData->GetVal(1, 1), 9);
 }
 
+// Slots freed between held ones, and one text in two slots (set directly): a new identifier
+// takes the lowest free slot, a look-up answers the lowest slot that holds the text.
+TEST(TDataTableModel, IdentifiersTakeTheLowestFreeSlotAndAnswerTheLowestHolder) {
+  using TSlots = std::vector<std::pair<int, std::string>>;
+  TSlots allButLast;  // slots 1 .. 148 hold other texts, 149 "dup", 150 is free
+  for (int k = 1; k <= 149; ++k) allButLast.emplace_back(k, k == 149 ? "dup" : "n" + std::to_string(k));
+  struct Case {
+    const char* what;
+    TSlots slots;
+    int added;      // the slot AddNominalID and SetElemNominal take for a new text
+    int folded;     // OrdinalOfNominalID("dup", true)
+    int exact;      // OrdinalOfNominalID("dup", false)
+  };
+  const Case cases[] = {
+      {"none held", {}, 1, 0, 0},
+      {"gap at the front", {{2, "a"}, {3, "DUP"}, {4, "dup"}}, 1, 3, 4},
+      {"gap in the middle", {{1, "a"}, {2, "b"}, {4, "dup"}, {7, "Dup"}}, 3, 4, 4},
+      {"held up to the last slot", {{1, "a"}, {2, "dup"}, {150, "dup"}}, 3, 2, 2},
+      {"the last slot alone free", allButLast, 150, 149, 149},
+  };
+  for (const auto& k : cases) {
+    auto table = [&k] {
+      auto t = std::make_unique<TDataTable>(nullptr);
+      t->Resize(1, 1);
+      t->SetMScaleType(1, stNominal);
+      for (const auto& [slot, text] : k.slots) t->SetNominalID(1, slot, text);
+      return t;
+    };
+    const auto t = table();
+    EXPECT_EQ(t->OrdinalOfNominalID(1, "dup", true), k.folded) << k.what;
+    EXPECT_EQ(t->OrdinalOfNominalID(1, "dup", false), k.exact) << k.what;
+    EXPECT_EQ(t->AddNominalID(1, "new"), k.added) << k.what;
+    EXPECT_EQ(t->NominalID(1, k.added), "new") << k.what;
+    const auto u = table();
+    u->SetElemNominal(1, 1, "new");
+    EXPECT_EQ(u->NumericData->GetVal(1, 1), k.added) << k.what;
+  }
+}
+
 TEST(TDataTableModel, SetElemNominalStoresTheOrdinal) {
   TDataTable t(nullptr);
   t.Resize(1, 3);
