@@ -432,6 +432,69 @@ void TDataTable::Reserve(Integer NrCols, Integer NrRows) {
   FRoomRows = NrRows;
 }
 
+void TDataTable::ResizeAfresh(Integer NrCols, Integer NrRows) {
+  if (NrCols < 1 || NrRows < 1 || FNrOfCols < 1 || FNrOfRows < 1) {
+    Resize(1, 1);
+    Resize(NrCols, NrRows);
+    return;
+  }
+  const Integer oldCols = FNrOfCols;
+  const Integer oldRows = FNrOfRows;
+  const std::size_t nc = static_cast<std::size_t>(NrCols);
+  const std::size_t nr = static_cast<std::size_t>(NrRows);
+  const bool inRoom = NrCols <= FRoomCols && NrRows <= FRoomRows;
+  // What can fail comes first: the room of the arrays, then the values (cleared first, so
+  // that the new block copies nothing; the first cell's value is put back).
+  try {
+    if (!inRoom && !SizeFitsInMemory(NrCols, NrRows)) RaiseNoMemory();
+    GrowCapacity(FColName, nc);
+    GrowCapacity(FColAtt, nc);
+    GrowCapacity(FVType, nc);
+    GrowCapacity(FRowName, nr);
+    GrowCapacity(FRowAtt, nr);
+    const double first = NumericData->GetVal(1, 1);
+    TNotifyEvent bound = std::move(NumericData->OnChange);
+    NumericData->OnChange = nullptr;
+    NumericData->Fill(0.0);
+    NumericData->ColumnPtr(1)[0] = first;
+    NumericData->OnChange = std::move(bound);
+    ResizeValues(NrCols, NrRows);
+  } catch (const std::bad_alloc&) {
+    Resize(1, 1);
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    Resize(1, 1);
+    RaiseNoMemory();
+  } catch (...) {
+    Resize(1, 1);
+    throw;
+  }
+  // Only moves from here on: the names are short enough to need no memory of their own.
+  auto renew = [](std::vector<TDTNameStr>& Names, std::size_t n, const char* Prefix) {
+    const std::size_t kept = std::min(Names.size(), n);
+    for (std::size_t k = 1; k < kept; ++k) Names[k] = DefaultName(Prefix, static_cast<Integer>(k + 1));
+    Names.resize(kept);
+    while (Names.size() < n) Names.push_back(DefaultName(Prefix, static_cast<Integer>(Names.size() + 1)));
+  };
+  renew(FColName, nc, "C-");
+  renew(FRowName, nr, "R-");
+  auto zeroBeyondFirst = [](std::vector<Integer>& A, std::size_t n) {
+    std::fill(A.begin() + 1, A.end(), 0);
+    A.resize(n, 0);
+  };
+  zeroBeyondFirst(FColAtt, nc);
+  zeroBeyondFirst(FRowAtt, nr);
+  for (std::size_t k = 1; k < FVType.size(); ++k) FVType[k] = TVTypeSpec();
+  FVType.resize(nc);
+  for (TCellStates* states : {&FCState, &FNumberCells}) {
+    states->Resize(1, 1);
+    states->Resize(nc, nr);
+  }
+  FNrOfCols = NrCols;
+  FNrOfRows = NrRows;
+  if (OnResize) OnResize(this, oldCols, oldRows, NrCols, NrRows);
+}
+
 // Resizes NumericData without its resize looking like a change of values.
 void TDataTable::ResizeValues(Integer NrCols, Integer NrRows) {
   TNotifyEvent bound = std::move(NumericData->OnChange);

@@ -484,6 +484,13 @@ private:
   // Room for a table of NrCols x NrRows, so that growing to that size moves no value; the size
   // stays. ESDLDataTableError ("not enough memory on heap") when it would not fit.
   void Reserve(Integer NrCols, Integer NrRows);
+  // The table at NrCols x NrRows as Resize(1, 1) and then Resize(NrCols, NrRows) leave it (the
+  // first column's name, attribute and type, the first row's name and attribute and the first
+  // cell kept, the rest as a new table has it), in one step that rewrites the arrays and the
+  // values where they are instead of giving them back and taking fresh ones: the import of a
+  // file into a table of about its size. ESDLDataTableError ("not enough memory on heap") when
+  // the size cannot be had; the table is 1 x 1 then.
+  void ResizeAfresh(Integer NrCols, Integer NrRows);
   // Exchanges the states of two cells (0-based); ESDLDataTableError, nothing changed, when
   // the memory for them cannot be had.
   void ExchangeCellStates(std::size_t c1, std::size_t r1, std::size_t c2, std::size_t r2);
