@@ -72,9 +72,11 @@ struct TLaneCRC {
 // ---- cell states ---------------------------------------------------------------------------
 
 const TCellStates::TTail* TCellStates::TailOf(std::size_t r) const {
-  const auto it = std::lower_bound(FTails.begin(), FTails.end(), r,
-                                   [](const TTail& t, std::size_t row) { return t.Row < row; });
-  return it != FTails.end() && it->Row == r ? &*it : nullptr;
+  auto it = std::upper_bound(FTails.begin(), FTails.end(), r,
+                             [](std::size_t row, const TTail& t) { return row < t.Row; });
+  if (it == FTails.begin()) return nullptr;
+  --it;
+  return r - it->Row < it->Rows ? &*it : nullptr;
 }
 
 Byte TCellStates::TailAt(std::size_t c, std::size_t r) const {
@@ -130,10 +132,39 @@ void TCellStates::Widen(std::size_t b, std::size_t Least) {
 
 void TCellStates::SetTail(std::size_t r, std::size_t From, std::size_t End, Byte Value) {
   if (r >= FRows) return;
-  auto it = std::lower_bound(FTails.begin(), FTails.end(), r,
-                             [](const TTail& t, std::size_t row) { return t.Row < row; });
-  if (it == FTails.end() || it->Row != r) it = FTails.insert(it, TTail{r, 0, 0, 0});
-  *it = TTail{r, From, End, Value};
+  const TTail tail{r, 1, From, End, Value};
+  if (FTails.empty() || FTails.back().Row + FTails.back().Rows <= r) {
+    // Behind every stretch (an import's records arrive in order): the last one grows where
+    // the row follows it and ends alike.
+    TTail* last = FTails.empty() ? nullptr : &FTails.back();
+    if (last != nullptr && last->Row + last->Rows == r && last->From == From && last->End == End &&
+        last->Value == Value)
+      ++last->Rows;
+    else
+      FTails.push_back(tail);
+  } else {
+    // Room for the row and the rest of a stretch it splits, so that nothing below can fail.
+    if (FTails.capacity() < FTails.size() + 2)
+      FTails.reserve(std::max(FTails.size() + 2, 2 * FTails.capacity()));
+    auto it = std::upper_bound(FTails.begin(), FTails.end(), r,
+                               [](std::size_t row, const TTail& t) { return row < t.Row; });
+    if (it != FTails.begin() && r - std::prev(it)->Row < std::prev(it)->Rows) {
+      TTail& around = *std::prev(it);
+      TTail after = around;
+      after.Row = r + 1;
+      after.Rows = around.Row + around.Rows - (r + 1);
+      around.Rows = r - around.Row;
+      if (around.Rows == 0) {
+        around = tail;
+      } else {
+        it = FTails.insert(it, tail);
+        ++it;
+      }
+      if (after.Rows > 0) FTails.insert(it, after);
+    } else {
+      FTails.insert(it, tail);
+    }
+  }
   // The cells of the run the row's band holds already.
   const std::size_t b = r / BandRows;
   if (b >= FBands.size()) return;
@@ -145,7 +176,10 @@ void TCellStates::SetTail(std::size_t r, std::size_t From, std::size_t End, Byte
 
 void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
   // A run ends where the table ends: columns it takes off come back as 0.
-  if (Rows < FRows) std::erase_if(FTails, [Rows](const TTail& t) { return t.Row >= Rows; });
+  if (Rows < FRows) {
+    std::erase_if(FTails, [Rows](const TTail& t) { return t.Row >= Rows; });
+    for (TTail& t : FTails) t.Rows = std::min(t.Rows, Rows - t.Row);
+  }
   if (Columns < FColumns)
     for (TTail& t : FTails) t.End = std::min(t.End, Columns);
   if (Rows < FRows) {
@@ -159,12 +193,15 @@ void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
           last.end(), Byte{0});
     }
   }
+  // A band is never wider than the table: its rows are drawn together in place, so that the
+  // cells a later growth brings back read their rows' runs, not a band's old zeros.
   if (Columns < FColumns)
     for (TBand& band : FBands) {
       const std::size_t width = band.size() / BandRows;
-      for (std::size_t k = 0; width > Columns && k < BandRows; ++k)
-        std::fill_n(band.begin() + static_cast<std::ptrdiff_t>(k * width + Columns),
-                    width - Columns, Byte{0});
+      if (width <= Columns) continue;
+      for (std::size_t k = 1; k < BandRows; ++k)
+        std::memmove(band.data() + k * Columns, band.data() + k * width, Columns);
+      band.resize(BandRows * Columns);
     }
   FColumns = Columns;
   FRows = Rows;

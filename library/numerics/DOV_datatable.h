@@ -163,9 +163,10 @@ public:
 
 private:
   using TBand = std::vector<Byte>;  // BandRows rows of the band's width
-  // A row's closing run of one state, beyond what the row's band holds.
+  // The closing run of one state of the rows Row .. Row + Rows - 1, beyond what their bands
+  // hold: one entry for a stretch of rows that end alike (the short lines of a file).
   struct TTail {
-    std::size_t Row, From, End;
+    std::size_t Row, Rows, From, End;
     Byte Value;
   };
   // Band b made at least Least columns wide.
@@ -176,7 +177,7 @@ private:
   // Every band at the table's width, made aside.
   std::vector<TBand> FullBands() const;
   std::vector<TBand> FBands;
-  std::vector<TTail> FTails;  // by row
+  std::vector<TTail> FTails;  // by row, the stretches apart
   std::size_t FColumns = 0;
   std::size_t FRows = 0;
 };

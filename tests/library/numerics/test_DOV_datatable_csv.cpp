@@ -1097,6 +1097,24 @@ RC_GTEST_PROP(TDataTableCSVImport, AnImportReadsAsIntoANewTableKeepingOnlyTheFir
   RC_ASSERT(WholeTable(used, result) == expected);
 }
 
+// A short line's missing fields are cells without a number also where the table, watched, grows
+// to them only after the line, and a wider table before kept states in those columns.
+TEST(TDataTableCSVImport, AShortLineStaysShortInAWatchedTableThatWasWider) {
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    TDataTable t(nullptr);
+    t.Resize(12, 3);
+    for (Integer c = 1; c <= 12; ++c) t.SetCellState(c, 1, csMarkA);
+    if (watched) t.OnResize = [](TObject*, Integer, Integer, Integer, Integer) {};
+    ASSERT_EQ(t.ImportFromCSVBytes("h\n1\n2;3;4\n", csvSemicolon, true, false), 0);
+    ASSERT_EQ(t.NrOfColumns(), 3);
+    EXPECT_FALSE(t.GetIsEmpty(1, 1));
+    EXPECT_TRUE(t.GetIsEmpty(2, 1));
+    EXPECT_TRUE(t.GetIsEmpty(3, 1));
+    EXPECT_FALSE(t.GetIsEmpty(3, 2));
+  }
+}
+
 // The bytes of a file handed over read as the file itself: the same type by the byte-order
 // mark (whose four-byte forms need four bytes), the same lines, fields and identifiers, and the
 // same notices once the table is filled.
