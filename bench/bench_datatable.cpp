@@ -34,8 +34,9 @@ std::string CatalogueBytes() {
 
 // The catalogue's import as the program runs it: the catalogue reading hands the bytes it
 // holds to the table (ImportFromCSVBytes), the same bytes in memory that the strtod pass
-// below reads.
-void BM_ImportCatalogue(benchmark::State& state) {
+// below reads. FromFile: the import from the file instead, the file's reading added.
+void ImportCatalogue(benchmark::State& state, bool FromFile) {
+  const String file = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
   const std::string bytes = CatalogueBytes();
   TDataTable table(nullptr);
   for (auto _ : state) {
@@ -44,24 +45,14 @@ void BM_ImportCatalogue(benchmark::State& state) {
     state.PauseTiming();
     table.Resize(11, 5000);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(table.ImportFromCSVBytes(bytes, csvSemicolon, true, false));
+    benchmark::DoNotOptimize(FromFile ? table.ImportFromCSV(file, csvSemicolon, true, false)
+                                      : table.ImportFromCSVBytes(bytes, csvSemicolon, true, false));
   }
   state.counters["rows"] = table.NrOfRows();
 }
+void BM_ImportCatalogue(benchmark::State& state) { ImportCatalogue(state, false); }
 BENCHMARK(BM_ImportCatalogue)->Unit(benchmark::kMillisecond);
-
-// The same import from the file: the file's reading added.
-void BM_ImportCatalogueFile(benchmark::State& state) {
-  const String file = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
-  TDataTable table(nullptr);
-  for (auto _ : state) {
-    state.PauseTiming();
-    table.Resize(11, 5000);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(table.ImportFromCSV(file, csvSemicolon, true, false));
-  }
-  state.counters["rows"] = table.NrOfRows();
-}
+void BM_ImportCatalogueFile(benchmark::State& state) { ImportCatalogue(state, true); }
 BENCHMARK(BM_ImportCatalogueFile)->Unit(benchmark::kMillisecond);
 
 // The catalogue's way at start-up as the main window goes it: the file read, its lines up to
