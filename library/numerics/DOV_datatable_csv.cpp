@@ -8,11 +8,12 @@
 // column). A caller that holds the
 // file's bytes already (the catalogue) hands them to ImportFromCSVBytes, which reads them as
 // ImportFromCSV reads the file. The table is measured before it is filled: unwatched it takes
-// its size at once; watched it grows as the records arrive inside room reserved for its final
-// size (TMatrix::Reserve), so no value moves. Memory is a small multiple of the file, plus
-// each row's and column's name and attribute, plus the pages the values need where they end
-// (the block of the file's bytes is kept for the thread's next import, up to a bound); time
-// is linear in the file, watched or not. Identifier slots are sparse: an identifier costs its
+// its size at once, reusing the memory it holds (ResizeAfresh); watched it grows as the records
+// arrive inside room reserved for its final size (TMatrix::Reserve), so no value moves. Memory
+// is a small multiple of the file, plus each row's and column's name and attribute, plus the
+// pages the values need where they end (the block of the file's bytes and the arrays by column
+// are kept for the thread's next import, up to a bound, and cleared as far as the records
+// reached); time is linear in the file, watched or not. Identifier slots are sparse: an identifier costs its
 // own bytes whatever its slot. One QuoteField quotes whatever would not read back as itself;
 // an identifier that reads as a number or as no number is refused by the writers.
 
