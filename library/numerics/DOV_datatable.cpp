@@ -509,9 +509,11 @@ void TDataTable::ResizeAfresh(Integer NrCols, Integer NrRows) {
   // Only moves from here on: the names are short enough to need no memory of their own.
   auto renew = [](std::vector<TDTNameStr>& Names, std::size_t n, const char* Prefix) {
     const std::size_t kept = std::min(Names.size(), n);
-    for (std::size_t k = 1; k < kept; ++k) Names[k] = DefaultName(Prefix, static_cast<Integer>(k + 1));
+    for (std::size_t k = 1; k < kept; ++k)
+      Names[k] = DefaultName(Prefix, static_cast<Integer>(k + 1));
     Names.resize(kept);
-    while (Names.size() < n) Names.push_back(DefaultName(Prefix, static_cast<Integer>(Names.size() + 1)));
+    while (Names.size() < n)
+      Names.push_back(DefaultName(Prefix, static_cast<Integer>(Names.size() + 1)));
   };
   renew(FColName, nc, "C-");
   renew(FRowName, nr, "R-");
@@ -866,7 +868,8 @@ Integer TDataTable::OrdinalOfNominalID(Integer Col, const TNominalIDStr& ID,
   if (!IsCategorial(spec.MScaleType)) return 0;
   String key = utf8::CutBytes(ID, MaxNominalIDLength);
   if (key.empty()) return 0;
-  if (IgnoreCase) for (auto& ch : key) ch = LowerCaseChar(ch);
+  if (IgnoreCase)
+    for (auto& ch : key) ch = LowerCaseChar(ch);
   const std::size_t i = spec.IDs.FirstHeld([&](const TNominalIDStr& Slot) {
     return IgnoreCase ? EqualsFoldedKey(Slot, key) : Slot == key;
   });

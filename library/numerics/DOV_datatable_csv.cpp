@@ -13,9 +13,9 @@
 // is a small multiple of the file, plus each row's and column's name and attribute, plus the
 // pages the values need where they end (the block of the file's bytes and the arrays by column
 // are kept for the thread's next import, up to a bound, and cleared as far as the records
-// reached); time is linear in the file, watched or not. Identifier slots are sparse: an identifier costs its
-// own bytes whatever its slot. One QuoteField quotes whatever would not read back as itself;
-// an identifier that reads as a number or as no number is refused by the writers.
+// reached); time is linear in the file, watched or not. Identifier slots are sparse: an identifier
+// costs its own bytes whatever its slot. One QuoteField quotes whatever would not read back as
+// itself; an identifier that reads as a number or as no number is refused by the writers.
 
 #include <algorithm>
 #include <array>
@@ -102,8 +102,10 @@ class TColumnArrays {
 public:
   // Arrays for the columns 1 .. Width (index 0 unused in Tally and Lost).
   explicit TColumnArrays(std::size_t Width) : FUnwinding(std::uncaught_exceptions()) {
-    if (TKept& kept = Kept(); kept.Arrays != nullptr) FArrays = std::move(kept.Arrays);
-    else FArrays = std::make_unique<TArrays>();
+    if (TKept& kept = Kept(); kept.Arrays != nullptr)
+      FArrays = std::move(kept.Arrays);
+    else
+      FArrays = std::make_unique<TArrays>();
     TArrays& a = *FArrays;
     if (a.Tally.size() < Width + 1) {
       a.Tally.resize(Width + 1, {0, 0});
@@ -551,7 +553,8 @@ public:
       Spec.IDs.ForEachHeld([&col](std::size_t i, const String& id) {
         if (i >= static_cast<std::size_t>(MaxNominalIDs)) return;
         --col.Free;
-        col.Ordinal.emplace(Fold(id), static_cast<Integer>(i + 1));  // the first slot of a text wins
+        // The first slot of a text wins.
+        col.Ordinal.emplace(Fold(id), static_cast<Integer>(i + 1));
       });
       col.Built = true;
     }
@@ -914,7 +917,8 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       arrays->Reach(static_cast<std::size_t>(std::clamp<Integer>(m + colOffset, 0, width)));
       if (!names && r >= 1 && r <= FNrOfRows) {
         // A blank line read with row names has no field for a cell (m + colOffset is -1).
-        const std::size_t n = static_cast<std::size_t>(std::clamp<Integer>(m + colOffset, 0, width));
+        const std::size_t n =
+            static_cast<std::size_t>(std::clamp<Integer>(m + colOffset, 0, width));
         if (n > 0) {
           const std::size_t row = static_cast<std::size_t>(r - 1);
           const bool states = std::any_of(rowStates, rowStates + n, [](Byte b) { return b != 0; });

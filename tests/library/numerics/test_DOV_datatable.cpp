@@ -177,14 +177,15 @@ RC_GTEST_PROP(TCellStatesGrid, StatesReadAsAGridOfCells, ()) {
   std::size_t cols = *rc::gen::inRange<std::size_t>(1, 12);
   std::size_t rows = *rc::gen::inRange<std::size_t>(1, 40);
   std::map<std::pair<std::size_t, std::size_t>, Byte> set;  // (column, row) -> state
-  std::map<std::size_t, TRun> runs;                          // row -> its run
+  std::map<std::size_t, TRun> runs;                         // row -> its run
   TCellStates states;
   states.Resize(cols, rows);
   auto model = [&](std::size_t c, std::size_t r) -> Byte {
     if (c >= cols || r >= rows) return 0;
     if (const auto it = set.find({c, r}); it != set.end()) return it->second;
     const auto run = runs.find(r);
-    return run != runs.end() && c >= run->second.From && c < run->second.End ? run->second.Value : 0;
+    return run != runs.end() && c >= run->second.From && c < run->second.End ? run->second.Value
+                                                                             : 0;
   };
   const auto state = rc::gen::element<Byte>(0, 1, 2, 4);
   const int steps = *rc::gen::inRange(1, 80);
@@ -202,13 +203,15 @@ RC_GTEST_PROP(TCellStatesGrid, StatesReadAsAGridOfCells, ()) {
       case 1:
       case 2: {  // a run, in order of the rows or not, often like the row before's
         std::size_t r = *rc::gen::inRange<std::size_t>(0, rows);
-        if (*rc::gen::arbitrary<bool>() && !runs.empty()) r = std::min(runs.rbegin()->first + 1, rows - 1);
+        if (*rc::gen::arbitrary<bool>() && !runs.empty())
+          r = std::min(runs.rbegin()->first + 1, rows - 1);
         if (runs.count(r) != 0) break;
         TRun run{*rc::gen::inRange<std::size_t>(0, cols + 1), 0, *rc::gen::element<Byte>(1, 2)};
         run.End = run.From + *rc::gen::inRange<std::size_t>(0, 2 * cols);
-        if (*rc::gen::arbitrary<bool>() && runs.count(r - 1) != 0 && r > 0) run = runs[r - 1];
+        if (*rc::gen::arbitrary<bool>() && r > 0 && runs.count(r - 1) != 0) run = runs[r - 1];
         states.SetTail(r, run.From, run.End, run.Value);
-        RC_LOG() << "SetTail " << r << " " << run.From << " " << run.End << " " << int(run.Value) << "\n";
+        RC_LOG() << "SetTail " << r << " " << run.From << " " << run.End << " " << int(run.Value)
+                 << "\n";
         for (std::size_t c = run.From; c < std::min(run.End, cols); ++c) set.erase({c, r});
         runs[r] = run;
         break;
@@ -228,7 +231,9 @@ RC_GTEST_PROP(TCellStatesGrid, StatesReadAsAGridOfCells, ()) {
         const std::size_t nr = *rc::gen::inRange<std::size_t>(0, 45);
         states.Resize(nc, nr);
         RC_LOG() << "Resize " << nc << " " << nr << "\n";
-        std::erase_if(set, [&](const auto& cell) { return cell.first.first >= nc || cell.first.second >= nr; });
+        std::erase_if(set, [&](const auto& cell) {
+          return cell.first.first >= nc || cell.first.second >= nr;
+        });
         std::erase_if(runs, [&](const auto& run) { return run.first >= nr; });
         if (nc < cols)
           for (auto& [r, run] : runs) run.End = std::min(run.End, nc);
@@ -524,13 +529,14 @@ TEST(TDataTableModel, FullColumnTakesNoMoreIdentifiers) {
 TEST(TDataTableModel, IdentifiersTakeTheLowestFreeSlotAndAnswerTheLowestHolder) {
   using TSlots = std::vector<std::pair<int, std::string>>;
   TSlots allButLast;  // slots 1 .. 148 hold other texts, 149 "dup", 150 is free
-  for (int k = 1; k <= 149; ++k) allButLast.emplace_back(k, k == 149 ? "dup" : "n" + std::to_string(k));
+  for (int k = 1; k <= 149; ++k)
+    allButLast.emplace_back(k, k == 149 ? "dup" : "n" + std::to_string(k));
   struct Case {
     const char* what;
     TSlots slots;
-    int added;      // the slot AddNominalID and SetElemNominal take for a new text
-    int folded;     // OrdinalOfNominalID("dup", true)
-    int exact;      // OrdinalOfNominalID("dup", false)
+    int added;   // the slot AddNominalID and SetElemNominal take for a new text
+    int folded;  // OrdinalOfNominalID("dup", true)
+    int exact;   // OrdinalOfNominalID("dup", false)
   };
   const Case cases[] = {
       {"none held", {}, 1, 0, 0},

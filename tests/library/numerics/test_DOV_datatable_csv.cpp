@@ -956,13 +956,14 @@ TEST(TDataTableCSVImport, EveryWayOfGrowingReadsTheSameTable) {
       {"unterminated quote", "a;b\n1;2\n\"x;1\n2;3\n", csvSemicolon, true, false, 1, 2},
       {"line breaks in quotes", "a;b\n\"x\n;\n\";1\n2;3\n", csvSemicolon, true, false, 2, 2},
       {"blank lines are rows", "a;b\n\n1;2\n\n", csvSemicolon, true, false, 3, 2},
-      {"byte 26 ends the text", "a;b\n1;2\n\x1A" "3;4;5\n", csvSemicolon, true, false, 1, 2},
+      {"byte 26 ends the text",
+       "a;b\n1;2\n\x1A"
+       "3;4;5\n",
+       csvSemicolon, true, false, 1, 2},
       {"lone CRs are dropped", "a;b\r1;2\r", csvSemicolon, true, false, 0, 3},
       {"CR LF", "a;b\r\n1;2\r\n3;4\r\n", csvSemicolon, true, false, 2, 2},
-      {"two-byte LE with CR LF", TwoByte("a;b\r\n1;2\r\n", true), csvSemicolon, true, false, 1,
-       2},
-      {"two-byte LE, odd length", TwoByte("a;b\n1;2", true) + "3", csvUnknown, true, false, 1,
-       2},
+      {"two-byte LE with CR LF", TwoByte("a;b\r\n1;2\r\n", true), csvSemicolon, true, false, 1, 2},
+      {"two-byte LE, odd length", TwoByte("a;b\n1;2", true) + "3", csvUnknown, true, false, 1, 2},
       {"two-byte BE", TwoByte("a;b\n1;2\n", false), csvUnknown, true, false, 1, 2},
       {"UTF-8 mark only", "\xEF\xBB\xBF", csvSemicolon, false, false, 0, 1},
       {"empty file", "", csvSemicolon, false, false, 0, 1},
@@ -1013,8 +1014,14 @@ std::string ArbitraryCSV() {
       if (f > 0) s += ';';
       switch (*rc::gen::inRange(0, 6)) {
         case 0: s += std::to_string(*rc::gen::inRange(-50, 50)); break;
-        case 1: s += std::to_string(*rc::gen::inRange(0, 99)) + "." + std::to_string(*rc::gen::inRange(0, 9)); break;
-        case 2: s += std::to_string(*rc::gen::inRange(0, 99)) + "," + std::to_string(*rc::gen::inRange(1, 9)); break;
+        case 1:
+          s += std::to_string(*rc::gen::inRange(0, 99)) + "." +
+               std::to_string(*rc::gen::inRange(0, 9));
+          break;
+        case 2:
+          s += std::to_string(*rc::gen::inRange(0, 99)) + "," +
+               std::to_string(*rc::gen::inRange(1, 9));
+          break;
         case 3:
           s += manyTexts ? "t" + std::to_string(r) + "x" + std::to_string(f)
                          : *rc::gen::element<std::string>("a", "B", "b", "NA", "nan");
@@ -1064,7 +1071,8 @@ RC_GTEST_PROP(TDataTableCSVImport, AnImportReadsAsIntoANewTableKeepingOnlyTheFir
     used.SetColAttrib(c, *rc::gen::inRange(0, 8));
     if (*rc::gen::arbitrary<bool>()) {
       used.SetMScaleType(c, stNominal);
-      used.SetNominalID(c, *rc::gen::inRange(1, 151), *rc::gen::element<std::string>("a", "X", "old"));
+      used.SetNominalID(c, *rc::gen::inRange(1, 151),
+                        *rc::gen::element<std::string>("a", "X", "old"));
     }
   }
   for (Integer r = 1; r <= used.NrOfRows(); ++r) {

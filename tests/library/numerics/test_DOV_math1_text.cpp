@@ -171,7 +171,8 @@ RC_GTEST_PROP(Math1ScanFPNum, PlainDecimalFieldsReadAsStrtodReadsThem, ()) {
   field += whole;
   if (separator != 0) field += separator + fraction;
   if (*rc::gen::arbitrary<bool>())
-    field += *rc::gen::element<std::string>("e", "E-", "e+") + std::to_string(*rc::gen::inRange(0, 31));
+    field +=
+        *rc::gen::element<std::string>("e", "E-", "e+") + std::to_string(*rc::gen::inRange(0, 31));
   std::string c = field;
   std::replace(c.begin(), c.end(), ',', '.');
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
