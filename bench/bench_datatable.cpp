@@ -26,8 +26,18 @@
 
 namespace {
 
-void BM_ImportCatalogue(benchmark::State& state) {
+// The bytes of the catalogue file, read once.
+std::string CatalogueBytes() {
+  std::ifstream in(String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The catalogue's import as the program runs it: the catalogue reading hands the bytes it
+// holds to the table (ImportFromCSVBytes), the same bytes in memory that the strtod pass
+// below reads. FromFile: the import from the file instead, the file's reading added.
+void ImportCatalogue(benchmark::State& state, bool FromFile) {
   const String file = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
+  const std::string bytes = CatalogueBytes();
   TDataTable table(nullptr);
   for (auto _ : state) {
     // The table as the main window's description leaves it: 11 columns, 5000 rows. Setting
@@ -35,11 +45,15 @@ void BM_ImportCatalogue(benchmark::State& state) {
     state.PauseTiming();
     table.Resize(11, 5000);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(table.ImportFromCSV(file, csvSemicolon, true, false));
+    benchmark::DoNotOptimize(FromFile ? table.ImportFromCSV(file, csvSemicolon, true, false)
+                                      : table.ImportFromCSVBytes(bytes, csvSemicolon, true, false));
   }
   state.counters["rows"] = table.NrOfRows();
 }
+void BM_ImportCatalogue(benchmark::State& state) { ImportCatalogue(state, false); }
 BENCHMARK(BM_ImportCatalogue)->Unit(benchmark::kMillisecond);
+void BM_ImportCatalogueFile(benchmark::State& state) { ImportCatalogue(state, true); }
+BENCHMARK(BM_ImportCatalogueFile)->Unit(benchmark::kMillisecond);
 
 // The catalogue's way at start-up as the main window goes it: the file read, its lines up to
 // the catalogue's end split and checked, the data table filled and both band tables built
@@ -70,9 +84,7 @@ BENCHMARK(BM_CatalogueToBandTables)->Unit(benchmark::kMillisecond);
 // The yardstick of the import: the C library's strtod over every field of the same file, the
 // bytes already in memory. An import cannot be much faster than reading its numbers.
 void BM_StrtodOverCatalogueFields(benchmark::State& state) {
-  const std::string path = String(KESTAL_TESTDATA) + "/atnf/ATNF_v1.66.csv";
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = CatalogueBytes();
   std::size_t fields = 0;
   for (auto _ : state) {
     double sum = 0;
@@ -80,8 +92,12 @@ void BM_StrtodOverCatalogueFields(benchmark::State& state) {
     const char* p = bytes.c_str();
     const char* const end = p + bytes.size();
     while (p < end) {
-      char* stop = nullptr;
-      sum += std::strtod(p, &stop);
+      // An empty field holds no number: strtod would pass over the line end and read the
+      // next line's first field instead.
+      if (*p != ';' && *p != '\n') {
+        char* stop = nullptr;
+        sum += std::strtod(p, &stop);
+      }
       ++fields;
       while (p < end && *p != ';' && *p != '\n') ++p;  // the rest of the field
       ++p;

@@ -72,9 +72,11 @@ struct TLaneCRC {
 // ---- cell states ---------------------------------------------------------------------------
 
 const TCellStates::TTail* TCellStates::TailOf(std::size_t r) const {
-  const auto it = std::lower_bound(FTails.begin(), FTails.end(), r,
-                                   [](const TTail& t, std::size_t row) { return t.Row < row; });
-  return it != FTails.end() && it->Row == r ? &*it : nullptr;
+  auto it = std::upper_bound(FTails.begin(), FTails.end(), r,
+                             [](std::size_t row, const TTail& t) { return row < t.Row; });
+  if (it == FTails.begin()) return nullptr;
+  --it;
+  return r - it->Row < it->Rows ? &*it : nullptr;
 }
 
 Byte TCellStates::TailAt(std::size_t c, std::size_t r) const {
@@ -130,10 +132,39 @@ void TCellStates::Widen(std::size_t b, std::size_t Least) {
 
 void TCellStates::SetTail(std::size_t r, std::size_t From, std::size_t End, Byte Value) {
   if (r >= FRows) return;
-  auto it = std::lower_bound(FTails.begin(), FTails.end(), r,
-                             [](const TTail& t, std::size_t row) { return t.Row < row; });
-  if (it == FTails.end() || it->Row != r) it = FTails.insert(it, TTail{r, 0, 0, 0});
-  *it = TTail{r, From, End, Value};
+  const TTail tail{r, 1, From, End, Value};
+  if (FTails.empty() || FTails.back().Row + FTails.back().Rows <= r) {
+    // Behind every stretch (an import's records arrive in order): the last one grows where
+    // the row follows it and ends alike.
+    TTail* last = FTails.empty() ? nullptr : &FTails.back();
+    if (last != nullptr && last->Row + last->Rows == r && last->From == From && last->End == End &&
+        last->Value == Value)
+      ++last->Rows;
+    else
+      FTails.push_back(tail);
+  } else {
+    // Room for the row and the rest of a stretch it splits, so that nothing below can fail.
+    if (FTails.capacity() < FTails.size() + 2)
+      FTails.reserve(std::max(FTails.size() + 2, 2 * FTails.capacity()));
+    auto it = std::upper_bound(FTails.begin(), FTails.end(), r,
+                               [](std::size_t row, const TTail& t) { return row < t.Row; });
+    if (it != FTails.begin() && r - std::prev(it)->Row < std::prev(it)->Rows) {
+      TTail& around = *std::prev(it);
+      TTail after = around;
+      after.Row = r + 1;
+      after.Rows = around.Row + around.Rows - (r + 1);
+      around.Rows = r - around.Row;
+      if (around.Rows == 0) {
+        around = tail;
+      } else {
+        it = FTails.insert(it, tail);
+        ++it;
+      }
+      if (after.Rows > 0) FTails.insert(it, after);
+    } else {
+      FTails.insert(it, tail);
+    }
+  }
   // The cells of the run the row's band holds already.
   const std::size_t b = r / BandRows;
   if (b >= FBands.size()) return;
@@ -145,7 +176,10 @@ void TCellStates::SetTail(std::size_t r, std::size_t From, std::size_t End, Byte
 
 void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
   // A run ends where the table ends: columns it takes off come back as 0.
-  if (Rows < FRows) std::erase_if(FTails, [Rows](const TTail& t) { return t.Row >= Rows; });
+  if (Rows < FRows) {
+    std::erase_if(FTails, [Rows](const TTail& t) { return t.Row >= Rows; });
+    for (TTail& t : FTails) t.Rows = std::min(t.Rows, Rows - t.Row);
+  }
   if (Columns < FColumns)
     for (TTail& t : FTails) t.End = std::min(t.End, Columns);
   if (Rows < FRows) {
@@ -159,12 +193,15 @@ void TCellStates::Resize(std::size_t Columns, std::size_t Rows) noexcept {
           last.end(), Byte{0});
     }
   }
+  // A band is never wider than the table: its rows are drawn together in place, so that the
+  // cells a later growth brings back read their rows' runs, not a band's old zeros.
   if (Columns < FColumns)
     for (TBand& band : FBands) {
       const std::size_t width = band.size() / BandRows;
-      for (std::size_t k = 0; width > Columns && k < BandRows; ++k)
-        std::fill_n(band.begin() + static_cast<std::ptrdiff_t>(k * width + Columns),
-                    width - Columns, Byte{0});
+      if (width <= Columns) continue;
+      for (std::size_t k = 1; k < BandRows; ++k)
+        std::memmove(band.data() + k * Columns, band.data() + k * width, Columns);
+      band.resize(BandRows * Columns);
     }
   FColumns = Columns;
   FRows = Rows;
@@ -432,6 +469,71 @@ void TDataTable::Reserve(Integer NrCols, Integer NrRows) {
   FRoomRows = NrRows;
 }
 
+void TDataTable::ResizeAfresh(Integer NrCols, Integer NrRows) {
+  if (NrCols < 1 || NrRows < 1 || FNrOfCols < 1 || FNrOfRows < 1) {
+    Resize(1, 1);
+    Resize(NrCols, NrRows);
+    return;
+  }
+  const Integer oldCols = FNrOfCols;
+  const Integer oldRows = FNrOfRows;
+  const std::size_t nc = static_cast<std::size_t>(NrCols);
+  const std::size_t nr = static_cast<std::size_t>(NrRows);
+  const bool inRoom = NrCols <= FRoomCols && NrRows <= FRoomRows;
+  // What can fail comes first: the room of the arrays, then the values (cleared first, so
+  // that the new block copies nothing; the first cell's value is put back).
+  try {
+    if (!inRoom && !SizeFitsInMemory(NrCols, NrRows)) RaiseNoMemory();
+    GrowCapacity(FColName, nc);
+    GrowCapacity(FColAtt, nc);
+    GrowCapacity(FVType, nc);
+    GrowCapacity(FRowName, nr);
+    GrowCapacity(FRowAtt, nr);
+    const double first = NumericData->GetVal(1, 1);
+    TNotifyEvent bound = std::move(NumericData->OnChange);
+    NumericData->OnChange = nullptr;
+    NumericData->Fill(0.0);
+    NumericData->ColumnPtr(1)[0] = first;
+    NumericData->OnChange = std::move(bound);
+    ResizeValues(NrCols, NrRows);
+  } catch (const std::bad_alloc&) {
+    Resize(1, 1);
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    Resize(1, 1);
+    RaiseNoMemory();
+  } catch (...) {
+    Resize(1, 1);
+    throw;
+  }
+  // Only moves from here on: the names are short enough to need no memory of their own.
+  auto renew = [](std::vector<TDTNameStr>& Names, std::size_t n, const char* Prefix) {
+    const std::size_t kept = std::min(Names.size(), n);
+    for (std::size_t k = 1; k < kept; ++k)
+      Names[k] = DefaultName(Prefix, static_cast<Integer>(k + 1));
+    Names.resize(kept);
+    while (Names.size() < n)
+      Names.push_back(DefaultName(Prefix, static_cast<Integer>(Names.size() + 1)));
+  };
+  renew(FColName, nc, "C-");
+  renew(FRowName, nr, "R-");
+  auto zeroBeyondFirst = [](std::vector<Integer>& A, std::size_t n) {
+    std::fill(A.begin() + 1, A.end(), 0);
+    A.resize(n, 0);
+  };
+  zeroBeyondFirst(FColAtt, nc);
+  zeroBeyondFirst(FRowAtt, nr);
+  for (std::size_t k = 1; k < FVType.size(); ++k) FVType[k] = TVTypeSpec();
+  FVType.resize(nc);
+  for (TCellStates* states : {&FCState, &FNumberCells}) {
+    states->Resize(1, 1);
+    states->Resize(nc, nr);
+  }
+  FNrOfCols = NrCols;
+  FNrOfRows = NrRows;
+  if (OnResize) OnResize(this, oldCols, oldRows, NrCols, NrRows);
+}
+
 // Resizes NumericData without its resize looking like a change of values.
 void TDataTable::ResizeValues(Integer NrCols, Integer NrRows) {
   TNotifyEvent bound = std::move(NumericData->OnChange);
@@ -594,16 +696,12 @@ void TDataTable::SetElemNominal(Integer ACol, Integer ARow, const TNominalIDStr&
   Integer k = OrdinalOfNominalID(ACol, Value, true);
   if (k == 0) {
     TVTypeSpec& spec = FVType[static_cast<std::size_t>(ACol - 1)];
-    for (Integer j = 1; j <= MaxNominalIDs; ++j) {
-      if (spec.IDs[static_cast<std::size_t>(j - 1)].empty()) {
-        k = j;
-        break;
-      }
-    }
-    if (k == 0)
+    const std::size_t free = spec.IDs.FirstFree(MaxNominalIDs);
+    if (free >= static_cast<std::size_t>(MaxNominalIDs))
       throw ESDLDataTableError(
           ComponentErrorMessage(this, "number of available nominal values exceeded"));
-    spec.IDs.Set(static_cast<std::size_t>(k - 1), utf8::CutBytes(Value, MaxNominalIDLength));
+    k = static_cast<Integer>(free + 1);
+    spec.IDs.Set(free, utf8::CutBytes(Value, MaxNominalIDLength));
   }
   SetHoldsNumber(ACol, ARow, false);
   NumericData->SetVal(ACol, ARow, k);
@@ -770,15 +868,12 @@ Integer TDataTable::OrdinalOfNominalID(Integer Col, const TNominalIDStr& ID,
   if (!IsCategorial(spec.MScaleType)) return 0;
   String key = utf8::CutBytes(ID, MaxNominalIDLength);
   if (key.empty()) return 0;
-  if (IgnoreCase) {
+  if (IgnoreCase)
     for (auto& ch : key) ch = LowerCaseChar(ch);
-    for (Integer k = 1; k <= MaxNominalIDs; ++k)
-      if (EqualsFoldedKey(spec.IDs[static_cast<std::size_t>(k - 1)], key)) return k;
-  } else {
-    for (Integer k = 1; k <= MaxNominalIDs; ++k)
-      if (spec.IDs[static_cast<std::size_t>(k - 1)] == key) return k;
-  }
-  return 0;
+  const std::size_t i = spec.IDs.FirstHeld([&](const TNominalIDStr& Slot) {
+    return IgnoreCase ? EqualsFoldedKey(Slot, key) : Slot == key;
+  });
+  return i < static_cast<std::size_t>(MaxNominalIDs) ? static_cast<Integer>(i + 1) : 0;
 }
 
 Integer TDataTable::AddNominalID(Integer Col, const TNominalIDStr& MScaleID) {
@@ -787,13 +882,12 @@ Integer TDataTable::AddNominalID(Integer Col, const TNominalIDStr& MScaleID) {
   const Integer k = OrdinalOfNominalID(Col, id, true);
   if (k >= 1) return k;
   TVTypeSpec& spec = FVType[static_cast<std::size_t>(Col - 1)];
-  for (Integer j = 1; j <= MaxNominalIDs; ++j) {
-    if (spec.IDs[static_cast<std::size_t>(j - 1)].empty()) {
-      spec.MScaleType = stNominal;
-      spec.IDs.Set(static_cast<std::size_t>(j - 1), id);
-      ChangedSetup();
-      return j;
-    }
+  const std::size_t free = spec.IDs.FirstFree(MaxNominalIDs);
+  if (free < static_cast<std::size_t>(MaxNominalIDs)) {
+    spec.MScaleType = stNominal;
+    spec.IDs.Set(free, id);
+    ChangedSetup();
+    return static_cast<Integer>(free + 1);
   }
   // Every slot taken: the CSV import meets this with every name of the catalogue after the
   // first ones and has to go on, so no exception and nothing changes.

@@ -65,6 +65,28 @@ public:
   }
   // Frees every slot and the memory they took.
   void Clear() { std::vector<std::pair<std::size_t, TNominalIDStr>>().swap(FIDs); }
+  // The lowest slot i with Match(IDs[i]) among the slots that hold an identifier, else
+  // npos: one pass over the held slots, not a look-up per slot.
+  template <class M>
+  std::size_t FirstHeld(M Match) const {
+    for (const auto& [i, id] : FIDs)
+      if (Match(id)) return i;
+    return static_cast<std::size_t>(-1);
+  }
+  // Visit(i, IDs[i]) for each slot that holds an identifier, in the order of their numbers.
+  template <class V>
+  void ForEachHeld(V Visit) const {
+    for (const auto& [i, id] : FIDs) Visit(i, id);
+  }
+  // The lowest free slot below Count, else Count.
+  std::size_t FirstFree(std::size_t Count) const {
+    std::size_t i = 0;
+    for (const auto& slot : FIDs) {
+      if (slot.first != i) break;
+      ++i;
+    }
+    return std::min(i, Count);
+  }
 
 private:
   using TSlots = std::vector<std::pair<std::size_t, TNominalIDStr>>;
@@ -141,9 +163,10 @@ public:
 
 private:
   using TBand = std::vector<Byte>;  // BandRows rows of the band's width
-  // A row's closing run of one state, beyond what the row's band holds.
+  // The closing run of one state of the rows Row .. Row + Rows - 1, beyond what their bands
+  // hold: one entry for a stretch of rows that end alike (the short lines of a file).
   struct TTail {
-    std::size_t Row, From, End;
+    std::size_t Row, Rows, From, End;
     Byte Value;
   };
   // Band b made at least Least columns wide.
@@ -154,7 +177,7 @@ private:
   // Every band at the table's width, made aside.
   std::vector<TBand> FullBands() const;
   std::vector<TBand> FBands;
-  std::vector<TTail> FTails;  // by row
+  std::vector<TTail> FTails;  // by row, the stretches apart
   std::size_t FColumns = 0;
   std::size_t FRows = 0;
 };
@@ -462,6 +485,13 @@ private:
   // Room for a table of NrCols x NrRows, so that growing to that size moves no value; the size
   // stays. ESDLDataTableError ("not enough memory on heap") when it would not fit.
   void Reserve(Integer NrCols, Integer NrRows);
+  // The table at NrCols x NrRows as Resize(1, 1) and then Resize(NrCols, NrRows) leave it (the
+  // first column's name, attribute and type, the first row's name and attribute and the first
+  // cell kept, the rest as a new table has it), in one step that rewrites the arrays and the
+  // values where they are instead of giving them back and taking fresh ones: the import of a
+  // file into a table of about its size. ESDLDataTableError ("not enough memory on heap") when
+  // the size cannot be had; the table is 1 x 1 then.
+  void ResizeAfresh(Integer NrCols, Integer NrRows);
   // Exchanges the states of two cells (0-based); ESDLDataTableError, nothing changed, when
   // the memory for them cannot be had.
   void ExchangeCellStates(std::size_t c1, std::size_t r1, std::size_t c2, std::size_t r2);

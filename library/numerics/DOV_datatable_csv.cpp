@@ -8,21 +8,25 @@
 // column). A caller that holds the
 // file's bytes already (the catalogue) hands them to ImportFromCSVBytes, which reads them as
 // ImportFromCSV reads the file. The table is measured before it is filled: unwatched it takes
-// its size at once; watched it grows as the records arrive inside room reserved for its final
-// size (TMatrix::Reserve), so no value moves. Memory is a small multiple of the file, plus
-// each row's and column's name and attribute, plus the pages the values need where they end
-// (the block of the file's bytes is kept for the thread's next import, up to a bound); time
-// is linear in the file, watched or not. Identifier slots are sparse: an identifier costs its
-// own bytes whatever its slot. One QuoteField quotes whatever would not read back as itself;
-// an identifier that reads as a number or as no number is refused by the writers.
+// its size at once, reusing the memory it holds (ResizeAfresh); watched it grows as the records
+// arrive inside room reserved for its final size (TMatrix::Reserve), so no value moves. Memory
+// is a small multiple of the file, plus each row's and column's name and attribute, plus the
+// pages the values need where they end (the block of the file's bytes and the arrays by column
+// are kept for the thread's next import, up to a bound, and cleared as far as the records
+// reached); time is linear in the file, watched or not. Identifier slots are sparse: an identifier
+// costs its own bytes whatever its slot. One QuoteField quotes whatever would not read back as
+// itself; an identifier that reads as a number or as no number is refused by the writers.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -86,6 +90,86 @@ private:
   }
   std::unique_ptr<char[]> FData;
   std::size_t FRoom = 0;
+};
+
+// The import's arrays by column: the numbers of each decimal separator, the texts that found
+// no identifier slot, each column's values, and the states and number marks of the record being
+// read. Like the file's block they are kept for the thread's next import (up to KeptBytes; an
+// import inside another takes arrays of its own), and they are all zero while kept: an import
+// clears only the columns its records reached (Reached), so that a file with a wide header and
+// short lines neither takes nor clears arrays of its width each time.
+class TColumnArrays {
+public:
+  // Arrays for the columns 1 .. Width (index 0 unused in Tally and Lost).
+  explicit TColumnArrays(std::size_t Width) : FUnwinding(std::uncaught_exceptions()) {
+    if (TKept& kept = Kept(); kept.Arrays != nullptr)
+      FArrays = std::move(kept.Arrays);
+    else
+      FArrays = std::make_unique<TArrays>();
+    TArrays& a = *FArrays;
+    if (a.Tally.size() < Width + 1) {
+      a.Tally.resize(Width + 1, {0, 0});
+      a.Lost.resize(Width + 1, 0);
+      a.Columns.resize(Width + 1, nullptr);
+      a.RowStates.resize(Width + 1, 0);
+      a.RowNumbers.resize(Width + 1, 0);
+    }
+  }
+  TColumnArrays(const TColumnArrays&) = delete;
+  TColumnArrays& operator=(const TColumnArrays&) = delete;
+  ~TColumnArrays() {
+    // Left by an exception, the arrays may hold what the record being read wrote: dropped.
+    if (std::uncaught_exceptions() > FUnwinding) return;
+    ClearReached();
+    ClearReading();
+    TArrays& a = *FArrays;
+    const std::size_t bytes = a.Tally.size() * (sizeof a.Tally[0] + sizeof a.Lost[0] +
+                                                sizeof a.Columns[0] + 2 * sizeof(Byte));
+    if (bytes <= KeptBytes && Kept().Arrays == nullptr) Kept().Arrays = std::move(FArrays);
+  }
+  // A record reached column c: the arrays are written up to there.
+  void Reach(std::size_t c) { FReached = std::max(FReached, c); }
+  std::size_t Reached() const { return FReached; }
+  std::array<Integer, 2>* Tally() { return FArrays->Tally.data(); }
+  Integer* Lost() { return FArrays->Lost.data(); }
+  double** Columns() { return FArrays->Columns.data(); }
+  Byte* RowStates() { return FArrays->RowStates.data(); }
+  Byte* RowNumbers() { return FArrays->RowNumbers.data(); }
+  // What one reading of the records wrote besides the separators' tally: cleared before the
+  // next reading.
+  void ClearReading() {
+    TArrays& a = *FArrays;
+    const auto n = static_cast<std::ptrdiff_t>(std::min(FReached + 1, a.Tally.size()));
+    std::fill(a.Lost.begin(), a.Lost.begin() + n, 0);
+    std::fill(a.Columns.begin(), a.Columns.begin() + n, nullptr);
+    std::fill(a.RowStates.begin(), a.RowStates.begin() + n, Byte{0});
+    std::fill(a.RowNumbers.begin(), a.RowNumbers.begin() + n, Byte{0});
+  }
+
+private:
+  void ClearReached() {
+    TArrays& a = *FArrays;
+    const auto n = static_cast<std::ptrdiff_t>(std::min(FReached + 1, a.Tally.size()));
+    std::fill(a.Tally.begin(), a.Tally.begin() + n, std::array<Integer, 2>{0, 0});
+  }
+  static constexpr std::size_t KeptBytes = 16 * 1024 * 1024;
+  struct TArrays {
+    std::vector<std::array<Integer, 2>> Tally;
+    std::vector<Integer> Lost;
+    std::vector<double*> Columns;
+    std::vector<Byte> RowStates;
+    std::vector<Byte> RowNumbers;
+  };
+  struct TKept {
+    std::unique_ptr<TArrays> Arrays;
+  };
+  static TKept& Kept() {
+    thread_local TKept kept;
+    return kept;
+  }
+  std::unique_ptr<TArrays> FArrays;
+  std::size_t FReached = 0;
+  int FUnwinding;
 };
 
 // Every byte of the file. The size is only a first guess: a file that grows meanwhile, or a
@@ -465,13 +549,13 @@ public:
     if (i >= FColumns.size()) FColumns.resize(i + 1);
     TColumn& col = FColumns[i];
     if (!col.Built) {
-      for (Integer k = 1; k <= MaxNominalIDs; ++k) {
-        const String& id = Spec.IDs[static_cast<std::size_t>(k - 1)];
-        if (id.empty())
-          ++col.Free;
-        else
-          col.Ordinal.emplace(Fold(id), k);  // the first slot of a text wins
-      }
+      col.Free = MaxNominalIDs;
+      Spec.IDs.ForEachHeld([&col](std::size_t i, const String& id) {
+        if (i >= static_cast<std::size_t>(MaxNominalIDs)) return;
+        --col.Free;
+        // The first slot of a text wins.
+        col.Ordinal.emplace(Fold(id), static_cast<Integer>(i + 1));
+      });
       col.Built = true;
     }
     return col;
@@ -622,13 +706,29 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   // one most of its numbers take (the system's where as many take either), and the numbers
   // with the other are texts there. In a comma-delimited file the comma is no decimal
   // separator unless it is the system's: "1,234" there is a text.
-  std::vector<std::array<Integer, 2>> tally(static_cast<std::size_t>(width) + 1, {0, 0});
+  std::optional<TColumnArrays> arrays;
+  try {
+    arrays.emplace(static_cast<std::size_t>(width));
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    RaiseNoMemory();
+  }
+  std::array<Integer, 2>* const tally = arrays->Tally();  // by column
   std::vector<char> separators;  // by column, for the second reading
-  std::vector<Integer> lost;     // texts by column that found no identifier slot
+  Integer* const lost = arrays->Lost();  // texts by column that found no identifier slot
 
   // The first cell and its column's identifiers stay as the table had them (the import resets
-  // no state); a second reading starts from them again.
-  Resize(1, 1);
+  // no state); a second reading starts from them again. The table is first taken down to that
+  // cell and then up to the file's size; unwatched, in one step (ResizeAfresh), so that a
+  // table of about the file's size keeps its memory.
+  auto afresh = [&] {
+    if (watched)
+      Resize(1, 1);
+    else
+      ResizeAfresh(width, rows);
+  };
+  afresh();
   SetMScaleType(1, stInterval);
   SetHoldsNumber(1, 1, false);
   const TNominalIDSlots firstIDs = FVType[0].IDs;
@@ -637,7 +737,7 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   bool again = false;
   auto readRecords = [&]() -> Integer {
     if (again) {
-      Resize(1, 1);
+      afresh();
       SetMScaleType(1, stInterval);
       SetHoldsNumber(1, 1, false);
       FVType[0].IDs = firstIDs;
@@ -649,18 +749,18 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
       Reserve(width, rows);
     else
       Resize(width, rows);
-    lost.assign(static_cast<std::size_t>(width) + 1, 0);
+    arrays->ClearReading();
     Integer result = 0;
     const Integer step = std::max<Integer>(lines / 100, 1);
     // A cell value goes straight into the matrix: its change notices would only reach the
     // held OnChange. Cells outside the table (a handler may have resized it) are dropped.
     // Unwatched, the table keeps its size through the reading: each column's values are
     // handed out once (ColumnPtr records the column's pages for writing) and kept.
-    std::vector<double*> columns(quiet ? static_cast<std::size_t>(width) : 0, nullptr);
-    auto store = [this, &columns](Integer c, Integer r, double v) {
+    double** const columns = arrays->Columns();
+    auto store = [this, columns, quiet](Integer c, Integer r, double v) {
       if (!InsideCell(c, r) || c > NumericData->NrOfColumns() || r > NumericData->NrOfRows())
         return;
-      if (columns.empty()) {
+      if (!quiet) {
         NumericData->ColumnPtr(c)[r - 1] = v;
         return;
       }
@@ -717,8 +817,8 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
     };
     // The states and number marks of the record being read, by 0-based column, written to the
     // table when the record ends (a band widened once per record, not once per field).
-    std::vector<Byte> rowStates(static_cast<std::size_t>(width), 0);
-    std::vector<Byte> rowNumbers(static_cast<std::size_t>(width), 0);
+    Byte* const rowStates = arrays->RowStates();
+    Byte* const rowNumbers = arrays->RowNumbers();
     auto cellState = [&](Integer c, Byte State) {
       if (c >= 1 && c <= width) rowStates[static_cast<std::size_t>(c - 1)] = State;
     };
@@ -814,20 +914,22 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
           if (!identify(c, r, name)) cellState(c, csNoNumber);
         }
       }
+      arrays->Reach(static_cast<std::size_t>(std::clamp<Integer>(m + colOffset, 0, width)));
       if (!names && r >= 1 && r <= FNrOfRows) {
-        const std::size_t n = static_cast<std::size_t>(std::min(m + colOffset, width));
+        // A blank line read with row names has no field for a cell (m + colOffset is -1).
+        const std::size_t n =
+            static_cast<std::size_t>(std::clamp<Integer>(m + colOffset, 0, width));
         if (n > 0) {
           const std::size_t row = static_cast<std::size_t>(r - 1);
-          const bool states = std::any_of(rowStates.begin(), rowStates.begin() + static_cast<std::ptrdiff_t>(n),
-                                          [](Byte b) { return b != 0; });
+          const bool states = std::any_of(rowStates, rowStates + n, [](Byte b) { return b != 0; });
           try {
-            if (states) FCState.SetRow(row, rowStates.data(), n);
-            FNumberCells.SetRow(row, rowNumbers.data(), n);
+            if (states) FCState.SetRow(row, rowStates, n);
+            FNumberCells.SetRow(row, rowNumbers, n);
           } catch (const std::bad_alloc&) {
             RaiseNoMemory();
           }
-          std::fill_n(rowStates.begin(), n, Byte{0});
-          std::fill_n(rowNumbers.begin(), n, Byte{0});
+          std::fill_n(rowStates, n, Byte{0});
+          std::fill_n(rowNumbers, n, Byte{0});
           if (states) ChangedCellStates();
         }
       }
@@ -849,18 +951,20 @@ Integer TDataTable::ReadCSVText(const TCSVText& Text, TCSVDelimiters Delimiter,
   };
 
   Integer result = readRecords();
+  // The columns the records reached; the arrays hold nothing beyond.
+  const std::size_t reached = std::min(arrays->Reached(), static_cast<std::size_t>(width)) + 1;
   bool mixed = false;
-  for (const auto& [dots, commas] : tally) mixed = mixed || (dots > 0 && commas > 0);
+  for (std::size_t c = 0; c < reached; ++c) mixed = mixed || (tally[c][0] > 0 && tally[c][1] > 0);
   if (mixed) {
-    separators.assign(tally.size(), 0);
-    for (std::size_t c = 0; c < tally.size(); ++c) {
+    separators.assign(static_cast<std::size_t>(width) + 1, 0);
+    for (std::size_t c = 0; c < reached; ++c) {
       const auto [dots, commas] = tally[c];
       if (dots > 0 && commas > 0)
         separators[c] = dots > commas ? '.' : commas > dots ? ',' : systemSeparator;
     }
     result = readRecords();
   }
-  for (Integer c = 1; c <= width && c <= FNrOfCols; ++c)
+  for (Integer c = 1; static_cast<std::size_t>(c) < reached && c <= FNrOfCols; ++c)
     if (const Integer n = lost[static_cast<std::size_t>(c)]; n > 0) {
       if (!FCSVImportReport.empty()) FCSVImportReport += "; ";
       FCSVImportReport += "column " + IntToStr(c) + " (\"" + GetColName(c) + "\"): " +

@@ -252,26 +252,32 @@ bool ReadNumberField(std::string_view Field, double& Value, char& Separator) {
   while (p < e && *p == ' ') ++p;
   bool negative = false;
   if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // The digits, taken whole: up to 19 of them fit 64 bits whatever they are. Where there are
+  // more, they are counted again without the leading zeros, which add nothing.
+  auto isDigit = [](char ch) { return static_cast<unsigned char>(ch - '0') <= 9; };
   std::uint64_t digits = 0;
-  int significant = 0;
-  std::int64_t intDigits = 0;
+  const char* const intFrom = p;
+  while (p < e && isDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  const std::int64_t intDigits = p - intFrom;
   std::int64_t fracDigits = 0;
-  bool plain = true;
-  auto take = [&](char ch) {
-    if (digits == 0 && ch == '0') return;  // leading zeros add nothing
-    if (++significant > 19) plain = false;
-    digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
-  };
-  while (p < e && *p >= '0' && *p <= '9') {
-    take(*p++);
-    ++intDigits;
-  }
   char separator = 0;
   if (p < e && (*p == '.' || *p == ',')) {
     separator = *p++;
-    while (p < e && *p >= '0' && *p <= '9') {
-      take(*p++);
-      ++fracDigits;
+    const char* const fracFrom = p;
+    while (p < e && isDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    fracDigits = p - fracFrom;
+  }
+  bool plain = true;
+  if (intDigits + fracDigits > 19) {
+    int significant = 0;
+    digits = 0;
+    for (const char* q = intFrom; q < p; ++q) {
+      if (!isDigit(*q) || (digits == 0 && *q == '0')) continue;  // the separator, leading zeros
+      if (++significant > 19) {
+        plain = false;
+        break;
+      }
+      digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
     }
   }
   std::int64_t exponent = 0;

@@ -4,6 +4,7 @@
 #include "CorrelationSample.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -164,6 +165,87 @@ TEST(TDataTableModel, ColumnsAddedAndDroppedAtTheEnd) {
 // both at once, fewer of either), wherever they stand: in long columns, at both ends of wide
 // rows, on either side of the places where the storage splits rows and pages. A state that a
 // shrink dropped does not come back when the table grows again.
+// The cell states read as a grid of cells would: a state set stays until set again or taken
+// off by a resize, a row's closing run (the missing fields of a short line; one a row, as the
+// import gives them) covers its cells up to its end also as the table grows back to there,
+// and rows are given runs in any order, alike or not, in stretches or apart.
+RC_GTEST_PROP(TCellStatesGrid, StatesReadAsAGridOfCells, ()) {
+  struct TRun {
+    std::size_t From, End;
+    Byte Value;
+  };
+  std::size_t cols = *rc::gen::inRange<std::size_t>(1, 12);
+  std::size_t rows = *rc::gen::inRange<std::size_t>(1, 40);
+  std::map<std::pair<std::size_t, std::size_t>, Byte> set;  // (column, row) -> state
+  std::map<std::size_t, TRun> runs;                         // row -> its run
+  TCellStates states;
+  states.Resize(cols, rows);
+  auto model = [&](std::size_t c, std::size_t r) -> Byte {
+    if (c >= cols || r >= rows) return 0;
+    if (const auto it = set.find({c, r}); it != set.end()) return it->second;
+    const auto run = runs.find(r);
+    return run != runs.end() && c >= run->second.From && c < run->second.End ? run->second.Value
+                                                                             : 0;
+  };
+  const auto state = rc::gen::element<Byte>(0, 1, 2, 4);
+  const int steps = *rc::gen::inRange(1, 80);
+  for (int step = 0; step < steps; ++step) {
+    switch (*rc::gen::inRange(0, 5)) {
+      case 0: {  // a cell
+        const std::size_t c = *rc::gen::inRange<std::size_t>(0, cols);
+        const std::size_t r = *rc::gen::inRange<std::size_t>(0, rows);
+        const Byte v = *state;
+        states.Set(c, r, v);
+        RC_LOG() << "Set " << c << " " << r << " " << int(v) << "\n";
+        set[{c, r}] = v;
+        break;
+      }
+      case 1:
+      case 2: {  // a run, in order of the rows or not, often like the row before's
+        std::size_t r = *rc::gen::inRange<std::size_t>(0, rows);
+        if (*rc::gen::arbitrary<bool>() && !runs.empty())
+          r = std::min(runs.rbegin()->first + 1, rows - 1);
+        if (runs.count(r) != 0) break;
+        TRun run{*rc::gen::inRange<std::size_t>(0, cols + 1), 0, *rc::gen::element<Byte>(1, 2)};
+        run.End = run.From + *rc::gen::inRange<std::size_t>(0, 2 * cols);
+        if (*rc::gen::arbitrary<bool>() && r > 0 && runs.count(r - 1) != 0) run = runs[r - 1];
+        states.SetTail(r, run.From, run.End, run.Value);
+        RC_LOG() << "SetTail " << r << " " << run.From << " " << run.End << " " << int(run.Value)
+                 << "\n";
+        for (std::size_t c = run.From; c < std::min(run.End, cols); ++c) set.erase({c, r});
+        runs[r] = run;
+        break;
+      }
+      case 3: {  // a record's states
+        const std::size_t r = *rc::gen::inRange<std::size_t>(0, rows);
+        std::vector<Byte> values(*rc::gen::inRange<std::size_t>(0, cols + 1));
+        for (Byte& v : values) v = *state;
+        states.SetRow(r, values.data(), values.size());
+        RC_LOG() << "SetRow " << r << " n " << values.size() << "\n";
+        for (std::size_t c = 0; c < values.size(); ++c)
+          if (values[c] != 0) set[{c, r}] = values[c];
+        break;
+      }
+      default: {  // a resize
+        const std::size_t nc = *rc::gen::inRange<std::size_t>(0, 14);
+        const std::size_t nr = *rc::gen::inRange<std::size_t>(0, 45);
+        states.Resize(nc, nr);
+        RC_LOG() << "Resize " << nc << " " << nr << "\n";
+        std::erase_if(set, [&](const auto& cell) {
+          return cell.first.first >= nc || cell.first.second >= nr;
+        });
+        std::erase_if(runs, [&](const auto& run) { return run.first >= nr; });
+        if (nc < cols)
+          for (auto& [r, run] : runs) run.End = std::min(run.End, nc);
+        cols = nc;
+        rows = nr;
+      }
+    }
+    for (std::size_t r = 0; r < rows + 2; ++r)
+      for (std::size_t c = 0; c < cols + 2; ++c) RC_ASSERT(states.Get(c, r) == model(c, r));
+  }
+}
+
 TEST(TDataTableModel, StatesKeepTheirPlacesThroughEveryResize) {
   TDataTable t(nullptr);
   std::map<std::pair<Integer, Integer>, Byte> model;  // (column, row) -> state
@@ -440,6 +522,46 @@ TEST(TDataTableModel, FullColumnTakesNoMoreIdentifiers) {
   EXPECT_EQ(t.NumericData->GetVal(1, 1), 5);
   t.SetElemNominal(1, 1, "N9");
   EXPECT_EQ(t.NumericData->GetVal(1, 1), 9);
+}
+
+// Slots freed between held ones, and one text in two slots (set directly): a new identifier
+// takes the lowest free slot, a look-up answers the lowest slot that holds the text.
+TEST(TDataTableModel, IdentifiersTakeTheLowestFreeSlotAndAnswerTheLowestHolder) {
+  using TSlots = std::vector<std::pair<int, std::string>>;
+  TSlots allButLast;  // slots 1 .. 148 hold other texts, 149 "dup", 150 is free
+  for (int k = 1; k <= 149; ++k)
+    allButLast.emplace_back(k, k == 149 ? "dup" : "n" + std::to_string(k));
+  struct Case {
+    const char* what;
+    TSlots slots;
+    int added;   // the slot AddNominalID and SetElemNominal take for a new text
+    int folded;  // OrdinalOfNominalID("dup", true)
+    int exact;   // OrdinalOfNominalID("dup", false)
+  };
+  const Case cases[] = {
+      {"none held", {}, 1, 0, 0},
+      {"gap at the front", {{2, "a"}, {3, "DUP"}, {4, "dup"}}, 1, 3, 4},
+      {"gap in the middle", {{1, "a"}, {2, "b"}, {4, "dup"}, {7, "Dup"}}, 3, 4, 4},
+      {"held up to the last slot", {{1, "a"}, {2, "dup"}, {150, "dup"}}, 3, 2, 2},
+      {"the last slot alone free", allButLast, 150, 149, 149},
+  };
+  for (const auto& k : cases) {
+    auto table = [&k] {
+      auto t = std::make_unique<TDataTable>(nullptr);
+      t->Resize(1, 1);
+      t->SetMScaleType(1, stNominal);
+      for (const auto& [slot, text] : k.slots) t->SetNominalID(1, slot, text);
+      return t;
+    };
+    const auto t = table();
+    EXPECT_EQ(t->OrdinalOfNominalID(1, "dup", true), k.folded) << k.what;
+    EXPECT_EQ(t->OrdinalOfNominalID(1, "dup", false), k.exact) << k.what;
+    EXPECT_EQ(t->AddNominalID(1, "new"), k.added) << k.what;
+    EXPECT_EQ(t->NominalID(1, k.added), "new") << k.what;
+    const auto u = table();
+    u->SetElemNominal(1, 1, "new");
+    EXPECT_EQ(u->NumericData->GetVal(1, 1), k.added) << k.what;
+  }
 }
 
 TEST(TDataTableModel, SetElemNominalStoresTheOrdinal) {

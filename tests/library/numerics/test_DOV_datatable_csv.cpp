@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DOV_datatable.h"
@@ -955,19 +956,21 @@ TEST(TDataTableCSVImport, EveryWayOfGrowingReadsTheSameTable) {
       {"unterminated quote", "a;b\n1;2\n\"x;1\n2;3\n", csvSemicolon, true, false, 1, 2},
       {"line breaks in quotes", "a;b\n\"x\n;\n\";1\n2;3\n", csvSemicolon, true, false, 2, 2},
       {"blank lines are rows", "a;b\n\n1;2\n\n", csvSemicolon, true, false, 3, 2},
-      {"byte 26 ends the text", "a;b\n1;2\n\x1A" "3;4;5\n", csvSemicolon, true, false, 1, 2},
+      {"byte 26 ends the text",
+       "a;b\n1;2\n\x1A"
+       "3;4;5\n",
+       csvSemicolon, true, false, 1, 2},
       {"lone CRs are dropped", "a;b\r1;2\r", csvSemicolon, true, false, 0, 3},
       {"CR LF", "a;b\r\n1;2\r\n3;4\r\n", csvSemicolon, true, false, 2, 2},
-      {"two-byte LE with CR LF", TwoByte("a;b\r\n1;2\r\n", true), csvSemicolon, true, false, 1,
-       2},
-      {"two-byte LE, odd length", TwoByte("a;b\n1;2", true) + "3", csvUnknown, true, false, 1,
-       2},
+      {"two-byte LE with CR LF", TwoByte("a;b\r\n1;2\r\n", true), csvSemicolon, true, false, 1, 2},
+      {"two-byte LE, odd length", TwoByte("a;b\n1;2", true) + "3", csvUnknown, true, false, 1, 2},
       {"two-byte BE", TwoByte("a;b\n1;2\n", false), csvUnknown, true, false, 1, 2},
       {"UTF-8 mark only", "\xEF\xBB\xBF", csvSemicolon, false, false, 0, 1},
       {"empty file", "", csvSemicolon, false, false, 0, 1},
       {"only a header", "h1;h2\n", csvSemicolon, true, false, 0, 2},
       {"row headers", "corner\nr1;1;2\nr2;3\n", csvSemicolon, true, true, 2, 2},
       {"row headers, no column headers", "r1;1\nr2;2;3\n", csvSemicolon, false, true, 2, 2},
+      {"blank lines with row headers", "corner;a\n\nr1;1\n\n", csvSemicolon, true, true, 3, 1},
       {"identifiers against kept slots", "OLD;1\nold;x\nX;2\nnew;\nlonger than ten;X\n",
        csvSemicolon, false, false, 5, 2},
       {"non-finite and huge texts", "a;b\nNaN;inf\n-INF;1e5000\n1e4200;-1e-4200\n", csvSemicolon,
@@ -993,6 +996,130 @@ TEST(TDataTableCSVImport, EveryWayOfGrowingReadsTheSameTable) {
     EXPECT_TRUE(facts[0] == facts[1]) << k.name << ": the progress handler changed the table";
     EXPECT_TRUE(facts[0] == facts[2]) << k.name << ": growing line by line changed the table";
     EXPECT_GT(resizes, 1) << k.name;
+  }
+}
+
+namespace {
+
+// A file of ragged lines of numbers with either separator, texts (more than a column has
+// identifier slots, now and then), marks and empty fields.
+std::string ArbitraryCSV() {
+  const int nc = *rc::gen::inRange(1, 9);
+  const int nr = *rc::gen::inRange(0, 40);
+  const bool manyTexts = *rc::gen::inRange(0, 4) == 0;
+  std::string s;
+  for (int r = 0; r < nr; ++r) {
+    const int fields = *rc::gen::inRange(0, nc + 1);
+    for (int f = 0; f < fields; ++f) {
+      if (f > 0) s += ';';
+      switch (*rc::gen::inRange(0, 6)) {
+        case 0: s += std::to_string(*rc::gen::inRange(-50, 50)); break;
+        case 1:
+          s += std::to_string(*rc::gen::inRange(0, 99)) + "." +
+               std::to_string(*rc::gen::inRange(0, 9));
+          break;
+        case 2:
+          s += std::to_string(*rc::gen::inRange(0, 99)) + "," +
+               std::to_string(*rc::gen::inRange(1, 9));
+          break;
+        case 3:
+          s += manyTexts ? "t" + std::to_string(r) + "x" + std::to_string(f)
+                         : *rc::gen::element<std::string>("a", "B", "b", "NA", "nan");
+          break;
+        case 4: break;
+        default: s += *rc::gen::element<std::string>("-0", "1e5", "inf", "?");
+      }
+    }
+    s += '\n';
+  }
+  if (manyTexts)  // one column with more texts than slots
+    for (int r = 0; r < 160; ++r) s += "name" + std::to_string(r) + "\n";
+  return s;
+}
+
+// Everything a reader of the table can see of it.
+struct TWholeTable {
+  TableFacts facts;
+  std::vector<bool> holdsNumber;
+  String report;
+  bool operator==(const TWholeTable&) const = default;
+};
+
+TWholeTable WholeTable(const TDataTable& t, Integer result) {
+  TWholeTable w{Facts(t, result), {}, t.CSVImportReport()};
+  for (Integer c = 1; c <= t.NrOfColumns(); ++c)
+    for (Integer r = 1; r <= t.NrOfRows(); ++r) w.holdsNumber.push_back(t.HoldsNumber(c, r));
+  return w;
+}
+
+}  // namespace
+
+// An import keeps of the table it fills only the first column's name, attribute and type, the
+// first row's name and attribute and the first cell; the rest is read as into a new table, and
+// what earlier imports of the thread read (wider, with texts lost, with mixed separators) does
+// not count. Judged against a new table, on a thread of its own, given only those first items.
+RC_GTEST_PROP(TDataTableCSVImport, AnImportReadsAsIntoANewTableKeepingOnlyTheFirstCell, ()) {
+  const std::string before = ArbitraryCSV();
+  const std::string file = ArbitraryCSV();
+  const bool colHeaders = *rc::gen::arbitrary<bool>();
+  const bool rowHeaders = *rc::gen::inRange(0, 4) == 0;
+  TDataTable used(nullptr);
+  used.ImportFromCSVBytes(before, csvSemicolon, false, false);
+  used.Resize(*rc::gen::inRange(1, 12), *rc::gen::inRange(1, 50));
+  for (Integer c = 1; c <= used.NrOfColumns(); ++c) {
+    used.SetColName(c, "c" + std::to_string(*rc::gen::inRange(0, 99)));
+    used.SetColAttrib(c, *rc::gen::inRange(0, 8));
+    if (*rc::gen::arbitrary<bool>()) {
+      used.SetMScaleType(c, stNominal);
+      used.SetNominalID(c, *rc::gen::inRange(1, 151),
+                        *rc::gen::element<std::string>("a", "X", "old"));
+    }
+  }
+  for (Integer r = 1; r <= used.NrOfRows(); ++r) {
+    used.SetRowName(r, "r" + std::to_string(*rc::gen::inRange(0, 99)));
+    used.SetRowAttrib(r, *rc::gen::inRange(0, 8));
+    for (Integer c = 1; c <= used.NrOfColumns(); ++c) {
+      if (*rc::gen::inRange(0, 3) == 0) continue;
+      used.SetElem(c, r, *rc::gen::element(-0.0, 2.5, 7.0));
+      used.SetCellState(c, r, *rc::gen::element<Byte>(0, csEmpty, csNoNumber, csMarkA));
+      used.SetHoldsNumber(c, r, *rc::gen::arbitrary<bool>());
+    }
+  }
+  TDataTable model(nullptr);  // 1 x 1
+  model.SetColName(1, used.GetColName(1));
+  model.SetRowName(1, used.GetRowName(1));
+  model.SetColAttrib(1, used.GetColAttrib(1));
+  model.SetRowAttrib(1, used.GetRowAttrib(1));
+  model.SetMScaleType(1, used.GetMScaleType(1));
+  for (Integer k = 1; k <= MaxNominalIDs; ++k) model.SetNominalID(1, k, used.GetNominalID(1, k));
+  model.NumericData->SetVal(1, 1, used.NumericData->GetVal(1, 1));
+  model.SetCellState(1, 1, used.GetCellState(1, 1));
+  model.SetHoldsNumber(1, 1, used.HoldsNumber(1, 1));
+
+  const Integer result = used.ImportFromCSVBytes(file, csvSemicolon, colHeaders, rowHeaders);
+  TWholeTable expected;
+  std::thread([&] {
+    const Integer r = model.ImportFromCSVBytes(file, csvSemicolon, colHeaders, rowHeaders);
+    expected = WholeTable(model, r);
+  }).join();
+  RC_ASSERT(WholeTable(used, result) == expected);
+}
+
+// A short line's missing fields are cells without a number also where the table, watched, grows
+// to them only after the line, and a wider table before kept states in those columns.
+TEST(TDataTableCSVImport, AShortLineStaysShortInAWatchedTableThatWasWider) {
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    TDataTable t(nullptr);
+    t.Resize(12, 3);
+    for (Integer c = 1; c <= 12; ++c) t.SetCellState(c, 1, csMarkA);
+    if (watched) t.OnResize = [](TObject*, Integer, Integer, Integer, Integer) {};
+    ASSERT_EQ(t.ImportFromCSVBytes("h\n1\n2;3;4\n", csvSemicolon, true, false), 0);
+    ASSERT_EQ(t.NrOfColumns(), 3);
+    EXPECT_FALSE(t.GetIsEmpty(1, 1));
+    EXPECT_TRUE(t.GetIsEmpty(2, 1));
+    EXPECT_TRUE(t.GetIsEmpty(3, 1));
+    EXPECT_FALSE(t.GetIsEmpty(3, 2));
   }
 }
 

@@ -1,7 +1,11 @@
 // Number text conversion of DOV_math1: scanners, validity tests, formatters and bit patterns.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+#include <clocale>
+#include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +149,38 @@ TEST(Math1ScanFPNum, DoublesWrittenExactlyReadBackAsThemselves) {
       }
     }
   }
+}
+
+// A field of plain decimal digits (leading zeros, more digits than 64 bits hold, a separator
+// of either kind behind integer digits, an exponent) reads as the double the C library's strtod
+// gives for it.
+RC_GTEST_PROP(Math1ScanFPNum, PlainDecimalFieldsReadAsStrtodReadsThem, ()) {
+  auto digitRun = [] {
+    const int zeros = *rc::gen::element(0, 0, 1, 3, 20);
+    std::string run(static_cast<std::size_t>(zeros), '0');
+    const int n = *rc::gen::inRange(0, 26);
+    for (int i = 0; i < n; ++i) run += static_cast<char>('0' + *rc::gen::inRange(0, 10));
+    return run;
+  };
+  std::string field(static_cast<std::size_t>(*rc::gen::inRange(0, 3)), ' ');
+  field += *rc::gen::element<std::string>("", "-", "+");
+  const std::string whole = digitRun();
+  const char separator = *rc::gen::element('\0', '.', ',');
+  const std::string fraction = separator != 0 ? digitRun() : std::string();
+  RC_PRE(!whole.empty() || (separator == '.' && !fraction.empty()));
+  field += whole;
+  if (separator != 0) field += separator + fraction;
+  if (*rc::gen::arbitrary<bool>())
+    field +=
+        *rc::gen::element<std::string>("e", "E-", "e+") + std::to_string(*rc::gen::inRange(0, 31));
+  std::string c = field;
+  std::replace(c.begin(), c.end(), ',', '.');
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const double expected = strtod_l(c.c_str(), nullptr, cLocale);
+  double v = 0;
+  char sep = 'x';
+  RC_ASSERT(ReadNumberField(field, v, sep));
+  RC_ASSERT(std::memcmp(&v, &expected, sizeof v) == 0);
 }
 
 TEST(Math1ScanFPNum, ReadsSuccessiveFieldsOfALine) {
