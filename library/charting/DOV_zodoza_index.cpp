@@ -261,9 +261,7 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
 const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
                                                const TItemStretch& S, unsigned& OneWay,
                                                unsigned& Up, unsigned* Broken) {
-  const size_t b = static_cast<size_t>(B);
-  if (FExtents.size() <= b) FExtents.resize(b + 1);
-  TBlockExtents& e = FExtents[b];
+  TBlockExtents& e = Keep(B);
   if (e.Stamp != S.Stamp || S.Stamp == 0) Work(Items, B, S, e);
   OneWay = e.OneWay;
   Up = e.Up;
@@ -271,12 +269,17 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B
   return e.Subs.data();
 }
 
+TItemIndex::TBlockExtents& TItemIndex::Keep(Integer B) {
+  const size_t c = static_cast<size_t>(B) / kChunkBlocks;
+  if (FExtents.size() <= c) FExtents.resize(c + 1);
+  if (FExtents[c] == nullptr) FExtents[c] = std::make_unique<TBlockExtents[]>(kChunkBlocks);
+  return FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
+}
+
 void TItemIndex::Finish(const TItemView& Items, Integer B) {
   TItemStretch& s = FLevels[0][static_cast<size_t>(B)];
   s.Stamp = NewStamp();
-  const size_t b = static_cast<size_t>(B);
-  if (FExtents.size() <= b) FExtents.resize(b + 1);
-  Work(Items, B, s, FExtents[b]);
+  if (Kept(B) != nullptr) Work(Items, B, s, Keep(B));
 }
 
 const TItemStretch& TItemIndex::Stretch(const TItemView& Items, Integer Count, int Level,

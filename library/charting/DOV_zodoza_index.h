@@ -19,9 +19,11 @@
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
 //  - The extents of a block's sub-blocks (kSub items each: the bounds of the points of their
-//    line-to items with finite coordinates) are kept for the block's summary as it was when
-//    they were worked out (its stamp): for a block of one plot's line when an append completes
-//    it (the summary takes its stamp then), for any other when first asked for (Extents).
+//    line-to items with finite coordinates) are worked out when first asked for (Extents) and
+//    kept for the block's summary as it was then (its stamp), in chunks of kChunkBlocks blocks
+//    taken as they are first needed: a paint asks for those of few blocks (those over more
+//    than one pixel column), so a long list keeps few. An append that completes a block of one
+//    plot's line gives its summary a stamp (Finish).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -210,9 +212,9 @@ public:
     s.Fold(Item);
     return s.Items == kBlock && s.Plot && s.HasLine && !s.HasMark;
   }
-  // Block B of the items at Items, just completed by an append: its extents worked out while
-  // its records are at hand (a paint over another range needs them for other blocks than the
-  // last one did), under the stamp its summary takes now.
+  // Block B of the items at Items, just completed by an append: its summary takes its stamp,
+  // and its extents are worked out while its records are at hand where its chunk is kept
+  // (blocks beside it had theirs asked for: a recorder's view at its end asks at every paint).
   void Finish(const TItemView& Items, Integer B);
   // The summary of stretch N of Level of the Count items at Items.
   const TItemStretch& Stretch(const TItemView& Items, Integer Count, int Level, Integer N);
@@ -230,8 +232,9 @@ public:
                          unsigned& OneWay, unsigned& Up, unsigned* Broken = nullptr);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
   void PrefetchExtents(Integer B) const {
-    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
-    const char* const e = reinterpret_cast<const char*>(FExtents.data() + B);
+    const TBlockExtents* const k = Kept(B);
+    if (k == nullptr) return;
+    const char* const e = reinterpret_cast<const char*>(k);
     __builtin_prefetch(e);
     __builtin_prefetch(e + 64);
     __builtin_prefetch(e + sizeof(TBlockExtents) - 1);
@@ -241,10 +244,9 @@ public:
   // otherwise each wait for memory.
   template <class TView>
   void PrefetchBroken(const TView& Items, Integer B) const {
-    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
-    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
-    if (e.Stamp == 0) return;
-    for (unsigned bits = e.Broken; bits != 0; bits &= bits - 1) {
+    const TBlockExtents* const k = Kept(B);
+    if (k == nullptr || k->Stamp == 0) return;
+    for (unsigned bits = k->Broken; bits != 0; bits &= bits - 1) {
       const Integer a = B * kBlock + std::countr_zero(bits) * kSub;
       for (Integer j = a; j < a + kSub; j += 4) Items.Prefetch(j);
     }
@@ -252,9 +254,8 @@ public:
   // The sub-blocks of block B holding breaks as its kept extents tell (Extents' Broken), or 0
   // where none are kept: a guess at what the block holds, not worked out.
   unsigned KeptBroken(Integer B) const {
-    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return 0;
-    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
-    return e.Stamp != 0 ? e.Broken : 0;
+    const TBlockExtents* const k = Kept(B);
+    return k != nullptr && k->Stamp != 0 ? k->Broken : 0;
   }
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
@@ -268,16 +269,25 @@ private:
   }
   std::array<TLevel, kLevels> FLevels;
   // The extents kept per block, with the stamp of the summary they were worked out for (0:
-  // none): every block of a line as it is completed, the others' as they are first asked for.
-  // One array from the list's first block to the last one kept (about 2.3 bytes an item; a
-  // list of marks alone takes none, a line after marks takes room for the marks' blocks too).
+  // none), in chunks of kChunkBlocks blocks: a chunk is taken when extents of a block of it
+  // are first asked for and kept until everything is stale (144 bytes a block, about 2.3 bytes
+  // an item where all are kept; a chunk never moves).
   struct TBlockExtents {
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;
     std::uint8_t OneWay = 0, Up = 0, Broken = 0;
   };
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
+  static constexpr size_t kChunkBlocks = 16;
+  // Block B's kept extents (worked out or not), or null where its chunk was never taken.
+  const TBlockExtents* Kept(Integer B) const {
+    const size_t c = static_cast<size_t>(B) / kChunkBlocks;
+    if (B < 0 || c >= FExtents.size() || FExtents[c] == nullptr) return nullptr;
+    return &FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
+  }
+  // Block B's extents, its chunk taken where it was not.
+  TBlockExtents& Keep(Integer B);
   // Block B's extents worked out from the records (its summary S).
   void Work(const TItemView& Items, Integer B, const TItemStretch& S, TBlockExtents& E);
-  std::vector<TBlockExtents, ZOdozaIndexStorage::TAllocator<TBlockExtents>> FExtents;
+  std::vector<std::unique_ptr<TBlockExtents[]>> FExtents;
 };
