@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -49,6 +50,22 @@ void ZOdozaIndexStorage::Free(void* Data, std::size_t Bytes) noexcept {
     ::operator delete(Data);
   else
     munmap(Data, MappedBytes(Bytes));
+}
+
+void* ZOdozaIndexStorage::Reallocate(void* Data, std::size_t Bytes, std::size_t Used,
+                                     std::size_t NewBytes) {
+  if (Data != nullptr && Bytes >= kHugePage && NewBytes >= kHugePage) {
+    const std::size_t from = MappedBytes(Bytes), to = MappedBytes(NewBytes);
+    if (from == to) return Data;
+    void* const moved = mremap(Data, from, to, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    if (to > from) madvise(moved, to, MADV_HUGEPAGE);  // refusal changes nothing but speed
+    return moved;
+  }
+  void* const fresh = NewBytes > 0 ? Allocate(NewBytes) : nullptr;
+  if (Used > 0) std::memcpy(fresh, Data, std::min(Used, NewBytes));
+  Free(Data, Bytes);
+  return fresh;
 }
 
 void TItemStretch::Fold(const TrcChartItem& It) { Fold(It, It.x, It.y); }

@@ -31,6 +31,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Graphics.h"
@@ -48,16 +51,21 @@ class TItemView;
 // stretch that is a plot.
 struct TItemStretch {
   static constexpr Double kNone = std::numeric_limits<Double>::infinity();
+  // (Laid out without holes: a list keeps one for every 64 items. The flags are bits.)
   std::uint64_t Stamp = 0;  // 0: changed since it was last asked for
   Integer Items = 0;        // the items covered
-  bool Valid = false;       // false: to be worked out again
-  bool Plot = true;
-  bool HasLine = false, HasMark = false;
-  bool EndsWithMark = false;  // the last line-to or mark with finite coordinates is a mark
+  bool Valid : 1 = false;   // false: to be worked out again
+  bool Plot : 1 = true;
+  bool HasLine : 1 = false, HasMark : 1 = false;
+  bool EndsWithMark : 1 = false;  // the last line-to or mark with finite coordinates is a mark
+  bool TailStarts : 1 = false;    // (with the moves and gaps, below)
+  bool Recolored : 1 = false, LeadMove : 1 = false;  // (with the curves fed in pieces, below)
   Byte Class = 0, MarkCode = 0;
   TPenStyle PenStyle = psSolid;
   Integer Layer = 0, LWid = 0, Lines = 0;
   TColor Color = 0, Fill = 0;
+  TColor TailColor = 0;  // (with the curves fed in pieces, below)
+  Integer Breaks = 0, HeadLines = 0;  // (with the moves and gaps, below)
   // The bounds of the points of the line-to items, moves and marks (kNone, -kNone when none),
   // and the least of their X and Y above 0 (kNone when none): on a logarithmic axis the values at
   // or below its floor lie on one pixel, the others' pixels follow them.
@@ -67,20 +75,18 @@ struct TItemStretch {
   Double FirstX = 0, FirstY = 0, LastX = 0, LastY = 0;
   Double LineYMin = kNone, LineYMax = -kNone;
   Double LastMarkX = 0, LastMarkY = 0;  // the last mark's point
-  // Moves and gaps. Where there are any: the line points before the first; whether the line has
-  // a start after the last (a move, or a line point after a gap) and its point. The bounds hold
-  // the moves' points too, and LastX, LastY is the last point of the line, a move's or a line
-  // point's (the line's first and last points above stand for stretches without breaks).
-  Integer Breaks = 0, HeadLines = 0;
-  bool TailStarts = false;
+  // Moves and gaps. Where there are any: the line points before the first (HeadLines); whether
+  // the line has a start after the last (TailStarts: a move, or a line point after a gap) and
+  // its point. The bounds hold the moves' points too, and LastX, LastY is the last point of the
+  // line, a move's or a line point's (the line's first and last points above stand for
+  // stretches without breaks). Breaks counts them.
   Double StartX = 0, StartY = 0;
   // Curves fed in pieces: a move (with finite coordinates) may bring another colour, which the
   // items after it up to the next such move keep (a move draws nothing; the plain path takes
   // the colour at the next item, after the line was started anew). Color is then the first
   // keyed item's colour, TailColor the last one's; LeadMove: the first keyed item is such a
-  // move. A recoloured stretch always has breaks, so it passes beyond the picture only.
-  bool Recolored = false, LeadMove = false;
-  TColor TailColor = 0;
+  // move; Recolored: the stretch holds another colour than its first. A recoloured stretch
+  // always has breaks, so it passes beyond the picture only.
   // Whether the stretch holds an item that sets the layer, class, colour and width (a line-to,
   // move, gap or mark with finite coordinates; the pen style and fill are the line points' own:
   // a move or a gap draws nothing in them).
@@ -129,29 +135,81 @@ struct TItemStretch {
     if (Y > 0) YPos = std::min(YPos, Y);
   }
 };
+static_assert(sizeof(TItemStretch) <= 176, "a stretch of the index keeps its fields without holes");
 
-// Storage for the index's levels: from 2 MiB on a mapping of its own on huge-page bounds, asked
-// to be backed by huge pages (a growing list's summaries would otherwise fault in a 4 KiB page
-// every few appends, and each fault costs more than folding the items it holds); smaller from
-// the heap.
+// Storage for the index's levels and the list's table of pages: from 2 MiB on a mapping of its
+// own on huge-page bounds, asked to be backed by huge pages (a growing list's summaries would
+// otherwise fault in a 4 KiB page every few appends, and each fault costs more than folding the
+// items it holds); smaller from the heap. A mapping grows in place or moves its pages
+// (mremap): growing never holds the old and the new copy at once, and the room not yet written
+// takes no memory.
 namespace ZOdozaIndexStorage {
 // Bytes (whole pages) mapped from a huge page's boundary on and advised for huge pages; given
 // back with munmap.
 void* MapHugeAligned(std::size_t Bytes);
 void* Allocate(std::size_t Bytes);
 void Free(void* Data, std::size_t Bytes) noexcept;
+// Data, of Bytes of which the first Used are kept, as a block of NewBytes (Free's to give back).
+void* Reallocate(void* Data, std::size_t Bytes, std::size_t Used, std::size_t NewBytes);
+
+// A growing array of trivially copyable values in that storage (what the index and the list
+// ask of a vector). New values are T's defaults; room grows at least twofold.
 template <class T>
-struct TAllocator {
-  using value_type = T;
-  TAllocator() = default;
-  template <class U>
-  TAllocator(const TAllocator<U>&) noexcept {}
-  T* allocate(std::size_t N) { return static_cast<T*>(Allocate(N * sizeof(T))); }
-  void deallocate(T* P, std::size_t N) noexcept { Free(P, N * sizeof(T)); }
-  template <class U>
-  bool operator==(const TAllocator<U>&) const noexcept {
-    return true;
+class TArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TArray() = default;
+  TArray(const TArray&) = delete;
+  TArray& operator=(const TArray&) = delete;
+  ~TArray() { Free(FData, FCapacity * sizeof(T)); }
+  std::size_t size() const { return FSize; }
+  std::size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  T& operator[](std::size_t I) { return FData[I]; }
+  const T& operator[](std::size_t I) const { return FData[I]; }
+  T& back() { return FData[FSize - 1]; }
+  T* begin() { return FData; }
+  T* end() { return FData + FSize; }
+  void reserve(std::size_t N) {
+    if (N > FCapacity) Move(N);
   }
+  void resize(std::size_t N) {
+    if (N > FCapacity) Move(std::max(N, 2 * FCapacity));
+    for (std::size_t i = FSize; i < N; ++i) ::new (static_cast<void*>(FData + i)) T();
+    FSize = N;
+  }
+  T& emplace_back() {
+    resize(FSize + 1);
+    return back();
+  }
+  void push_back(const T& V) {
+    if (FSize == FCapacity) Move(std::max<std::size_t>(2 * FCapacity, 4));
+    FData[FSize++] = V;
+  }
+  void clear() { FSize = 0; }
+  void shrink_to_fit() {
+    if (FSize < FCapacity) Move(FSize);
+  }
+  void swap(TArray& Other) noexcept {
+    std::swap(FData, Other.FData);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
+  }
+  friend void swap(TArray& A, TArray& B) noexcept { A.swap(B); }
+
+private:
+  // Room for Capacity values (at least FSize).
+  void Move(std::size_t Capacity) {
+    if (Capacity > std::numeric_limits<std::size_t>::max() / sizeof(T) / 2) throw std::bad_alloc();
+    FData = static_cast<T*>(
+        Reallocate(FData, FCapacity * sizeof(T), FSize * sizeof(T), Capacity * sizeof(T)));
+    FCapacity = Capacity;
+  }
+  T* FData = nullptr;
+  std::size_t FSize = 0, FCapacity = 0;
 };
 }  // namespace ZOdozaIndexStorage
 
@@ -164,7 +222,7 @@ public:
     Double XMin = TItemStretch::kNone, XMax = -TItemStretch::kNone;
     Double YMin = TItemStretch::kNone, YMax = -TItemStretch::kNone;
   };
-  using TLevel = std::vector<TItemStretch, ZOdozaIndexStorage::TAllocator<TItemStretch>>;
+  using TLevel = ZOdozaIndexStorage::TArray<TItemStretch>;
   static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
   static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
   // The items per stretch of Level.

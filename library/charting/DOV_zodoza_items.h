@@ -107,14 +107,16 @@ static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, Coo
 struct TItemPage {
   char* Points = nullptr;
   char* Records = nullptr;
-  std::uint32_t PointStride = 0, RecordStride = 0;
-  std::uint32_t RecordMask = 63;  // kPageItems - 1, or 1 for a packed page of two records
+  std::uint16_t PointStride = 0, RecordStride = 0;
+  std::uint16_t RecordMask = 63;  // kPageItems - 1, or 1 for a packed page of two records
   bool Packed() const { return Points != Records; }
   // The kind of block the page lies in (TItemPageStore::TBlock).
   int Block() const { return !Packed() ? 1 : RecordStride == 0 ? 0 : 2; }
   // The fields of the page's record J (its point not among them).
   const char* FieldsAt(std::size_t J) const { return Records + (J & RecordMask) * RecordStride; }
 };
+// (A list keeps one for every 64 records.)
+static_assert(sizeof(TItemPage) <= 24 && sizeof(TrcChartItem) <= 0xFFFF);
 
 // Read-only access to a display list's records by number, from a given record on: what the
 // drawing units and the index read the list through, so that how the container keeps its
@@ -401,7 +403,7 @@ private:
   void Splice(size_t At, size_t N, const TrcChartItem* Items, size_t Count);
   // The storage freed.
   void Release();
-  std::vector<TItemPage> FPages;
+  ZOdozaIndexStorage::TArray<TItemPage> FPages;
   size_t FSize = 0;
   // The contiguous array once the list is one (the pages then point into it), else null.
   TrcChartItem* FFlat = nullptr;

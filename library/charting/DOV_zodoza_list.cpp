@@ -249,8 +249,8 @@ void TRcItemContainer::PushSecond(TItemPage& P, const TrcChartItem& It) {
     std::memcpy(b, P.Points, kPointBytes);
     std::memcpy(b + kPackedPoints, P.Records, kRecordBytes);
     Drop(P);
-    P = {b, b + kPackedPoints, static_cast<std::uint32_t>(kPointBytes),
-         static_cast<std::uint32_t>(kRecordBytes), 1};
+    P = {b, b + kPackedPoints, static_cast<std::uint16_t>(kPointBytes),
+         static_cast<std::uint16_t>(kRecordBytes), 1};
   }
   char* const second = P.Records + kRecordBytes;
   std::memcpy(second, &It, kRecordBytes);
