@@ -293,6 +293,14 @@ TItemIndex::TBlockExtents& TItemIndex::Keep(Integer B) {
   return FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
 }
 
+std::size_t TItemIndex::Bytes() const {
+  std::size_t bytes = FExtents.capacity() * sizeof(FExtents[0]);
+  for (const TLevel& level : FLevels) bytes += level.size() * sizeof(TItemStretch);
+  for (const auto& chunk : FExtents)
+    if (chunk != nullptr) bytes += kChunkBlocks * sizeof(TBlockExtents);
+  return bytes;
+}
+
 void TItemIndex::Finish(const TItemView& Items, Integer B) {
   TItemStretch& s = FLevels[0][static_cast<size_t>(B)];
   s.Stamp = NewStamp();

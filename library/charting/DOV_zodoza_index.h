@@ -315,6 +315,9 @@ public:
     const TBlockExtents* const k = Kept(B);
     return k != nullptr && k->Stamp != 0 ? k->Broken : 0;
   }
+  // The bytes the index takes (its summaries, the extents kept and their table; the room its
+  // levels hold for more is not written and takes none), for measuring.
+  std::size_t Bytes() const;
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
@@ -329,14 +332,15 @@ private:
   // The extents kept per block, with the stamp of the summary they were worked out for (0:
   // none), in chunks of kChunkBlocks blocks: a chunk is taken when extents of a block of it
   // are first asked for and kept until everything is stale (144 bytes a block, about 2.3 bytes
-  // an item where all are kept; a chunk never moves).
+  // an item where all are kept; a chunk never moves). A paint of a long line asks for those of
+  // the blocks over two pixel columns: a chunk for every column, about 1 KiB.
   struct TBlockExtents {
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;
     std::uint8_t OneWay = 0, Up = 0, Broken = 0;
   };
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
-  static constexpr size_t kChunkBlocks = 16;
+  static constexpr size_t kChunkBlocks = 8;
   // Block B's kept extents (worked out or not), or null where its chunk was never taken.
   const TBlockExtents* Kept(Integer B) const {
     const size_t c = static_cast<size_t>(B) / kChunkBlocks;
