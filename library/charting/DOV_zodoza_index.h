@@ -186,8 +186,9 @@ public:
     return back();
   }
   void push_back(const T& V) {
+    const T v = V;  // V may be one of the values
     if (FSize == FCapacity) Move(std::max<std::size_t>(2 * FCapacity, 4));
-    FData[FSize++] = V;
+    FData[FSize++] = v;
   }
   void clear() { FSize = 0; }
   void shrink_to_fit() {
