@@ -5,7 +5,7 @@
 // (bench_scene::kScenes, or those named by KESTAL_SCENES=name,name; KESTAL_SCENES_ONLY=1 leaves
 // the noise plot's ratios out): per scene the building of
 // the chart (time and peak memory per sample; the bytes the display list takes as it keeps its
-// records, runs of alike ones packed), a full paint, a pan step of a view 0.9 of the
+// records, runs of alike ones packed, and its index after the appends), a full paint, a pan step of a view 0.9 of the
 // span wide, paints and pan steps zoomed in to a thousandth and to a millionth of the span, and
 // appending 1,000 samples per curve with the paint after, each the median CPU time (all threads
 // of the process) of a few runs, and a summary line of ratios per scene (ours / theirs with the
@@ -337,7 +337,7 @@ struct TSceneTheirs {
 };
 
 struct TCosts {
-  double Build = 0, Bytes = 0, List = 0, Full = 0, Pan = 0, Zoom3 = 0, ZoomPan3 = 0, Zoom6 = 0,
+  double Build = 0, Bytes = 0, List = 0, Index = 0, Full = 0, Pan = 0, Zoom3 = 0, ZoomPan3 = 0, Zoom6 = 0,
          ZoomPan6 = 0, Append = 0;
 };
 
@@ -385,6 +385,7 @@ void RunScene(const bench_scene::TScene& S) {
       TRcItemContainer list;
       for (Integer i = 0; i < o.chart.NumItems(); ++i) list.Append(i, o.chart.GetChartItem(i));
       ours.List = static_cast<double>(list.Bytes());
+      ours.Index = static_cast<double>(list.Index().Bytes());
     }
     o.chart.SetSuppressPaint(false);
     const TCosts v = ViewCosts(
@@ -436,12 +437,12 @@ void RunScene(const bench_scene::TScene& S) {
       "\nscene %s: %d curve(s) x %d samples%s%s, pen %d style %d%s%s, %d x %d\n"
       "  build       ours %9.1f ms  comparison %9.1f ms  ratio %.2f\n"
       "  memory      ours %9.1f B/sample  comparison %9.1f B/sample (peak above the start); "
-      "ours: the list %.1f B/sample, peak / list %.2f\n",
+      "ours: the list %.1f B/sample, its index %.1f, peak / list %.2f\n",
       S.Name, S.Curves, S.Samples, S.Line ? ", line" : "", S.Marks ? ", marks" : "", S.Pen,
       static_cast<int>(S.Style), S.LogX ? ", log X" : "", S.LogY ? ", log Y" : "", S.Width,
       S.Height, ours.Build,
       theirs.Build, ours.Build / theirs.Build, ours.Bytes / n, theirs.Bytes / n, ours.List / n,
-      ours.Bytes / ours.List);
+      ours.Index / n, ours.Bytes / ours.List);
   const auto Row = [](const char* Name, double Ours, double Theirs) {
     std::printf("  %-11s ours %9.3f ms  comparison %9.3f ms  ratio %.2f\n", Name, Ours, Theirs,
                 Ours / Theirs);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -49,6 +50,22 @@ void ZOdozaIndexStorage::Free(void* Data, std::size_t Bytes) noexcept {
     ::operator delete(Data);
   else
     munmap(Data, MappedBytes(Bytes));
+}
+
+void* ZOdozaIndexStorage::Reallocate(void* Data, std::size_t Bytes, std::size_t Used,
+                                     std::size_t NewBytes) {
+  if (Data != nullptr && Bytes >= kHugePage && NewBytes >= kHugePage) {
+    const std::size_t from = MappedBytes(Bytes), to = MappedBytes(NewBytes);
+    if (from == to) return Data;
+    void* const moved = mremap(Data, from, to, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    if (to > from) madvise(moved, to, MADV_HUGEPAGE);  // refusal changes nothing but speed
+    return moved;
+  }
+  void* const fresh = NewBytes > 0 ? Allocate(NewBytes) : nullptr;
+  if (Used > 0) std::memcpy(fresh, Data, std::min(Used, NewBytes));
+  Free(Data, Bytes);
+  return fresh;
 }
 
 void TItemStretch::Fold(const TrcChartItem& It) { Fold(It, It.x, It.y); }
@@ -261,9 +278,7 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
 const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
                                                const TItemStretch& S, unsigned& OneWay,
                                                unsigned& Up, unsigned* Broken) {
-  const size_t b = static_cast<size_t>(B);
-  if (FExtents.size() <= b) FExtents.resize(b + 1);
-  TBlockExtents& e = FExtents[b];
+  TBlockExtents& e = Keep(B);
   if (e.Stamp != S.Stamp || S.Stamp == 0) Work(Items, B, S, e);
   OneWay = e.OneWay;
   Up = e.Up;
@@ -271,12 +286,25 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B
   return e.Subs.data();
 }
 
+TItemIndex::TBlockExtents& TItemIndex::Keep(Integer B) {
+  const size_t c = static_cast<size_t>(B) / kChunkBlocks;
+  if (FExtents.size() <= c) FExtents.resize(c + 1);
+  if (FExtents[c] == nullptr) FExtents[c] = std::make_unique<TBlockExtents[]>(kChunkBlocks);
+  return FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
+}
+
+std::size_t TItemIndex::Bytes() const {
+  std::size_t bytes = FExtents.capacity() * sizeof(FExtents[0]);
+  for (const TLevel& level : FLevels) bytes += level.size() * sizeof(TItemStretch);
+  for (const auto& chunk : FExtents)
+    if (chunk != nullptr) bytes += kChunkBlocks * sizeof(TBlockExtents);
+  return bytes;
+}
+
 void TItemIndex::Finish(const TItemView& Items, Integer B) {
   TItemStretch& s = FLevels[0][static_cast<size_t>(B)];
   s.Stamp = NewStamp();
-  const size_t b = static_cast<size_t>(B);
-  if (FExtents.size() <= b) FExtents.resize(b + 1);
-  Work(Items, B, s, FExtents[b]);
+  if (Kept(B) != nullptr) Work(Items, B, s, Keep(B));
 }
 
 const TItemStretch& TItemIndex::Stretch(const TItemView& Items, Integer Count, int Level,

@@ -19,9 +19,11 @@
 //  - A summary handed out stays in place while other summaries of the same items are asked for;
 //    a change of the items may move it.
 //  - The extents of a block's sub-blocks (kSub items each: the bounds of the points of their
-//    line-to items with finite coordinates) are kept for the block's summary as it was when
-//    they were worked out (its stamp): for a block of one plot's line when an append completes
-//    it (the summary takes its stamp then), for any other when first asked for (Extents).
+//    line-to items with finite coordinates) are worked out when first asked for (Extents) and
+//    kept for the block's summary as it was then (its stamp), in chunks of kChunkBlocks blocks
+//    taken as they are first needed: a paint asks for those of few blocks (those over more
+//    than one pixel column), so a long list keeps few. An append that completes a block of one
+//    plot's line gives its summary a stamp (Finish).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -29,6 +31,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Graphics.h"
@@ -46,16 +51,21 @@ class TItemView;
 // stretch that is a plot.
 struct TItemStretch {
   static constexpr Double kNone = std::numeric_limits<Double>::infinity();
+  // (Laid out without holes: a list keeps one for every 64 items. The flags are bits.)
   std::uint64_t Stamp = 0;  // 0: changed since it was last asked for
   Integer Items = 0;        // the items covered
-  bool Valid = false;       // false: to be worked out again
-  bool Plot = true;
-  bool HasLine = false, HasMark = false;
-  bool EndsWithMark = false;  // the last line-to or mark with finite coordinates is a mark
+  bool Valid : 1 = false;   // false: to be worked out again
+  bool Plot : 1 = true;
+  bool HasLine : 1 = false, HasMark : 1 = false;
+  bool EndsWithMark : 1 = false;  // the last line-to or mark with finite coordinates is a mark
+  bool TailStarts : 1 = false;    // (with the moves and gaps, below)
+  bool Recolored : 1 = false, LeadMove : 1 = false;  // (with the curves fed in pieces, below)
   Byte Class = 0, MarkCode = 0;
   TPenStyle PenStyle = psSolid;
   Integer Layer = 0, LWid = 0, Lines = 0;
   TColor Color = 0, Fill = 0;
+  TColor TailColor = 0;  // (with the curves fed in pieces, below)
+  Integer Breaks = 0, HeadLines = 0;  // (with the moves and gaps, below)
   // The bounds of the points of the line-to items, moves and marks (kNone, -kNone when none),
   // and the least of their X and Y above 0 (kNone when none): on a logarithmic axis the values at
   // or below its floor lie on one pixel, the others' pixels follow them.
@@ -65,20 +75,18 @@ struct TItemStretch {
   Double FirstX = 0, FirstY = 0, LastX = 0, LastY = 0;
   Double LineYMin = kNone, LineYMax = -kNone;
   Double LastMarkX = 0, LastMarkY = 0;  // the last mark's point
-  // Moves and gaps. Where there are any: the line points before the first; whether the line has
-  // a start after the last (a move, or a line point after a gap) and its point. The bounds hold
-  // the moves' points too, and LastX, LastY is the last point of the line, a move's or a line
-  // point's (the line's first and last points above stand for stretches without breaks).
-  Integer Breaks = 0, HeadLines = 0;
-  bool TailStarts = false;
+  // Moves and gaps. Where there are any: the line points before the first (HeadLines); whether
+  // the line has a start after the last (TailStarts: a move, or a line point after a gap) and
+  // its point. The bounds hold the moves' points too, and LastX, LastY is the last point of the
+  // line, a move's or a line point's (the line's first and last points above stand for
+  // stretches without breaks). Breaks counts them.
   Double StartX = 0, StartY = 0;
   // Curves fed in pieces: a move (with finite coordinates) may bring another colour, which the
   // items after it up to the next such move keep (a move draws nothing; the plain path takes
   // the colour at the next item, after the line was started anew). Color is then the first
   // keyed item's colour, TailColor the last one's; LeadMove: the first keyed item is such a
-  // move. A recoloured stretch always has breaks, so it passes beyond the picture only.
-  bool Recolored = false, LeadMove = false;
-  TColor TailColor = 0;
+  // move; Recolored: the stretch holds another colour than its first. A recoloured stretch
+  // always has breaks, so it passes beyond the picture only.
   // Whether the stretch holds an item that sets the layer, class, colour and width (a line-to,
   // move, gap or mark with finite coordinates; the pen style and fill are the line points' own:
   // a move or a gap draws nothing in them).
@@ -127,29 +135,82 @@ struct TItemStretch {
     if (Y > 0) YPos = std::min(YPos, Y);
   }
 };
+static_assert(sizeof(TItemStretch) <= 176, "a stretch of the index keeps its fields without holes");
 
-// Storage for the index's levels: from 2 MiB on a mapping of its own on huge-page bounds, asked
-// to be backed by huge pages (a growing list's summaries would otherwise fault in a 4 KiB page
-// every few appends, and each fault costs more than folding the items it holds); smaller from
-// the heap.
+// Storage for the index's levels and the list's table of pages: from 2 MiB on a mapping of its
+// own on huge-page bounds, asked to be backed by huge pages (a growing list's summaries would
+// otherwise fault in a 4 KiB page every few appends, and each fault costs more than folding the
+// items it holds); smaller from the heap. A mapping grows in place or moves its pages
+// (mremap): growing never holds the old and the new copy at once, and the room not yet written
+// takes no memory.
 namespace ZOdozaIndexStorage {
 // Bytes (whole pages) mapped from a huge page's boundary on and advised for huge pages; given
 // back with munmap.
 void* MapHugeAligned(std::size_t Bytes);
 void* Allocate(std::size_t Bytes);
 void Free(void* Data, std::size_t Bytes) noexcept;
+// Data, of Bytes of which the first Used are kept, as a block of NewBytes (Free's to give back).
+void* Reallocate(void* Data, std::size_t Bytes, std::size_t Used, std::size_t NewBytes);
+
+// A growing array of trivially copyable values in that storage (what the index and the list
+// ask of a vector). New values are T's defaults; room grows at least twofold.
 template <class T>
-struct TAllocator {
-  using value_type = T;
-  TAllocator() = default;
-  template <class U>
-  TAllocator(const TAllocator<U>&) noexcept {}
-  T* allocate(std::size_t N) { return static_cast<T*>(Allocate(N * sizeof(T))); }
-  void deallocate(T* P, std::size_t N) noexcept { Free(P, N * sizeof(T)); }
-  template <class U>
-  bool operator==(const TAllocator<U>&) const noexcept {
-    return true;
+class TArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TArray() = default;
+  TArray(const TArray&) = delete;
+  TArray& operator=(const TArray&) = delete;
+  ~TArray() { Free(FData, FCapacity * sizeof(T)); }
+  std::size_t size() const { return FSize; }
+  std::size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  T& operator[](std::size_t I) { return FData[I]; }
+  const T& operator[](std::size_t I) const { return FData[I]; }
+  T& back() { return FData[FSize - 1]; }
+  T* begin() { return FData; }
+  T* end() { return FData + FSize; }
+  void reserve(std::size_t N) {
+    if (N > FCapacity) Move(N);
   }
+  void resize(std::size_t N) {
+    if (N > FCapacity) Move(std::max(N, 2 * FCapacity));
+    for (std::size_t i = FSize; i < N; ++i) ::new (static_cast<void*>(FData + i)) T();
+    FSize = N;
+  }
+  T& emplace_back() {
+    resize(FSize + 1);
+    return back();
+  }
+  void push_back(const T& V) {
+    const T v = V;  // V may be one of the values
+    if (FSize == FCapacity) Move(std::max<std::size_t>(2 * FCapacity, 4));
+    FData[FSize++] = v;
+  }
+  void clear() { FSize = 0; }
+  void shrink_to_fit() {
+    if (FSize < FCapacity) Move(FSize);
+  }
+  void swap(TArray& Other) noexcept {
+    std::swap(FData, Other.FData);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
+  }
+  friend void swap(TArray& A, TArray& B) noexcept { A.swap(B); }
+
+private:
+  // Room for Capacity values (at least FSize).
+  void Move(std::size_t Capacity) {
+    if (Capacity > std::numeric_limits<std::size_t>::max() / sizeof(T) / 2) throw std::bad_alloc();
+    FData = static_cast<T*>(
+        Reallocate(FData, FCapacity * sizeof(T), FSize * sizeof(T), Capacity * sizeof(T)));
+    FCapacity = Capacity;
+  }
+  T* FData = nullptr;
+  std::size_t FSize = 0, FCapacity = 0;
 };
 }  // namespace ZOdozaIndexStorage
 
@@ -162,7 +223,7 @@ public:
     Double XMin = TItemStretch::kNone, XMax = -TItemStretch::kNone;
     Double YMin = TItemStretch::kNone, YMax = -TItemStretch::kNone;
   };
-  using TLevel = std::vector<TItemStretch, ZOdozaIndexStorage::TAllocator<TItemStretch>>;
+  using TLevel = ZOdozaIndexStorage::TArray<TItemStretch>;
   static constexpr Integer kFanOut = 64;  // stretches of a level per stretch of the next
   static constexpr int kLevels = 3;       // blocks, groups of blocks, groups of groups
   // The items per stretch of Level.
@@ -210,9 +271,9 @@ public:
     s.Fold(Item);
     return s.Items == kBlock && s.Plot && s.HasLine && !s.HasMark;
   }
-  // Block B of the items at Items, just completed by an append: its extents worked out while
-  // its records are at hand (a paint over another range needs them for other blocks than the
-  // last one did), under the stamp its summary takes now.
+  // Block B of the items at Items, just completed by an append: its summary takes its stamp,
+  // and its extents are worked out while its records are at hand where its chunk is kept
+  // (blocks beside it had theirs asked for: a recorder's view at its end asks at every paint).
   void Finish(const TItemView& Items, Integer B);
   // The summary of stretch N of Level of the Count items at Items.
   const TItemStretch& Stretch(const TItemView& Items, Integer Count, int Level, Integer N);
@@ -230,8 +291,9 @@ public:
                          unsigned& OneWay, unsigned& Up, unsigned* Broken = nullptr);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
   void PrefetchExtents(Integer B) const {
-    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
-    const char* const e = reinterpret_cast<const char*>(FExtents.data() + B);
+    const TBlockExtents* const k = Kept(B);
+    if (k == nullptr) return;
+    const char* const e = reinterpret_cast<const char*>(k);
     __builtin_prefetch(e);
     __builtin_prefetch(e + 64);
     __builtin_prefetch(e + sizeof(TBlockExtents) - 1);
@@ -241,10 +303,9 @@ public:
   // otherwise each wait for memory.
   template <class TView>
   void PrefetchBroken(const TView& Items, Integer B) const {
-    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return;
-    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
-    if (e.Stamp == 0) return;
-    for (unsigned bits = e.Broken; bits != 0; bits &= bits - 1) {
+    const TBlockExtents* const k = Kept(B);
+    if (k == nullptr || k->Stamp == 0) return;
+    for (unsigned bits = k->Broken; bits != 0; bits &= bits - 1) {
       const Integer a = B * kBlock + std::countr_zero(bits) * kSub;
       for (Integer j = a; j < a + kSub; j += 4) Items.Prefetch(j);
     }
@@ -252,10 +313,12 @@ public:
   // The sub-blocks of block B holding breaks as its kept extents tell (Extents' Broken), or 0
   // where none are kept: a guess at what the block holds, not worked out.
   unsigned KeptBroken(Integer B) const {
-    if (B < 0 || static_cast<size_t>(B) >= FExtents.size()) return 0;
-    const TBlockExtents& e = FExtents[static_cast<size_t>(B)];
-    return e.Stamp != 0 ? e.Broken : 0;
+    const TBlockExtents* const k = Kept(B);
+    return k != nullptr && k->Stamp != 0 ? k->Broken : 0;
   }
+  // The bytes the index takes (its summaries, the extents kept and their table; the room its
+  // levels hold for more is not written and takes none), for measuring.
+  std::size_t Bytes() const;
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);
@@ -268,16 +331,26 @@ private:
   }
   std::array<TLevel, kLevels> FLevels;
   // The extents kept per block, with the stamp of the summary they were worked out for (0:
-  // none): every block of a line as it is completed, the others' as they are first asked for.
-  // One array from the list's first block to the last one kept (about 2.3 bytes an item; a
-  // list of marks alone takes none, a line after marks takes room for the marks' blocks too).
+  // none), in chunks of kChunkBlocks blocks: a chunk is taken when extents of a block of it
+  // are first asked for and kept until everything is stale (144 bytes a block, about 2.3 bytes
+  // an item where all are kept; a chunk never moves). A paint of a long line asks for those of
+  // the blocks over two pixel columns: a chunk for every column, about 1 KiB.
   struct TBlockExtents {
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;
     std::uint8_t OneWay = 0, Up = 0, Broken = 0;
   };
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
+  static constexpr size_t kChunkBlocks = 8;
+  // Block B's kept extents (worked out or not), or null where its chunk was never taken.
+  const TBlockExtents* Kept(Integer B) const {
+    const size_t c = static_cast<size_t>(B) / kChunkBlocks;
+    if (B < 0 || c >= FExtents.size() || FExtents[c] == nullptr) return nullptr;
+    return &FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
+  }
+  // Block B's extents, its chunk taken where it was not.
+  TBlockExtents& Keep(Integer B);
   // Block B's extents worked out from the records (its summary S).
   void Work(const TItemView& Items, Integer B, const TItemStretch& S, TBlockExtents& E);
-  std::vector<TBlockExtents, ZOdozaIndexStorage::TAllocator<TBlockExtents>> FExtents;
+  std::vector<std::unique_ptr<TBlockExtents[]>> FExtents;
 };

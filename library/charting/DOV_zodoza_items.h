@@ -100,20 +100,23 @@ static_assert(offsetof(TrcChartItem, Param1) == 88 && offsetof(TrcChartItem, Coo
 // rest at Records + (j & RecordMask) * RecordStride. A page of whole records has both strides
 // sizeof(TrcChartItem), both pointers at its records and the mask kPageItems - 1; a packed page
 // (records alike but for their points) has its points at Points with stride 16 and its shared
-// records at Records, whose own points are 0: one record (stride 0), or two that the records
-// take in turn, the even ones the first (stride sizeof(TrcChartItem), mask 1: a line with a
-// mark at every point). So X, Y and Kind read every form the same way, without a branch.
+// records at Records, whose own points are 0: one record (stride 0; pages after each other
+// alike in it share one copy of it), or two that the records take in turn, the even ones the
+// first (stride sizeof(TrcChartItem), mask 1: a line with a mark at every point). So X, Y and
+// Kind read every form the same way, without a branch.
 struct TItemPage {
   char* Points = nullptr;
   char* Records = nullptr;
-  std::uint32_t PointStride = 0, RecordStride = 0;
-  std::uint32_t RecordMask = 63;  // kPageItems - 1, or 1 for a packed page of two records
+  std::uint16_t PointStride = 0, RecordStride = 0;
+  std::uint16_t RecordMask = 63;  // kPageItems - 1, or 1 for a packed page of two records
   bool Packed() const { return Points != Records; }
   // The kind of block the page lies in (TItemPageStore::TBlock).
   int Block() const { return !Packed() ? 1 : RecordStride == 0 ? 0 : 2; }
   // The fields of the page's record J (its point not among them).
   const char* FieldsAt(std::size_t J) const { return Records + (J & RecordMask) * RecordStride; }
 };
+// (A list keeps one for every 64 records.)
+static_assert(sizeof(TItemPage) <= 24 && sizeof(TrcChartItem) <= 0xFFFF);
 
 // Read-only access to a display list's records by number, from a given record on: what the
 // drawing units and the index read the list through, so that how the container keeps its
@@ -184,16 +187,17 @@ private:
   std::size_t FBase = 0;
 };
 
-// Where a display list keeps its pages (blocks of kPackedBytes, kWholeBytes or kPairedBytes,
-// TBlock): taken in turn
+// Where a display list keeps its pages (blocks of kPackedBytes, kWholeBytes, kPairedBytes or
+// kSharedBytes, TBlock): taken in turn
 // from slabs that grow with the list (from 2 MB on mapped by themselves and asked to be backed
 // by huge pages), a block given back being taken again first. A store is one list's.
 class TItemPageStore {
 public:
-  static constexpr std::size_t kPackedBytes = 1152;  // 64 points and the shared record
+  static constexpr std::size_t kPackedBytes = 1024;  // 64 points
   static constexpr std::size_t kWholeBytes = 6656;   // 64 records
   static constexpr std::size_t kPairedBytes = 1280;  // 64 points and two shared records
-  enum TBlock { kPacked, kWhole, kPaired };
+  static constexpr std::size_t kSharedBytes = 128;   // a record shared by packed pages, counted
+  enum TBlock { kPacked, kWhole, kPaired, kShared };
   TItemPageStore() = default;
   TItemPageStore(const TItemPageStore&) = delete;
   TItemPageStore& operator=(const TItemPageStore&) = delete;
@@ -223,7 +227,7 @@ private:
   std::vector<TSlab> FSlabs;
   char* FNext = nullptr;
   char* FEnd = nullptr;
-  std::array<char*, 3> FFree{};
+  std::array<char*, 4> FFree{};
   std::size_t FTotal = 0;
 };
 
@@ -324,6 +328,7 @@ public:
     std::swap(FFlat, Other.FFlat);
     std::swap(FFlatCapacity, Other.FFlatCapacity);
     std::swap(FMappedBytes, Other.FMappedBytes);
+    std::swap(FLastShared, Other.FLastShared);
     FStore.Swap(Other.FStore);
     FIndex.Swap(Other.FIndex);
   }
@@ -383,6 +388,13 @@ private:
   void Set(size_t I, const TrcChartItem& It);
   // The page of whole records.
   void Unpack(TItemPage& P);
+  // A shared record (TItemPageStore::kShared, its point 0) with It's fields, held once more:
+  // the last one taken where It is alike, else a new one.
+  char* HoldShared(const TrcChartItem& It);
+  // Shared record Shared held once less, given back when nobody holds it.
+  void LetGo(char* Shared);
+  // Page P's blocks given back (its shared record let go).
+  void Drop(const TItemPage& P);
   // The list as one contiguous array of whole records.
   void Flatten();
   // Room for Capacity records in the contiguous array (a multiple of kPageItems).
@@ -391,13 +403,14 @@ private:
   void Splice(size_t At, size_t N, const TrcChartItem* Items, size_t Count);
   // The storage freed.
   void Release();
-  std::vector<TItemPage> FPages;
+  ZOdozaIndexStorage::TArray<TItemPage> FPages;
   size_t FSize = 0;
   // The contiguous array once the list is one (the pages then point into it), else null.
   TrcChartItem* FFlat = nullptr;
   size_t FFlatCapacity = 0;
   size_t FMappedBytes = 0;  // the array's mapping of its own, or 0: from the heap
   TItemPageStore FStore;    // the pages, while the list is not one array
+  char* FLastShared = nullptr;  // the shared record taken last, while a page holds it
   mutable TItemIndex FIndex;
 };
 constexpr int kMaxLongTexts = 50;

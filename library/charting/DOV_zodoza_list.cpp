@@ -89,13 +89,19 @@ namespace {
 constexpr size_t kRecordBytes = sizeof(TrcChartItem);
 constexpr size_t kPageItems = TItemView::kPageItems;
 constexpr size_t kPackedPoints = kPageItems * 2 * sizeof(Double);
-// A packed page: its points, then the one or two records they share. A page of whole records:
-// its records.
+// A packed page: its points, and the record they share in a block of its own (counted: pages
+// after each other alike share it); a paired page: its points, then the two records they take
+// in turn. A page of whole records: its records.
 constexpr size_t kPackedPageBytes = TItemPageStore::kPackedBytes;
 constexpr size_t kWholePageBytes = TItemPageStore::kWholeBytes;
-static_assert(kPackedPageBytes >= kPackedPoints + kRecordBytes && kPackedPageBytes % 64 == 0);
+static_assert(kPackedPageBytes == kPackedPoints && kPackedPageBytes % 64 == 0);
 static_assert(TItemPageStore::kPairedBytes >= kPackedPoints + 2 * kRecordBytes &&
               TItemPageStore::kPairedBytes % 64 == 0);
+// A shared record's holders are counted after it.
+using THolders = std::uint64_t;
+static_assert(TItemPageStore::kSharedBytes >= kRecordBytes + sizeof(THolders) &&
+              TItemPageStore::kSharedBytes % 64 == 0 && kRecordBytes % alignof(THolders) == 0);
+THolders& HoldersOf(char* Shared) { return *reinterpret_cast<THolders*>(Shared + kRecordBytes); }
 static_assert(kWholePageBytes == kPageItems * kRecordBytes && kWholePageBytes % 64 == 0);
 // A contiguous array of this size and more is mapped by itself, so that growing it moves its
 // pages to a larger mapping (mremap) rather than copying them.
@@ -135,7 +141,9 @@ char* TItemPageStore::Take(int Kind) {
     FFree[Kind] = *reinterpret_cast<char**>(b);
     return b;
   }
-  const size_t bytes = Kind == kWhole ? kWholeBytes : Kind == kPaired ? kPairedBytes : kPackedBytes;
+  static constexpr std::array<size_t, 4> kBytes{kPackedBytes, kWholeBytes, kPairedBytes,
+                                                kSharedBytes};
+  const size_t bytes = kBytes[static_cast<size_t>(Kind)];
   if (static_cast<size_t>(FEnd - FNext) < bytes) {
     constexpr size_t kHuge = size_t{2} << 20;
     size_t size = std::clamp<size_t>(FTotal, size_t{16} << 10, size_t{32} << 20);
@@ -202,12 +210,36 @@ void TRcItemContainer::PushSlow(const TrcChartItem& It) {
     return;
   }
   // A new page, packed: its shared record is It with the point 0.
+  char* const shared = HoldShared(It);
   char* const b = FStore.Take(TItemPageStore::kPacked);
   std::memcpy(b, &It, kPointBytes);
-  std::memcpy(b + kPackedPoints, &It, kRecordBytes);
-  std::memset(b + kPackedPoints, 0, kPointBytes);
-  FPages.push_back({b, b + kPackedPoints, kPointBytes, 0});
+  FPages.push_back({b, shared, kPointBytes, 0});
   ++FSize;
+}
+
+char* TRcItemContainer::HoldShared(const TrcChartItem& It) {
+  if (FLastShared != nullptr && Alike(It, FLastShared)) {
+    ++HoldersOf(FLastShared);
+    return FLastShared;
+  }
+  char* const r = FStore.Take(TItemPageStore::kShared);
+  std::memcpy(r, &It, kRecordBytes);
+  std::memset(r, 0, kPointBytes);
+  HoldersOf(r) = 1;
+  FLastShared = r;
+  return r;
+}
+
+void TRcItemContainer::LetGo(char* Shared) {
+  if (--HoldersOf(Shared) > 0) return;
+  if (Shared == FLastShared) FLastShared = nullptr;
+  FStore.Give(Shared, TItemPageStore::kShared);
+}
+
+void TRcItemContainer::Drop(const TItemPage& P) {
+  const int kind = P.Block();
+  FStore.Give(P.Points, kind);
+  if (kind == TItemPageStore::kPacked) LetGo(P.Records);
 }
 
 void TRcItemContainer::PushSecond(TItemPage& P, const TrcChartItem& It) {
@@ -216,9 +248,9 @@ void TRcItemContainer::PushSecond(TItemPage& P, const TrcChartItem& It) {
     char* const b = FStore.Take(TItemPageStore::kPaired);
     std::memcpy(b, P.Points, kPointBytes);
     std::memcpy(b + kPackedPoints, P.Records, kRecordBytes);
-    FStore.Give(P.Points, TItemPageStore::kPacked);
-    P = {b, b + kPackedPoints, static_cast<std::uint32_t>(kPointBytes),
-         static_cast<std::uint32_t>(kRecordBytes), 1};
+    Drop(P);
+    P = {b, b + kPackedPoints, static_cast<std::uint16_t>(kPointBytes),
+         static_cast<std::uint16_t>(kRecordBytes), 1};
   }
   char* const second = P.Records + kRecordBytes;
   std::memcpy(second, &It, kRecordBytes);
@@ -238,8 +270,15 @@ void TRcItemContainer::Set(size_t I, const TrcChartItem& It) {
         std::memcpy(p.Records + j * kRecordBytes, &It, kRecordBytes);
         return;
       }
-      std::memcpy(p.Records, &It, kRecordBytes);
-      std::memset(p.Records, 0, kPointBytes);
+      if (p.RecordStride == 0) {
+        // Its shared record may be other pages' too.
+        char* const shared = HoldShared(It);
+        LetGo(p.Records);
+        p.Records = shared;
+      } else {
+        std::memcpy(p.Records, &It, kRecordBytes);
+        std::memset(p.Records, 0, kPointBytes);
+      }
     }
     std::memcpy(p.Points + j * kPointBytes, &It, kPointBytes);
     return;
@@ -253,7 +292,7 @@ void TRcItemContainer::Unpack(TItemPage& P) {
     std::memcpy(b + j * kRecordBytes, P.FieldsAt(j), kRecordBytes);
     std::memcpy(b + j * kRecordBytes, P.Points + j * kPointBytes, kPointBytes);
   }
-  FStore.Give(P.Points, P.Block());
+  Drop(P);
   P = {b, b, kRecordBytes, kRecordBytes};
 }
 
@@ -276,6 +315,7 @@ void TRcItemContainer::Flatten() {
     p = {to, to, kRecordBytes, kRecordBytes};
   }
   FStore.Clear();
+  FLastShared = nullptr;
   FFlat = flat;
   FFlatCapacity = capacity;
   FMappedBytes = mapped;
@@ -309,6 +349,7 @@ void TRcItemContainer::GrowFlat(size_t Capacity) {
 void TRcItemContainer::Release() {
   if (FFlat != nullptr) FreeArray(FFlat, FMappedBytes);
   FStore.Clear();
+  FLastShared = nullptr;
   FPages.clear();
   FFlat = nullptr;
   FFlatCapacity = FMappedBytes = 0;
@@ -333,8 +374,7 @@ void TRcItemContainer::resize(size_t Size) {
     if (Size == 0) return Release();
     const size_t pages = (Size + kPageItems - 1) / kPageItems;
     if (FFlat == nullptr)
-      for (size_t k = pages; k < FPages.size(); ++k)
-        FStore.Give(FPages[k].Points, FPages[k].Block());
+      for (size_t k = pages; k < FPages.size(); ++k) Drop(FPages[k]);
     FPages.resize(pages);
     FSize = Size;
     return;

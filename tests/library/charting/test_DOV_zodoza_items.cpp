@@ -309,6 +309,49 @@ RC_GTEST_PROP(DisplayList, ReadsBackWhatEveryWriteWroteAndTheIndexSumsItUp, ()) 
   ExpectHolds(copy, want);
 }
 
+// A line as charts are fed (its points, gaps among them, its colour changing now and then at a
+// page's start) takes its points' 16 bytes, a record for each run of pages alike and its table
+// of pages (room at most doubled, 24 bytes a page), and 2 % more at most; its index, every summary asked for as a
+// paint asks, at most 3 bytes a point (a summary for every 64 points and for their groups),
+// and the extents of a block asked for at most 1.5 KiB more, those of the blocks beside it none.
+RC_GTEST_PROP(DisplayList, KeepsItsPointsAndLittleMore, ()) {
+  const size_t pages = *rc::gen::inRange<size_t>(1, 300);
+  const size_t n = (pages - 1) * kPage + *rc::gen::inRange<size_t>(1, kPage + 1);
+  TrcChartItem line;
+  CleazOdozaItem(line);
+  line.ItemKind = tkLineto;
+  TRcItemContainer c;
+  size_t runs = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i % kPage == 0 && (i == 0 || *rc::gen::inRange(0, 10) == 0)) {
+      line.Color += 1;
+      ++runs;
+    }
+    GenPoint(line);
+    c.Append(static_cast<Integer>(i), line);
+  }
+  RC_LOG() << n << " points in " << runs << " runs; ";
+  // (The room it takes from grows in steps of at least a few pages: a step's last few hundred
+  // bytes may go unused.)
+  const size_t budget = 16 * pages * kPage + 128 * runs + 24 * std::max<size_t>(2 * pages, 4);
+  RC_ASSERT(c.Bytes() <= budget + budget / 50 + 2048);
+  const TItemView v = c.View();
+  const auto count = static_cast<Integer>(n);
+  for (int l = 0; l < TItemIndex::kLevels; ++l)
+    for (Integer k = 0; k * TItemIndex::Span(l) < count; ++k) c.Index().Stretch(v, count, l, k);
+  const size_t summed = c.Index().Bytes();
+  RC_ASSERT(summed <= 3 * n + 1024);
+  const Integer b = *rc::gen::inRange<Integer>(0, static_cast<Integer>(pages));
+  unsigned oneWay = 0, up = 0;
+  c.Index().Extents(v, b, c.Index().Block(v, count, b), oneWay, up);
+  const size_t asked = c.Index().Bytes();
+  RC_ASSERT(asked <= summed + 1536);
+  if (b + 1 < static_cast<Integer>(pages))
+    c.Index().Extents(v, b + 1, c.Index().Block(v, count, b + 1), oneWay, up);
+  if (b > 0) c.Index().Extents(v, b - 1, c.Index().Block(v, count, b - 1), oneWay, up);
+  RC_ASSERT(c.Index().Bytes() <= asked + 1536);
+}
+
 // What a list takes per record, for lists as charts are fed: a plain line, and a line with a
 // mark at every point, keep their points and little more.
 TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
