@@ -397,6 +397,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     TPoint start{}, last{};       // the last line's first and last point
     Double startY = 0, endY = 0;  // their Y
     bool drawn = false;           // a line was taken
+    // Where the last line ended in a sub-block passed from its extent (below): the last gap
+    // there, PassedGap (-1: the last line is startY, endY's), the sub-block's first item, and
+    // the line before it (its first and last points' Y). The line's points are read once, when
+    // it is the last.
+    Integer passedGap = -1, passedFrom = 0;
+    Double passedFirstY = 0, passedLastY = 0;
     // The line since the last gap, ended by a gap.
     const auto Commit = [&] {
       for (Integer k = 0; k < numStays; ++k) {
@@ -417,6 +423,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         drawn = true;
       }
       points = numStays = 0;
+      passedGap = -1;
     };
     Integer taken = G0;  // the last gap taken
     Integer blockEnd = end;
@@ -444,12 +451,13 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       // The extents of the page's block (a page of the list is a block of the index), and its
       // sub-blocks of line points alone.
       const TItemIndex::TExtent* ext = nullptr;
-      unsigned whole = 0;
+      unsigned whole = 0, holed = 0;
       if ((j - static_cast<Integer>(a)) % TItemIndex::kBlock == 0) {
         const Integer b = (j - static_cast<Integer>(a)) / TItemIndex::kBlock;
         unsigned oneWay = 0, up = 0, broken = 0;
         ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken);
         whole = ~broken & ((1u << TItemIndex::kSubs) - 1);
+        holed = broken;
       }
       // The next page's first points asked for (pages need not lie one after the other).
       for (Integer k = 0; k < 64; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
@@ -474,15 +482,48 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           const Double low = alone ? coverLo : 1, high = alone ? coverHi : 0;
           const Double left = spanLo, right = spanHi;
           bool ended = false;  // a line ended here
+          bool passed = false;  // the last line ended in a sub-block passed with gaps
           const auto Points = [&](auto Lines) {
             for (; j < stop; ++j, ++a) {
               // A sub-block of line points alone, all in the column, their values covered,
               // adds nothing either: only its last point is read (its bounds stand for the
               // others' values, which lie in rows set already).
               if (a % TItemIndex::kSub == 0 && j + TItemIndex::kSub <= stop &&
-                  (whole >> (a / TItemIndex::kSub) & 1u) != 0) {
+                  ((whole | holed) >> (a / TItemIndex::kSub) & 1u) != 0) {
                 const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
-                if (e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high) {
+                if (!(e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high)) {
+                } else if ((holed >> (a / TItemIndex::kSub) & 1u) != 0) {
+                  // So does one with gaps (on a page of line points alone) whose points all
+                  // lie in the column, their values covered (the extent bounds those with
+                  // values), where the line before it, which ends at its first gap, is
+                  // covered too: every line ending in it adds nothing, and what it leaves is
+                  // the line after its last gap, read from the end back to that gap. The last
+                  // line ended in it is read where it is the last of all (below).
+                  if (Lines && n > 0 && std::min(l, ly) >= low && std::max(h, ly) <= high) {
+                    std::size_t g = a + TItemIndex::kSub;
+                    while (g > a && std::isfinite(X(g - 1)) && std::isfinite(Y(g - 1))) --g;
+                    if (g > a) {
+                      --g;  // the last gap
+                      passedGap = j + static_cast<Integer>(g - a);
+                      passedFrom = j;
+                      passedFirstY = fy;
+                      passedLastY = ly;
+                      ended = passed = true;
+                      gap = passedGap;
+                      n = static_cast<Integer>(a + TItemIndex::kSub - 1 - g);
+                      if (n > 0) {
+                        stayAt = gap + 1;
+                        fy = Y(g + 1);
+                        ly = Y(a + TItemIndex::kSub - 1);
+                        l = e.YMin;
+                        h = e.YMax;
+                      }
+                      j += TItemIndex::kSub - 1;
+                      a += TItemIndex::kSub - 1;
+                      continue;
+                    }
+                  }
+                } else {
                   if (n == 0) {
                     stayAt = j;
                     fy = Y(a);
@@ -520,6 +561,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                 sy = fy;
                 ey = ly;
                 ended = true;
+                passed = false;
                 n = 0;
               }
               gap = j;
@@ -539,9 +581,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           taken = gap;
           if (ended) {
             start.X = last.X = col;
-            startY = sy;
-            endY = ey;
             drawn = true;
+            if (!passed) {
+              startY = sy;
+              endY = ey;
+              passedGap = -1;
+            }
           }
           if (j == stop) break;
         }
@@ -579,6 +624,23 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       }
     }
     FlushRows();
+    if (drawn && passedGap >= 0) {
+      // The last line ended in a sub-block passed: its last point is the last with values
+      // before the gap, and it starts after the gap before that, or before the sub-block.
+      const auto Finite = [&list](Integer I) {
+        return std::isfinite(list.X(I)) && std::isfinite(list.Y(I));
+      };
+      Integer m = passedGap - 1;
+      while (m >= passedFrom && !Finite(m)) --m;
+      startY = passedFirstY;
+      endY = passedLastY;
+      if (m >= passedFrom) {
+        endY = list.Y(m);
+        Integer f = m;
+        while (f > passedFrom && Finite(f - 1)) --f;
+        if (f > passedFrom) startY = list.Y(f);
+      }
+    }
     if (drawn) {
       start.Y = Row(startY);
       last.Y = Row(endY);

@@ -132,8 +132,9 @@ RC_GTEST_PROP(ChartGapLines, RandomLinesBetweenGapsPaintThePlainPicture, ()) {
         ch.c.DrawTo(px, py);
       first = false;
     }
-    // A gap, sometimes a run of them.
-    for (int g = *rc::gen::element(1, 1, 1, 2); g > 0; --g) ch.c.DrawTo(x, kNan);
+    // A gap, sometimes a run of them, now and then over a whole sub-block of the index (one
+    // with gaps and no point, passed where the line before it is covered).
+    for (int g = *rc::gen::element(1, 1, 1, 1, 2, 3, 17); g > 0; --g) ch.c.DrawTo(x, kNan);
   }
   ch.Show();
   for (const View& v : views) {
