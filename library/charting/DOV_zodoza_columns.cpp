@@ -484,11 +484,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           bool ended = false;  // a line ended here
           bool passed = false;  // the last line ended in a sub-block passed with gaps
           const auto Points = [&](auto Lines) {
+            const Integer entry = j;
             for (; j < stop; ++j, ++a) {
               // A sub-block of line points alone, all in the column, their values covered,
               // adds nothing either: only its last point is read (its bounds stand for the
-              // others' values, which lie in rows set already).
-              if (a % TItemIndex::kSub == 0 && j + TItemIndex::kSub <= stop &&
+              // others' values, which lie in rows set already). So does the rest of one with
+              // gaps, read on from just after a gap inside it.
+              const std::size_t subEnd = (a / TItemIndex::kSub + 1) * TItemIndex::kSub;
+              if ((a % TItemIndex::kSub == 0 || (Lines && j == entry && n == 0)) &&
+                  j + static_cast<Integer>(subEnd - a) <= stop &&
                   ((whole | holed) >> (a / TItemIndex::kSub) & 1u) != 0) {
                 const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
                 if (!(e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high)) {
@@ -499,31 +503,38 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                   // covered too: every line ending in it adds nothing, and what it leaves is
                   // the line after its last gap, read from the end back to that gap. The last
                   // line ended in it is read where it is the last of all (below).
-                  if (Lines && n > 0 && std::min(l, ly) >= low && std::max(h, ly) <= high) {
-                    std::size_t g = a + TItemIndex::kSub;
+                  // Where no line is under way (just after a gap, at G - 1) the first point
+                  // starts one, which must end in the sub-block: the gap stands before it as
+                  // the place the last line is read back to.
+                  const bool before = n > 0 ? std::min(l, ly) >= low && std::max(h, ly) <= high
+                                            : gap == j - 1 && std::isfinite(X(a)) &&
+                                                  std::isfinite(Y(a));
+                  if (Lines && before) {
+                    std::size_t g = subEnd;
                     while (g > a && std::isfinite(X(g - 1)) && std::isfinite(Y(g - 1))) --g;
                     if (g > a) {
                       --g;  // the last gap
                       passedGap = j + static_cast<Integer>(g - a);
-                      passedFrom = j;
+                      passedFrom = n > 0 ? j : j - 1;
                       passedFirstY = fy;
                       passedLastY = ly;
                       ended = passed = true;
                       gap = passedGap;
-                      n = static_cast<Integer>(a + TItemIndex::kSub - 1 - g);
+                      n = static_cast<Integer>(subEnd - 1 - g);
                       if (n > 0) {
                         stayAt = gap + 1;
                         fy = Y(g + 1);
-                        ly = Y(a + TItemIndex::kSub - 1);
+                        ly = Y(subEnd - 1);
                         l = e.YMin;
                         h = e.YMax;
                       }
-                      j += TItemIndex::kSub - 1;
-                      a += TItemIndex::kSub - 1;
+                      const std::size_t step = subEnd - 1 - a;
+                      j += static_cast<Integer>(step);
+                      a += step;
                       continue;
                     }
                   }
-                } else {
+                } else if (a % TItemIndex::kSub == 0) {
                   if (n == 0) {
                     stayAt = j;
                     fy = Y(a);
