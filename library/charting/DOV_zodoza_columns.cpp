@@ -490,11 +490,11 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
               // adds nothing either: only its last point is read (its bounds stand for the
               // others' values, which lie in rows set already). So does the rest of one with
               // gaps, read on from just after a gap inside it.
-              const std::size_t subEnd = (a / TItemIndex::kSub + 1) * TItemIndex::kSub;
               if ((a % TItemIndex::kSub == 0 || (Lines && j == entry && n == 0)) &&
-                  j + static_cast<Integer>(subEnd - a) <= stop &&
+                  j + static_cast<Integer>(TItemIndex::kSub - a % TItemIndex::kSub) <= stop &&
                   ((whole | holed) >> (a / TItemIndex::kSub) & 1u) != 0) {
                 const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
+                const std::size_t subEnd = a - a % TItemIndex::kSub + TItemIndex::kSub;
                 if (!(e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high)) {
                 } else if ((holed >> (a / TItemIndex::kSub) & 1u) != 0) {
                   // So does one with gaps (on a page of line points alone) whose points all
