@@ -387,6 +387,18 @@ public:
     }
     // P's span kept, that of Other where kept staying.
     void KeepNewSpan(Integer P, Integer Other);
+    // Every value from Lo to Hi lies on pixel P: P's span, kept where it is not yet (false,
+    // Lo and Hi untouched, where P has none).
+    bool ValuesOf(Integer P, Double& Lo, Double& Hi) {
+      if (!Keeps(P)) KeepSpans(P, P);
+      for (const TValueSpan& s : Spans)
+        if (s.Set && s.P == P && s.Lo <= s.Hi) {
+          Lo = s.Lo;
+          Hi = s.Hi;
+          return true;
+        }
+      return false;
+    }
     // Every value from Lo to Hi lies on pixel P; empty (Lo above Hi) until kept. The axis'
     // parameters set anew (PixelAxes) empty them.
     struct TValueSpan {

@@ -297,29 +297,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     Double lo = TItemStretch::kNone, hi = -TItemStretch::kNone;
     const auto Enter = [&](Integer C) {
       col = C;
-      const Integer p = static_cast<Integer>(C - offX);
-      if (!d.X.Keeps(p)) d.X.KeepSpans(p, p);
       spanLo = 1;
       spanHi = 0;
-      for (const TPixelAxis::TValueSpan& s : d.X.Spans)
-        if (s.Set && s.P == p) {
-          spanLo = s.Lo;
-          spanHi = s.Hi;
-        }
+      d.X.ValuesOf(static_cast<Integer>(C - offX), spanLo, spanHi);
     };
     // A point's row (the values of a row kept for it where the rows' ends are read: below).
     const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
     // Values of row R, Lo to Hi, kept (false where none are).
     const auto ValuesOf = [&](Integer R, Double& Lo, Double& Hi) {
-      const Integer p = static_cast<Integer>(R - offY);
-      if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
-      for (const TPixelAxis::TValueSpan& v : d.Y.Spans)
-        if (v.Set && v.P == p && v.Lo <= v.Hi) {
-          Lo = v.Lo;
-          Hi = v.Hi;
-          return true;
-        }
-      return false;
+      return d.Y.ValuesOf(static_cast<Integer>(R - offY), Lo, Hi);
     };
     // The stay under way, up to item End, kept; the line ends there where Ends. False where its
     // points leave the box or the map, or the line has too many stays.
@@ -462,16 +448,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       // The next page's first points asked for (pages need not lie one after the other).
       for (Integer k = 0; k < 64; k += 4) list.Prefetch(j - static_cast<Integer>(a) + 64 + k);
       const Integer stop = std::min(blockEnd, j + static_cast<Integer>(TItemView::kPageItems - a));
-      const auto X = [&page](std::size_t A) {
-        return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride);
-      };
-      const auto Y = [&page](std::size_t A) {
-        return *reinterpret_cast<const Double*>(page.Points + A * page.PointStride +
-                                                sizeof(Double));
-      };
-      const auto Kind = [&page](std::size_t A) {
-        return reinterpret_cast<const TrcChartItem*>(page.FieldsAt(A))->ItemKind;
-      };
+      const auto X = [&page](std::size_t A) { return page.X(A); };
+      const auto Y = [&page](std::size_t A) { return page.Y(A); };
+      const auto Kind = [&page](std::size_t A) { return page.Kind(A); };
       for (; j < stop; ++j, ++a) {
         {
           // Here a line whose points all lie in the column, their values in rows set already

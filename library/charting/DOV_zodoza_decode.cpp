@@ -188,11 +188,8 @@ struct TCustomZOdoza::TDenseDecode {
         // A packed page's points are read in order; whole records are asked for ahead.
         if (!page.Packed() && k + kPrefetchAhead < n) in.PrefetchRecord(k + kPrefetchAhead);
         TDenseEntry& o = out[w];
-        const char* const point = page.Points + at * page.PointStride;
-        std::uint8_t kind =
-            Put(*reinterpret_cast<const TrcChartItem*>(page.FieldsAt(at)),
-                *reinterpret_cast<const Double*>(point),
-                *reinterpret_cast<const Double*>(point + sizeof(Double)), o);
+        std::uint8_t kind = Put(*reinterpret_cast<const TrcChartItem*>(page.FieldsAt(at)),
+                                page.X(at), page.Y(at), o);
         if (kind == kSkip) continue;
         o.Offset = static_cast<std::uint16_t>(k);
         if (kind == kMark && Dedup && o.Code == DedupCode) {

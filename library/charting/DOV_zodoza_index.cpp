@@ -245,20 +245,12 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
   std::size_t at = 0;
   const TItemPage page = Items.PageOf(first, at);
   if (at == 0) {
-    const std::size_t points = page.PointStride, fields = page.RecordStride;
     if (page.Packed())
       for (std::size_t j = 0; j < static_cast<std::size_t>(S.Items); j += 4)
-        __builtin_prefetch(page.Points + j * points);
+        __builtin_prefetch(page.PointAt(j));
     Scan(
-        [&](Integer I) {
-          return reinterpret_cast<const Double*>(page.Points +
-                                                 static_cast<std::size_t>(I) * points);
-        },
-        [&](Integer I) {
-          return reinterpret_cast<const TrcChartItem*>(
-                     page.Records + (static_cast<std::size_t>(I) & page.RecordMask) * fields)
-              ->ItemKind;
-        });
+        [&](Integer I) { return page.PointAt(static_cast<std::size_t>(I)); },
+        [&](Integer I) { return page.Kind(static_cast<std::size_t>(I)); });
   } else {
     Double point[2];
     Scan(

@@ -114,6 +114,15 @@ struct TItemPage {
   int Block() const { return !Packed() ? 1 : RecordStride == 0 ? 0 : 2; }
   // The fields of the page's record J (its point not among them).
   const char* FieldsAt(std::size_t J) const { return Records + (J & RecordMask) * RecordStride; }
+  // Record J's point (x, then y), its coordinates and its kind.
+  const Double* PointAt(std::size_t J) const {
+    return reinterpret_cast<const Double*>(Points + J * PointStride);
+  }
+  Double X(std::size_t J) const { return PointAt(J)[0]; }
+  Double Y(std::size_t J) const { return PointAt(J)[1]; }
+  TrcItem Kind(std::size_t J) const {
+    return reinterpret_cast<const TrcChartItem*>(FieldsAt(J))->ItemKind;
+  }
 };
 // (A list keeps one for every 64 records.)
 static_assert(sizeof(TItemPage) <= 24 && sizeof(TrcChartItem) <= 0xFFFF);
