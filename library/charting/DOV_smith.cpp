@@ -119,7 +119,7 @@ struct TGridPicture {
 
 // ---- construction and copying ------------------------------------------------------------------
 TSmithChart::TSmithChart(TComponent* AOwner) : TCustomZOdoza(AOwner) {
-  FIsometric = true;
+  FIsometric = FIsometricAlways = true;
   RcGridStyle = gsPoints;
   RcGridDx = RcGridDy = 0;
   FPanGridDx = FPanGridDy = 1;

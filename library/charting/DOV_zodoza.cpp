@@ -196,8 +196,7 @@ void TCustomZOdoza::Loaded() {
     SetScaleProps(FScalesY[n], FScalePropsY[n].get());
   }
   // Isometric from the form: on the size the form gave last.
-  if (FIsometric)
-    for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);
+  KeepIsometric();
   AdjustScaling();
   Paint();
 }
@@ -642,10 +641,27 @@ void TCustomZOdoza::RecentreIsometric(Integer Layer) {
   if (const auto y = IsometricY(Layer)) FScalePropsY[Layer]->SetRange(y->first, y->second);
 }
 
+bool TCustomZOdoza::IsometricTaken() const {
+  if (DataWidth() <= 0 || DataHeight() <= 0) return true;
+  for (Integer n = 1; n <= kNumLayers; ++n)
+    if (const auto y = IsometricY(n); y && !FScalePropsY[n]->Takes(y->first, y->second))
+      return false;
+  return true;
+}
+
+void TCustomZOdoza::KeepIsometric() {
+  if (!FIsometric) return;
+  if (!FIsometricAlways && !IsometricTaken()) {
+    FIsometric = false;
+    return;
+  }
+  for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);
+}
+
 void TCustomZOdoza::MarginsChanged(bool Recentre) {
   ResizeGrafBmp();
+  if (Recentre) KeepIsometric();
   for (Integer n = 1; n <= kNumLayers; ++n) {
-    if (Recentre && FIsometric) RecentreIsometric(n);
     SetScaleProps(FScalesX[n], FScalePropsX[n].get());
     SetScaleProps(FScalesY[n], FScalePropsY[n].get());
     SetHelperMargins(FScalesX[n], true);
@@ -684,9 +700,7 @@ void TCustomZOdoza::SetIsoMetric(bool Value) {
   // Taken only where every layer's Y can take the span that makes it isometric (a logarithmic
   // Y whose middle lies closer to its floor than half that span cannot): a chart that says it
   // is isometric is. A chart without a data area yet takes it, and recentres when it is sized.
-  if (Value && DataWidth() > 0 && DataHeight() > 0)
-    for (Integer n = 1; n <= kNumLayers; ++n)
-      if (const auto y = IsometricY(n); y && !FScalePropsY[n]->Takes(y->first, y->second)) return;
+  if (Value && !IsometricTaken()) return;
   FIsometric = Value;
   if (!Value) return;
   for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);
@@ -719,8 +733,7 @@ void TCustomZOdoza::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   AHeight = std::max(AHeight, RcTRim + RcBRim + F3DRim + kMinDataHeight);
   AWidth = std::max(AWidth, RcLRim + RcRRim + F3DRim + kMinDataWidth);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (FIsometric)
-    for (Integer n = 1; n <= kNumLayers; ++n) RecentreIsometric(n);
+  KeepIsometric();
   for (Integer n = 1; n <= kNumLayers; ++n) {
     for (TScale* s : {FScalesX[n], FScalesY[n]}) {
       const bool isX = s == FScalesX[n];

@@ -832,6 +832,14 @@ protected:
   // The ends layer Layer's Y takes to be isometric: none where it is already.
   std::optional<std::pair<Double, Double>> IsometricY(Integer Layer) const;
   void RecentreIsometric(Integer Layer);
+  // Whether every layer's Y can take the span that makes it isometric (a chart without a data
+  // area yet can: it recentres when sized).
+  bool IsometricTaken() const;
+  // An isometric chart recentres every layer on a new data area; where a layer's Y cannot take
+  // the span (a logarithmic Y near its floor) the chart is no longer isometric, but for a chart
+  // isometric by kind (FIsometricAlways), which keeps trying on its next change.
+  void KeepIsometric();
+  bool FIsometricAlways = false;
   // Half the Y span that makes a layer with this X span isometric on the data area.
   long double IsoHalfHeight(long double SpanX) const;
   void SetHelperMargins(TScale* Scale, bool IsX);

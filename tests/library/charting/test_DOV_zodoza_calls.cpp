@@ -309,6 +309,29 @@ RC_GTEST_PROP(ChartCalls, EveryCallLeavesTheChartAsAFreshOneWithItsSettings, ())
     const bool flag = *rc::gen::arbitrary<bool>();
     const int n1 = *rc::gen::inRange(0, 1000), n2 = *rc::gen::inRange(0, 1000),
               n3 = *rc::gen::inRange(0, 1000), n4 = *rc::gen::inRange(0, 1000);
+    // Before an isometric switch: whether every layer's Y plainly holds the span that makes it
+    // isometric about its middle (finite ends apart, its least span and its floor with room to
+    // spare), and whether some layer's Y plainly cannot.
+    bool everyLayerHolds = true, someLayerCannot = false;
+    const bool wasIsometric = code->Isometric();
+    if (op == opIso && flag && !smith) {
+      const long double w = code->Width() - code->LRim() - code->RRim() - code->ShadowWidth();
+      const long double h = code->Height() - code->TRim() - code->BRim() - code->ShadowWidth();
+      for (Integer l = 1; l <= kNumLayers; ++l) {
+        const TScaleProps* px = code->GetScalePropsX(l);
+        const TScaleProps* py = code->GetScalePropsY(l);
+        const long double sx = std::fabs(static_cast<long double>(px->RangeHigh()) - px->RangeLow());
+        const long double c = (static_cast<long double>(py->RangeLow()) + py->RangeHigh()) / 2;
+        const long double half = sx * h / w / 2;
+        const Double lo = static_cast<Double>(c - half), hi = static_cast<Double>(c + half);
+        const bool apart = std::isfinite(lo) && std::isfinite(hi) && lo != hi;
+        if (!(apart && 2 * half >= 1.01L * py->MinRange() &&
+              (!py->Logarithmic() || lo >= 1.01 * kFloor)))
+          everyLayerHolds = false;
+        if (!apart || 2 * half < 0.98L * py->MinRange() || (py->Logarithmic() && lo < kFloor))
+          someLayerCannot = true;
+      }
+    }
     std::ostringstream said;
     said.precision(17);
     bool turnX = false, turnY = false;
@@ -435,14 +458,14 @@ RC_GTEST_PROP(ChartCalls, EveryCallLeavesTheChartAsAFreshOneWithItsSettings, ())
       const int px = Planned(x, before.logX, before.minX);
       const int py = yFromMiddle ? (std::isfinite(y.lo + y.hi) ? -1 : 0)
                                  : Planned(y, before.logY, before.minY);
+      // X as given, or, from equal ends, widened about them to a span they hold.
+      const auto Took = [&](const TAxisCall& a, Double lo, Double hi) {
+        if (a.lo != a.hi) return lo == a.lo && hi == a.hi;
+        return widen && lo < hi && lo <= a.lo && a.lo <= hi;
+      };
       if (px == 0 || py == 0) {
         if (changed) RC_FAIL("a refused range call changed the chart");
       } else if (changed) {
-        // X as given, or, from equal ends, widened about them to a span they hold.
-        const auto Took = [&](const TAxisCall& a, Double lo, Double hi) {
-          if (a.lo != a.hi) return lo == a.lo && hi == a.hi;
-          return widen && lo < hi && lo <= a.lo && a.lo <= hi;
-        };
         if (!Took(x, after.ranges[0], after.ranges[1])) RC_FAIL("X is not the range given");
         if (op == opSetRangeAll && !Took(x, after.ranges[4], after.ranges[5]))
           RC_FAIL("layer 2's X is not the range given");
@@ -465,9 +488,10 @@ RC_GTEST_PROP(ChartCalls, EveryCallLeavesTheChartAsAFreshOneWithItsSettings, ())
         if (!(after.ranges[0] == x.lo && after.ranges[1] == x.hi))
           RC_FAIL("a range call that must be taken was refused");
       }
-      // Equal ends of ordinary magnitude on a linear axis are always widened.
+      // Equal ends of ordinary magnitude on a linear axis are always widened (to the range the
+      // axis may have shown already).
       if (widen && !changed && !code->Isometric() && !smith && x.lo == x.hi && std::fabs(x.lo) < 1e300 &&
-          !before.logX && py == 1)
+          !before.logX && py == 1 && !Took(x, after.ranges[0], after.ranges[1]))
         RC_FAIL("equal ends were not widened");
     } else if (op == opPropEnd || op == opSmithEnd) {
       dirX = after.ranges[1] < after.ranges[0] ? -1 : 1;
@@ -487,7 +511,12 @@ RC_GTEST_PROP(ChartCalls, EveryCallLeavesTheChartAsAFreshOneWithItsSettings, ())
       if (allowed && (onX ? after.logX : after.logY) != flag)
         RC_FAIL("an allowed logarithmic switch was refused");
     } else if (op == opIso) {
-      iso = flag;
+      // Taken where every layer's Y can be made isometric, refused where one cannot.
+      if (flag && !smith && everyLayerHolds && !code->Isometric())
+        RC_FAIL("an isometric switch every layer can take was refused");
+      if (flag && !smith && someLayerCannot && !wasIsometric && code->Isometric())
+        RC_FAIL("an isometric switch a layer cannot take was taken");
+      iso = flag && (smith || code->Isometric());
     } else if (op == opBounds || op == opMargin || op == opRim) {
       iso = smith || code->Isometric();  // recentred on the new data area
     } else if (op == opMinRange && changed && !smith) {
@@ -557,6 +586,22 @@ TEST(ChartCalls, RefusedHalvesDatesOnLogarithmicAxesResizesAndEqualEndsOfLargeVa
     EXPECT_TRUE(c->Isometric());
     EXPECT_NEAR(c->GetScalePropsY(1)->Center(), 1005, 1e-9);
     EXPECT_LT(c->GetScalePropsY(1)->RangeHigh() - c->GetScalePropsY(1)->RangeLow(), 10);
+    EXPECT_EQ(Broken(*c), "");
+  }
+  {
+    SCOPED_TRACE("a resize a logarithmic Y cannot follow ends isometry");
+    auto c = Fresh();
+    c->ForceRange(1, 0, 1, 10, 10);
+    c->GetScalePropsY(1)->SetLogAx(true);
+    c->SetIsoMetric(true);  // Y about 5.5 -+ 3.7: taken
+    ASSERT_TRUE(c->Isometric());
+    c->ForceRange(1, 0, 1, 1000, 10);  // X widened on its own: the chart keeps its setting
+    c->SetBounds(0, 0, 500, 300);      // Y would need about 5.5 -+ 300
+    EXPECT_FALSE(c->Isometric());
+    c->GetScalePropsY(1)->SetLogAx(false);  // no longer held back, but no longer isometric
+    c->SetBounds(0, 0, 400, 300);
+    EXPECT_FALSE(c->Isometric());
+    EXPECT_NEAR(c->GetScalePropsY(1)->RangeHigh(), 10, 1e-12);
     EXPECT_EQ(Broken(*c), "");
   }
   {
