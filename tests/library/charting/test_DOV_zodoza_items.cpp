@@ -397,17 +397,17 @@ TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
   }
 }
 
-// A growing array of the index's storage (the list's table of pages, the index's levels), grown
-// by appends and resizes in steps of any size to half a megabyte to a megabyte (its room stays
-// below a huge page, whose last one is faulted whole by design), holds the values written (a
-// formula of their place) and keeps resident, as the system counts it, what it holds and little
-// more: the room it outgrew is given back, also where the heap keeps large blocks to itself, as
-// it does in a program that freed a larger block before. Given back whole, it leaves nothing
+// A growing array of the index's storage (the list's table of pages and contiguous records, the
+// index's levels), grown by appends and resizes in steps of any size to half a megabyte to three
+// megabytes, holds the values written (a formula of their place) and keeps resident, as the
+// system counts it, what it holds and little more (from a huge page on, its last huge page
+// whole): the room it outgrew is given back, also where the heap keeps large blocks to itself,
+// as it does in a program that freed a larger block before. Given back whole, it leaves nothing
 // resident.
 RC_GTEST_PROP(IndexStorage, GrowsWithoutKeepingWhatItOutgrew, ()) {
   using TValues = ZOdozaIndexStorage::TArray<std::uint64_t>;
   const auto Value = [](std::size_t I) { return I * 0x9E3779B97F4A7C15ull + 1; };
-  const std::size_t n = *rc::gen::inRange<std::size_t>(65536, 131073);
+  const std::size_t n = *rc::gen::inRange<std::size_t>(65536, 400000);
   // Steps taken in turn, an append of each value (odd) or a resize (even), all drawn first: the
   // drawing takes memory of its own.
   const auto steps = *rc::gen::nonEmpty(
@@ -434,12 +434,15 @@ RC_GTEST_PROP(IndexStorage, GrowsWithoutKeepingWhatItOutgrew, ()) {
       }
     }
     for (std::size_t i = 0; i < n; ++i) RC_ASSERT(values[i] == Value(i));
-    const std::size_t held = n * sizeof(std::uint64_t);
+    const std::size_t held = n * sizeof(std::uint64_t), huge = std::size_t{2} << 20;
     if (measured) {
       const std::size_t now = peak_memory::StatusBytes("VmRSS");
       const std::size_t resident = now - std::min(start, now);
       RC_LOG() << n << " values, " << held << " bytes, resident " << resident;
-      RC_ASSERT(resident <= held + held / 8 + (std::size_t{128} << 10));
+      const std::size_t room = values.capacity() * sizeof(std::uint64_t) >= huge
+                                   ? (held + huge - 1) / huge * huge
+                                   : held + held / 8;
+      RC_ASSERT(resident <= room + (std::size_t{128} << 10));
     }
   }
   if (measured) {
