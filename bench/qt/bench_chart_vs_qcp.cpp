@@ -12,8 +12,9 @@
 // comparison library's adaptive sampling). Both libraries take a scene's samples from the same
 // generator, each its cheapest way. Run it on one core (taskset -c N). KESTAL_FRESH=name,name
 // adds, for those scenes, the first build in fresh processes (this program run again for each
-// library alone): its time and the memory per sample. The comparison library is used here and
-// nowhere else.
+// library alone): its time and the memory per sample; KESTAL_FRESH_MAPS=1 has those processes
+// tell where their memory lies at the start, after the build and after the first paint. The
+// comparison library is used here and nowhere else.
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <malloc.h>
 #include <time.h>
 
 #include "Forms.h"
@@ -465,6 +468,49 @@ void RunScene(const bench_scene::TScene& S) {
 }
 
 // ---- the first build in a fresh process ------------------------------------------------------
+// With KESTAL_FRESH_MAPS set, a fresh child tells on its standard error where its memory lies at
+// Phase: every mapping of a megabyte or more resident, its size, what of it is resident and
+// what in huge pages, and the process's totals with the heap's (what its blocks hold, what it
+// keeps free, what it mapped for large blocks).
+void PrintMaps(const char* Phase) {
+  if (std::getenv("KESTAL_FRESH_MAPS") == nullptr) return;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line, range;
+  double size = 0, rss = 0, huge = 0, allRss = 0, allHuge = 0;
+  const auto Flush = [&] {
+    if (!range.empty() && rss >= 1024)
+      std::fprintf(stderr, "  %-6s %s size %8.0f KiB rss %8.0f KiB huge %8.0f KiB\n", Phase,
+                   range.c_str(), size, rss, huge);
+    allRss += rss;
+    allHuge += huge;
+  };
+  while (std::getline(smaps, line)) {
+    double v = 0;
+    if (std::sscanf(line.c_str(), "Size: %lf", &v) == 1) {
+      size = v;
+    } else if (std::sscanf(line.c_str(), "Rss: %lf", &v) == 1) {
+      rss = v;
+    } else if (std::sscanf(line.c_str(), "AnonHugePages: %lf", &v) == 1) {
+      huge = v;
+    } else {
+      const std::string first = line.substr(0, line.find(' '));
+      if (first.find('-') != std::string::npos &&
+          first.find_first_not_of("0123456789abcdef-") == std::string::npos) {
+        Flush();
+        range = first;
+        size = rss = huge = 0;
+      }
+    }
+  }
+  Flush();
+  const struct mallinfo2 heap = mallinfo2();
+  std::fprintf(stderr,
+               "  %-6s all rss %.0f KiB huge %.0f KiB; heap in use %zu KiB, free %zu KiB, "
+               "mapped blocks %zu KiB\n",
+               Phase, allRss, allHuge, heap.uordblks >> 10, heap.fordblks >> 10,
+               heap.hblkhd >> 10);
+}
+
 // A scene built by one library alone, as the first thing a process does (KESTAL_FRESH_SIDE ours
 // or comparison, KESTAL_FRESH_SCENE its name): its CPU time from creating the chart to the last
 // sample taken, and its peak memory above the start, after the build and after the first full
@@ -475,6 +521,7 @@ int FreshChild(const char* Side, const char* Name) {
     if (std::string_view(s.Name) == Name) scene = &s;
   if (scene == nullptr) return 2;
   const bench_scene::TScene& S = *scene;
+  PrintMaps("start");
   peak_memory::TPeakAbove peak;
   double build = 0, built = 0, painted = 0;
   if (std::string_view(Side) == "ours") {
@@ -483,9 +530,11 @@ int FreshChild(const char* Side, const char* Name) {
     o.Build(S);
     build = CpuMs() - a;
     built = static_cast<double>(peak.Bytes());
+    PrintMaps("built");
     o.chart.SetSuppressPaint(false);
     o.chart.Repaint();
     painted = static_cast<double>(peak.Bytes());
+    PrintMaps("shown");
   } else {
     const double a = CpuMs();
     TSceneTheirs t(S);

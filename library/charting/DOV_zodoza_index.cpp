@@ -19,9 +19,19 @@ std::uint64_t NewStamp() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// From this size on a block is a mapping of its own: growing it moves its pages (mremap) rather
+// than copying them, and giving it back returns its memory at once (a freed heap block of this
+// size stays resident in the heap, and a growing array frees one at every step).
+constexpr std::size_t kMappedBytes = std::size_t{64} << 10;
+constexpr std::size_t kSmallPage = std::size_t{4} << 10;
 
-// The bytes mapped for a large block of Bytes: whole huge pages.
-std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + kHugePage - 1) / kHugePage * kHugePage; }
+bool Mapped(std::size_t Bytes) { return Bytes >= kMappedBytes; }
+// The bytes mapped for a block of Bytes of its own: whole huge pages from one huge page on,
+// else whole small pages.
+std::size_t MappedBytes(std::size_t Bytes) {
+  const std::size_t page = Bytes >= kHugePage ? kHugePage : kSmallPage;
+  return (Bytes + page - 1) / page * page;
+}
 }  // namespace
 
 void* ZOdozaIndexStorage::MapHugeAligned(std::size_t Bytes) {
@@ -40,13 +50,17 @@ void* ZOdozaIndexStorage::MapHugeAligned(std::size_t Bytes) {
 }
 
 void* ZOdozaIndexStorage::Allocate(std::size_t Bytes) {
-  if (Bytes < kHugePage) return ::operator new(Bytes);
-  return MapHugeAligned(MappedBytes(Bytes));
+  if (!Mapped(Bytes)) return ::operator new(Bytes);
+  if (Bytes >= kHugePage) return MapHugeAligned(MappedBytes(Bytes));
+  void* const m =
+      mmap(nullptr, MappedBytes(Bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  return m;
 }
 
 void ZOdozaIndexStorage::Free(void* Data, std::size_t Bytes) noexcept {
   if (Data == nullptr) return;
-  if (Bytes < kHugePage)
+  if (!Mapped(Bytes))
     ::operator delete(Data);
   else
     munmap(Data, MappedBytes(Bytes));
@@ -54,12 +68,16 @@ void ZOdozaIndexStorage::Free(void* Data, std::size_t Bytes) noexcept {
 
 void* ZOdozaIndexStorage::Reallocate(void* Data, std::size_t Bytes, std::size_t Used,
                                      std::size_t NewBytes) {
-  if (Data != nullptr && Bytes >= kHugePage && NewBytes >= kHugePage) {
+  // A mapping stays one while it keeps its kind of pages; one that turns to huge pages is
+  // mapped afresh on their bounds.
+  if (Data != nullptr && Mapped(Bytes) && Mapped(NewBytes) &&
+      (Bytes >= kHugePage) == (NewBytes >= kHugePage)) {
     const std::size_t from = MappedBytes(Bytes), to = MappedBytes(NewBytes);
     if (from == to) return Data;
     void* const moved = mremap(Data, from, to, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
-    if (to > from) madvise(moved, to, MADV_HUGEPAGE);  // refusal changes nothing but speed
+    if (to > from && NewBytes >= kHugePage)
+      madvise(moved, to, MADV_HUGEPAGE);  // refusal changes nothing but speed
     return moved;
   }
   void* const fresh = NewBytes > 0 ? Allocate(NewBytes) : nullptr;

@@ -137,12 +137,16 @@ struct TItemStretch {
 };
 static_assert(sizeof(TItemStretch) <= 176, "a stretch of the index keeps its fields without holes");
 
-// Storage for the index's levels and the list's table of pages: from 2 MiB on a mapping of its
-// own on huge-page bounds, asked to be backed by huge pages (a growing list's summaries would
-// otherwise fault in a 4 KiB page every few appends, and each fault costs more than folding the
-// items it holds); smaller from the heap. A mapping grows in place or moves its pages
-// (mremap): growing never holds the old and the new copy at once, and the room not yet written
-// takes no memory.
+// Storage for the index's levels and the list's table of pages and contiguous records: from
+// 2 MiB on a mapping of its own on huge-page bounds, asked to be backed by huge pages (a growing
+// list's summaries would otherwise fault in a 4 KiB page every few appends, and each fault costs
+// more than folding the items it holds); from 64 KiB on a mapping of its own in small pages;
+// smaller from the heap. A mapping grows in place or moves its pages (mremap): growing never
+// holds the old and the new copy at once but where it turns to huge pages, the room not yet
+// written takes no memory, and a mapping given back leaves nothing resident behind (a growing
+// array in the heap would leave every block it outgrew). The last huge page being written is
+// faulted whole (up to 2 MiB an array beyond what it holds): in small pages the writing would
+// cost several times more.
 namespace ZOdozaIndexStorage {
 // Bytes (whole pages) mapped from a huge page's boundary on and advised for huge pages; given
 // back with munmap.

@@ -336,7 +336,6 @@ public:
     std::swap(FSize, Other.FSize);
     std::swap(FFlat, Other.FFlat);
     std::swap(FFlatCapacity, Other.FFlatCapacity);
-    std::swap(FMappedBytes, Other.FMappedBytes);
     std::swap(FLastShared, Other.FLastShared);
     FStore.Swap(Other.FStore);
     FIndex.Swap(Other.FIndex);
@@ -417,7 +416,6 @@ private:
   // The contiguous array once the list is one (the pages then point into it), else null.
   TrcChartItem* FFlat = nullptr;
   size_t FFlatCapacity = 0;
-  size_t FMappedBytes = 0;  // the array's mapping of its own, or 0: from the heap
   TItemPageStore FStore;    // the pages, while the list is not one array
   char* FLastShared = nullptr;  // the shared record taken last, while a page holds it
   mutable TItemIndex FIndex;

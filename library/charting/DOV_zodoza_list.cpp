@@ -8,7 +8,6 @@
 #include <utility>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include "DOV_streams.h"
 #include "DOV_zodoza.h"
@@ -41,21 +40,6 @@ bool Matches(const TrcChartItem& it, Integer Tag, Integer TagMask, Integer ItemC
   return (TagMask == 0 || (it.Tag & TagMask) == (Tag & TagMask)) &&
          (ItemKind == tkEverything || it.ItemKind == ItemKind) &&
          (ItemClass == kAnyClass || it.ItemClass == ItemClass);
-}
-
-// Below one huge page there is nothing to gain from asking for huge pages.
-constexpr size_t kLargeStorageBytes = size_t{2} << 20;
-
-// Large storage is asked to be backed by huge pages where the system offers them: a million-point
-// plot fills hundreds of megabytes, and faulting them in 4 KiB pages costs more than writing the
-// records. Only whole pages inside the block are advised; refusal changes nothing but speed.
-void AdviseLargeStorage(const void* Data, size_t Bytes) {
-  if (Bytes < kLargeStorageBytes) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(Data);
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = (begin + Bytes) / page * page;
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 TrcChartItem NoItem() {
@@ -103,34 +87,6 @@ static_assert(TItemPageStore::kSharedBytes >= kRecordBytes + sizeof(THolders) &&
               TItemPageStore::kSharedBytes % 64 == 0 && kRecordBytes % alignof(THolders) == 0);
 THolders& HoldersOf(char* Shared) { return *reinterpret_cast<THolders*>(Shared + kRecordBytes); }
 static_assert(kWholePageBytes == kPageItems * kRecordBytes && kWholePageBytes % 64 == 0);
-// A contiguous array of this size and more is mapped by itself, so that growing it moves its
-// pages to a larger mapping (mremap) rather than copying them.
-constexpr size_t kMappedStorageBytes = size_t{64} << 10;
-
-void* AllocPage(size_t Bytes) {
-  void* const p = std::malloc(Bytes);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-// Room for Bytes: a mapping of its own from kMappedStorageBytes on (Mapped its size), else from
-// the heap (Mapped 0).
-void* AllocArray(size_t Bytes, size_t& Mapped) {
-  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  Mapped = Bytes >= kMappedStorageBytes ? (Bytes + page - 1) / page * page : 0;
-  if (Mapped == 0) return AllocPage(std::max<size_t>(Bytes, 1));
-  void* const p = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  AdviseLargeStorage(p, Mapped);
-  return p;
-}
-
-void FreeArray(void* Data, size_t Mapped) {
-  if (Mapped > 0)
-    munmap(Data, Mapped);
-  else
-    std::free(Data);
-}
 }  // namespace
 
 // Slabs grow with the store, from 16 KiB to 32 MiB (from 1 MiB on to 2 MiB at once); from 2 MiB
@@ -299,8 +255,8 @@ void TRcItemContainer::Unpack(TItemPage& P) {
 void TRcItemContainer::Flatten() {
   if (FFlat != nullptr) return;
   const size_t capacity = std::max<size_t>(FPages.size(), 1) * kPageItems;
-  size_t mapped = 0;
-  auto* const flat = static_cast<TrcChartItem*>(AllocArray(capacity * kRecordBytes, mapped));
+  auto* const flat =
+      static_cast<TrcChartItem*>(ZOdozaIndexStorage::Allocate(capacity * kRecordBytes));
   for (size_t k = 0; k < FPages.size(); ++k) {
     TItemPage& p = FPages[k];
     char* const to = reinterpret_cast<char*>(flat + k * kPageItems);
@@ -318,28 +274,15 @@ void TRcItemContainer::Flatten() {
   FLastShared = nullptr;
   FFlat = flat;
   FFlatCapacity = capacity;
-  FMappedBytes = mapped;
 }
 
 void TRcItemContainer::GrowFlat(size_t Capacity) {
   if (Capacity > std::numeric_limits<size_t>::max() / kRecordBytes / 2) throw std::bad_alloc();
-  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t bytes = Capacity * kRecordBytes;
-  void* grown = nullptr;
-  size_t mapped = 0;
-  if (FMappedBytes > 0 && bytes >= kMappedStorageBytes) {
-    mapped = (bytes + page - 1) / page * page;
-    grown = mremap(FFlat, FMappedBytes, mapped, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) throw std::bad_alloc();
-    AdviseLargeStorage(grown, mapped);  // once it is large enough
-  } else {
-    grown = AllocArray(bytes, mapped);
-    std::memcpy(grown, static_cast<const void*>(FFlat), std::min(FSize, Capacity) * kRecordBytes);
-    FreeArray(FFlat, FMappedBytes);
-  }
-  FFlat = static_cast<TrcChartItem*>(grown);
+  FFlat = static_cast<TrcChartItem*>(
+      ZOdozaIndexStorage::Reallocate(FFlat, FFlatCapacity * kRecordBytes,
+                                     std::min(FSize, Capacity) * kRecordBytes,
+                                     Capacity * kRecordBytes));
   FFlatCapacity = Capacity;
-  FMappedBytes = mapped;
   for (size_t k = 0; k < FPages.size(); ++k) {
     char* const at = reinterpret_cast<char*>(FFlat + k * kPageItems);
     FPages[k] = {at, at, kRecordBytes, kRecordBytes};
@@ -347,18 +290,18 @@ void TRcItemContainer::GrowFlat(size_t Capacity) {
 }
 
 void TRcItemContainer::Release() {
-  if (FFlat != nullptr) FreeArray(FFlat, FMappedBytes);
+  ZOdozaIndexStorage::Free(FFlat, FFlatCapacity * kRecordBytes);
   FStore.Clear();
   FLastShared = nullptr;
   FPages.clear();
   FFlat = nullptr;
-  FFlatCapacity = FMappedBytes = 0;
+  FFlatCapacity = 0;
   FSize = 0;
 }
 
 size_t TRcItemContainer::Bytes() const {
   size_t bytes = FPages.capacity() * sizeof(TItemPage);
-  if (FFlat != nullptr) return bytes + (FMappedBytes > 0 ? FMappedBytes : FFlatCapacity * kRecordBytes);
+  if (FFlat != nullptr) return bytes + FFlatCapacity * kRecordBytes;
   return bytes + FStore.Bytes();
 }
 

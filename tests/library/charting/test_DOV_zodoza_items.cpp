@@ -4,12 +4,14 @@
 // them up as it would whole records. Also what a packed list costs in memory.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -18,6 +20,7 @@
 
 #include "DOV_zodoza.h"
 #include "DOV_zodoza_files.h"
+#include "PeakMemory.h"
 #include "TestSupport.h"
 
 namespace {
@@ -391,5 +394,59 @@ TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
     const double perRecord = static_cast<double>(c.Bytes()) / static_cast<double>(c.size());
     EXPECT_LE(perRecord, k.MaxBytesPerRecord);
     EXPECT_GE(perRecord, k.MinBytesPerRecord);
+  }
+}
+
+// A growing array of the index's storage (the list's table of pages and contiguous records, the
+// index's levels), grown by appends and resizes in steps of any size to half a megabyte to three
+// megabytes, holds the values written (a formula of their place) and keeps resident, as the
+// system counts it, what it holds and little more (from a huge page on, its last huge page
+// whole): the room it outgrew is given back, also where the heap keeps large blocks to itself,
+// as it does in a program that freed a larger block before. Given back whole, it leaves nothing
+// resident.
+RC_GTEST_PROP(IndexStorage, GrowsWithoutKeepingWhatItOutgrew, ()) {
+  using TValues = ZOdozaIndexStorage::TArray<std::uint64_t>;
+  const auto Value = [](std::size_t I) { return I * 0x9E3779B97F4A7C15ull + 1; };
+  const std::size_t n = *rc::gen::inRange<std::size_t>(65536, 400000);
+  // Steps taken in turn, an append of each value (odd) or a resize (even), all drawn first: the
+  // drawing takes memory of its own.
+  const auto steps = *rc::gen::nonEmpty(
+      rc::gen::container<std::vector<std::size_t>>(rc::gen::inRange<std::size_t>(1, 40000)));
+  {
+    const std::size_t large = std::size_t{4} << 20;
+    char* const block = static_cast<char*>(std::malloc(large));
+    RC_ASSERT(block != nullptr);
+    std::memset(block, 1, large);
+    std::free(block);
+  }
+  const bool measured = !peak_memory::kShadowMemory && peak_memory::TPeakAbove().Measured();
+  const std::size_t start = peak_memory::StatusBytes("VmRSS");
+  {
+    TValues values;
+    for (std::size_t k = 0; values.size() < n; ++k) {
+      const std::size_t s = steps[k % steps.size()], from = values.size();
+      const std::size_t to = std::min(n, from + s / 2 + 1);
+      if (s % 2 == 1) {
+        for (std::size_t i = from; i < to; ++i) values.push_back(Value(i));
+      } else {
+        values.resize(to);
+        for (std::size_t i = from; i < to; ++i) values[i] = Value(i);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) RC_ASSERT(values[i] == Value(i));
+    const std::size_t held = n * sizeof(std::uint64_t), huge = std::size_t{2} << 20;
+    if (measured) {
+      const std::size_t now = peak_memory::StatusBytes("VmRSS");
+      const std::size_t resident = now - std::min(start, now);
+      RC_LOG() << n << " values, " << held << " bytes, resident " << resident;
+      const std::size_t room = values.capacity() * sizeof(std::uint64_t) >= huge
+                                   ? (held + huge - 1) / huge * huge
+                                   : held + held / 8;
+      RC_ASSERT(resident <= room + (std::size_t{128} << 10));
+    }
+  }
+  if (measured) {
+    const std::size_t now = peak_memory::StatusBytes("VmRSS");
+    RC_ASSERT(now <= start + (std::size_t{128} << 10));
   }
 }
