@@ -303,9 +303,23 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     };
     // A point's row (the values of a row kept for it where the rows' ends are read: below).
     const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
-    // Values of row R, Lo to Hi, kept (false where none are).
+    // Values of row R, Lo to Hi (false where none are kept). The rows a line's ends reach are
+    // met again and again in the columns about, each row's values are asked for once here.
+    struct TRowValues {
+      Integer Row = std::numeric_limits<Integer>::min();
+      Double Lo = 1, Hi = 0;
+      bool Has = false;
+    };
+    std::array<TRowValues, 64> rowValues{};
     const auto ValuesOf = [&](Integer R, Double& Lo, Double& Hi) {
-      return d.Y.ValuesOf(static_cast<Integer>(R - offY), Lo, Hi);
+      TRowValues& v = rowValues[static_cast<std::size_t>(R) % rowValues.size()];
+      if (v.Row != R) {
+        v.Row = R;
+        v.Has = d.Y.ValuesOf(static_cast<Integer>(R - offY), v.Lo, v.Hi);
+      }
+      Lo = v.Lo;
+      Hi = v.Hi;
+      return v.Has;
     };
     // The stay under way, up to item End, kept; the line ends there where Ends. False where its
     // points leave the box or the map, or the line has too many stays.
@@ -342,11 +356,20 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         return gathered == col && (rows[static_cast<size_t>(m / 64)] >> (m % 64) & 1u) != 0;
       };
       if (Ends && (f == a || f == b) && !Set(f)) {
-        // (A row painted by a line before in the column needs no reading. The values of F are
-        // kept: a line ending on the row it stands on reads them again and again.)
-        const Integer p = static_cast<Integer>(f - offY);
-        if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
-        TOnPixel onF(Row, f, lastY);
+        // (A row painted by a line before in the column needs no reading.) The values of F
+        // and of the rows beside it tell most points on F or off it without their rows.
+        Double onLo = lastY, onHi = lastY, offLo = -TItemStretch::kNone,
+               offHi = TItemStretch::kNone, vLo = 0, vHi = 0;
+        if (ValuesOf(f, vLo, vHi)) {
+          onLo = std::min(onLo, vLo);
+          onHi = std::max(onHi, vHi);
+        }
+        for (const Integer q : {f - 1, f + 1}) {
+          if (!ValuesOf(q, vLo, vHi)) continue;
+          if (vHi < onLo) offLo = std::max(offLo, vHi);
+          if (vLo > onHi) offHi = std::min(offHi, vLo);
+        }
+        TOnPixel onF(Row, f, onLo, onHi, offLo, offHi);
         bool trailing = true, painted = false;  // among the last points on F; F is painted
         for (Integer m = End - 1; m >= at && !painted; --m) {
           const bool on = onF(list.Y(m));
@@ -489,9 +512,26 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                                             : gap == j - 1 && std::isfinite(X(a)) &&
                                                   std::isfinite(Y(a));
                   if (Lines && before) {
-                    std::size_t g = subEnd;
-                    while (g > a && std::isfinite(X(g - 1)) && std::isfinite(Y(g - 1))) --g;
-                    if (g > a) {
+                    // The sub-blocks with gaps after it, each in the column with its values
+                    // covered, are passed with it: a line going on into one from the sub-block
+                    // before is covered as well (its points lie in both extents). Only the last
+                    // one's last gap is looked for.
+                    const auto Covered = [&](const TItemIndex::TExtent& E) {
+                      return E.XMin >= left && E.XMax <= right && E.YMin >= low && E.YMax <= high;
+                    };
+                    const auto Finite = [&](std::size_t A) {
+                      return std::isfinite(X(A)) && std::isfinite(Y(A));
+                    };
+                    const std::size_t pageStop = a + static_cast<std::size_t>(stop - j);
+                    std::size_t last = subEnd;  // the end of the sub-blocks passed
+                    while (last + TItemIndex::kSub <= pageStop &&
+                           (holed >> (last / TItemIndex::kSub) & 1u) != 0 &&
+                           Covered(ext[last / TItemIndex::kSub]))
+                      last += TItemIndex::kSub;
+                    const std::size_t from = last == subEnd ? a : last - TItemIndex::kSub;
+                    std::size_t g = last;
+                    while (g > from && Finite(g - 1)) --g;
+                    if (g > from) {
                       --g;  // the last gap
                       passedGap = j + static_cast<Integer>(g - a);
                       passedFrom = n > 0 ? j : j - 1;
@@ -499,15 +539,16 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                       passedLastY = ly;
                       ended = passed = true;
                       gap = passedGap;
-                      n = static_cast<Integer>(subEnd - 1 - g);
+                      n = static_cast<Integer>(last - 1 - g);
                       if (n > 0) {
+                        const TItemIndex::TExtent& f = ext[(last - 1) / TItemIndex::kSub];
                         stayAt = gap + 1;
                         fy = Y(g + 1);
-                        ly = Y(subEnd - 1);
-                        l = e.YMin;
-                        h = e.YMax;
+                        ly = Y(last - 1);
+                        l = f.YMin;
+                        h = f.YMax;
                       }
-                      const std::size_t step = subEnd - 1 - a;
+                      const std::size_t step = last - 1 - a;
                       j += static_cast<Integer>(step);
                       a += step;
                       continue;
