@@ -304,7 +304,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     // A point's row (the values of a row kept for it where the rows' ends are read: below).
     const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
     // Values of row R, Lo to Hi (false where none are kept). The rows a line's ends reach are
-    // met again and again in the columns about, each row's values are asked for once here.
+    // met again and again in the columns about: each row's values are asked for once here.
     struct TRowValues {
       Integer Row = std::numeric_limits<Integer>::min();
       Double Lo = 1, Hi = 0;
@@ -512,26 +512,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                                             : gap == j - 1 && std::isfinite(X(a)) &&
                                                   std::isfinite(Y(a));
                   if (Lines && before) {
-                    // The sub-blocks with gaps after it, each in the column with its values
-                    // covered, are passed with it: a line going on into one from the sub-block
-                    // before is covered as well (its points lie in both extents). Only the last
-                    // one's last gap is looked for.
-                    const auto Covered = [&](const TItemIndex::TExtent& E) {
-                      return E.XMin >= left && E.XMax <= right && E.YMin >= low && E.YMax <= high;
-                    };
-                    const auto Finite = [&](std::size_t A) {
-                      return std::isfinite(X(A)) && std::isfinite(Y(A));
-                    };
-                    const std::size_t pageStop = a + static_cast<std::size_t>(stop - j);
-                    std::size_t last = subEnd;  // the end of the sub-blocks passed
-                    while (last + TItemIndex::kSub <= pageStop &&
-                           (holed >> (last / TItemIndex::kSub) & 1u) != 0 &&
-                           Covered(ext[last / TItemIndex::kSub]))
-                      last += TItemIndex::kSub;
-                    const std::size_t from = last == subEnd ? a : last - TItemIndex::kSub;
-                    std::size_t g = last;
-                    while (g > from && Finite(g - 1)) --g;
-                    if (g > from) {
+                    std::size_t g = subEnd;
+                    while (g > a && std::isfinite(X(g - 1)) && std::isfinite(Y(g - 1))) --g;
+                    if (g > a) {
                       --g;  // the last gap
                       passedGap = j + static_cast<Integer>(g - a);
                       passedFrom = n > 0 ? j : j - 1;
@@ -539,16 +522,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                       passedLastY = ly;
                       ended = passed = true;
                       gap = passedGap;
-                      n = static_cast<Integer>(last - 1 - g);
+                      n = static_cast<Integer>(subEnd - 1 - g);
                       if (n > 0) {
-                        const TItemIndex::TExtent& f = ext[(last - 1) / TItemIndex::kSub];
                         stayAt = gap + 1;
                         fy = Y(g + 1);
-                        ly = Y(last - 1);
-                        l = f.YMin;
-                        h = f.YMax;
+                        ly = Y(subEnd - 1);
+                        l = e.YMin;
+                        h = e.YMax;
                       }
-                      const std::size_t step = last - 1 - a;
+                      const std::size_t step = subEnd - 1 - a;
                       j += static_cast<Integer>(step);
                       a += step;
                       continue;
