@@ -305,16 +305,24 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
     // Values of row R, Lo to Hi (false where none are kept). The rows a line's ends reach are
     // met again and again in the columns about: each row's values are asked for once here.
+    // (Set up as first asked for: most calls on a view zoomed in ask for none.)
     struct TRowValues {
-      Integer Row = std::numeric_limits<Integer>::min();
-      Double Lo = 1, Hi = 0;
-      bool Has = false;
+      Integer Row;
+      Double Lo, Hi;
+      bool Has;
     };
-    std::array<TRowValues, 64> rowValues{};
+    std::array<TRowValues, 64> rowValues;
+    bool rowValuesSet = false;
     const auto ValuesOf = [&](Integer R, Double& Lo, Double& Hi) {
+      if (!rowValuesSet) {
+        for (TRowValues& v : rowValues) v.Row = std::numeric_limits<Integer>::min();
+        rowValuesSet = true;
+      }
       TRowValues& v = rowValues[static_cast<std::size_t>(R) % rowValues.size()];
       if (v.Row != R) {
         v.Row = R;
+        v.Lo = 1;
+        v.Hi = 0;
         v.Has = d.Y.ValuesOf(static_cast<Integer>(R - offY), v.Lo, v.Hi);
       }
       Lo = v.Lo;
