@@ -303,9 +303,31 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     };
     // A point's row (the values of a row kept for it where the rows' ends are read: below).
     const auto Row = [&](Double y) { return ClampPixel(d.Y.SpanPixel(y) + offY); };
-    // Values of row R, Lo to Hi, kept (false where none are).
+    // Values of row R, Lo to Hi (false where none are kept). The rows a line's ends reach are
+    // met again and again in the columns about: each row's values are asked for once here.
+    // (Set up as first asked for: most calls on a view zoomed in ask for none.)
+    struct TRowValues {
+      Integer Row;
+      Double Lo, Hi;
+      bool Has;
+    };
+    std::array<TRowValues, 64> rowValues;
+    bool rowValuesSet = false;
     const auto ValuesOf = [&](Integer R, Double& Lo, Double& Hi) {
-      return d.Y.ValuesOf(static_cast<Integer>(R - offY), Lo, Hi);
+      if (!rowValuesSet) {
+        for (TRowValues& v : rowValues) v.Row = std::numeric_limits<Integer>::min();
+        rowValuesSet = true;
+      }
+      TRowValues& v = rowValues[static_cast<std::size_t>(R) % rowValues.size()];
+      if (v.Row != R) {
+        v.Row = R;
+        v.Lo = 1;
+        v.Hi = 0;
+        v.Has = d.Y.ValuesOf(static_cast<Integer>(R - offY), v.Lo, v.Hi);
+      }
+      Lo = v.Lo;
+      Hi = v.Hi;
+      return v.Has;
     };
     // The stay under way, up to item End, kept; the line ends there where Ends. False where its
     // points leave the box or the map, or the line has too many stays.
@@ -342,11 +364,20 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         return gathered == col && (rows[static_cast<size_t>(m / 64)] >> (m % 64) & 1u) != 0;
       };
       if (Ends && (f == a || f == b) && !Set(f)) {
-        // (A row painted by a line before in the column needs no reading. The values of F are
-        // kept: a line ending on the row it stands on reads them again and again.)
-        const Integer p = static_cast<Integer>(f - offY);
-        if (!d.Y.Keeps(p)) d.Y.KeepSpans(p, p);
-        TOnPixel onF(Row, f, lastY);
+        // (A row painted by a line before in the column needs no reading.) The values of F
+        // and of the rows beside it tell most points on F or off it without their rows.
+        Double onLo = lastY, onHi = lastY, offLo = -TItemStretch::kNone,
+               offHi = TItemStretch::kNone, vLo = 0, vHi = 0;
+        if (ValuesOf(f, vLo, vHi)) {
+          onLo = std::min(onLo, vLo);
+          onHi = std::max(onHi, vHi);
+        }
+        for (const Integer q : {f - 1, f + 1}) {
+          if (!ValuesOf(q, vLo, vHi)) continue;
+          if (vHi < onLo) offLo = std::max(offLo, vHi);
+          if (vLo > onHi) offHi = std::min(offHi, vLo);
+        }
+        TOnPixel onF(Row, f, onLo, onHi, offLo, offHi);
         bool trailing = true, painted = false;  // among the last points on F; F is painted
         for (Integer m = End - 1; m >= at && !painted; --m) {
           const bool on = onF(list.Y(m));

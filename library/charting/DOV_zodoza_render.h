@@ -147,12 +147,16 @@ inline bool PixelSpan(const TCustomZOdoza::TPixelAxis& A, Double Min, Double Pos
 // lies above a logarithmic axis' floor: TPixelAxis::Orders), PixelOf a value's pixel and Start
 // a value on P: the values on P make one span, so a value inside the span of those seen on P
 // is on it, and one at or beyond a value seen off P (away from P's) is off it; only the
-// others' pixels are worked out.
+// others' pixels are worked out. Where more is known, OnLo to OnHi lie on P (a span of values),
+// and values at or below OffLo or at or above OffHi off it.
 template <class TPixelOf>
 class TOnPixel {
  public:
   TOnPixel(const TPixelOf& PixelOf, Integer P, Double Start)
       : FPixelOf(PixelOf), FP(P), FOnLo(Start), FOnHi(Start) {}
+  TOnPixel(const TPixelOf& PixelOf, Integer P, Double OnLo, Double OnHi, Double OffLo,
+           Double OffHi)
+      : FPixelOf(PixelOf), FP(P), FOnLo(OnLo), FOnHi(OnHi), FOffLo(OffLo), FOffHi(OffHi) {}
   bool operator()(Double V) {
     if (V >= FOnLo && V <= FOnHi) return true;
     if (V <= FOffLo || V >= FOffHi) return false;
