@@ -468,11 +468,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       // The extents of the page's block (a page of the list is a block of the index), and its
       // sub-blocks of line points alone.
       const TItemIndex::TExtent* ext = nullptr;
-      unsigned whole = 0, holed = 0;
+      unsigned whole = 0, holed = 0, lastBreaks = 0;
       if ((j - static_cast<Integer>(a)) % TItemIndex::kBlock == 0) {
         const Integer b = (j - static_cast<Integer>(a)) / TItemIndex::kBlock;
         unsigned oneWay = 0, up = 0, broken = 0;
-        ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken);
+        ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken,
+                            &lastBreaks);
         whole = ~broken & ((1u << TItemIndex::kSubs) - 1);
         holed = broken;
       }
@@ -511,8 +512,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                   // lie in the column, their values covered (the extent bounds those with
                   // values), where the line before it, which ends at its first gap, is
                   // covered too: every line ending in it adds nothing, and what it leaves is
-                  // the line after its last gap, read from the end back to that gap. The last
-                  // line ended in it is read where it is the last of all (below).
+                  // the line after its last gap (on a page of line points alone every break
+                  // is a gap, and the extents keep the last one's place). The last line ended
+                  // in it is read where it is the last of all (below).
                   // Where no line is under way (just after a gap, at G - 1) the first point
                   // starts one, which must end in the sub-block: the gap stands before it as
                   // the place the last line is read back to.
@@ -520,10 +522,11 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                                             : gap == j - 1 && std::isfinite(X(a)) &&
                                                   std::isfinite(Y(a));
                   if (Lines && before) {
-                    std::size_t g = subEnd;
-                    while (g > a && std::isfinite(X(g - 1)) && std::isfinite(Y(g - 1))) --g;
-                    if (g > a) {
-                      --g;  // the last gap
+                    const std::size_t g =
+                        subEnd - TItemIndex::kSub +
+                        static_cast<std::size_t>(
+                            TItemIndex::LastBreakIn(lastBreaks, a / TItemIndex::kSub));
+                    if (g >= a) {  // the last gap
                       passedGap = j + static_cast<Integer>(g - a);
                       passedFrom = n > 0 ? j : j - 1;
                       passedFirstY = fy;
