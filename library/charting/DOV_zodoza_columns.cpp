@@ -497,16 +497,22 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           const auto Points = [&](auto Lines) {
             const Integer entry = j;
             for (; j < stop; ++j, ++a) {
-              // A sub-block of line points alone, all in the column, their values covered,
-              // adds nothing either: only its last point is read (its bounds stand for the
-              // others' values, which lie in rows set already). So does the rest of one with
-              // gaps, read on from just after a gap inside it.
+              // A sub-block of line points alone, all in the column, is taken from its
+              // extent: only its first and last points are read. Its bounds stand for the
+              // others' values in the extremes of the line's points but the last: they may
+              // take in its last point too, which changes no row the line paints (where the
+              // line goes on, that point is not its last; where it ends on it, whether its
+              // row is painted is read from the records, Leave). The rest of one with gaps,
+              // read on from just after a gap inside it, is passed where its values are
+              // covered (below).
               if ((a % TItemIndex::kSub == 0 || (Lines && j == entry && n == 0)) &&
                   j + static_cast<Integer>(TItemIndex::kSub - a % TItemIndex::kSub) <= stop &&
                   ((whole | holed) >> (a / TItemIndex::kSub) & 1u) != 0) {
                 const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
                 const std::size_t subEnd = a - a % TItemIndex::kSub + TItemIndex::kSub;
-                if (!(e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high)) {
+                if (!(e.XMin >= left && e.XMax <= right &&
+                      ((whole >> (a / TItemIndex::kSub) & 1u) != 0 ||
+                       (e.YMin >= low && e.YMax <= high)))) {
                 } else if ((holed >> (a / TItemIndex::kSub) & 1u) != 0) {
                   // So does one with gaps (on a page of line points alone) whose points all
                   // lie in the column, their values covered (the extent bounds those with
