@@ -468,11 +468,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       // The extents of the page's block (a page of the list is a block of the index), and its
       // sub-blocks of line points alone.
       const TItemIndex::TExtent* ext = nullptr;
-      unsigned whole = 0, holed = 0;
+      unsigned whole = 0, holed = 0, lastBreaks = 0;
       if ((j - static_cast<Integer>(a)) % TItemIndex::kBlock == 0) {
         const Integer b = (j - static_cast<Integer>(a)) / TItemIndex::kBlock;
         unsigned oneWay = 0, up = 0, broken = 0;
-        ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken);
+        ext = index.Extents(list, b, index.Block(list, count, b), oneWay, up, &broken,
+                            &lastBreaks);
         whole = ~broken & ((1u << TItemIndex::kSubs) - 1);
         holed = broken;
       }
@@ -496,23 +497,30 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           const auto Points = [&](auto Lines) {
             const Integer entry = j;
             for (; j < stop; ++j, ++a) {
-              // A sub-block of line points alone, all in the column, their values covered,
-              // adds nothing either: only its last point is read (its bounds stand for the
-              // others' values, which lie in rows set already). So does the rest of one with
-              // gaps, read on from just after a gap inside it.
+              // A sub-block of line points alone, all in the column, is taken from its
+              // extent: only its first and last points are read. Its bounds stand for the
+              // others' values in the extremes of the line's points but the last: they may
+              // take in its last point too, which changes no row the line paints (where the
+              // line goes on, that point is not its last; where it ends on it, whether its
+              // row is painted is read from the records, Leave). The rest of one with gaps,
+              // read on from just after a gap inside it, is passed where its values are
+              // covered (below).
               if ((a % TItemIndex::kSub == 0 || (Lines && j == entry && n == 0)) &&
                   j + static_cast<Integer>(TItemIndex::kSub - a % TItemIndex::kSub) <= stop &&
                   ((whole | holed) >> (a / TItemIndex::kSub) & 1u) != 0) {
                 const TItemIndex::TExtent& e = ext[a / TItemIndex::kSub];
                 const std::size_t subEnd = a - a % TItemIndex::kSub + TItemIndex::kSub;
-                if (!(e.XMin >= left && e.XMax <= right && e.YMin >= low && e.YMax <= high)) {
+                if (!(e.XMin >= left && e.XMax <= right &&
+                      ((whole >> (a / TItemIndex::kSub) & 1u) != 0 ||
+                       (e.YMin >= low && e.YMax <= high)))) {
                 } else if ((holed >> (a / TItemIndex::kSub) & 1u) != 0) {
                   // So does one with gaps (on a page of line points alone) whose points all
                   // lie in the column, their values covered (the extent bounds those with
                   // values), where the line before it, which ends at its first gap, is
                   // covered too: every line ending in it adds nothing, and what it leaves is
-                  // the line after its last gap, read from the end back to that gap. The last
-                  // line ended in it is read where it is the last of all (below).
+                  // the line after its last gap (on a page of line points alone every break
+                  // is a gap, and the extents keep the last one's place). The last line ended
+                  // in it is read where it is the last of all (below).
                   // Where no line is under way (just after a gap, at G - 1) the first point
                   // starts one, which must end in the sub-block: the gap stands before it as
                   // the place the last line is read back to.
@@ -520,10 +528,11 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                                             : gap == j - 1 && std::isfinite(X(a)) &&
                                                   std::isfinite(Y(a));
                   if (Lines && before) {
-                    std::size_t g = subEnd;
-                    while (g > a && std::isfinite(X(g - 1)) && std::isfinite(Y(g - 1))) --g;
-                    if (g > a) {
-                      --g;  // the last gap
+                    const std::size_t g =
+                        subEnd - TItemIndex::kSub +
+                        static_cast<std::size_t>(
+                            TItemIndex::LastBreakIn(lastBreaks, a / TItemIndex::kSub));
+                    if (g >= a) {  // the last gap
                       passedGap = j + static_cast<Integer>(g - a);
                       passedFrom = n > 0 ? j : j - 1;
                       passedFirstY = fy;

@@ -225,6 +225,7 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
   E.Subs.fill(TExtent{});
   const Integer first = B * kBlock;
   std::uint8_t oneWay = 0, goesUp = 0, broken = 0;
+  std::uint32_t lastBreaks = 0;
   // Each sub-block's bounds and whether its X goes one way, the records read through Point
   // and Kind (item I of the block).
   const auto Scan = [&](const auto& Point, const auto& Kind) {
@@ -233,6 +234,7 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
       TExtent& s = E.Subs[static_cast<size_t>(a / kSub)];
       bool up = true, down = true;
       Double before = 0;
+      Integer last = -1;  // the last break's place in the sub-block
       for (Integer i = a; i < b; ++i) {
         const Double* const p = Point(i);
         const Double x = p[0], y = p[1];
@@ -242,13 +244,17 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
         }
         before = x;
         if (Kind(i) != tkLineto || !std::isfinite(x) || !std::isfinite(y)) {
-          broken |= static_cast<std::uint8_t>(1u << (a / kSub));
+          last = i - a;
           continue;
         }
         s.XMin = std::min(s.XMin, x);
         s.XMax = std::max(s.XMax, x);
         s.YMin = std::min(s.YMin, y);
         s.YMax = std::max(s.YMax, y);
+      }
+      if (last >= 0) {
+        broken |= static_cast<std::uint8_t>(1u << (a / kSub));
+        lastBreaks |= static_cast<std::uint32_t>(last) << (a / kSub * kBreakBits);
       }
       // A sub-block of one item: its X goes one way where it is a number.
       if ((up || down) && !std::isnan(Point(a)[0])) {
@@ -282,17 +288,20 @@ void TItemIndex::Work(const TItemView& Items, Integer B, const TItemStretch& S,
   E.OneWay = oneWay;
   E.Up = goesUp;
   E.Broken = broken;
+  E.LastBreaks = lastBreaks;
   E.Stamp = S.Stamp;
 }
 
 const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B,
                                                const TItemStretch& S, unsigned& OneWay,
-                                               unsigned& Up, unsigned* Broken) {
+                                               unsigned& Up, unsigned* Broken,
+                                               unsigned* LastBreaks) {
   TBlockExtents& e = Keep(B);
   if (e.Stamp != S.Stamp || S.Stamp == 0) Work(Items, B, S, e);
   OneWay = e.OneWay;
   Up = e.Up;
   if (Broken != nullptr) *Broken = e.Broken;
+  if (LastBreaks != nullptr) *LastBreaks = e.LastBreaks;
   return e.Subs.data();
 }
 

@@ -288,11 +288,21 @@ public:
   // just asked for; OneWay gets a bit per sub-block (1 << k) whose items' X go one way, never
   // down or never up (none is NaN), and Up one per sub-block among those whose X never goes
   // down; Broken (where given) one per sub-block holding an item that is not a line-to with
-  // finite coordinates (a gap, a move, a mark). What it hands out stays in place until extents
-  // are next asked for or an append completes a block; asking for those of the same block or an
-  // earlier one moves none.
+  // finite coordinates (a gap, a move, a mark), and LastBreaks (where given) the place of the
+  // last such item in each of those sub-blocks, kBreakBits bits per sub-block (sub-block k's at
+  // bit k * kBreakBits; 0 for a sub-block without breaks). What it hands out stays in place
+  // until extents are next asked for or an append completes a block; asking for those of the
+  // same block or an earlier one moves none.
+  static constexpr int kBreakBits = 4;
+  static_assert(kSub <= (1 << kBreakBits) && kSubs * kBreakBits <= 32,
+                "a block's last breaks are kept in 32 bits");
+  // The place in sub-block K of its last break, from Extents' LastBreaks.
+  static Integer LastBreakIn(unsigned LastBreaks, Integer K) {
+    return static_cast<Integer>(LastBreaks >> (K * kBreakBits) & ((1u << kBreakBits) - 1));
+  }
   const TExtent* Extents(const TItemView& Items, Integer B, const TItemStretch& S,
-                         unsigned& OneWay, unsigned& Up, unsigned* Broken = nullptr);
+                         unsigned& OneWay, unsigned& Up, unsigned* Broken = nullptr,
+                         unsigned* LastBreaks = nullptr);
   // Asks for the extents kept for block B to be read into the cache, ahead of Extents.
   void PrefetchExtents(Integer B) const {
     const TBlockExtents* const k = Kept(B);
@@ -343,7 +353,10 @@ private:
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;
     std::uint8_t OneWay = 0, Up = 0, Broken = 0;
+    std::uint32_t LastBreaks = 0;  // (in the room the bytes above leave)
   };
+  static_assert(sizeof(TBlockExtents) == kSubs * sizeof(TExtent) + 16,
+                "a block's extents keep their bits in the room after the stamp");
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
   static constexpr size_t kChunkBlocks = 8;
   // Block B's kept extents (worked out or not), or null where its chunk was never taken.

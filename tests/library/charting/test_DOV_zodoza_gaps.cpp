@@ -42,6 +42,7 @@ TEST(ChartGapLines, LinesBetweenGapsPaintThePlainPicture) {
     const char* Name;
     std::vector<TGapPoint> Points;
     bool LastPainted;  // the last point's pixel, in the plain picture
+    int Gaps = 1;      // after each copy
   } cases[] = {
       {"turns inside a column, ends alone on its lowest", {{0, 0}, {0, -10}, {0, -5}, {0, 10}}, false},
       {"turns inside a column, ends alone on its highest", {{0, 0}, {0, 10}, {0, 5}, {0, -10}}, false},
@@ -55,6 +56,14 @@ TEST(ChartGapLines, LinesBetweenGapsPaintThePlainPicture) {
       {"crosses a column edge and comes back", {{0, 0}, {1.2, -10}, {0.1, 10}, {0.2, 5}}, true},
       {"leaves the column from its lowest", {{0, 0}, {0, 10}, {1.5, -5}}, false},
       {"crosses two columns and ends there alone", {{0, 0}, {2.1, -5}, {2.2, -15}, {2.3, -10}}, true},
+      // Sixteen points and sixteen gaps: each copy's line is a whole sub-block of the index,
+      // its last point alone beyond the others' row, or on it after leaving it.
+      {"a whole sub-block ending beyond the row of the others",
+       {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0.2, 10}}, false, 16},
+      {"a whole sub-block ending on its lowest, which it left before",
+       {{0, 10}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0.2, 10}}, true, 16},
   };
   constexpr int kCopies = 40;
   for (const Case& k : cases) {
@@ -77,7 +86,7 @@ TEST(ChartGapLines, LinesBetweenGapsPaintThePlainPicture) {
           else
             c.DrawTo(x, y);
         }
-        c.DrawTo(World(n, k.Points[0]).first, kNan);
+        for (int g = 0; g < k.Gaps; ++g) c.DrawTo(World(n, k.Points[0]).first, kNan);
       }
     });
     EXPECT_EQ(FirstDifference(p), "");

@@ -96,22 +96,30 @@ void ExpectHolds(const TRcItemContainer& C, const Records& Want) {
       if (l != 0) continue;
       // The sub-blocks' extents, from the records written: the bounds of their line points
       // with finite coordinates, and whether their X goes one way (never down or never up, no
-      // NaN among them).
+      // NaN among them), and which hold breaks (an item that is not a line point with
+      // finite coordinates) and where the last of them lies.
       unsigned oneWay = 0, up = 0, wantOneWay = 0, wantUp = 0;
-      const TItemIndex::TExtent* e = C.Index().Extents(v, n, got, oneWay, up);
+      unsigned broken = 0, lastBreaks = 0, wantBroken = 0;
+      const TItemIndex::TExtent* e =
+          C.Index().Extents(v, n, got, oneWay, up, &broken, &lastBreaks);
       for (Integer s = 0; s < TItemIndex::kSubs; ++s) {
         const Integer a = n * TItemIndex::kBlock + s * TItemIndex::kSub;
         const Integer b = std::min({a + TItemIndex::kSub, count, (n + 1) * TItemIndex::kBlock});
         if (a >= b) continue;
         TItemIndex::TExtent f;
         bool rises = true, falls = true;
+        Integer lastBreak = -1;
         for (Integer i = a; i < b; ++i) {
           const TrcChartItem& it = Want[static_cast<size_t>(i)];
           if (i + 1 < b) {
             rises = rises && it.x <= Want[static_cast<size_t>(i + 1)].x;
             falls = falls && it.x >= Want[static_cast<size_t>(i + 1)].x;
           }
-          if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) continue;
+          if (it.ItemKind != tkLineto || !std::isfinite(it.x) || !std::isfinite(it.y)) {
+            wantBroken |= 1u << s;
+            lastBreak = i - a;
+            continue;
+          }
           f.XMin = std::min(f.XMin, it.x);
           f.XMax = std::max(f.XMax, it.x);
           f.YMin = std::min(f.YMin, it.y);
@@ -123,7 +131,9 @@ void ExpectHolds(const TRcItemContainer& C, const Records& Want) {
         }
         RC_ASSERT(SameDouble(e[s].XMin, f.XMin) && SameDouble(e[s].XMax, f.XMax) &&
                   SameDouble(e[s].YMin, f.YMin) && SameDouble(e[s].YMax, f.YMax));
+        if (lastBreak >= 0) RC_ASSERT(TItemIndex::LastBreakIn(lastBreaks, s) == lastBreak);
       }
+      RC_ASSERT(broken == wantBroken);
       RC_ASSERT(oneWay == wantOneWay);
       RC_ASSERT(up == wantUp);
     }
