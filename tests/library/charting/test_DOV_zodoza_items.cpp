@@ -405,15 +405,39 @@ RC_GTEST_PROP(IndexSummary, StartsAndLastMarksAreTheRecordsAWalkFinds, ()) {
   CleazOdozaItem(base);
   base.CoordMode = cmAllWorld;
   Records want(*rc::gen::inRange<size_t>(1, 3 * TItemIndex::Span(1)));
-  // Gaps and moves now scarce, now dense, so that stretches with and without them both occur.
+  // Runs of one kind (a block or a group of marks alone before a line, say; some of marks
+  // without a point, which count nowhere) and gaps, gaps and moves within them now scarce, now
+  // dense, so that stretches with and without them both occur.
   const int breakOdds = *rc::gen::element(2, 40, 4000);
-  for (TrcChartItem& it : want) {
-    it = base;
-    it.ItemKind = *rc::gen::weightedOneOf<TrcItem>(
-        {{breakOdds, rc::gen::just(tkLineto)}, {breakOdds / 2 + 1, rc::gen::just(tkMarkAt)},
-         {1, rc::gen::just(tkMoveTo)}});
-    GenPoint(it);
-    if (*rc::gen::inRange(0, breakOdds) == 0) it.y = std::numeric_limits<Double>::quiet_NaN();
+  const size_t longest = *rc::gen::element<size_t>(1, 20, 300, 6000);
+  for (size_t i = 0; i < want.size();) {
+    // (A gap alone, now and then, whatever the odds of the others.)
+    const bool gap = *rc::gen::inRange(0, 8) == 0;
+    const TrcItem kind = gap ? tkLineto
+                             : *rc::gen::weightedOneOf<TrcItem>(
+                                   {{breakOdds, rc::gen::just(tkLineto)},
+                                    {breakOdds / 2 + 1, rc::gen::just(tkMarkAt)},
+                                    {1, rc::gen::just(tkMoveTo)}});
+    const bool pointless = gap || (kind == tkMarkAt && *rc::gen::inRange(0, 4) == 0);
+    const size_t length = gap ? 1 : *rc::gen::inRange<size_t>(1, longest + 1);
+    for (size_t e = std::min(want.size(), i + length); i < e; ++i) {
+      TrcChartItem& it = want[i];
+      it = base;
+      it.ItemKind = kind;
+      it.x = *rc::gen::inRange(-1000, 1000) / 8.0;
+      it.y = *rc::gen::inRange(-1000, 1000) / 8.0;
+      if (pointless || *rc::gen::inRange(0, breakOdds) == 0)
+        (*rc::gen::arbitrary<bool>() ? it.x : it.y) = *rc::gen::element(
+            std::numeric_limits<Double>::quiet_NaN(), std::numeric_limits<Double>::infinity());
+    }
+  }
+  // Often a lead of marks without a point: blocks and groups that hold nothing before the first
+  // that holds a line.
+  const size_t lead = *rc::gen::element<size_t>(0, 0, 64, 100, 4096, 5000);
+  for (size_t i = 0; i < std::min(lead, want.size()); ++i) {
+    want[i] = base;
+    want[i].ItemKind = tkMarkAt;
+    want[i].x = want[i].y = std::numeric_limits<Double>::quiet_NaN();
   }
   const WholeList whole(want);
   TItemIndex index;
