@@ -131,8 +131,9 @@ void TItemStretch::Fold(const TrcChartItem& It, Double x, Double y) {
     TailStarts = !gap;
     EndsWithMark = false;
     if (gap) return;
-    StartX = LastX = x;
-    StartY = LastY = y;
+    StartAt = Items - 1;
+    LastX = x;
+    LastY = y;
     Bound(x, y);
     return;
   }
@@ -145,10 +146,11 @@ void TItemStretch::Fold(const TrcChartItem& It, Double x, Double y) {
       return;
     }
   }
-  FoldPoint(kind == tkLineto, x, y);
+  FoldPoint(kind == tkLineto, x, y, Items - 1);
 }
 
 void TItemStretch::Join(const TItemStretch& Next) {
+  const Integer before = Items;  // Next's places in the stretch lie after these
   Items += Next.Items;
   Stamp = 0;
   if (!Next.Plot) Plot = false;
@@ -158,6 +160,8 @@ void TItemStretch::Join(const TItemStretch& Next) {
     *this = Next;
     Items = items;
     Stamp = 0;
+    StartAt += before;
+    LastMarkAt += before;
     return;
   }
   if (Next.Layer != Layer || Next.Class != Class || Next.LWid != LWid ||
@@ -173,15 +177,13 @@ void TItemStretch::Join(const TItemStretch& Next) {
     if (Breaks == 0) HeadLines = Lines + Next.HeadLines;
     Breaks += Next.Breaks;
     TailStarts = Next.TailStarts;
-    StartX = Next.StartX;
-    StartY = Next.StartY;
+    StartAt = before + Next.StartAt;
     LastX = Next.LastX;
     LastY = Next.LastY;
   } else if (Breaks > 0 && Next.HasLine) {
     if (!TailStarts) {
       TailStarts = true;
-      StartX = Next.FirstX;
-      StartY = Next.FirstY;
+      StartAt = before + Next.StartAt;  // Next's first line point, Next having no breaks
     }
     LastX = Next.LastX;
     LastY = Next.LastY;
@@ -196,6 +198,7 @@ void TItemStretch::Join(const TItemStretch& Next) {
       Fill = Next.Fill;
       FirstX = Next.FirstX;
       FirstY = Next.FirstY;
+      if (Breaks == 0) StartAt = before + Next.StartAt;
       LineYMin = Next.LineYMin;
       LineYMax = Next.LineYMax;
     }
@@ -208,8 +211,7 @@ void TItemStretch::Join(const TItemStretch& Next) {
   if (Next.HasMark) {
     HasMark = true;
     MarkCode = Next.MarkCode;
-    LastMarkX = Next.LastMarkX;
-    LastMarkY = Next.LastMarkY;
+    LastMarkAt = before + Next.LastMarkAt;
   }
   EndsWithMark = Next.EndsWithMark;
   XMin = std::min(XMin, Next.XMin);

@@ -66,6 +66,11 @@ struct TItemStretch {
   TColor Color = 0, Fill = 0;
   TColor TailColor = 0;  // (with the curves fed in pieces, below)
   Integer Breaks = 0, HeadLines = 0;  // (with the moves and gaps, below)
+  // Where the line last starts, as the item's place in the stretch (0: its first item): the
+  // first line point where there are no breaks (and a line), else the start after the last
+  // break (where TailStarts). A record's own point, read from the records where it is asked for.
+  Integer StartAt = 0;
+  Integer LastMarkAt = 0;  // the last mark's place in the stretch (where HasMark)
   // The bounds of the points of the line-to items, moves and marks (kNone, -kNone when none),
   // and the least of their X and Y above 0 (kNone when none): on a logarithmic axis the values at
   // or below its floor lie on one pixel, the others' pixels follow them.
@@ -74,13 +79,11 @@ struct TItemStretch {
   // The first and the last line point; the extent in Y of the line points before the last.
   Double FirstX = 0, FirstY = 0, LastX = 0, LastY = 0;
   Double LineYMin = kNone, LineYMax = -kNone;
-  Double LastMarkX = 0, LastMarkY = 0;  // the last mark's point
   // Moves and gaps. Where there are any: the line points before the first (HeadLines); whether
-  // the line has a start after the last (TailStarts: a move, or a line point after a gap) and
-  // its point. The bounds hold the moves' points too, and LastX, LastY is the last point of the
+  // the line has a start after the last (TailStarts: a move, or a line point after a gap), at
+  // StartAt. The bounds hold the moves' points too, and LastX, LastY is the last point of the
   // line, a move's or a line point's (the line's first and last points above stand for
   // stretches without breaks). Breaks counts them.
-  Double StartX = 0, StartY = 0;
   // Curves fed in pieces: a move (with finite coordinates) may bring another colour, which the
   // items after it up to the next such move keep (a move draws nothing; the plain path takes
   // the colour at the next item, after the line was started anew). Color is then the first
@@ -97,21 +100,22 @@ struct TItemStretch {
   void Fold(const TrcChartItem& It, Double X, Double Y);
   void Join(const TItemStretch& Next);
   // The finite point X, Y of a line point (Line) or a mark taken into the line, the marks and
-  // the bounds, once it is known to belong to the stretch's plot (Items is the caller's).
-  void FoldPoint(bool Line, Double X, Double Y) {
+  // the bounds, once it is known to belong to the stretch's plot: the point of the item at place
+  // At in the stretch (Items is the caller's).
+  void FoldPoint(bool Line, Double X, Double Y, Integer At) {
     if (Line) {
       if (!HasLine) {
         HasLine = true;
         FirstX = X;
         FirstY = Y;
+        if (Breaks == 0) StartAt = At;
       } else if (Breaks == 0) {
         LineYMin = std::min(LineYMin, LastY);
         LineYMax = std::max(LineYMax, LastY);
       }
       if (Breaks > 0 && !TailStarts) {
         TailStarts = true;
-        StartX = X;
-        StartY = Y;
+        StartAt = At;
       }
       LastX = X;
       LastY = Y;
@@ -119,8 +123,7 @@ struct TItemStretch {
       EndsWithMark = false;
     } else {
       HasMark = true;
-      LastMarkX = X;
-      LastMarkY = Y;
+      LastMarkAt = At;
       EndsWithMark = true;
     }
     Bound(X, Y);
@@ -135,7 +138,7 @@ struct TItemStretch {
     if (Y > 0) YPos = std::min(YPos, Y);
   }
 };
-static_assert(sizeof(TItemStretch) <= 176, "a stretch of the index keeps its fields without holes");
+static_assert(sizeof(TItemStretch) <= 152, "a stretch of the index keeps its fields without holes");
 
 // Storage for the index's levels and the list's table of pages and contiguous records: from
 // 2 MiB on a mapping of its own on huge-page bounds, asked to be backed by huge pages (a growing

@@ -358,7 +358,8 @@ Integer TCustomZOdoza::PassStretch(TCanvas* Canvas, const TItemStretch& S, bool 
     DenseBreak(Canvas);
     if (S.Recolored) TakePenColor(Canvas, BlackWhite ? kBlack : S.TailColor);
     if (S.TailStarts) {
-      DenseStart(Canvas, S.Layer, S.StartX, S.StartY);
+      const TItemView items = std::as_const(FData)->Container.View() + First;
+      DenseStart(Canvas, S.Layer, items.X(S.StartAt), items.Y(S.StartAt));
       DenseLineItem(Canvas, S.Layer, S.LastX, S.LastY);
     } else {
       DenseGap(Canvas);
@@ -448,10 +449,11 @@ void TCustomZOdoza::TakeColumn(TCanvas* Canvas, const TItemStretch& S, const TSt
   DenseMarkTaken(S.MarkCode);
   // Where the last mark leaves the pen, drawn or found drawn already.
   if (d.Stamp->MovesPen) {
+    const Double markY = Items.Y(S.LastMarkAt);
     const Integer row =
-        S.HasLine && S.LastMarkY == S.LastY
+        S.HasLine && markY == S.LastY
             ? At.Last
-            : ClampPixel(static_cast<long long>(d.Y.Pixel(S.LastMarkY)) + d.OrigY - RcTRim);
+            : ClampPixel(static_cast<long long>(d.Y.Pixel(markY)) + d.OrigY - RcTRim);
     d.PlainPen = Point(At.Column + d.Stamp->PenOffset.X, row + d.Stamp->PenOffset.Y);
   }
 }
@@ -567,7 +569,7 @@ Integer TCustomZOdoza::PassColumns(TCanvas* Canvas, Integer B, const TItemStretc
         }
         ++piece.Items;
         const bool line = list.Kind(j) == tkLineto;
-        piece.FoldPoint(line, x, y);
+        piece.FoldPoint(line, x, y, j - i);
         if (!line && MarkRow(y, offY, rows) < 0) rowsHeld = false;
       }
     }
@@ -663,7 +665,7 @@ const TCustomZOdoza::TDenseRun::TSubsOf& TCustomZOdoza::SubsOf(Integer B, const 
       const auto place = static_cast<std::uint8_t>(i);
       const Double xMin = t.XMin, xMax = t.XMax, yMin = t.YMin, yMax = t.YMax, xPos = t.XPos,
                    yPos = t.YPos, lineYMin = t.LineYMin, lineYMax = t.LineYMax;
-      t.FoldPoint(kind == tkLineto, x, y);
+      t.FoldPoint(kind == tkLineto, x, y, i - a);
       if (kind == tkLineto) {
         // The line's extent before its last point comes from the line point before this one.
         m.LineYMin = t.LineYMin != lineYMin ? m.Last : m.LineYMin;
@@ -715,11 +717,13 @@ TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubPlaces& Sub, const T
   // with it takes them, and goes on with records of the other kind.
   TItemStretch s = BlockPen(S);
   s.Items = Sub.Items;
+  // (The places are the block's; the sub-block starts at a multiple of kSub in it.)
   if (Sub.HasLine) {
     s.HasLine = true;
     s.Lines = Sub.Lines;
     s.FirstX = Items.X(Sub.First);
     s.FirstY = Items.Y(Sub.First);
+    s.StartAt = Sub.First % TItemIndex::kSub;
     s.LastX = Items.X(Sub.Last);
     s.LastY = Items.Y(Sub.Last);
     if (Sub.Lines > 1) {
@@ -729,8 +733,7 @@ TItemStretch TCustomZOdoza::SubStretch(const TDenseRun::TSubPlaces& Sub, const T
   }
   if (Sub.HasMark) {
     s.HasMark = true;
-    s.LastMarkX = Items.X(Sub.LastMark);
-    s.LastMarkY = Items.Y(Sub.LastMark);
+    s.LastMarkAt = Sub.LastMark % TItemIndex::kSub;
   }
   s.EndsWithMark = Sub.EndsWithMark;
   s.XMin = Items.X(Sub.XMin);

@@ -37,12 +37,10 @@ bool SameDouble(Double a, Double b) { return std::bit_cast<std::uint64_t>(a) == 
 
 // Everything a summary says but its stamp.
 bool SameStretch(const TItemStretch& a, const TItemStretch& b) {
-  const Double da[] = {a.XMin,  a.XMax,   a.YMin,     a.YMax,     a.XPos,      a.YPos,
-                       a.FirstX, a.FirstY, a.LastX,    a.LastY,    a.LineYMin,  a.LineYMax,
-                       a.LastMarkX, a.LastMarkY, a.StartX, a.StartY};
-  const Double db[] = {b.XMin,  b.XMax,   b.YMin,     b.YMax,     b.XPos,      b.YPos,
-                       b.FirstX, b.FirstY, b.LastX,    b.LastY,    b.LineYMin,  b.LineYMax,
-                       b.LastMarkX, b.LastMarkY, b.StartX, b.StartY};
+  const Double da[] = {a.XMin,  a.XMax,   a.YMin,  a.YMax,  a.XPos,     a.YPos,
+                       a.FirstX, a.FirstY, a.LastX, a.LastY, a.LineYMin, a.LineYMax};
+  const Double db[] = {b.XMin,  b.XMax,   b.YMin,  b.YMax,  b.XPos,     b.YPos,
+                       b.FirstX, b.FirstY, b.LastX, b.LastY, b.LineYMin, b.LineYMax};
   for (size_t k = 0; k < std::size(da); ++k)
     if (!SameDouble(da[k], db[k])) return false;
   return a.Items == b.Items && a.Valid == b.Valid && a.Plot == b.Plot && a.HasLine == b.HasLine &&
@@ -50,7 +48,8 @@ bool SameStretch(const TItemStretch& a, const TItemStretch& b) {
          a.MarkCode == b.MarkCode && a.PenStyle == b.PenStyle && a.Layer == b.Layer &&
          a.LWid == b.LWid && a.Lines == b.Lines && a.Color == b.Color && a.Fill == b.Fill &&
          a.Breaks == b.Breaks && a.HeadLines == b.HeadLines && a.TailStarts == b.TailStarts &&
-         a.Recolored == b.Recolored && a.LeadMove == b.LeadMove && a.TailColor == b.TailColor;
+         a.Recolored == b.Recolored && a.LeadMove == b.LeadMove && a.TailColor == b.TailColor &&
+         a.StartAt == b.StartAt && a.LastMarkAt == b.LastMarkAt;
 }
 
 // Whole records in pages, as a view reads them: what the index is compared with.
@@ -404,6 +403,81 @@ TEST(DisplayList, RunsOfAlikeRecordsTakeTheirPointsOnly) {
     const double perRecord = static_cast<double>(c.Bytes()) / static_cast<double>(c.size());
     EXPECT_LE(perRecord, k.MaxBytesPerRecord);
     EXPECT_GE(perRecord, k.MinBytesPerRecord);
+  }
+}
+
+// A summary's line start and last mark are places of records: in every block and group of a
+// plot (line points, moves and marks alike but for their points, some of them gaps or marks
+// without a point), the places a walk through the records finds. The line starts at its first
+// line point; a move starts it again at the move, a gap at the next line point.
+RC_GTEST_PROP(IndexSummary, StartsAndLastMarksAreTheRecordsAWalkFinds, ()) {
+  TrcChartItem base;
+  CleazOdozaItem(base);
+  base.CoordMode = cmAllWorld;
+  Records want(*rc::gen::inRange<size_t>(1, 3 * TItemIndex::Span(1)));
+  // Runs of one kind (a block or a group of marks alone before a line, say; some of marks
+  // without a point, which count nowhere) and gaps, gaps and moves within them now scarce, now
+  // dense, so that stretches with and without them both occur.
+  const int breakOdds = *rc::gen::element(2, 40, 4000);
+  const size_t longest = *rc::gen::element<size_t>(1, 20, 300, 6000);
+  for (size_t i = 0; i < want.size();) {
+    // (A gap alone, now and then, whatever the odds of the others.)
+    const bool gap = *rc::gen::inRange(0, 8) == 0;
+    const TrcItem kind = gap ? tkLineto
+                             : *rc::gen::weightedOneOf<TrcItem>(
+                                   {{breakOdds, rc::gen::just(tkLineto)},
+                                    {breakOdds / 2 + 1, rc::gen::just(tkMarkAt)},
+                                    {1, rc::gen::just(tkMoveTo)}});
+    const bool pointless = gap || (kind == tkMarkAt && *rc::gen::inRange(0, 4) == 0);
+    const size_t length = gap ? 1 : *rc::gen::inRange<size_t>(1, longest + 1);
+    for (size_t e = std::min(want.size(), i + length); i < e; ++i) {
+      TrcChartItem& it = want[i];
+      it = base;
+      it.ItemKind = kind;
+      it.x = *rc::gen::inRange(-1000, 1000) / 8.0;
+      it.y = *rc::gen::inRange(-1000, 1000) / 8.0;
+      if (pointless || *rc::gen::inRange(0, breakOdds) == 0)
+        (*rc::gen::arbitrary<bool>() ? it.x : it.y) = *rc::gen::element(
+            std::numeric_limits<Double>::quiet_NaN(), std::numeric_limits<Double>::infinity());
+    }
+  }
+  // Often a lead of marks without a point: blocks and groups that hold nothing before the first
+  // that holds a line.
+  const size_t lead = *rc::gen::element<size_t>(0, 0, 64, 100, 4096, 5000);
+  for (size_t i = 0; i < std::min(lead, want.size()); ++i) {
+    want[i] = base;
+    want[i].ItemKind = tkMarkAt;
+    want[i].x = want[i].y = std::numeric_limits<Double>::quiet_NaN();
+  }
+  const WholeList whole(want);
+  TItemIndex index;
+  const auto count = static_cast<Integer>(want.size());
+  for (int l = 0; l < TItemIndex::kLevels; ++l) {
+    const Integer span = TItemIndex::Span(l);
+    for (Integer n = 0; n * span < count; ++n) {
+      const Integer first = n * span, end = std::min(first + span, count);
+      Integer start = -1, lastMark = -1, breaks = 0;
+      for (Integer i = first; i < end; ++i) {
+        const TrcChartItem& it = want[static_cast<size_t>(i)];
+        const bool finite = std::isfinite(it.x) && std::isfinite(it.y);
+        if (it.ItemKind == tkMarkAt) {
+          if (finite) lastMark = i;
+        } else if (it.ItemKind == tkMoveTo || !finite) {
+          ++breaks;
+          start = finite ? i : -1;
+        } else if (start < 0) {
+          start = i;  // the first line point, or the first after a gap
+        }
+      }
+      const TItemStretch& s = index.Stretch(whole.View(), count, l, n);
+      RC_ASSERT(s.Plot);
+      RC_ASSERT(s.Breaks == breaks);
+      const bool started = s.Breaks == 0 ? s.HasLine : s.TailStarts;
+      RC_ASSERT(started == (start >= 0));
+      if (started) RC_ASSERT(first + s.StartAt == start);
+      RC_ASSERT(s.HasMark == (lastMark >= 0));
+      if (s.HasMark) RC_ASSERT(first + s.LastMarkAt == lastMark);
+    }
   }
 }
 
