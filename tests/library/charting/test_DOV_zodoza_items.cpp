@@ -4,7 +4,6 @@
 // them up as it would whole records. Also what a packed list costs in memory.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
