@@ -8,7 +8,7 @@
 // records, runs of alike ones packed, and its index after the appends), a full paint, a pan step of a view 0.9 of the
 // span wide, paints and pan steps zoomed in to a thousandth and to a millionth of the span, and
 // appending 1,000 samples per curve with the paint after, each the median CPU time (all threads
-// of the process) of a few runs, and a summary line of ratios per scene (ours / theirs with the
+// of the process) of a few runs, the two libraries' runs taken in turns, and a summary line of ratios per scene (ours / theirs with the
 // comparison library's adaptive sampling). Both libraries take a scene's samples from the same
 // generator, each its cheapest way. Run it on one core (taskset -c N). KESTAL_FRESH=name,name
 // adds, for those scenes, the first build in fresh processes (this program run again for each
@@ -271,18 +271,6 @@ double CpuMs() {
   return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
-// Median CPU time of Runs runs of Work.
-double MedianCpuMs(const std::function<void()>& Work, int Runs = 9) {
-  std::vector<double> t;
-  for (int i = 0; i < Runs; ++i) {
-    const double a = CpuMs();
-    Work();
-    t.push_back(CpuMs() - a);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
-
 bool SceneWanted(const bench_scene::TScene& S) {
   const char* names = std::getenv("KESTAL_SCENES");
   if (names == nullptr || *names == 0) return true;
@@ -344,97 +332,119 @@ struct TCosts {
          ZoomPan6 = 0, Append = 0;
 };
 
-// The view steps of a scene of Samples samples per curve, on either library: Range sets the X
-// range and paints, Paint paints again.
-TCosts ViewCosts(const bench_scene::TScene& S, const std::function<void(double, double)>& Range,
-                 const std::function<void()>& Paint) {
-  TCosts c;
-  const double span = S.Samples - 1;
-  Range(S.LowX(), span);
-  c.Full = MedianCpuMs(Paint);
-  double shift = 0;
-  c.Pan = MedianCpuMs([&] {
-    shift = shift == 0 ? span / 100 : 0;
-    Range(0.05 * span + shift, 0.95 * span + shift);
-  });
-  const auto Zoomed = [&](double Part, double& PaintMs, double& PanMs) {
-    const double width = span * Part, low = span / 2 - width / 2;
-    Range(low, low + width);
-    PaintMs = MedianCpuMs(Paint);
-    shift = 0;
-    PanMs = MedianCpuMs([&] {
-      shift = shift == 0 ? width / 100 : 0;
-      Range(low + shift, low + shift + width);
-    });
-  };
-  Zoomed(1e-3, c.Zoom3, c.ZoomPan3);
-  Zoomed(1e-6, c.Zoom6, c.ZoomPan6);
-  return c;
+// Median CPU times of Runs runs of OursWork and of TheirsWork, run in turns: a machine whose
+// speed drifts (other work on it, its clock) slows both alike, so that their ratio holds.
+void PairedMedianCpuMs(const std::function<void()>& OursWork,
+                       const std::function<void()>& TheirsWork, double& OursMs,
+                       double& TheirsMs, int Runs = 9) {
+  std::vector<double> ours, theirs;
+  for (int i = 0; i < Runs; ++i) {
+    double a = CpuMs();
+    OursWork();
+    ours.push_back(CpuMs() - a);
+    a = CpuMs();
+    TheirsWork();
+    theirs.push_back(CpuMs() - a);
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  OursMs = ours[ours.size() / 2];
+  TheirsMs = theirs[theirs.size() / 2];
 }
 
+// One library's view of a scene: Range sets the X range and paints, Paint paints again.
+struct TViewSide {
+  std::function<void(double, double)> Range;
+  std::function<void()> Paint;
+  double Shift = 0;  // of the pan step under way
+};
+
+// The view steps of a scene of Samples samples per curve, both libraries in the same view,
+// each step of one taken in turns with the other's.
+void ViewCosts(const bench_scene::TScene& S, TViewSide& Ours, TViewSide& Theirs,
+               TCosts& OursCosts, TCosts& TheirsCosts) {
+  const double span = S.Samples - 1;
+  for (TViewSide* side : {&Ours, &Theirs}) side->Range(S.LowX(), span);
+  PairedMedianCpuMs(Ours.Paint, Theirs.Paint, OursCosts.Full, TheirsCosts.Full);
+  const auto Pan = [](TViewSide& Side, double Low, double Width) {
+    Side.Shift = Side.Shift == 0 ? Width / 100 : 0;
+    Side.Range(Low + Side.Shift, Low + Side.Shift + Width);
+  };
+  Ours.Shift = Theirs.Shift = 0;
+  PairedMedianCpuMs([&] { Pan(Ours, 0.05 * span, 0.9 * span); },
+                    [&] { Pan(Theirs, 0.05 * span, 0.9 * span); }, OursCosts.Pan,
+                    TheirsCosts.Pan);
+  const auto Zoomed = [&](double Part, double TCosts::*PaintMs, double TCosts::*PanMs) {
+    const double width = span * Part, low = span / 2 - width / 2;
+    for (TViewSide* side : {&Ours, &Theirs}) side->Range(low, low + width);
+    PairedMedianCpuMs(Ours.Paint, Theirs.Paint, OursCosts.*PaintMs, TheirsCosts.*PaintMs);
+    Ours.Shift = Theirs.Shift = 0;
+    PairedMedianCpuMs([&] { Pan(Ours, low, width); }, [&] { Pan(Theirs, low, width); },
+                      OursCosts.*PanMs, TheirsCosts.*PanMs);
+  };
+  Zoomed(1e-3, &TCosts::Zoom3, &TCosts::ZoomPan3);
+  Zoomed(1e-6, &TCosts::Zoom6, &TCosts::ZoomPan6);
+}
+
+// A scene on both libraries, side by side in memory: each is built alone (its time and the
+// memory it takes above what the process held), then every step is taken by one and the other
+// in turns.
 void RunScene(const bench_scene::TScene& S) {
   constexpr int kAppend = 1000, kAppends = 5;
   TCosts ours, theirs;
+  TSceneOurs o(S);
   {
-    TSceneOurs o(S);
     peak_memory::TPeakAbove peak;
-    double a = CpuMs();
+    const double a = CpuMs();
     o.Build(S);
     ours.Build = CpuMs() - a;
     ours.Bytes = static_cast<double>(peak.Bytes());
-    {
-      // The list's bytes: the chart's records appended to a list of their own, which keeps
-      // them as the chart's list does.
-      TRcItemContainer list;
-      for (Integer i = 0; i < o.chart.NumItems(); ++i) list.Append(i, o.chart.GetChartItem(i));
-      ours.List = static_cast<double>(list.Bytes());
-      ours.Index = static_cast<double>(list.Index().Bytes());
-    }
-    o.chart.SetSuppressPaint(false);
-    const TCosts v = ViewCosts(
-        S, [&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); });
-    ours.Full = v.Full, ours.Pan = v.Pan, ours.Zoom3 = v.Zoom3, ours.ZoomPan3 = v.ZoomPan3;
-    ours.Zoom6 = v.Zoom6, ours.ZoomPan6 = v.ZoomPan6;
-    int samples = S.Samples;
-    ours.Append = MedianCpuMs(
-        [&] {
-          o.chart.SetSuppressPaint(true);
-          bench_scene::AppendScene(o.chart, S, o.curves, kAppend);
-          samples += kAppend;
-          o.Range(S.LowX(), samples - 1);
-        },
-        kAppends);
-    const auto folder = std::filesystem::current_path() / "charting_pictures";
-    std::filesystem::create_directories(folder);
-    o.Range(S.LowX(), S.Samples - 1);
-    SaveBitmapAsPNG(o.chart.ChartBmp(),
-                    (folder / ("bench_scene_" + std::string(S.Name) + "_ours.png")).string());
   }
   {
+    // The list's bytes: the chart's records appended to a list of their own, which keeps
+    // them as the chart's list does.
+    TRcItemContainer list;
+    for (Integer i = 0; i < o.chart.NumItems(); ++i) list.Append(i, o.chart.GetChartItem(i));
+    ours.List = static_cast<double>(list.Bytes());
+    ours.Index = static_cast<double>(list.Index().Bytes());
+  }
+  o.chart.SetSuppressPaint(false);
+  std::unique_ptr<TSceneTheirs> made;
+  {
     peak_memory::TPeakAbove peak;
-    double a = CpuMs();
-    TSceneTheirs t(S);
+    const double a = CpuMs();
+    made = std::make_unique<TSceneTheirs>(S);
     theirs.Build = CpuMs() - a;
     theirs.Bytes = static_cast<double>(peak.Bytes());
-    const TCosts v = ViewCosts(
-        S, [&](double Lo, double Hi) { qcp_scene::Pan(t.plot, Lo, Hi); },
-        [&] { qcp_scene::Paint(t.plot); });
-    theirs.Full = v.Full, theirs.Pan = v.Pan, theirs.Zoom3 = v.Zoom3;
-    theirs.ZoomPan3 = v.ZoomPan3, theirs.Zoom6 = v.Zoom6, theirs.ZoomPan6 = v.ZoomPan6;
-    int samples = S.Samples;
-    theirs.Append = MedianCpuMs(
-        [&] {
-          for (int c = 0; c < S.Curves; ++c) qcp_scene::AppendFrom(t.plot, c, kAppend, t.Next(c));
-          samples += kAppend;
-          qcp_scene::Pan(t.plot, S.LowX(), samples - 1);
-        },
-        kAppends);
-    const auto folder = std::filesystem::current_path() / "charting_pictures";
-    qcp_scene::Pan(t.plot, S.LowX(), S.Samples - 1);
-    qcp_scene::SavePng(
-        t.plot,
-        (folder / ("bench_scene_" + std::string(S.Name) + "_comparison.png")).string().c_str());
   }
+  TSceneTheirs& t = *made;
+  TViewSide oursView{[&](double Lo, double Hi) { o.Range(Lo, Hi); }, [&] { o.chart.Repaint(); }};
+  TViewSide theirsView{[&](double Lo, double Hi) { qcp_scene::Pan(t.plot, Lo, Hi); },
+                       [&] { qcp_scene::Paint(t.plot); }};
+  ViewCosts(S, oursView, theirsView, ours, theirs);
+  int oursSamples = S.Samples, theirsSamples = S.Samples;
+  PairedMedianCpuMs(
+      [&] {
+        o.chart.SetSuppressPaint(true);
+        bench_scene::AppendScene(o.chart, S, o.curves, kAppend);
+        oursSamples += kAppend;
+        o.Range(S.LowX(), oursSamples - 1);
+      },
+      [&] {
+        for (int c = 0; c < S.Curves; ++c) qcp_scene::AppendFrom(t.plot, c, kAppend, t.Next(c));
+        theirsSamples += kAppend;
+        qcp_scene::Pan(t.plot, S.LowX(), theirsSamples - 1);
+      },
+      ours.Append, theirs.Append, kAppends);
+  const auto folder = std::filesystem::current_path() / "charting_pictures";
+  std::filesystem::create_directories(folder);
+  o.Range(S.LowX(), S.Samples - 1);
+  SaveBitmapAsPNG(o.chart.ChartBmp(),
+                  (folder / ("bench_scene_" + std::string(S.Name) + "_ours.png")).string());
+  qcp_scene::Pan(t.plot, S.LowX(), S.Samples - 1);
+  qcp_scene::SavePng(
+      t.plot,
+      (folder / ("bench_scene_" + std::string(S.Name) + "_comparison.png")).string().c_str());
   const double n = S.TotalSamples();
   std::printf(
       "\nscene %s: %d curve(s) x %d samples%s%s, pen %d style %d%s%s, %d x %d\n"
