@@ -494,7 +494,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           const Double left = spanLo, right = spanHi;
           bool ended = false;  // a line ended here
           bool passed = false;  // the last line ended in a sub-block passed with gaps
-          const auto Points = [&](auto Lines) {
+          // The last point's value lies among the others' extremes (a sub-block was taken from
+          // its extent last): the next sub-block's extent folds in without waiting for it.
+          bool lyIn = false;
+          const auto Points = [&](auto Lines) __attribute__((always_inline)) {
             const Integer entry = j;
             for (; j < stop; ++j, ++a) {
               // A sub-block of line points alone, all in the column, is taken from its
@@ -546,6 +549,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                         ly = Y(subEnd - 1);
                         l = e.YMin;
                         h = e.YMax;
+                        lyIn = true;
                       }
                       const std::size_t step = subEnd - 1 - a;
                       j += static_cast<Integer>(step);
@@ -559,11 +563,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                     fy = Y(a);
                     l = e.YMin;
                     h = e.YMax;
+                  } else if (lyIn) {
+                    l = std::min(l, e.YMin);
+                    h = std::max(h, e.YMax);
                   } else {
                     l = std::min({l, ly, e.YMin});
                     h = std::max({h, ly, e.YMax});
                   }
                   ly = Y(a + TItemIndex::kSub - 1);
+                  lyIn = true;
                   n += TItemIndex::kSub;
                   j += TItemIndex::kSub - 1;
                   a += TItemIndex::kSub - 1;
@@ -576,12 +584,14 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                 if (n == 0) {
                   stayAt = j;
                   fy = ly = y;
+                  lyIn = false;
                   l = TItemStretch::kNone;
                   h = -TItemStretch::kNone;
                 } else {
                   l = std::min(l, ly);
                   h = std::max(h, ly);
                   ly = y;
+                  lyIn = false;
                 }
                 ++n;
                 continue;
