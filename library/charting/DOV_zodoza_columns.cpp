@@ -497,6 +497,18 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           // The last point's value lies among the others' extremes (a sub-block was taken from
           // its extent last): the next sub-block's extent folds in without waiting for it.
           bool lyIn = false;
+          // The last point of a sub-block taken from its extent (at LyAt) is read only where
+          // the line ends or the page does; meanwhile ly holds l (the point's value lies among
+          // the extremes, where l stands for it). The sub-block's points are asked for as it
+          // is passed: the memory then streams the records in order, as for a line read point
+          // by point, and the sub-blocks with gaps after it, read so, find theirs at hand.
+          std::size_t lyAt = 0;
+          bool lyLate = false;
+          const auto Settle = [&] {
+            if (!lyLate) return;
+            ly = page.Y(lyAt);
+            lyLate = false;
+          };
           const auto Points = [&](auto Lines) __attribute__((always_inline)) {
             const Integer entry = j;
             for (; j < stop; ++j, ++a) {
@@ -536,6 +548,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                         static_cast<std::size_t>(
                             TItemIndex::LastBreakIn(lastBreaks, a / TItemIndex::kSub));
                     if (g >= a) {  // the last gap
+                      Settle();
                       passedGap = j + static_cast<Integer>(g - a);
                       passedFrom = n > 0 ? j : j - 1;
                       passedFirstY = fy;
@@ -570,8 +583,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                     l = std::min({l, ly, e.YMin});
                     h = std::max({h, ly, e.YMax});
                   }
-                  ly = Y(a + TItemIndex::kSub - 1);
-                  lyIn = true;
+                  page.PrefetchPoints(a, TItemIndex::kSub);
+                  ly = l;
+                  lyAt = a + TItemIndex::kSub - 1;
+                  lyLate = lyIn = true;
                   n += TItemIndex::kSub;
                   j += TItemIndex::kSub - 1;
                   a += TItemIndex::kSub - 1;
@@ -584,20 +599,21 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
                 if (n == 0) {
                   stayAt = j;
                   fy = ly = y;
-                  lyIn = false;
+                  lyLate = lyIn = false;
                   l = TItemStretch::kNone;
                   h = -TItemStretch::kNone;
                 } else {
                   l = std::min(l, ly);
                   h = std::max(h, ly);
                   ly = y;
-                  lyIn = false;
+                  lyLate = lyIn = false;
                 }
                 ++n;
                 continue;
               }
               if (n > 0 && !(std::min(l, ly) >= low && std::max(h, ly) <= high)) break;
               if (n > 0) {
+                Settle();
                 sy = fy;
                 ey = ly;
                 ended = true;
@@ -612,6 +628,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
             Points(std::true_type{});
           else
             Points(std::false_type{});
+          Settle();
           lo = l;
           hi = h;
           lastY = ly;

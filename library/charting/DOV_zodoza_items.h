@@ -118,6 +118,11 @@ struct TItemPage {
   const Double* PointAt(std::size_t J) const {
     return reinterpret_cast<const Double*>(Points + J * PointStride);
   }
+  // Asks for the points of records From to From + Count - 1 to be read into the cache.
+  void PrefetchPoints(std::size_t From, std::size_t Count) const {
+    const char* const first = Points + From * PointStride;
+    for (std::size_t at = 0; at < Count * PointStride; at += 64) __builtin_prefetch(first + at);
+  }
   Double X(std::size_t J) const { return PointAt(J)[0]; }
   Double Y(std::size_t J) const { return PointAt(J)[1]; }
   TrcItem Kind(std::size_t J) const {
