@@ -447,7 +447,9 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     // The items read page by page (from the page itself), a line's points in the column of the
     // point before in a loop of their own: most are those, each a few comparisons.
     bool stopped = false;
+    const TItemStretch* block = nullptr;  // the summary of the block from j on, where j starts one
     for (Integer j = G0 + 1; j < count && !stopped && points <= kMaxGapLine;) {
+      block = nullptr;
       if (j == blockEnd) {
         // On into the next block where it is the same plot's line and gaps alone (its gaps
         // too: another plot's may be hidden, and the list does not draw them).
@@ -462,9 +464,62 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         // A line that has gone on for a block is left to the column runs where no break
         // follows within reach (GapNear): they take a long line faster.
         if (points >= TItemIndex::kBlock && !BreakWithin(j)) break;
+        block = next;
       }
       std::size_t a = 0;
       const TItemPage page = list.PageOf(j, a);
+      // A block inside the column is taken from its summary, as its sub-blocks would be from
+      // their extents (below), where it is line points alone or, on a page of line points
+      // alone (every break a gap), where its values and those of the line before it are
+      // covered: every line ending in it adds nothing, and what it leaves is the line after its
+      // last gap (at its last start, to its last point). Its extents are then not needed: a
+      // long curve with gaps keeps them only for the blocks a paint cannot pass so.
+      if (block != nullptr && a == 0 && block->Items == TItemIndex::kBlock &&
+          block->XMin >= spanLo && block->XMax <= spanHi) {
+        const Integer items = block->Items;
+        page.PrefetchPoints(0, TItemView::kPageItems);  // (as a sub-block passed: below)
+        if (block->Breaks == 0 && block->Items == block->Lines) {
+          if (points == 0) {
+            at = j;
+            firstY = block->FirstY;
+            lo = block->YMin;
+            hi = block->YMax;
+          } else {
+            lo = std::min({lo, lastY, block->YMin});
+            hi = std::max({hi, lastY, block->YMax});
+          }
+          lastY = block->LastY;
+          points += items;
+          j += items;
+          continue;
+        }
+        const bool alone = gathered == col && numStays == 0;
+        const bool lines = page.RecordStride == 0 && page.Kind(0) == tkLineto;
+        if (alone && lines && block->Breaks > 0 && block->YMin >= coverLo &&
+            block->YMax <= coverHi &&
+            (points > 0 ? std::min(lo, lastY) >= coverLo && std::max(hi, lastY) <= coverHi
+                        : taken == j - 1 && std::isfinite(page.X(0)) &&
+                              std::isfinite(page.Y(0)))) {
+          passedGap = j + (block->TailStarts ? block->StartAt : items) - 1;
+          passedFrom = points > 0 ? j : j - 1;
+          passedFirstY = firstY;
+          passedLastY = lastY;
+          start.X = last.X = col;
+          drawn = true;
+          taken = passedGap;
+          points = 0;
+          if (block->TailStarts) {
+            points = items - block->StartAt;
+            at = j + block->StartAt;
+            firstY = page.Y(static_cast<std::size_t>(block->StartAt));
+            lastY = block->LastY;
+            lo = block->YMin;
+            hi = block->YMax;
+          }
+          j += items;
+          continue;
+        }
+      }
       // The extents of the page's block (a page of the list is a block of the index), and its
       // sub-blocks of line points alone.
       const TItemIndex::TExtent* ext = nullptr;

@@ -310,15 +310,21 @@ const TItemIndex::TExtent* TItemIndex::Extents(const TItemView& Items, Integer B
 TItemIndex::TBlockExtents& TItemIndex::Keep(Integer B) {
   const size_t c = static_cast<size_t>(B) / kChunkBlocks;
   if (FExtents.size() <= c) FExtents.resize(c + 1);
-  if (FExtents[c] == nullptr) FExtents[c] = std::make_unique<TBlockExtents[]>(kChunkBlocks);
-  return FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
+  if (FExtents[c] == nullptr) FExtents[c] = std::make_unique<TChunk>();
+  std::unique_ptr<TBlockExtents>& e = (*FExtents[c])[static_cast<size_t>(B) % kChunkBlocks];
+  if (e == nullptr) e = std::make_unique<TBlockExtents>();
+  return *e;
 }
 
 std::size_t TItemIndex::Bytes() const {
   std::size_t bytes = FExtents.capacity() * sizeof(FExtents[0]);
   for (const TLevel& level : FLevels) bytes += level.size() * sizeof(TItemStretch);
-  for (const auto& chunk : FExtents)
-    if (chunk != nullptr) bytes += kChunkBlocks * sizeof(TBlockExtents);
+  for (const auto& chunk : FExtents) {
+    if (chunk == nullptr) continue;
+    bytes += sizeof(TChunk);
+    for (const auto& e : *chunk)
+      if (e != nullptr) bytes += sizeof(TBlockExtents);
+  }
   return bytes;
 }
 

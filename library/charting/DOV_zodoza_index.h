@@ -348,10 +348,10 @@ private:
   }
   std::array<TLevel, kLevels> FLevels;
   // The extents kept per block, with the stamp of the summary they were worked out for (0:
-  // none), in chunks of kChunkBlocks blocks: a chunk is taken when extents of a block of it
-  // are first asked for and kept until everything is stale (144 bytes a block, about 2.3 bytes
-  // an item where all are kept; a chunk never moves). A paint of a long line asks for those of
-  // the blocks over two pixel columns: a chunk for every column, about 1 KiB.
+  // none), each taken when first asked for and kept until everything is stale (144 bytes a
+  // block, about 2.3 bytes an item where all are kept; they never move), found through chunks
+  // of kChunkBlocks pointers. A paint of a long line asks for those of the blocks over two
+  // pixel columns, and of blocks with gaps that it cannot pass from their summaries alone.
   struct TBlockExtents {
     std::array<TExtent, kSubs> Subs;
     std::uint64_t Stamp = 0;
@@ -362,15 +362,16 @@ private:
                 "a block's extents keep their bits in the room after the stamp");
   static_assert(kSubs <= 8, "a block's one-way bits are kept in a byte");
   static constexpr size_t kChunkBlocks = 8;
-  // Block B's kept extents (worked out or not), or null where its chunk was never taken.
+  using TChunk = std::array<std::unique_ptr<TBlockExtents>, kChunkBlocks>;
+  // Block B's kept extents (worked out or not), or null where they were never taken.
   const TBlockExtents* Kept(Integer B) const {
     const size_t c = static_cast<size_t>(B) / kChunkBlocks;
     if (B < 0 || c >= FExtents.size() || FExtents[c] == nullptr) return nullptr;
-    return &FExtents[c][static_cast<size_t>(B) % kChunkBlocks];
+    return (*FExtents[c])[static_cast<size_t>(B) % kChunkBlocks].get();
   }
-  // Block B's extents, its chunk taken where it was not.
+  // Block B's extents, taken where they were not.
   TBlockExtents& Keep(Integer B);
   // Block B's extents worked out from the records (its summary S).
   void Work(const TItemView& Items, Integer B, const TItemStretch& S, TBlockExtents& E);
-  std::vector<std::unique_ptr<TBlockExtents[]>> FExtents;
+  std::vector<std::unique_ptr<TChunk>> FExtents;
 };
