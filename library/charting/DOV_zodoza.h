@@ -636,6 +636,9 @@ public:
     FDense.DecodeThreads = Threads;
     FDense.DecodeBlock = Block;
   }
+  // For tests: the blocks of the display list whose extents its index keeps (paints take
+  // them as they need them).
+  Integer KeptExtentsForTesting() const;
   // The number of lines of Text; Width is its widest line, TotalHeight lines x LineHeight.
   Integer CalcTextExtents(const String& Text, TCanvas* Canvas, Integer& Width, Integer& TotalHeight,
                           Integer& LineHeight) const;

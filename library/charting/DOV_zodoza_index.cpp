@@ -328,6 +328,14 @@ std::size_t TItemIndex::Bytes() const {
   return bytes;
 }
 
+std::size_t TItemIndex::KeptBlocks() const {
+  std::size_t kept = 0;
+  for (const auto& chunk : FExtents)
+    if (chunk != nullptr)
+      for (const auto& e : *chunk) kept += e != nullptr;
+  return kept;
+}
+
 void TItemIndex::Finish(const TItemView& Items, Integer B) {
   TItemStretch& s = FLevels[0][static_cast<size_t>(B)];
   s.Stamp = NewStamp();

@@ -336,6 +336,8 @@ public:
   // The bytes the index takes (its summaries, the extents kept and their table; the room its
   // levels hold for more is not written and takes none), for measuring.
   std::size_t Bytes() const;
+  // The blocks whose extents are kept.
+  std::size_t KeptBlocks() const;
   void Swap(TItemIndex& Other) {
     FLevels.swap(Other.FLevels);
     FExtents.swap(Other.FExtents);

@@ -193,6 +193,10 @@ void TCustomZOdoza::TakePenColor(TCanvas* Canvas, TColor Color) {
   FLastPenCol = Color;
 }
 
+Integer TCustomZOdoza::KeptExtentsForTesting() const {
+  return static_cast<Integer>(std::as_const(FData)->Container.Index().KeptBlocks());
+}
+
 const TItemStretch* TCustomZOdoza::BlockAt(Integer First) {
   const TChartDataList& data = *std::as_const(FData);
   if (First < 0 || First >= data.Count || First % TItemIndex::kBlock != 0) return nullptr;

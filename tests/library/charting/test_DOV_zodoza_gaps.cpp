@@ -155,3 +155,39 @@ RC_GTEST_PROP(ChartGapLines, RandomLinesBetweenGapsPaintThePlainPicture, ()) {
     RC_ASSERT(differ == "");
   }
 }
+
+// A long random walk with gaps among its points (1 or 3 % of them at random, some in runs), tens
+// of blocks of the index to a pixel column: a paint passes most blocks from their summaries and
+// keeps the extents of few (those over two columns, and those whose values reach beyond the rows
+// the lines before them painted), where it used to keep those of every block it met. The fast
+// picture stays the plain one.
+RC_GTEST_PROP(ChartGapLines, ALongCurveWithGapsKeepsTheExtentsOfFewBlocks, ()) {
+  const double share = *rc::gen::element(0.01, 0.03);
+  const int run = *rc::gen::element(1, 1, 3);
+  const Integer blocks = *rc::gen::inRange<Integer>(2000, 4000);
+  const Integer n = blocks * TItemIndex::kBlock;
+  Chart ch(0, 100);
+  ch.c.SetBounds(0, 0, 120, 150);  // 60 pixel columns: 30 to 70 blocks each
+  ch.c.ForceRange(1, 0, 0, static_cast<Double>(n - 1), 100);
+  std::uint32_t state = *rc::gen::arbitrary<std::uint32_t>();
+  const auto Uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  double y = 50;
+  int gapLeft = 0;
+  for (Integer i = 0; i < n; ++i) {
+    y = std::clamp(y + 0.2 * (Uniform() - 0.5), 10.0, 90.0);
+    if (gapLeft == 0 && Uniform() < share / run) gapLeft = run;
+    const double v = gapLeft > 0 ? kNan : y;
+    if (gapLeft > 0) --gapLeft;
+    if (i == 0)
+      ch.c.MoveTo(0, 50);
+    else
+      ch.c.DrawTo(static_cast<Double>(i), v);
+  }
+  ch.Show();
+  RC_LOG() << ch.c.KeptExtentsForTesting() << " of " << blocks << " blocks keep extents";
+  RC_ASSERT(ch.c.KeptExtentsForTesting() <= blocks / 2);
+  RC_ASSERT(FirstDifference(ThenPlain(ch.c)) == "");
+}
