@@ -329,6 +329,43 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       Hi = v.Hi;
       return v.Has;
     };
+    // Rows Lo to Hi of the column rows gathers painted, whose values run from VLo to VHi: kept
+    // in the cover where they meet the rows covered (else the cover is theirs).
+    const auto Cover = [&](Integer Lo, Integer Hi, Double VLo, Double VHi) {
+      const bool meet = coverLo <= coverHi && Lo <= coverRowHi + 1 && Hi + 1 >= coverRowLo;
+      coverLo = meet ? std::min(coverLo, VLo) : VLo;
+      coverHi = meet ? std::max(coverHi, VHi) : VHi;
+      coverRowLo = meet ? std::min(coverRowLo, Lo) : Lo;
+      coverRowHi = meet ? std::max(coverRowHi, Hi) : Hi;
+    };
+    // The rows of the stay's column that a block of line points alone, its values from YMin
+    // to YMax, all in that column, paints where the line goes on in the column through points
+    // whose values run from NextMin to NextMax: each of its points starts a segment there, so
+    // the rows between its least and greatest are crossed, and an extreme row is left (painted)
+    // unless the line stays on it through those points. Set and covered at once: the blocks
+    // with gaps after it in the column find them covered, and pass from their summaries.
+    const auto Sure = [&](Double YMin, Double YMax, Double NextMin, Double NextMax) {
+      if (gathered == col && YMin >= coverLo && YMax <= coverHi) return;  // covered already
+      if (col < d.BoxL || col > d.BoxR || !d.Y.Orders(std::min(YMin, NextMin))) return;
+      Integer a = Row(YMin), b = Row(YMax);
+      if (a > b) std::swap(a, b);
+      const Integer next = Row(NextMin);
+      const bool still = next == Row(NextMax);  // the points after it on one row
+      const Integer lo = still && next == a ? a + 1 : a, hi = still && next == b ? b - 1 : b;
+      if (lo > hi || lo < d.BoxT || hi > d.BoxB || lo < d.MapY0 || hi >= d.MapY0 + d.MapH)
+        return;
+      Double vLo = YMin, vHi = YMax;
+      if (d.Y.Linear) {
+        Double loA = 0, hiA = 0, loB = 0, hiB = 0;
+        if (!ValuesOf(lo, loA, hiA) || !ValuesOf(hi, loB, hiB)) return;
+        vLo = std::min(loA, loB);
+        vHi = std::max(hiA, hiB);
+      } else if (lo != a || hi != b) {
+        return;
+      }
+      SetRows(col, lo - d.MapY0, hi - d.MapY0);
+      Cover(lo, hi, vLo, vHi);
+    };
     // The stay under way, up to item End, kept; the line ends there where Ends. False where its
     // points leave the box or the map, or the line has too many stays.
     const auto Leave = [&](Integer End, bool Ends) {
@@ -404,11 +441,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       } else if (s.Lo != std::min(a, f) || s.Hi != std::max(b, f)) {
         return true;
       }
-      const bool meet = coverLo <= coverHi && s.Lo <= coverRowHi + 1 && s.Hi + 1 >= coverRowLo;
-      coverLo = meet ? std::min(coverLo, vLo) : vLo;
-      coverHi = meet ? std::max(coverHi, vHi) : vHi;
-      coverRowLo = meet ? std::min(coverRowLo, s.Lo) : s.Lo;
-      coverRowHi = meet ? std::max(coverRowHi, s.Hi) : s.Hi;
+      Cover(s.Lo, s.Hi, vLo, vHi);
       return true;
     };
     TPoint start{}, last{};       // the last line's first and last point
@@ -448,7 +481,10 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
     // point before in a loop of their own: most are those, each a few comparisons.
     bool stopped = false;
     const TItemStretch* block = nullptr;  // the summary of the block from j on, where j starts one
+    // The block of line points alone just passed from its summary, the line going on from it.
+    const TItemStretch* passedWhole = nullptr;
     for (Integer j = G0 + 1; j < count && !stopped && points <= kMaxGapLine;) {
+      const TItemStretch* const before = block;
       block = nullptr;
       if (j == blockEnd) {
         // On into the next block where it is the same plot's line and gaps alone (its gaps
@@ -466,6 +502,15 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
         if (points >= TItemIndex::kBlock && !BreakWithin(j)) break;
         block = next;
       }
+      // The line went on from a block passed whole into this one, inside the column, at a
+      // line point: that block's rows are painted.
+      if (passedWhole != nullptr && before == passedWhole && block != nullptr &&
+          points > 0 && block->HeadLines + (block->Breaks == 0 ? block->Lines : 0) > 0 &&
+          block->XMin >= spanLo && block->XMax <= spanHi && numStays == 0) {
+        Sure(passedWhole->YMin, passedWhole->YMax, block->Breaks == 0 ? block->YMin : block->FirstY,
+             block->Breaks == 0 ? block->YMax : block->FirstY);
+      }
+      passedWhole = nullptr;
       std::size_t a = 0;
       const TItemPage page = list.PageOf(j, a);
       // A block inside the column is taken from its summary, as its sub-blocks would be from
@@ -491,6 +536,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           lastY = block->LastY;
           points += items;
           j += items;
+          passedWhole = block;
           continue;
         }
         const bool alone = gathered == col && numStays == 0;
