@@ -20,10 +20,11 @@
 //    a change of the items may move it.
 //  - The extents of a block's sub-blocks (kSub items each: the bounds of the points of their
 //    line-to items with finite coordinates) are worked out when first asked for (Extents) and
-//    kept for the block's summary as it was then (its stamp), in chunks of kChunkBlocks blocks
-//    taken as they are first needed: a paint asks for those of few blocks (those over more
-//    than one pixel column), so a long list keeps few. An append that completes a block of one
-//    plot's line gives its summary a stamp (Finish).
+//    kept for the block's summary as it was then (its stamp), each block's on its own, taken
+//    as first needed: a paint asks for those of few blocks (those over more than one pixel
+//    column, and those with gaps it cannot pass from their summaries), so a long list keeps
+//    few. An append that completes a block of one plot's line gives its summary a stamp
+//    (Finish).
 #include <algorithm>
 #include <array>
 #include <bit>
