@@ -12,7 +12,7 @@
 // comparison library's adaptive sampling). Both libraries take a scene's samples from the same
 // generator, each its cheapest way. Run it on one core (taskset -c N). KESTAL_FRESH=name,name
 // adds, for those scenes, the first build in fresh processes (this program run again for each
-// library alone): its time and the memory per sample; KESTAL_FRESH_MAPS=1 has those processes
+// library alone, three times each in turns): its time and the memory per sample, medians; KESTAL_FRESH_MAPS=1 has those processes
 // tell where their memory lies at the start, after the build and after the first paint. The
 // comparison library is used here and nowhere else.
 
@@ -580,9 +580,27 @@ TFresh FreshRun(const char* Side, const std::string& Name) {
   return f;
 }
 
+// The median of each figure of a few fresh runs.
+TFresh MedianOf(std::vector<TFresh> Runs) {
+  TFresh m;
+  m.Ok = true;
+  const auto Median = [&Runs](double TFresh::*Figure) {
+    std::vector<double> v;
+    for (const TFresh& r : Runs) v.push_back(r.*Figure);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  m.Build = Median(&TFresh::Build);
+  m.Built = Median(&TFresh::Built);
+  m.Painted = Median(&TFresh::Painted);
+  m.Process = Median(&TFresh::Process);
+  return m;
+}
+
 // The first build of the scenes named in KESTAL_FRESH (name,name), each library in fresh
-// processes: time, and memory per sample as the peak above the start (after the build, after
-// the first paint) and the process's whole peak, with the ratios ours / comparison.
+// processes, three of each taken in turns: time, and memory per sample as the peak above the
+// start (after the build, after the first paint) and the process's whole peak, each the median
+// of the three, with the ratios ours / comparison.
 void FreshBuilds(const char* Names) {
   const std::string list = std::string(Names) + ",";
   for (size_t at = 0, comma = 0; (comma = list.find(',', at)) != std::string::npos;
@@ -592,11 +610,19 @@ void FreshBuilds(const char* Names) {
     for (const bench_scene::TScene& s : bench_scene::kScenes)
       if (name == s.Name) scene = &s;
     if (scene == nullptr) continue;
-    const TFresh ours = FreshRun("ours", name), theirs = FreshRun("comparison", name);
-    if (!ours.Ok || !theirs.Ok) {
+    constexpr int kRuns = 3;
+    std::vector<TFresh> oursRuns, theirsRuns;
+    bool failed = false;
+    for (int r = 0; r < kRuns && !failed; ++r) {
+      oursRuns.push_back(FreshRun("ours", name));
+      theirsRuns.push_back(FreshRun("comparison", name));
+      failed = !oursRuns.back().Ok || !theirsRuns.back().Ok;
+    }
+    if (failed) {
       std::printf("\nfresh %s: a child process failed\n", name.c_str());
       continue;
     }
+    const TFresh ours = MedianOf(oursRuns), theirs = MedianOf(theirsRuns);
     const double n = scene->TotalSamples();
     std::printf(
         "\nfresh %s (%.0f samples): first build ours %.1f ms, comparison %.1f ms, ratio %.2f\n"
