@@ -598,7 +598,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           // The last point's value lies among the others' extremes (a sub-block was taken from
           // its extent last): the next sub-block's extent folds in without waiting for it.
           bool lyIn = false;
-          // The last point of a sub-block taken from its extent (at LyAt) is read only where
+          // The last point of a sub-block taken from its extent (at lyAt) is read only where
           // the line ends or the page does; meanwhile ly holds l (the point's value lies among
           // the extremes, where l stands for it). The sub-block's points are asked for as it
           // is passed: the memory then streams the records in order, as for a line read point
