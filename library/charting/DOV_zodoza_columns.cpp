@@ -513,6 +513,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       passedWhole = nullptr;
       std::size_t a = 0;
       const TItemPage page = list.PageOf(j, a);
+      // (A page of one record's copies holds line points alone, or none.)
+      const bool lines = page.RecordStride == 0 && page.Kind(0) == tkLineto;
       // A block inside the column is taken from its summary, as its sub-blocks would be from
       // their extents (below), where it is line points alone or, on a page of line points
       // alone (every break a gap), where its values and those of the line before it are
@@ -522,8 +524,8 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
       if (block != nullptr && a == 0 && block->Items == TItemIndex::kBlock &&
           block->XMin >= spanLo && block->XMax <= spanHi) {
         const Integer items = block->Items;
-        page.PrefetchPoints(0, TItemView::kPageItems);  // (as a sub-block passed: below)
         if (block->Breaks == 0 && block->Items == block->Lines) {
+          page.PrefetchPoints(0, TItemView::kPageItems);  // (as a sub-block passed: below)
           if (points == 0) {
             at = j;
             firstY = block->FirstY;
@@ -540,12 +542,12 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
           continue;
         }
         const bool alone = gathered == col && numStays == 0;
-        const bool lines = page.RecordStride == 0 && page.Kind(0) == tkLineto;
         if (alone && lines && block->Breaks > 0 && block->YMin >= coverLo &&
             block->YMax <= coverHi &&
             (points > 0 ? std::min(lo, lastY) >= coverLo && std::max(hi, lastY) <= coverHi
                         : taken == j - 1 && std::isfinite(page.X(0)) &&
                               std::isfinite(page.Y(0)))) {
+          page.PrefetchPoints(0, TItemView::kPageItems);
           passedGap = j + (block->TailStarts ? block->StartAt : items) - 1;
           passedFrom = points > 0 ? j : j - 1;
           passedFirstY = firstY;
@@ -724,8 +726,7 @@ Integer TCustomZOdoza::RunLine(TCanvas* Canvas, TColumnRun& Run, const TItemStre
               gap = j;
             }
           };
-          // (A page of one record's copies holds line points alone, or none.)
-          if (page.RecordStride == 0 && Kind(0) == tkLineto)
+          if (lines)
             Points(std::true_type{});
           else
             Points(std::false_type{});

@@ -319,13 +319,9 @@ TItemIndex::TBlockExtents& TItemIndex::Keep(Integer B) {
 std::size_t TItemIndex::Bytes() const {
   std::size_t bytes = FExtents.capacity() * sizeof(FExtents[0]);
   for (const TLevel& level : FLevels) bytes += level.size() * sizeof(TItemStretch);
-  for (const auto& chunk : FExtents) {
-    if (chunk == nullptr) continue;
-    bytes += sizeof(TChunk);
-    for (const auto& e : *chunk)
-      if (e != nullptr) bytes += sizeof(TBlockExtents);
-  }
-  return bytes;
+  for (const auto& chunk : FExtents)
+    if (chunk != nullptr) bytes += sizeof(TChunk);
+  return bytes + KeptBlocks() * sizeof(TBlockExtents);
 }
 
 std::size_t TItemIndex::KeptBlocks() const {
