@@ -156,33 +156,52 @@ RC_GTEST_PROP(ChartGapLines, RandomLinesBetweenGapsPaintThePlainPicture, ()) {
   }
 }
 
-// A long random walk with gaps among its points (1 or 3 % of them at random, some in runs), tens
-// of blocks of the index to a pixel column: a paint passes most blocks from their summaries and
-// keeps the extents of few (those over two columns, and those whose values reach beyond the rows
-// the lines before them painted), where it used to keep those of every block it met. The fast
-// picture stays the plain one.
+// A long walk with gaps among its points (1 or 3 % of them, some in runs), tens of blocks of
+// the index to a pixel column: a paint passes most blocks from their summaries and keeps the
+// extents of few (those over two columns, and those whose values reach beyond the rows the lines
+// before them painted), where it used to keep those of about half the blocks it met, and of
+// all where the lines between gaps went on through them. The fast picture stays the plain one.
+// The walk wanders back and forth: it takes the steps generated and then
+// the same steps back, a block's worth of them in turns with each block's drift, the drifts of
+// a period and then the same back, and the gaps start where generated; all repeat every few
+// dozen blocks, so that a case shrinks to a few steps and gaps. (A curve that keeps climbing
+// reaches rows no line painted before in every block: those keep their extents.)
 RC_GTEST_PROP(ChartGapLines, ALongCurveWithGapsKeepsTheExtentsOfFewBlocks, ()) {
   const double share = *rc::gen::element(0.01, 0.03);
   const int run = *rc::gen::element(1, 1, 3);
   const Integer blocks = *rc::gen::inRange<Integer>(2000, 4000);
   const Integer n = blocks * TItemIndex::kBlock;
+  // The steps in hundredths of a unit (a row is about one unit), each block's drift in tenths,
+  // and the places in the period where runs of gaps start.
+  const Integer half = *rc::gen::inRange<Integer>(20, 80);
+  const Integer period = 2 * half, samples = period * TItemIndex::kBlock;
+  auto steps = *rc::gen::container<std::vector<int>>(static_cast<size_t>(TItemIndex::kBlock / 2),
+                                                     rc::gen::inRange(-10, 11));
+  auto drifts =
+      *rc::gen::container<std::vector<int>>(static_cast<size_t>(half), rc::gen::inRange(-5, 6));
+  for (auto* back : {&steps, &drifts})
+    for (size_t m = back->size(); m-- > 0;) back->push_back(-(*back)[m]);
+  auto starts = *rc::gen::container<std::vector<Integer>>(
+      static_cast<size_t>(share / run * static_cast<double>(samples)),
+      rc::gen::inRange<Integer>(0, samples));
+  std::sort(starts.begin(), starts.end());
   Chart ch(0, 100);
   ch.c.SetBounds(0, 0, 120, 150);  // 60 pixel columns: 30 to 70 blocks each
   ch.c.ForceRange(1, 0, 0, static_cast<Double>(n - 1), 100);
-  std::uint32_t state = *rc::gen::arbitrary<std::uint32_t>();
-  const auto Uniform = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
   double y = 50;
+  size_t next = 0;  // the next run of gaps in the period
   int gapLeft = 0;
   for (Integer i = 0; i < n; ++i) {
-    y = std::clamp(y + 0.2 * (Uniform() - 0.5), 10.0, 90.0);
-    if (gapLeft == 0 && Uniform() < share / run) gapLeft = run;
-    const double v = gapLeft > 0 ? kNan : y;
+    const Integer b = i / TItemIndex::kBlock % period, k = i % TItemIndex::kBlock;
+    if (i % samples == 0) next = 0;
+    const int step = steps[static_cast<size_t>((k + 7 * b) % TItemIndex::kBlock)];
+    y = std::clamp(y + 0.01 * step + 0.1 * drifts[static_cast<size_t>(b)] / TItemIndex::kBlock,
+                   10.0, 90.0);
+    for (; next < starts.size() && starts[next] <= i % samples; ++next) gapLeft = run;
+    const double v = i > 0 && gapLeft > 0 ? kNan : y;
     if (gapLeft > 0) --gapLeft;
     if (i == 0)
-      ch.c.MoveTo(0, 50);
+      ch.c.MoveTo(0, v);
     else
       ch.c.DrawTo(static_cast<Double>(i), v);
   }
